@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, running and testing Kivoru needs.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config clang-format
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-svg-dev qt6-multimedia-dev
+  libqt6opengl6-dev qt6-l10n-tools qt6-tools-dev-tools
+  qt6-qpa-plugins libgl1-mesa-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev
+  libsqlite3-dev sqlite3
+  nlohmann-json3-dev
+  libespeak-ng-dev espeak-ng-data
+  libcpp-httplib-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  fonts-dejavu-core fonts-noto-core
+  xvfb xauth imagemagick
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

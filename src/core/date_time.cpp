@@ -1,0 +1,242 @@
+#include "core/date_time.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace kivoru {
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+
+// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civilFromDays(std::int64_t z, int &y, int &m, int &d)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t yy = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yy + (m <= 2));
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2) {
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        return leap ? 29 : 28;
+    }
+    return days[month - 1];
+}
+
+std::int64_t utcSecondsFromFields(const DateTime::Fields &f)
+{
+    return daysFromCivil(f.year, static_cast<unsigned>(f.month), static_cast<unsigned>(f.day)) * 86400
+        + f.hour * 3600 + f.minute * 60 + f.second;
+}
+
+// Offset of local time from UTC, in seconds, at the given UTC instant.
+std::int64_t localOffsetAt(std::int64_t utcSeconds)
+{
+    const std::time_t t = static_cast<std::time_t>(utcSeconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local.tm_gmtoff;
+}
+
+class Cursor {
+public:
+    explicit Cursor(QStringView text) : m_text(text) {}
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    QChar peek() const { return atEnd() ? QChar() : m_text[m_pos]; }
+    bool take(QChar c)
+    {
+        if (peek() != c)
+            return false;
+        ++m_pos;
+        return true;
+    }
+    bool digits(int count, int &value)
+    {
+        value = 0;
+        for (int i = 0; i < count; ++i) {
+            const QChar c = peek();
+            if (c < u'0' || c > u'9')
+                return false;
+            value = value * 10 + (c.unicode() - u'0');
+            ++m_pos;
+        }
+        return true;
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
+
+} // namespace
+
+DateTime DateTime::fromMicrosecondsSinceEpoch(std::int64_t us, Kind kind) { return {us, kind}; }
+
+DateTime DateTime::fromSecondsSinceEpoch(std::int64_t seconds, Kind kind)
+{
+    return {seconds * kMicrosPerSecond, kind};
+}
+
+DateTime DateTime::fromFields(const Fields &f, Kind kind)
+{
+    const std::int64_t asUtc = utcSecondsFromFields(f);
+    std::int64_t seconds = asUtc;
+    if (kind == Kind::Local) {
+        // Resolve the local wall time: guess with the offset at that wall time read as UTC,
+        // then correct once with the offset at the guessed instant (handles zone changes).
+        std::int64_t guess = asUtc - localOffsetAt(asUtc);
+        guess = asUtc - localOffsetAt(guess);
+        seconds = guess;
+    }
+    return {seconds * kMicrosPerSecond + f.microsecond, kind};
+}
+
+DateTime DateTime::now()
+{
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    return {static_cast<std::int64_t>(us), Kind::Local};
+}
+
+DateTime DateTime::nowUtc() { return now().toUtc(); }
+
+std::int64_t DateTime::secondsSinceEpoch() const { return floorDiv(m_us, kMicrosPerSecond); }
+
+DateTime::Fields DateTime::fields() const
+{
+    const std::int64_t seconds = secondsSinceEpoch();
+    const std::int64_t micros = m_us - seconds * kMicrosPerSecond;
+    const std::int64_t wall = m_kind == Kind::Local ? seconds + localOffsetAt(seconds) : seconds;
+    const std::int64_t days = floorDiv(wall, 86400);
+    const std::int64_t secOfDay = wall - days * 86400;
+    Fields f;
+    civilFromDays(days, f.year, f.month, f.day);
+    f.hour = static_cast<int>(secOfDay / 3600);
+    f.minute = static_cast<int>((secOfDay % 3600) / 60);
+    f.second = static_cast<int>(secOfDay % 60);
+    f.microsecond = static_cast<int>(micros);
+    return f;
+}
+
+QString DateTime::toIso8601() const
+{
+    const Fields f = fields();
+    QString year;
+    if (f.year >= 0 && f.year <= 9999)
+        year = QStringLiteral("%1").arg(f.year, 4, 10, QLatin1Char('0'));
+    else
+        year = (f.year < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+            + QStringLiteral("%1").arg(std::abs(f.year), 6, 10, QLatin1Char('0'));
+    QString out = QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
+                      .arg(year)
+                      .arg(f.month, 2, 10, QLatin1Char('0'))
+                      .arg(f.day, 2, 10, QLatin1Char('0'))
+                      .arg(f.hour, 2, 10, QLatin1Char('0'))
+                      .arg(f.minute, 2, 10, QLatin1Char('0'))
+                      .arg(f.second, 2, 10, QLatin1Char('0'))
+                      .arg(f.microsecond / 1000, 3, 10, QLatin1Char('0'));
+    if (f.microsecond % 1000 != 0)
+        out += QStringLiteral("%1").arg(f.microsecond % 1000, 3, 10, QLatin1Char('0'));
+    if (m_kind == Kind::Utc)
+        out += QLatin1Char('Z');
+    return out;
+}
+
+std::optional<DateTime> DateTime::parseIso8601(QStringView text)
+{
+    Cursor c(text);
+    Fields f;
+    bool negativeYear = false;
+    if (c.take(u'-'))
+        negativeYear = true;
+    else
+        c.take(u'+');
+    if (!c.digits(4, f.year))
+        return std::nullopt;
+    if (negativeYear)
+        f.year = -f.year;
+    if (!c.take(u'-') || !c.digits(2, f.month) || !c.take(u'-') || !c.digits(2, f.day))
+        return std::nullopt;
+    if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > daysInMonth(f.year, f.month))
+        return std::nullopt;
+
+    bool utc = false;
+    std::int64_t offsetSeconds = 0;
+    if (!c.atEnd()) {
+        if (!c.take(u'T') && !c.take(u' '))
+            return std::nullopt;
+        if (!c.digits(2, f.hour) || !c.take(u':') || !c.digits(2, f.minute))
+            return std::nullopt;
+        if (c.take(u':')) {
+            if (!c.digits(2, f.second))
+                return std::nullopt;
+            if (c.take(u'.') || c.take(u',')) {
+                int digitCount = 0;
+                int micro = 0;
+                while (!c.atEnd() && c.peek() >= u'0' && c.peek() <= u'9') {
+                    int d = 0;
+                    c.digits(1, d);
+                    if (digitCount < 6)
+                        micro = micro * 10 + d;
+                    ++digitCount;
+                }
+                if (digitCount == 0)
+                    return std::nullopt;
+                for (int i = digitCount; i < 6; ++i)
+                    micro *= 10;
+                f.microsecond = micro;
+            }
+        }
+        if (f.hour > 23 || f.minute > 59 || f.second > 59)
+            return std::nullopt;
+        if (c.take(u'Z') || c.take(u'z')) {
+            utc = true;
+        } else if (c.peek() == u'+' || c.peek() == u'-') {
+            const int sign = c.peek() == u'-' ? -1 : 1;
+            c.take(c.peek());
+            int oh = 0;
+            int om = 0;
+            if (!c.digits(2, oh))
+                return std::nullopt;
+            if (!c.atEnd()) {
+                c.take(u':');
+                if (!c.digits(2, om))
+                    return std::nullopt;
+            }
+            if (oh > 23 || om > 59)
+                return std::nullopt;
+            utc = true;
+            offsetSeconds = sign * (oh * 3600 + om * 60);
+        }
+        if (!c.atEnd())
+            return std::nullopt;
+    }
+
+    if (!utc)
+        return fromFields(f, Kind::Local);
+    const std::int64_t seconds = utcSecondsFromFields(f) - offsetSeconds;
+    return DateTime(seconds * kMicrosPerSecond + f.microsecond, Kind::Utc);
+}
+
+} // namespace kivoru

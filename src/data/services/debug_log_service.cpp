@@ -1,0 +1,81 @@
+#include "data/services/debug_log_service.h"
+
+#include <cstdio>
+
+namespace kivoru {
+
+QString DebugLogEntry::formatted() const
+{
+    // The entry's time is local and so carries no offset.
+    QString text = QStringLiteral("[%1] [%2] %3").arg(time.toLocal().toIso8601(), level, message);
+    if (stackTrace)
+        text += QLatin1Char('\n') + *stackTrace;
+    return text;
+}
+
+DebugLogService &DebugLogService::shared()
+{
+    static DebugLogService instance;
+    return instance;
+}
+
+void DebugLogService::log(const QString &message, const std::optional<QString> &error,
+                          const std::optional<QString> &stackTrace, const QString &level)
+{
+    DebugLogEntry entry;
+    entry.time = DateTime::now();
+    entry.level = level;
+    entry.message = error ? message + QStringLiteral(": ") + *error : message;
+    entry.stackTrace = stackTrace;
+
+    QList<DebugLogEntry> snapshot;
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(entry);
+        while (m_queue.size() > static_cast<std::size_t>(maxEntries))
+            m_queue.pop_front();
+        snapshot = entriesLocked();
+    }
+    Q_EMIT entriesChanged(snapshot);
+    const QByteArray line = entry.formatted().toUtf8();
+    std::fprintf(stderr, "%s\n", line.constData());
+}
+
+void DebugLogService::log(const QString &message, const std::exception &error, const QString &level)
+{
+    log(message, QString::fromUtf8(error.what()), std::nullopt, level);
+}
+
+QList<DebugLogEntry> DebugLogService::entries() const
+{
+    std::lock_guard lock(m_mutex);
+    return entriesLocked();
+}
+
+QList<DebugLogEntry> DebugLogService::entriesLocked() const
+{
+    QList<DebugLogEntry> list;
+    list.reserve(static_cast<qsizetype>(m_queue.size()));
+    for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it)
+        list.push_back(*it);
+    return list;
+}
+
+void DebugLogService::clear()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.clear();
+    }
+    Q_EMIT entriesChanged({});
+}
+
+QString DebugLogService::dumpAll() const
+{
+    QStringList parts;
+    for (const auto &entry : entries())
+        parts.push_back(entry.formatted());
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+} // namespace kivoru

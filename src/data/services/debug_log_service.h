@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/date_time.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+
+namespace kivoru {
+
+struct DebugLogEntry {
+    DateTime time;
+    QString level = QStringLiteral("info");
+    QString message;
+    std::optional<QString> stackTrace;
+
+    // "[time] [level] message", then a line break and the stack trace when there is one.
+    QString formatted() const;
+};
+
+// The in-memory diagnostic log: the newest 200 entries, each mirrored to the console.
+// Any thread may write (the database worker logs during migrations); listeners of
+// entriesChanged receive the lists on their own thread, in the order of the changes.
+class DebugLogService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int maxEntries = 200;
+
+    DebugLogService() = default;
+
+    // The process-wide log, made at its first use.
+    static DebugLogService &shared();
+
+    void log(const QString &message, const std::optional<QString> &error = std::nullopt,
+             const std::optional<QString> &stackTrace = std::nullopt,
+             const QString &level = QStringLiteral("info"));
+    void log(const QString &message, const std::exception &error,
+             const QString &level = QStringLiteral("error"));
+
+    // All entries, newest first.
+    QList<DebugLogEntry> entries() const;
+    void clear();
+    // The formatted entries, newest first, separated by an empty line.
+    QString dumpAll() const;
+
+Q_SIGNALS:
+    void entriesChanged(const QList<DebugLogEntry> &newestFirst);
+
+private:
+    QList<DebugLogEntry> entriesLocked() const;
+
+    mutable std::mutex m_mutex;
+    std::deque<DebugLogEntry> m_queue;
+};
+
+} // namespace kivoru
