@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cctype>
 #include <string>
 #include <vector>
 
