@@ -25,7 +25,7 @@ BoardEntity board(int cols, int rows, int corePackColumns = 0)
     return b;
 }
 
-struct TileSpec {
+struct TileInit {
     const char *id;
     WordCategory category = WordCategory::noun;
     int column = 0;
@@ -37,7 +37,7 @@ struct TileSpec {
     bool dynamicRow = false;
 };
 
-TileEntityPtr tile(const TileSpec &s)
+TileEntityPtr tile(const TileInit &s)
 {
     TileEntity t;
     t.id = QString::fromLatin1(s.id);
@@ -54,10 +54,10 @@ TileEntityPtr tile(const TileSpec &s)
     return std::make_shared<const TileEntity>(t);
 }
 
-Tiles tiles(std::initializer_list<TileSpec> specs)
+Tiles tiles(std::initializer_list<TileInit> inits)
 {
     Tiles result;
-    for (const TileSpec &s : specs)
+    for (const TileInit &s : inits)
         result.push_back(tile(s));
     return result;
 }
@@ -89,8 +89,8 @@ TEST(BoardOrganizerServiceTest, EmptyBoardGivesEmptyListAndCountsAsOrganized)
 
 TEST(BoardOrganizerServiceTest, GroupedPlacementPutsVerbsBeforeNounsWhateverTheInputOrder)
 {
-    const TileSpec v1{"v1", verb, 3, 3}, v2{"v2", verb, 2, 2}, v3{"v3", verb, 1, 1}, v4{"v4", verb, 0, 0};
-    const TileSpec n1{"n1", noun, 3, 0}, n2{"n2", noun, 2, 1}, n3{"n3", noun, 1, 2}, n4{"n4", noun, 0, 3};
+    const TileInit v1{"v1", verb, 3, 3}, v2{"v2", verb, 2, 2}, v3{"v3", verb, 1, 1}, v4{"v4", verb, 0, 0};
+    const TileInit n1{"n1", noun, 3, 0}, n2{"n2", noun, 2, 1}, n3{"n3", noun, 1, 2}, n4{"n4", noun, 0, 3};
     const Layout expected{{"v1", {0, 0}}, {"v2", {0, 1}}, {"v3", {0, 2}}, {"v4", {0, 3}},
                           {"n1", {1, 0}}, {"n2", {1, 1}}, {"n3", {1, 2}}, {"n4", {1, 3}}};
     const std::vector<Tiles> inputs{
@@ -250,7 +250,7 @@ struct BadBoundsCase {
     int cols;
     int rows;
     int corePackColumns;
-    std::vector<TileSpec> tiles;
+    std::vector<TileInit> tiles;
     // Expected positions by id; empty when the input is expected back unchanged.
     Layout layout;
 };
@@ -287,7 +287,7 @@ TEST(BoardOrganizerServiceTest, BadBoundsNeverLeaveTheGrid)
     for (const BadBoundsCase &c : cases) {
         SCOPED_TRACE(c.name);
         Tiles input;
-        for (const TileSpec &s : c.tiles)
+        for (const TileInit &s : c.tiles)
             input.push_back(tile(s));
         const BoardEntity b = board(c.cols, c.rows, c.corePackColumns);
         const Tiles result = BoardOrganizerService::organize(b, input);
