@@ -1,0 +1,94 @@
+#include "presentation/widgets/snack_bar.h"
+
+#include "presentation/theme/app_fonts.h"
+#include "presentation/theme/app_style.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kivoru {
+
+namespace {
+
+constexpr char kObjectName[] = "kivoruSnackBar";
+constexpr int kMargin = 16;
+constexpr int kMaxWidth = 600;
+
+} // namespace
+
+SnackBar *SnackBar::show(QWidget *context, const QString &message,
+                         std::chrono::milliseconds duration)
+{
+    QWidget *window = context->window();
+    if (SnackBar *old = current(window)) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto *bar = new SnackBar(window, message);
+    bar->place();
+    bar->QFrame::show();
+    bar->raise();
+    QTimer::singleShot(duration, bar, [bar] {
+        bar->hide();
+        bar->deleteLater();
+    });
+    return bar;
+}
+
+SnackBar *SnackBar::current(const QWidget *context)
+{
+    const QWidget *window = context->window();
+    for (SnackBar *bar : window->findChildren<SnackBar *>(QLatin1String(kObjectName),
+                                                          Qt::FindDirectChildrenOnly)) {
+        if (!bar->isHidden())
+            return bar;
+    }
+    return nullptr;
+}
+
+SnackBar::SnackBar(QWidget *window, const QString &message)
+    : QFrame(window), m_label(new QLabel(message, this))
+{
+    setObjectName(QLatin1String(kObjectName));
+    const AppTheme theme = themeOf(window);
+    const SnackBarSpec &spec = theme.snackBar;
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border-radius: %3px; }")
+                      .arg(QLatin1String(kObjectName), toQColor(spec.background).name(QColor::HexArgb))
+                      .arg(spec.cornerRadius));
+    m_label->setWordWrap(true);
+    m_label->setFont(appFont(spec.text));
+    m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                               .arg(toQColor(spec.content).name(QColor::HexArgb)));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->addWidget(m_label);
+    window->installEventFilter(this);
+}
+
+QString SnackBar::message() const
+{
+    return m_label->text();
+}
+
+void SnackBar::place()
+{
+    const QWidget *window = parentWidget();
+    const int width = std::min(window->width() - 2 * kMargin, kMaxWidth);
+    const int height = layout()->heightForWidth(width) > 0 ? layout()->heightForWidth(width)
+                                                           : sizeHint().height();
+    setGeometry((window->width() - width) / 2, window->height() - height - kMargin, width, height);
+}
+
+bool SnackBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace kivoru
