@@ -14,6 +14,8 @@ ctest --preset default -j "$jobs"
 
 if [ "${KIVORU_SKIP_SANITIZE:-0}" != "1" ]; then
   cmake --preset asan
-  cmake --build --preset asan -j "$jobs"
+  # Only the executables whose tests run under the sanitizers.
+  targets=$(sed -n 's/^kivoru_test_executable(\([a-z_]*\) .* sanitize)$/\1/p' tests/CMakeLists.txt)
+  cmake --build --preset asan -j "$jobs" --target $targets
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs"
 fi
