@@ -1,0 +1,177 @@
+#include "presentation/widgets/app_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPixmap>
+
+namespace kivoru {
+
+namespace {
+
+// Every icon is laid out on a 24 by 24 grid.
+constexpr double kGrid = 24;
+
+QPainterPath stroked(const QPainterPath &path, double width, Qt::PenCapStyle cap = Qt::RoundCap)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(cap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path);
+}
+
+QPainterPath circle(QPointF centre, double radius)
+{
+    QPainterPath path;
+    path.addEllipse(centre, radius, radius);
+    return path;
+}
+
+QPainterPath line(QPointF a, QPointF b)
+{
+    QPainterPath path(a);
+    path.lineTo(b);
+    return path;
+}
+
+QPainterPath lockBody(bool outline)
+{
+    QPainterPath body;
+    body.addRoundedRect(QRectF(5, 10, 14, 11), 2, 2);
+    if (!outline)
+        return body;
+    QPainterPath hole;
+    hole.addRoundedRect(QRectF(7, 12, 10, 7), 0.5, 0.5);
+    return body.subtracted(hole).united(circle({12, 15.5}, 1.6));
+}
+
+QPainterPath iconPath(AppIcon icon)
+{
+    switch (icon) {
+    case AppIcon::backspaceOutlined: {
+        QPainterPath tag;
+        tag.moveTo(8, 5);
+        tag.lineTo(20, 5);
+        tag.quadTo(22, 5, 22, 7);
+        tag.lineTo(22, 17);
+        tag.quadTo(22, 19, 20, 19);
+        tag.lineTo(8, 19);
+        tag.lineTo(2, 12);
+        tag.closeSubpath();
+        QPainterPath cross = line({11, 9}, {17, 15});
+        cross.addPath(line({17, 9}, {11, 15}));
+        return stroked(tag, 2, Qt::FlatCap).united(stroked(cross, 2));
+    }
+    case AppIcon::checkCircle: {
+        QPainterPath check({7.5, 12.3});
+        check.lineTo(10.6, 15.4);
+        check.lineTo(16.6, 9.2);
+        return circle({12, 12}, 10).subtracted(stroked(check, 2.2));
+    }
+    case AppIcon::errorCircle: {
+        QPainterPath mark = stroked(line({12, 7}, {12, 13}), 2.2);
+        mark.addPath(circle({12, 16.6}, 1.3));
+        return circle({12, 12}, 10).subtracted(mark);
+    }
+    case AppIcon::infoCircle: {
+        QPainterPath mark = stroked(line({12, 11}, {12, 17}), 2.2);
+        mark.addPath(circle({12, 7.4}, 1.3));
+        return circle({12, 12}, 10).subtracted(mark);
+    }
+    case AppIcon::helpOutline: {
+        QPainterPath ring = circle({12, 12}, 10).subtracted(circle({12, 12}, 8));
+        QPainterPath hook({9.2, 9.4});
+        hook.cubicTo(9.2, 6.2, 14.8, 6.2, 14.8, 9.4);
+        hook.cubicTo(14.8, 11.6, 12, 11.6, 12, 14.2);
+        QPainterPath mark = stroked(hook, 2);
+        mark.addPath(circle({12, 17.2}, 1.2));
+        return ring.united(mark);
+    }
+    case AppIcon::lockOutline: {
+        QPainterPath shackle({8, 10});
+        shackle.lineTo(8, 7);
+        shackle.cubicTo(8, 2.3, 16, 2.3, 16, 7);
+        shackle.lineTo(16, 10);
+        return lockBody(true).united(stroked(shackle, 2, Qt::FlatCap));
+    }
+    case AppIcon::lockOpen: {
+        QPainterPath shackle({16, 10});
+        shackle.lineTo(16, 7);
+        shackle.cubicTo(16, 2.3, 8, 2.3, 8, 6);
+        QPainterPath body = lockBody(false).subtracted(circle({12, 15.5}, 1.6));
+        return body.united(stroked(shackle, 2, Qt::FlatCap));
+    }
+    case AppIcon::visibility:
+    case AppIcon::visibilityOff: {
+        QPainterPath eye({1.5, 12});
+        eye.cubicTo(5, 5, 19, 5, 22.5, 12);
+        eye.cubicTo(19, 19, 5, 19, 1.5, 12);
+        eye.closeSubpath();
+        QPainterPath shape = stroked(eye, 2).united(circle({12, 12}, 3.2));
+        if (icon == AppIcon::visibility)
+            return shape;
+        const QPainterPath slash = line({3.5, 3.5}, {20.5, 20.5});
+        return shape.subtracted(stroked(slash, 4.5)).united(stroked(slash, 2));
+    }
+    case AppIcon::edit: {
+        QPainterPath pencil({4, 20});
+        pencil.lineTo(4.5, 16);
+        pencil.lineTo(15.5, 5);
+        pencil.lineTo(19, 8.5);
+        pencil.lineTo(8, 19.5);
+        pencil.closeSubpath();
+        QPainterPath tip({16.8, 3.7});
+        tip.lineTo(18.2, 2.3);
+        tip.quadTo(19, 1.5, 19.8, 2.3);
+        tip.lineTo(21.7, 4.2);
+        tip.quadTo(22.5, 5, 21.7, 5.8);
+        tip.lineTo(20.3, 7.2);
+        tip.closeSubpath();
+        return stroked(pencil, 1.8).united(tip);
+    }
+    case AppIcon::deleteOutline: {
+        QPainterPath can({6, 7});
+        can.lineTo(7, 20);
+        can.quadTo(7.1, 21, 8.2, 21);
+        can.lineTo(15.8, 21);
+        can.quadTo(16.9, 21, 17, 20);
+        can.lineTo(18, 7);
+        QPainterPath lid = line({4, 6}, {20, 6});
+        lid.addPath(line({9.5, 3.5}, {14.5, 3.5}));
+        QPainterPath ribs = line({10, 10}, {10, 17.5});
+        ribs.addPath(line({14, 10}, {14, 17.5}));
+        return stroked(can, 2).united(stroked(lid, 2)).united(stroked(ribs, 1.6));
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+void paintAppIcon(QPainter &painter, AppIcon icon, const QRectF &box, const QColor &color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(box.topLeft());
+    painter.scale(box.width() / kGrid, box.height() / kGrid);
+    painter.fillPath(iconPath(icon), color);
+    painter.restore();
+}
+
+QIcon appIcon(AppIcon icon, const QColor &color, int size)
+{
+    QIcon result;
+    for (qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(size, size) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paintAppIcon(painter, icon, QRectF(0, 0, size, size), color);
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
+}
+
+} // namespace kivoru
