@@ -1,0 +1,215 @@
+#include "data/database/database_connection.h"
+
+#include "platform/app_directories.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace kivoru {
+
+namespace {
+
+sqlite::Error openFailure(const QString &path, int code, int extendedCode, const QString &reason)
+{
+    return sqlite::Error(code, extendedCode,
+                         QStringLiteral("Cannot open the database file \"%1\": %2").arg(path, reason).toStdString());
+}
+
+// SQLite opens a write-protected file read-only without complaint, and a process with
+// administrator rights writes any file; a file that nobody may write is refused here.
+void refuseReadOnlyFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (!info.isWritable() || !(info.permissions() & anyWrite))
+        throw openFailure(path, SQLITE_READONLY, SQLITE_READONLY, QStringLiteral("the file is read-only"));
+}
+
+// Also the first read of the file, which finds a file that is not a database.
+int readUserVersion(const sqlite::Connection &connection)
+{
+    sqlite::Statement statement = connection.prepare(QStringLiteral("PRAGMA user_version;"));
+    return statement.step() ? static_cast<int>(statement.columnInt64(0)) : 0;
+}
+
+} // namespace
+
+DatabaseClosedError::DatabaseClosedError()
+    : std::logic_error("Can't re-open a database after closing it. Please create a new database connection and "
+                       "open that instead.")
+{
+}
+
+// ---- DatabaseSession ----
+
+sqlite::ResultSet DatabaseSession::select(const QString &sql, std::span<const sqlite::Value> arguments) const
+{
+    sqlite::Statement statement = m_connection->prepare(sql);
+    statement.bindAll(arguments);
+    return sqlite::ResultSet::collect(statement);
+}
+
+sqlite::ResultSet DatabaseSession::select(const QString &sql, std::initializer_list<sqlite::Value> arguments) const
+{
+    return select(sql, std::span<const sqlite::Value>(arguments.begin(), arguments.size()));
+}
+
+int DatabaseSession::execute(const QString &sql, std::span<const sqlite::Value> arguments) const
+{
+    return m_connection->execute(sql, arguments);
+}
+
+int DatabaseSession::execute(const QString &sql, std::initializer_list<sqlite::Value> arguments) const
+{
+    return m_connection->execute(sql, arguments);
+}
+
+int DatabaseSession::execute(const sqlite::Command &command) const { return m_connection->execute(command); }
+
+// ---- SqlTransaction ----
+
+SqlTransaction::SqlTransaction(const sqlite::Connection &connection) : m_connection(&connection)
+{
+    m_connection->executeScript(QStringLiteral("BEGIN"));
+}
+
+SqlTransaction::~SqlTransaction()
+{
+    if (m_done || sqlite3_get_autocommit(m_connection->handle()))
+        return;
+    try {
+        m_connection->executeScript(QStringLiteral("ROLLBACK"));
+    } catch (const sqlite::Error &) {
+        // SQLite has rolled back already (it does so itself after some errors).
+    }
+}
+
+void SqlTransaction::commit()
+{
+    m_connection->executeScript(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+// ---- DatabaseConnection ----
+
+DatabaseConnection::DatabaseConnection(Locator locator) : m_locator(std::move(locator)) {}
+
+std::unique_ptr<DatabaseConnection> DatabaseConnection::atPath(const QString &path)
+{
+    return std::make_unique<DatabaseConnection>([path] { return path; });
+}
+
+DatabaseConnection::~DatabaseConnection() { close(); }
+
+void DatabaseConnection::close()
+{
+    m_worker.stop([this] { m_connection.close(); });
+    m_state = DatabaseState::closed;
+}
+
+const sqlite::Connection &DatabaseConnection::openedConnection()
+{
+    switch (m_state.load()) {
+    case DatabaseState::open:
+        return m_connection;
+    case DatabaseState::failed:
+        std::rethrow_exception(m_failure);
+    default:
+        break;
+    }
+    m_state = DatabaseState::opening;
+
+    QString path;
+    try {
+        path = m_locator();
+    } catch (...) {
+        m_failure = std::current_exception();
+        m_state = DatabaseState::failed;
+        throw;
+    }
+
+    // A file SQLite cannot open is tried again by the next work.
+    try {
+        refuseReadOnlyFile(path);
+    } catch (...) {
+        m_state = DatabaseState::made;
+        throw;
+    }
+    int storedVersion = 0;
+    bool readOnly = false;
+    try {
+        m_connection = sqlite::Connection::open(path);
+        readOnly = sqlite3_db_readonly(m_connection.handle(), "main") == 1;
+        if (!readOnly)
+            storedVersion = readUserVersion(m_connection);
+    } catch (const sqlite::Error &error) {
+        m_connection.close();
+        m_state = DatabaseState::made;
+        throw openFailure(path, error.code(), error.extendedCode(), QString::fromUtf8(error.what()));
+    }
+    if (readOnly) {
+        m_connection.close();
+        m_state = DatabaseState::made;
+        throw openFailure(path, SQLITE_READONLY, SQLITE_READONLY, QStringLiteral("the file is read-only"));
+    }
+
+    try {
+        if (m_setup)
+            m_setup(m_connection, storedVersion);
+    } catch (...) {
+        m_connection.close();
+        m_failure = std::current_exception();
+        m_state = DatabaseState::failed;
+        throw;
+    }
+
+    // Watched from here on: the schema work above is nobody's update.
+    sqlite3_set_authorizer(m_connection.handle(), &DatabaseConnection::authorize, this);
+    sqlite3_rollback_hook(m_connection.handle(), &DatabaseConnection::onRollback, this);
+    m_state = DatabaseState::open;
+    return m_connection;
+}
+
+// Written tables are learnt from the statements as SQLite compiles them, which also catches
+// writes that its update hook misses (DELETE without WHERE, rows replaced on conflict).
+int DatabaseConnection::authorize(void *self, int action, const char *first, const char *, const char *,
+                                  const char *)
+{
+    if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && first
+        && std::strncmp(first, "sqlite_", 7) != 0)
+        static_cast<DatabaseConnection *>(self)->m_touchedTables.insert(QString::fromUtf8(first));
+    return SQLITE_OK;
+}
+
+void DatabaseConnection::onRollback(void *self) { static_cast<DatabaseConnection *>(self)->m_touchedTables.clear(); }
+
+void DatabaseConnection::reportUpdates()
+{
+    if (m_touchedTables.isEmpty() || !m_connection.isOpen() || !sqlite3_get_autocommit(m_connection.handle()))
+        return;
+    const QSet<QString> tables = std::exchange(m_touchedTables, {});
+    if (m_updateListener)
+        m_updateListener(tables);
+}
+
+std::unique_ptr<DatabaseConnection> createConnection(bool inspect)
+{
+    const QString fileName = QLatin1String(inspect ? inspectDatabaseFileName : userDatabaseFileName);
+    return std::make_unique<DatabaseConnection>([fileName] {
+        const QString directory = appDataDirectory();
+        if (directory.isEmpty() || !QFileInfo(directory).isDir())
+            throw DatabaseDirectoryError(
+                QStringLiteral("Cannot create the application data directory \"%1\"").arg(directory).toStdString());
+        return QDir(directory).filePath(fileName);
+    });
+}
+
+std::unique_ptr<DatabaseConnection> openConnection(bool inspect) { return createConnection(inspect); }
+
+} // namespace kivoru
