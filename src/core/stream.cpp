@@ -34,9 +34,7 @@ Subscription::Subscription(std::shared_ptr<detail::SubscriptionControl> control)
 {
 }
 
-Subscription::Subscription(Subscription &&other) noexcept : m_control(std::move(other.m_control))
-{
-}
+Subscription::Subscription(Subscription &&other) noexcept : m_control(std::move(other.m_control)) {}
 
 Subscription &Subscription::operator=(Subscription &&other) noexcept
 {

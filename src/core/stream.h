@@ -93,14 +93,12 @@ private:
     std::shared_ptr<detail::SubscriptionControl> m_control;
 };
 
-template <typename T>
-class StreamSink;
+template <typename T> class StreamSink;
 
 namespace detail {
 
 template <typename T>
-class ListenerCore final : public SubscriptionControl,
-                           public std::enable_shared_from_this<ListenerCore<T>> {
+class ListenerCore final : public SubscriptionControl, public std::enable_shared_from_this<ListenerCore<T>> {
 public:
     struct Callbacks {
         std::function<void(const T &)> onData;
@@ -123,8 +121,7 @@ public:
     using Event = std::variant<DataEvent, ErrorEvent, DoneEvent>;
 
     explicit ListenerCore(Callbacks callbacks)
-        : m_thread(QThread::currentThread()),
-          m_receiver(makeStreamReceiver()),
+        : m_thread(QThread::currentThread()), m_receiver(makeStreamReceiver()),
           m_callbacks(std::make_shared<Callbacks>(std::move(callbacks)))
     {
     }
@@ -357,8 +354,7 @@ private:
 // What a producer gets for one listener. Copies refer to the same subscription; a producer
 // keeps a copy for as long as it wants to send. Events for a cancelled or closed subscription
 // are dropped, so a producer never has to check before sending.
-template <typename T>
-class StreamSink {
+template <typename T> class StreamSink {
 public:
     explicit StreamSink(std::shared_ptr<detail::ListenerCore<T>> core) : m_core(std::move(core)) {}
 
@@ -369,11 +365,8 @@ public:
         m_core->push(typename Core::ErrorEvent{std::move(error)});
     }
     template <typename E>
-        requires std::derived_from<std::decay_t<E>, std::exception>
-    void addError(E &&error) const
-    {
-        addError(std::make_exception_ptr(std::forward<E>(error)));
-    }
+    requires std::derived_from<std::decay_t<E>, std::exception>
+    void addError(E &&error) const { addError(std::make_exception_ptr(std::forward<E>(error))); }
     // Sends the done event; later events are dropped.
     void close() const { m_core->push(typename Core::DoneEvent{}); }
 
@@ -411,8 +404,7 @@ private:
     std::shared_ptr<Core> m_core;
 };
 
-template <typename T>
-class Stream {
+template <typename T> class Stream {
 public:
     using value_type = T;
     using DataCallback = std::function<void(const T &)>;
@@ -423,10 +415,7 @@ public:
 
     // A stream that closes at once.
     Stream() = default;
-    explicit Stream(Producer producer)
-        : m_producer(std::make_shared<const Producer>(std::move(producer)))
-    {
-    }
+    explicit Stream(Producer producer) : m_producer(std::make_shared<const Producer>(std::move(producer))) {}
 
     // The given values, then done.
     static Stream fromValues(std::vector<T> values)
@@ -439,8 +428,7 @@ public:
     }
 
     // A producer that throws while starting gives an error event.
-    Subscription listen(DataCallback onData, ErrorCallback onError = {},
-                        DoneCallback onDone = {}) const
+    Subscription listen(DataCallback onData, ErrorCallback onError = {}, DoneCallback onDone = {}) const
     {
         using Core = detail::ListenerCore<T>;
         auto core = std::make_shared<Core>(
@@ -484,8 +472,7 @@ public:
 
     // Drops a value equal to the one delivered just before it. Errors pass through and do not
     // reset the comparison.
-    template <typename Equal>
-    Stream distinct(Equal equal) const
+    template <typename Equal> Stream distinct(Equal equal) const
     {
         Stream source = *this;
         return Stream([source, equal](const StreamSink<T> &sink) {
@@ -502,11 +489,7 @@ public:
         });
     }
 
-    Stream distinct() const
-        requires std::equality_comparable<T>
-    {
-        return distinct(std::equal_to<T>{});
-    }
+    Stream distinct() const requires std::equality_comparable<T> { return distinct(std::equal_to<T>{}); }
 
 private:
     std::shared_ptr<const Producer> m_producer;
@@ -517,8 +500,7 @@ private:
 // listener it is dropped. Adds from several threads are serialised, so all listeners see one
 // order. A listener that subscribes after close() gets done at once. Pausing one listener
 // holds its events only. Destroying the controller closes it.
-template <typename T>
-class BroadcastController {
+template <typename T> class BroadcastController {
 public:
     BroadcastController() : m_state(std::make_shared<State>()) {}
     ~BroadcastController() { close(); }
@@ -602,8 +584,7 @@ private:
         bool closed = false;
     };
 
-    template <typename Send>
-    void sendToAll(Send send) const
+    template <typename Send> void sendToAll(Send send) const
     {
         std::lock_guard emitLock(m_state->emitMutex);
         std::vector<Listener> listeners;

@@ -35,7 +35,8 @@ void resumeLater(std::coroutine_handle<> handle)
 {
     // Never inside the container's own bookkeeping: the awaiting code may use it at once.
     if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [handle] { handle.resume(); }, Qt::QueuedConnection);
     else
         handle.resume();
 }
@@ -151,11 +152,9 @@ void ElementBase::addDependency(ElementBase &dependency, Aspect aspect)
 
 void ElementBase::removeDependent(ElementBase &dependent, Aspect aspect)
 {
-    std::erase_if(m_dependents, [&](const Edge &edge) {
-        return edge.element == &dependent && edge.aspect == aspect;
-    });
-    if (isAutoDispose() && !isNeeded())
-        m_container.scheduleAutoDisposeCheck();
+    std::erase_if(m_dependents,
+                  [&](const Edge &edge) { return edge.element == &dependent && edge.aspect == aspect; });
+    releaseIfUnneeded();
 }
 
 void ElementBase::addListener(std::shared_ptr<ListenerRecordBase> record, ElementBase *owner)
@@ -170,8 +169,7 @@ void ElementBase::removeListener(ListenerRecordBase &record)
 {
     record.element = nullptr;
     std::erase_if(m_listeners, [&](const auto &listener) { return listener.get() == &record; });
-    if (isAutoDispose() && !isNeeded())
-        m_container.scheduleAutoDisposeCheck();
+    releaseIfUnneeded();
 }
 
 void ElementBase::addDisposeCallback(std::function<void()> callback)
@@ -183,6 +181,12 @@ void ElementBase::invalidate()
 {
     BusyScope busy(m_container);
     m_container.markDirty(*this);
+}
+
+void ElementBase::releaseIfUnneeded()
+{
+    if (isAutoDispose() && !isNeeded())
+        m_container.scheduleAutoDisposeCheck();
 }
 
 void ElementBase::notifyDependents(Aspect aspect)
@@ -337,7 +341,8 @@ void ProviderContainer::scheduleAutoDisposeCheck()
     if (m_checkPosted || m_disposed)
         return;
     m_checkPosted = true;
-    QMetaObject::invokeMethod(m_context.get(), [this] { runAutoDisposeCheck(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context.get(), [this] { runAutoDisposeCheck(); }, Qt::QueuedConnection);
 }
 
 void ProviderContainer::runAutoDisposeCheck()

@@ -70,8 +70,7 @@ public:
 // ---- AsyncValue ----
 
 // The value of an asynchronous provider: loading, data or error.
-template <typename T>
-class AsyncValue {
+template <typename T> class AsyncValue {
 public:
     AsyncValue() = default; // loading
     static AsyncValue loading() { return AsyncValue(); }
@@ -151,8 +150,7 @@ public:
     virtual bool less(const FamilyKey &other) const = 0;
 };
 
-template <typename Key>
-class FamilyKeyOf final : public FamilyKey {
+template <typename Key> class FamilyKeyOf final : public FamilyKey {
 public:
     explicit FamilyKeyOf(Key value) : key(std::move(value)) {}
     bool less(const FamilyKey &other) const override
@@ -184,8 +182,7 @@ struct ListenerRecordBase {
     ElementBase *element = nullptr; // the listened element; null once closed
 };
 
-template <typename V>
-struct ListenerRecord final : ListenerRecordBase {
+template <typename V> struct ListenerRecord final : ListenerRecordBase {
     std::function<void(const std::optional<V> &, const V &)> callback;
 };
 
@@ -204,8 +201,7 @@ private:
 // Resumes a suspended coroutine from the event loop.
 void resumeLater(std::coroutine_handle<> handle);
 
-template <typename T>
-QCoro::Task<T> readyTask(T value)
+template <typename T> QCoro::Task<T> readyTask(T value)
 {
     co_return value;
 }
@@ -274,11 +270,9 @@ public:
     Ref &operator=(const Ref &) = delete;
 
     // The selector's value (a provider, p.future() or p.notifier()), with a dependency on it.
-    template <typename S>
-    auto watch(const S &selector);
+    template <typename S> auto watch(const S &selector);
     // The selector's current value, without a dependency.
-    template <typename S>
-    auto read(const S &selector);
+    template <typename S> auto read(const S &selector);
     // Calls callback(previous, next) on every change of the provider's value, until this
     // value is disposed.
     template <typename P, typename F>
@@ -314,8 +308,7 @@ public:
         : m_record(std::move(record))
     {
     }
-    ProviderSubscription(ProviderSubscription &&other) noexcept
-        : m_record(std::exchange(other.m_record, {}))
+    ProviderSubscription(ProviderSubscription &&other) noexcept : m_record(std::exchange(other.m_record, {}))
     {
     }
     ProviderSubscription &operator=(ProviderSubscription &&other) noexcept
@@ -346,8 +339,7 @@ public:
 
     // The selector's current value: a provider's value, p.future() or p.notifier(). A plain
     // provider whose create function failed rethrows the failure.
-    template <typename S>
-    auto read(const S &selector);
+    template <typename S> auto read(const S &selector);
     // Calls callback(previous, next) on every change of the provider's value until the
     // subscription closes. Keeps an auto-dispose provider alive.
     template <typename P, typename F>
@@ -370,16 +362,14 @@ private:
     const Override *overrideFor(const detail::ProviderIdentity &identity) const;
     template <typename P, typename F>
     std::shared_ptr<detail::ListenerRecordBase> addListener(const P &provider, F callback,
-                                                            bool fireImmediately,
-                                                            detail::ElementBase *owner);
+                                                            bool fireImmediately, detail::ElementBase *owner);
     void markDirty(detail::ElementBase &element);
     void flush() noexcept;
     void forgetDirty(detail::ElementBase &element);
     void scheduleAutoDisposeCheck();
     void runAutoDisposeCheck();
 
-    std::map<detail::ProviderIdentity, std::unique_ptr<detail::ElementBase>,
-             detail::ProviderIdentityLess>
+    std::map<detail::ProviderIdentity, std::unique_ptr<detail::ElementBase>, detail::ProviderIdentityLess>
         m_elements;
     std::vector<Override> m_overrides;
     std::vector<detail::ElementBase *> m_dirty;
@@ -414,8 +404,8 @@ public:
     void addDisposeCallback(std::function<void()> callback);
     void invalidate();
     bool isBuilding() const { return m_building; }
-    // Watched or listened to.
-    bool isNeeded() const { return !m_dependents.empty() || !m_listeners.empty(); }
+    // Watched, listened to, or awaited.
+    bool isNeeded() const { return !m_dependents.empty() || !m_listeners.empty() || isAwaited(); }
 
 protected:
     // Makes the value; reports failures through the value, never by throwing.
@@ -427,6 +417,10 @@ protected:
     // The element ends: release what lives for the element's whole life.
     virtual void onElementDisposed() {}
 
+    // Someone awaits the next outcome (an auto-dispose value is kept for it).
+    virtual bool isAwaited() const { return false; }
+    // Lets an auto-dispose value go once nothing needs it any more.
+    void releaseIfUnneeded();
     void notifyDependents(Aspect aspect);
     std::shared_ptr<Ref> currentRef() const { return m_ref; }
     std::vector<std::shared_ptr<ListenerRecordBase>> listeners() const { return m_listeners; }
@@ -465,8 +459,7 @@ protected:
     std::uint64_t generation() const { return m_generation; }
 };
 
-template <typename V>
-bool sameValue(const V &a, const V &b)
+template <typename V> bool sameValue(const V &a, const V &b)
 {
     if constexpr (std::equality_comparable<V>)
         return a == b;
@@ -475,8 +468,7 @@ bool sameValue(const V &a, const V &b)
 }
 
 // An element whose value has the type V.
-template <typename V>
-class ValueElement : public ElementBase {
+template <typename V> class ValueElement : public ElementBase {
 public:
     using ElementBase::ElementBase;
 
@@ -540,8 +532,7 @@ private:
     std::exception_ptr m_error;
 };
 
-template <typename T>
-struct AsyncWaiter {
+template <typename T> struct AsyncWaiter {
     std::optional<AsyncValue<T>> outcome; // data or error
     std::coroutine_handle<> handle;
 
@@ -553,8 +544,7 @@ struct AsyncWaiter {
     }
 };
 
-template <typename T>
-struct WaiterAwaitable {
+template <typename T> struct WaiterAwaitable {
     std::shared_ptr<AsyncWaiter<T>> waiter;
 
     bool await_ready() const noexcept { return waiter->outcome.has_value(); }
@@ -562,8 +552,7 @@ struct WaiterAwaitable {
     T await_resume() { return waiter->outcome->requireValue(); }
 };
 
-template <typename T>
-QCoro::Task<T> awaitOutcome(std::shared_ptr<AsyncWaiter<T>> waiter)
+template <typename T> QCoro::Task<T> awaitOutcome(std::shared_ptr<AsyncWaiter<T>> waiter)
 {
     // A named awaiter: g++ 12 mishandles non-trivial temporaries in a co_await expression.
     WaiterAwaitable<T> awaitable{std::move(waiter)};
@@ -571,8 +560,7 @@ QCoro::Task<T> awaitOutcome(std::shared_ptr<AsyncWaiter<T>> waiter)
     co_return value;
 }
 
-template <typename T>
-class AsyncElement;
+template <typename T> class AsyncElement;
 
 // Awaits a provider's task and stores its outcome, unless that build has been disposed since.
 template <typename T>
@@ -592,8 +580,7 @@ QCoro::Task<> settle(QCoro::Task<T> task, std::shared_ptr<Ref> keepRef, std::wea
 }
 
 // An element that holds an AsyncValue<T> and offers future().
-template <typename T>
-class AsyncElement : public ValueElement<AsyncValue<T>> {
+template <typename T> class AsyncElement : public ValueElement<AsyncValue<T>> {
 public:
     using ValueElement<AsyncValue<T>>::ValueElement;
 
@@ -638,9 +625,13 @@ protected:
         AsyncValue<T> value = asyncValue();
         if (value.isLoading())
             return;
+        if (m_waiters.empty())
+            return;
         for (auto &waiter : std::exchange(m_waiters, {}))
             waiter->complete(value);
+        this->releaseIfUnneeded();
     }
+    bool isAwaited() const override { return !m_waiters.empty(); }
     void onValueDisposed() override { m_alive.reset(); }
     void onElementDisposed() override
     {
@@ -655,20 +646,14 @@ private:
     std::shared_ptr<int> m_alive; // expires when the build that started the task is disposed
 };
 
-template <typename T>
-class ProviderElement;
-template <typename T>
-class StateProviderElement;
-template <typename T>
-class FutureProviderElement;
-template <typename T>
-class StreamProviderElement;
-template <typename N>
-class AsyncNotifierElement;
+template <typename T> class ProviderElement;
+template <typename T> class StateProviderElement;
+template <typename T> class FutureProviderElement;
+template <typename T> class StreamProviderElement;
+template <typename N> class AsyncNotifierElement;
 
 // The parts every provider kind with a create function shares.
-template <typename Derived, typename Result, typename ElementT>
-class CreatedProvider : public ProviderBase {
+template <typename Derived, typename Result, typename ElementT> class CreatedProvider : public ProviderBase {
 public:
     using CreateResult = Result;
     using Create = std::function<Result(Ref &)>;
@@ -721,8 +706,7 @@ protected:
 
 // p.future(): a task for the provider's first outcome, the data or the error rethrown. Watched,
 // it makes the dependent anew only when the provider itself is made anew.
-template <typename P>
-class FutureSelector {
+template <typename P> class FutureSelector {
 public:
     using Element = typename P::Element;
     static constexpr detail::Aspect aspect = detail::Aspect::future;
@@ -735,8 +719,7 @@ private:
 };
 
 // p.notifier(): the object that sets the provider's value. Stays the same for the value's life.
-template <typename P>
-class NotifierSelector {
+template <typename P> class NotifierSelector {
 public:
     using Element = typename P::Element;
     static constexpr detail::Aspect aspect = detail::Aspect::notifier;
@@ -773,8 +756,7 @@ public:
 // ---- State provider ----
 
 // Sets the value of a StateProvider; reached through container.read(p.notifier()).
-template <typename T>
-class StateController {
+template <typename T> class StateController {
 public:
     const T &state() const { return *m_state; }
     void setState(T value)
@@ -783,11 +765,7 @@ public:
         if (m_element)
             m_element->assign(std::move(value));
     }
-    template <typename F>
-    void update(F change)
-    {
-        setState(change(state()));
-    }
+    template <typename F> void update(F change) { setState(change(state())); }
 
 private:
     friend class detail::StateProviderElement<T>;
@@ -797,16 +775,12 @@ private:
 
 // Holds a value that consumers set; the create function gives the initial one.
 template <typename T>
-class StateProvider
-    : public detail::CreatedProvider<StateProvider<T>, T, detail::StateProviderElement<T>> {
+class StateProvider : public detail::CreatedProvider<StateProvider<T>, T, detail::StateProviderElement<T>> {
     using Base = detail::CreatedProvider<StateProvider<T>, T, detail::StateProviderElement<T>>;
 
 public:
     using Value = T;
-    StateProvider(QString name, typename Base::Create create)
-        : Base(std::move(name), std::move(create))
-    {
-    }
+    StateProvider(QString name, typename Base::Create create) : Base(std::move(name), std::move(create)) {}
     StateProvider(detail::FamilyMember member, typename Base::Create create)
         : Base(std::move(member), std::move(create))
     {
@@ -824,17 +798,13 @@ public:
 
 // Runs an asynchronous computation once (per build) and holds its outcome.
 template <typename T>
-class FutureProvider : public detail::CreatedProvider<FutureProvider<T>, QCoro::Task<T>,
-                                                      detail::FutureProviderElement<T>> {
-    using Base = detail::CreatedProvider<FutureProvider<T>, QCoro::Task<T>,
-                                         detail::FutureProviderElement<T>>;
+class FutureProvider
+    : public detail::CreatedProvider<FutureProvider<T>, QCoro::Task<T>, detail::FutureProviderElement<T>> {
+    using Base = detail::CreatedProvider<FutureProvider<T>, QCoro::Task<T>, detail::FutureProviderElement<T>>;
 
 public:
     using Value = AsyncValue<T>;
-    FutureProvider(QString name, typename Base::Create create)
-        : Base(std::move(name), std::move(create))
-    {
-    }
+    FutureProvider(QString name, typename Base::Create create) : Base(std::move(name), std::move(create)) {}
     FutureProvider(detail::FamilyMember member, typename Base::Create create)
         : Base(std::move(member), std::move(create))
     {
@@ -854,17 +824,13 @@ public:
 // Listens to a stream and holds its latest event: loading until the first one, then the data
 // or the error. Errors do not end the stream; made anew, it stops listening to the old one.
 template <typename T>
-class StreamProvider : public detail::CreatedProvider<StreamProvider<T>, Stream<T>,
-                                                      detail::StreamProviderElement<T>> {
-    using Base =
-        detail::CreatedProvider<StreamProvider<T>, Stream<T>, detail::StreamProviderElement<T>>;
+class StreamProvider
+    : public detail::CreatedProvider<StreamProvider<T>, Stream<T>, detail::StreamProviderElement<T>> {
+    using Base = detail::CreatedProvider<StreamProvider<T>, Stream<T>, detail::StreamProviderElement<T>>;
 
 public:
     using Value = AsyncValue<T>;
-    StreamProvider(QString name, typename Base::Create create)
-        : Base(std::move(name), std::move(create))
-    {
-    }
+    StreamProvider(QString name, typename Base::Create create) : Base(std::move(name), std::move(create)) {}
     StreamProvider(detail::FamilyMember member, typename Base::Create create)
         : Base(std::move(member), std::move(create))
     {
@@ -875,11 +841,12 @@ public:
     Override overrideWithValue(AsyncValue<T> value) const
     {
         auto fixed = std::make_shared<const AsyncValue<T>>(std::move(value));
-        return Override(this->identity(), [fixed](ProviderContainer &container, const ProviderBase &original) {
-            StreamProvider replacement = static_cast<const StreamProvider &>(original);
-            replacement.m_fixed = fixed;
-            return replacement.createElement(container);
-        });
+        return Override(this->identity(),
+                        [fixed](ProviderContainer &container, const ProviderBase &original) {
+                            StreamProvider replacement = static_cast<const StreamProvider &>(original);
+                            replacement.m_fixed = fixed;
+                            return replacement.createElement(container);
+                        });
     }
     AsyncValue<T> get(detail::StreamProviderElement<T> &element) const { return element.asyncValue(); }
     const std::shared_ptr<const AsyncValue<T>> &fixedValue() const { return m_fixed; }
@@ -893,8 +860,7 @@ private:
 // A state holder whose build() gives the asynchronous value; its own operations change it
 // through setState(). One object for the element's whole life: a change of a watched value
 // runs build() again on the same object.
-template <typename T>
-class AsyncNotifier {
+template <typename T> class AsyncNotifier {
 public:
     using ValueType = T;
     virtual ~AsyncNotifier() = default;
@@ -919,17 +885,15 @@ protected:
     virtual QCoro::Task<T> build(Ref &ref) = 0;
 
 private:
-    template <typename>
-    friend class detail::AsyncNotifierElement;
+    template <typename> friend class detail::AsyncNotifierElement;
     detail::AsyncElement<T> *m_element = nullptr;
     std::shared_ptr<Ref> m_ref;
     AsyncValue<T> m_detachedState;
 };
 
 template <typename N>
-class AsyncNotifierProvider
-    : public detail::CreatedProvider<AsyncNotifierProvider<N>, std::shared_ptr<N>,
-                                     detail::AsyncNotifierElement<N>> {
+class AsyncNotifierProvider : public detail::CreatedProvider<AsyncNotifierProvider<N>, std::shared_ptr<N>,
+                                                             detail::AsyncNotifierElement<N>> {
     using Base = detail::CreatedProvider<AsyncNotifierProvider<N>, std::shared_ptr<N>,
                                          detail::AsyncNotifierElement<N>>;
 
@@ -961,14 +925,13 @@ public:
 // ---- Families ----
 
 // One provider of kind P per key, made on first use of the key.
-template <typename P, typename Key>
-class ProviderFamily {
+template <typename P, typename Key> class ProviderFamily {
 public:
     using Create = std::function<typename P::CreateResult(Ref &, const Key &)>;
 
     ProviderFamily(QString name, Create create)
-        : m_origin(std::make_shared<const detail::ProviderOrigin>(
-              detail::ProviderOrigin{std::move(name), false})),
+        : m_origin(
+              std::make_shared<const detail::ProviderOrigin>(detail::ProviderOrigin{std::move(name), false})),
           m_create(std::move(create))
     {
     }
@@ -985,8 +948,8 @@ public:
     ProviderFamily autoDispose() const
     {
         ProviderFamily copy = *this;
-        copy.m_origin = std::make_shared<const detail::ProviderOrigin>(
-            detail::ProviderOrigin{m_origin->name, true});
+        copy.m_origin =
+            std::make_shared<const detail::ProviderOrigin>(detail::ProviderOrigin{m_origin->name, true});
         return copy;
     }
 
@@ -994,15 +957,13 @@ public:
     // family(key).overrideWith(...), which takes precedence.
     Override overrideWith(Create create) const
     {
-        return Override(detail::ProviderIdentity{m_origin, nullptr},
-                        [create](ProviderContainer &container, const ProviderBase &original) {
-                            const P &member = static_cast<const P &>(original);
-                            const Key &key =
-                                static_cast<const detail::FamilyKeyOf<Key> &>(*member.familyKey()).key;
-                            return member
-                                .withCreate([create, key](Ref &ref) { return create(ref, key); })
-                                .createElement(container);
-                        });
+        return Override(detail::ProviderIdentity{m_origin, nullptr}, [create](ProviderContainer &container,
+                                                                              const ProviderBase &original) {
+            const P &member = static_cast<const P &>(original);
+            const Key &key = static_cast<const detail::FamilyKeyOf<Key> &>(*member.familyKey()).key;
+            return member.withCreate([create, key](Ref &ref) { return create(ref, key); })
+                .createElement(container);
+        });
     }
 
     const QString &name() const { return m_origin->name; }
@@ -1013,19 +974,15 @@ private:
     Create m_create;
 };
 
-template <typename T, typename Key>
-using FutureProviderFamily = ProviderFamily<FutureProvider<T>, Key>;
-template <typename T, typename Key>
-using StreamProviderFamily = ProviderFamily<StreamProvider<T>, Key>;
-template <typename T, typename Key>
-using StateProviderFamily = ProviderFamily<StateProvider<T>, Key>;
+template <typename T, typename Key> using FutureProviderFamily = ProviderFamily<FutureProvider<T>, Key>;
+template <typename T, typename Key> using StreamProviderFamily = ProviderFamily<StreamProvider<T>, Key>;
+template <typename T, typename Key> using StateProviderFamily = ProviderFamily<StateProvider<T>, Key>;
 
 // ---- Element kinds ----
 
 namespace detail {
 
-template <typename T>
-class ProviderElement final : public ValueElement<T> {
+template <typename T> class ProviderElement final : public ValueElement<T> {
 public:
     ProviderElement(ProviderContainer &container, Provider<T> provider)
         : ValueElement<T>(container, provider), m_provider(std::move(provider))
@@ -1049,12 +1006,10 @@ private:
     Provider<T> m_provider;
 };
 
-template <typename T>
-class StateProviderElement final : public ValueElement<T> {
+template <typename T> class StateProviderElement final : public ValueElement<T> {
 public:
     StateProviderElement(ProviderContainer &container, StateProvider<T> provider)
-        : ValueElement<T>(container, provider),
-          m_provider(std::move(provider)),
+        : ValueElement<T>(container, provider), m_provider(std::move(provider)),
           m_controller(std::make_shared<StateController<T>>())
     {
         m_controller->m_element = this;
@@ -1084,8 +1039,7 @@ private:
     std::shared_ptr<StateController<T>> m_controller;
 };
 
-template <typename T>
-class FutureProviderElement final : public AsyncElement<T> {
+template <typename T> class FutureProviderElement final : public AsyncElement<T> {
 public:
     FutureProviderElement(ProviderContainer &container, FutureProvider<T> provider)
         : AsyncElement<T>(container, provider), m_provider(std::move(provider))
@@ -1102,8 +1056,7 @@ private:
     FutureProvider<T> m_provider;
 };
 
-template <typename T>
-class StreamProviderElement final : public AsyncElement<T> {
+template <typename T> class StreamProviderElement final : public AsyncElement<T> {
 public:
     StreamProviderElement(ProviderContainer &container, StreamProvider<T> provider)
         : AsyncElement<T>(container, provider), m_provider(std::move(provider))
@@ -1141,8 +1094,7 @@ private:
     Subscription m_subscription;
 };
 
-template <typename N>
-class AsyncNotifierElement final : public AsyncElement<typename N::ValueType> {
+template <typename N> class AsyncNotifierElement final : public AsyncElement<typename N::ValueType> {
     using T = typename N::ValueType;
 
 public:
@@ -1197,12 +1149,10 @@ private:
 
 // ---- Template members of Ref and ProviderContainer ----
 
-template <typename S>
-auto Ref::watch(const S &selector)
+template <typename S> auto Ref::watch(const S &selector)
 {
     detail::ElementBase &self = element();
-    auto &dependency =
-        static_cast<typename S::Element &>(m_container->elementFor(selector.provider()));
+    auto &dependency = static_cast<typename S::Element &>(m_container->elementFor(selector.provider()));
     if (&dependency == &self || dependency.isBuilding())
         throw ProviderStateError("circular dependency on " + dependency.name().toStdString());
     try {
@@ -1215,22 +1165,19 @@ auto Ref::watch(const S &selector)
     return selector.get(dependency);
 }
 
-template <typename S>
-auto Ref::read(const S &selector)
+template <typename S> auto Ref::read(const S &selector)
 {
     element();
     return m_container->read(selector);
 }
 
-template <typename P, typename F>
-void Ref::listen(const P &provider, F callback, bool fireImmediately)
+template <typename P, typename F> void Ref::listen(const P &provider, F callback, bool fireImmediately)
 {
     detail::ElementBase &self = element();
     m_container->addListener(provider, std::move(callback), fireImmediately, &self);
 }
 
-template <typename S>
-auto ProviderContainer::read(const S &selector)
+template <typename S> auto ProviderContainer::read(const S &selector)
 {
     auto &element = static_cast<typename S::Element &>(elementFor(selector.provider()));
     element.ensureReady();
@@ -1246,9 +1193,9 @@ ProviderSubscription ProviderContainer::listen(const P &provider, F callback, bo
 }
 
 template <typename P, typename F>
-std::shared_ptr<detail::ListenerRecordBase>
-ProviderContainer::addListener(const P &provider, F callback, bool fireImmediately,
-                               detail::ElementBase *owner)
+std::shared_ptr<detail::ListenerRecordBase> ProviderContainer::addListener(const P &provider, F callback,
+                                                                           bool fireImmediately,
+                                                                           detail::ElementBase *owner)
 {
     using V = typename P::Value;
     auto &element = static_cast<typename P::Element &>(elementFor(provider.provider()));

@@ -397,8 +397,7 @@ TEST(StreamOperatorsTest, OperatorsPassPauseResumeAndCancelToTheirSource)
     const std::vector<Case> cases = {
         {"map", [](const Stream<int> &s) { return s.map([](int v) { return v; }); }},
         {"distinct", [](const Stream<int> &s) { return s.distinct(); }},
-        {"map then distinct",
-         [](const Stream<int> &s) { return s.map([](int v) { return v; }).distinct(); }},
+        {"map then distinct", [](const Stream<int> &s) { return s.map([](int v) { return v; }).distinct(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,8 +449,8 @@ TEST(StreamThreadTest, CancelDropsEventsAlreadyQueuedFromAnotherThread)
     Source source;
     auto received = std::make_unique<std::vector<int>>();
     auto deliveries = std::make_shared<int>(0);
-    Subscription subscription = source.stream().listen(
-        [target = received.get(), deliveries](const int &value) {
+    Subscription subscription =
+        source.stream().listen([target = received.get(), deliveries](const int &value) {
             ++*deliveries;
             target->push_back(value);
         });

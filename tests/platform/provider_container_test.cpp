@@ -29,8 +29,7 @@ struct Resource {
 };
 
 // A value a test hands to a waiting provider computation when it chooses.
-template <typename T>
-class Gate {
+template <typename T> class Gate {
 public:
     struct Awaiter {
         Gate *gate;
@@ -41,7 +40,10 @@ public:
     Awaiter wait() { return Awaiter{this}; }
     bool isWaiting() const { return bool(m_handle); }
     void open(T value) { finish(AsyncValue<T>::data(std::move(value))); }
-    void fail(const char *text) { finish(AsyncValue<T>::error(std::make_exception_ptr(std::runtime_error(text)))); }
+    void fail(const char *text)
+    {
+        finish(AsyncValue<T>::error(std::make_exception_ptr(std::runtime_error(text))));
+    }
 
 private:
     void finish(AsyncValue<T> outcome)
@@ -132,9 +134,9 @@ TEST(ProviderContainerTest, AWatchedChangeDisposesTheOldValueAndMakesANewOne)
     });
     ProviderContainer container;
     std::vector<std::string> seen;
-    ProviderSubscription subscription = container.listen(
-        service, [&](const std::optional<std::shared_ptr<Resource>> &previous,
-                     const std::shared_ptr<Resource> &next) {
+    ProviderSubscription subscription =
+        container.listen(service, [&](const std::optional<std::shared_ptr<Resource>> &previous,
+                                      const std::shared_ptr<Resource> &next) {
             seen.push_back((previous ? (*previous)->name : std::string("none")) + " -> " + next->name);
         });
 
@@ -395,9 +397,8 @@ TEST(AutoDisposeTest, AMemberNoLongerWatchedIsDroppedAndWhatItWatchedFollows)
             return ref.watch(inner) + id;
         }).autoDispose();
     StateProvider<bool> showPicture("showPictureProvider", [](Ref &) { return true; });
-    Provider<int> view("viewProvider", [&](Ref &ref) {
-        return ref.watch(showPicture) ? ref.watch(resolutionFamily(5)) : 0;
-    });
+    Provider<int> view("viewProvider",
+                       [&](Ref &ref) { return ref.watch(showPicture) ? ref.watch(resolutionFamily(5)) : 0; });
     ProviderContainer container;
     ProviderSubscription subscription = container.listen(view, [](const auto &, const auto &) {});
     EXPECT_EQ(container.read(view), 6);
@@ -408,6 +409,25 @@ TEST(AutoDisposeTest, AMemberNoLongerWatchedIsDroppedAndWhatItWatchedFollows)
     EXPECT_FALSE(container.exists(resolutionFamily(5)));
     EXPECT_FALSE(container.exists(inner));
     EXPECT_THAT(disposed, ElementsAre("resolution 5", "inner"));
+}
+
+TEST(AutoDisposeTest, AnAwaitedFutureKeepsItsValueUntilTheOutcome)
+{
+    Gate<int> gate;
+    auto resolution = FutureProvider<int>("catalogImageResolutionProvider", [&](Ref &) {
+                          return awaitGate(gate);
+                      }).autoDispose();
+    ProviderContainer container;
+    Outcome outcome;
+    auto waiting = collect(container.read(resolution.future()), outcome);
+    processPendingEvents();
+    EXPECT_TRUE(container.exists(resolution));
+
+    gate.open(8);
+    processPendingEvents();
+    EXPECT_EQ(outcome.value, 8);
+    processPendingEvents();
+    EXPECT_FALSE(container.exists(resolution));
 }
 
 // ---- Overrides ----
@@ -491,7 +511,8 @@ TEST(DisposalTest, DestroyingTheContainerDisposesAndEndsStreams)
     int cancels = 0;
     std::vector<std::string> order;
     StreamProvider<int> settings("userSettingsProvider", [&](Ref &) {
-        return Stream<int>([&cancels](const StreamSink<int> &sink) { sink.onCancel([&cancels] { ++cancels; }); });
+        return Stream<int>(
+            [&cancels](const StreamSink<int> &sink) { sink.onCancel([&cancels] { ++cancels; }); });
     });
     {
         ProviderContainer container;
@@ -516,7 +537,8 @@ TEST(FutureProviderTest, LoadingThenDataOrErrorAndTheFutureGivesTheOutcome)
         ProviderContainer container;
         std::vector<std::string> transitions;
         ProviderSubscription subscription = container.listen(
-            bank, [&](const auto &, const AsyncValue<int> &next) { transitions.push_back(describe(next)); }, true);
+            bank, [&](const auto &, const AsyncValue<int> &next) { transitions.push_back(describe(next)); },
+            true);
         Outcome outcome;
         auto waiting = collect(container.read(bank.future()), outcome);
         EXPECT_EQ(describe(container.read(bank)), "loading");
@@ -574,9 +596,8 @@ TEST(FutureProviderTest, WatchingAFutureRebuildsOnlyWhenThatProviderIsMadeAnew)
 {
     int builds = 0;
     StateProvider<int> version("versionProvider", [](Ref &) { return 1; });
-    FutureProvider<int> installed("installedPackVersionsProvider", [&](Ref &ref) {
-        return detail::readyTask<int>(ref.watch(version) * 10);
-    });
+    FutureProvider<int> installed("installedPackVersionsProvider",
+                                  [&](Ref &ref) { return detail::readyTask<int>(ref.watch(version) * 10); });
     FutureProvider<int> imagePath("activePackImagePathProvider", [&](Ref &ref) {
         ++builds;
         return ref.watch(installed.future());
@@ -620,7 +641,8 @@ TEST(StreamProviderTest, HoldsTheLatestEventAndStopsListeningWhenMadeAnew)
     ProviderContainer container;
     std::vector<std::string> transitions;
     ProviderSubscription subscription = container.listen(
-        settings, [&](const auto &, const AsyncValue<int> &next) { transitions.push_back(describe(next)); }, true);
+        settings, [&](const auto &, const AsyncValue<int> &next) { transitions.push_back(describe(next)); },
+        true);
     Outcome first;
     auto waiting = collect(container.read(settings.future()), first);
 
@@ -649,8 +671,7 @@ TEST(StreamProviderTest, DependentsSeeEachValueAndGiveFallbacksWhileLoading)
     StreamProvider<int> settings("userSettingsProvider", [&](Ref &) {
         return Stream<int>([&](const StreamSink<int> &sink) { sinks.push_back(sink); });
     });
-    Provider<int> tileStyle("tileStyleProvider",
-                            [&](Ref &ref) { return ref.watch(settings).valueOr(-1); });
+    Provider<int> tileStyle("tileStyleProvider", [&](Ref &ref) { return ref.watch(settings).valueOr(-1); });
     ProviderContainer container;
     ProviderSubscription subscription = container.listen(tileStyle, [](const auto &, const auto &) {});
     EXPECT_EQ(container.read(tileStyle), -1);

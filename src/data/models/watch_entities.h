@@ -25,16 +25,14 @@ namespace detail {
 
 // The entity type that a mapping function's result stands for: a shared pointer to it, or the
 // entity by value.
-template <typename Mapped>
-struct MappedEntity {
+template <typename Mapped> struct MappedEntity {
     using type = Mapped;
     static std::shared_ptr<const type> share(Mapped &&value)
     {
         return std::make_shared<const type>(std::move(value));
     }
 };
-template <typename E>
-struct MappedEntity<std::shared_ptr<E>> {
+template <typename E> struct MappedEntity<std::shared_ptr<E>> {
     using type = std::remove_const_t<E>;
     static std::shared_ptr<const type> share(std::shared_ptr<E> &&value) { return std::move(value); }
 };
@@ -71,9 +69,8 @@ auto watchEntities(Stream<RowList> source, KeyFn keyOf, MapFn toEntity)
     };
     using Cache = QHash<QString, CacheEntry>;
 
-    Stream<RowList> distinctSource = source.distinct([](const RowList &a, const RowList &b) {
-        return std::ranges::equal(a, b);
-    });
+    Stream<RowList> distinctSource =
+        source.distinct([](const RowList &a, const RowList &b) { return std::ranges::equal(a, b); });
 
     return Stream<EntityList>([distinctSource, keyOf, toEntity](const StreamSink<EntityList> &sink) {
         auto cache = std::make_shared<Cache>();
@@ -101,8 +98,7 @@ auto watchEntities(Stream<RowList> source, KeyFn keyOf, MapFn toEntity)
                 *cache = std::move(next);
                 sink.add(std::move(entities));
             },
-            [sink](std::exception_ptr error) { sink.addError(std::move(error)); },
-            [sink] { sink.close(); }));
+            [sink](std::exception_ptr error) { sink.addError(std::move(error)); }, [sink] { sink.close(); }));
     });
 }
 

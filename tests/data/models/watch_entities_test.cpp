@@ -83,11 +83,10 @@ struct Received {
 
     Subscription listen(const Stream<Entities> &stream)
     {
-        return stream.listen([this](const Entities &list) { lists.push_back(list); },
-                             [this](std::exception_ptr error) {
-                                 errors.push_back(errorText(error).toStdString());
-                             },
-                             [this] { done = true; });
+        return stream.listen(
+            [this](const Entities &list) { lists.push_back(list); },
+            [this](std::exception_ptr error) { errors.push_back(errorText(error).toStdString()); },
+            [this] { done = true; });
     }
 };
 
@@ -324,8 +323,9 @@ TEST_F(WatchEntitiesTest, PauseResumeAndCancelReachTheSourceAndDoneClosesTheStre
 TEST_F(WatchEntitiesTest, AMapperGivingEntitiesByValueIsSharedTheSameWay)
 {
     Received received;
-    Subscription subscription = received.listen(watchEntities(
-        query.stream(), &keyOf, [](const FakeRow &row) { return FakeEntity{row.id, row.title}; }));
+    Subscription subscription = received.listen(watchEntities(query.stream(), &keyOf, [](const FakeRow &row) {
+        return FakeEntity{row.id, row.title};
+    }));
     query.send({a});
     query.send({a, b});
     ASSERT_EQ(received.lists.size(), 2u);
