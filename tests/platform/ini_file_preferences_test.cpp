@@ -1,0 +1,51 @@
+#include "platform/ini_file_preferences.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kivoru {
+namespace {
+
+TEST(IniFilePreferences, ValuesOutliveTheObjectAndKeepTheirKind)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.ini"));
+    {
+        IniFilePreferences prefs(path);
+        EXPECT_FALSE(prefs.containsKey(QStringLiteral("unlock_pin")));
+        EXPECT_EQ(prefs.getString(QStringLiteral("unlock_pin")), std::nullopt);
+        prefs.setString(QStringLiteral("unlock_pin"), QStringLiteral("0042"));
+        prefs.setString(QStringLiteral("kivoru_app_config"), QStringLiteral("{\"a\": [1, 2], \"b\": \"x=y; z\"}"));
+        prefs.setBool(QStringLiteral("legacy_templates_purged_v1"), true);
+        prefs.setBool(QStringLiteral("off"), false);
+    }
+    IniFilePreferences again(path);
+    EXPECT_EQ(again.getString(QStringLiteral("unlock_pin")), QStringLiteral("0042"));
+    EXPECT_EQ(again.getString(QStringLiteral("kivoru_app_config")), QStringLiteral("{\"a\": [1, 2], \"b\": \"x=y; z\"}"));
+    EXPECT_EQ(again.getBool(QStringLiteral("legacy_templates_purged_v1")), true);
+    EXPECT_EQ(again.getBool(QStringLiteral("off")), false);
+    EXPECT_EQ(again.getBool(QStringLiteral("unlock_pin")), std::nullopt) << "a text is no flag";
+    EXPECT_EQ(again.getBool(QStringLiteral("absent")), std::nullopt);
+
+    again.remove(QStringLiteral("unlock_pin"));
+    again.remove(QStringLiteral("never_there"));
+    EXPECT_FALSE(IniFilePreferences(path).containsKey(QStringLiteral("unlock_pin")));
+    EXPECT_TRUE(IniFilePreferences(path).containsKey(QStringLiteral("off")));
+}
+
+TEST(IniFilePreferences, AFileThatCannotBeWrittenFails)
+{
+    QTemporaryDir dir;
+    // The file's folder would have to be made inside a plain file.
+    const QString blocker = dir.filePath(QStringLiteral("plain"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    IniFilePreferences prefs(blocker + QStringLiteral("/preferences.ini"));
+    EXPECT_THROW(prefs.setString(QStringLiteral("unlock_pin"), QStringLiteral("1234")), PreferencesError);
+    EXPECT_THROW(prefs.remove(QStringLiteral("unlock_pin")), PreferencesError);
+}
+
+} // namespace
+} // namespace kivoru
