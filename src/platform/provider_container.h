@@ -25,6 +25,8 @@
 // - Everything runs on the UI thread. Callbacks handed to long-lived objects should capture
 //   ref.container(), not the Ref: a Ref is valid only until its value is disposed, after which
 //   its operations throw ProviderStateError (this is how an outdated async build is stopped).
+// - A create function that is itself a coroutine lambda must not capture anything: the frame
+//   outlives a rebuild. Capture in a plain lambda that calls a coroutine function instead.
 
 #include "core/stream.h"
 #include "core/unhandled_error.h"
