@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <initializer_list>
 #include <utility>
@@ -55,6 +56,13 @@ public:
     bool empty() const { return m_entries.empty(); }
     const_iterator begin() const { return m_entries.begin(); }
     const_iterator end() const { return m_entries.end(); }
+
+    // Equal when they hold the same entries in the same order.
+    friend bool operator==(const OrderedMap &a, const OrderedMap &b)
+        requires std::equality_comparable<K> && std::equality_comparable<V>
+    {
+        return a.m_entries == b.m_entries;
+    }
 
 private:
     typename std::vector<Entry>::iterator findEntry(const K &key)

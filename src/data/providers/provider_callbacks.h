@@ -1,0 +1,39 @@
+#pragma once
+
+// Callbacks handed to long-lived services. Each looks its providers up in the container when it
+// runs, without a dependency, so it always sees the current value and the service is never
+// made anew for it. The container must outlive the callbacks (the services holding them are
+// values of its providers).
+
+#include "platform/provider_container.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kivoru {
+
+// The board repository's account stamp: the signed-in user's id, none when signed out.
+std::function<std::optional<QString>()> accountUserIdCallback(ProviderContainer &container);
+// The board repository's local-only flag: awaits the settings record, gives localOnlyDevice.
+std::function<QCoro::Task<bool>()> localOnlyDeviceCallback(ProviderContainer &container);
+// Media storage's bearer token: the current session's token, the empty text when signed out.
+std::function<QString()> authTokenCallback(ProviderContainer &container);
+// "he", "ar" or "en" for the current interface language.
+std::function<QString()> languageCodeCallback(ProviderContainer &container);
+// The picture-pack service's administrator flag.
+std::function<bool()> isAdminCallback(ProviderContainer &container);
+// The picture-pack service's settled-session flag: false while the session is not known yet,
+// true when signed out, else true exactly when the session's role is known.
+std::function<bool()> sessionSettledCallback(ProviderContainer &container);
+
+// Texts, source language code, target language code -> one optional translation per text.
+using TranslateFunction =
+    std::function<QCoro::Task<std::vector<std::optional<QString>>>(std::vector<QString>, QString, QString)>;
+// The translation service's translate function: the backend client's translate.
+TranslateFunction translateCallback(ProviderContainer &container);
+
+} // namespace kivoru

@@ -1,0 +1,56 @@
+#include "data/providers/service_providers.h"
+
+#include "data/providers/session_providers.h"
+#include "data/providers/settings_providers.h"
+#include "data/services/interim/interim_undo_redo_service.h"
+
+namespace kivoru {
+
+const Provider<std::shared_ptr<AnalyticsService>>
+    analyticsServiceProvider(QStringLiteral("analyticsServiceProvider"),
+                             [](Ref &) { return std::make_shared<AnalyticsService>(); });
+
+const Provider<DebugLogService *> debugLogServiceProvider(QStringLiteral("debugLogServiceProvider"),
+                                                          [](Ref &) { return &DebugLogService::shared(); });
+
+const StateProvider<bool> languageSwitchFadeProvider(QStringLiteral("languageSwitchFadeProvider"),
+                                                     [](Ref &) { return false; });
+
+const Provider<std::shared_ptr<DefaultBoardService>>
+    defaultBoardServiceProvider(QStringLiteral("defaultBoardServiceProvider"), [](Ref &ref) {
+        return std::make_shared<DefaultBoardService>(ref.watch(userSettingsRepositoryProvider),
+                                                     ref.watch(analyticsServiceProvider));
+    });
+
+const Provider<std::shared_ptr<UndoRedoService>> undoRedoServiceProvider(
+    QStringLiteral("undoRedoServiceProvider"),
+    [](Ref &) -> std::shared_ptr<UndoRedoService> { return std::make_shared<InterimUndoRedoService>(); });
+
+const StreamProviderFamily<UndoRedoState, QString>
+    undoRedoStateProvider(QStringLiteral("undoRedoStateProvider"), [](Ref &ref, const QString &boardId) {
+        return ref.watch(undoRedoServiceProvider)->watchUndoRedoState(boardId);
+    });
+
+// No AI service exists before the backend client does.
+const Provider<std::shared_ptr<BoardImporterService>>
+    boardImporterServiceProvider(QStringLiteral("boardImporterServiceProvider"),
+                                 [](Ref &ref) -> std::shared_ptr<BoardImporterService> {
+                                     ref.watch(kivoruApiClientProvider);
+                                     return nullptr;
+                                 });
+
+const Provider<std::shared_ptr<BoardGeneratorService>>
+    boardGeneratorServiceProvider(QStringLiteral("boardGeneratorServiceProvider"),
+                                  [](Ref &ref) -> std::shared_ptr<BoardGeneratorService> {
+                                      ref.watch(kivoruApiClientProvider);
+                                      return nullptr;
+                                  });
+
+const Provider<std::shared_ptr<BoardEditorService>>
+    boardEditorServiceProvider(QStringLiteral("boardEditorServiceProvider"),
+                               [](Ref &ref) -> std::shared_ptr<BoardEditorService> {
+                                   ref.watch(kivoruApiClientProvider);
+                                   return nullptr;
+                               });
+
+} // namespace kivoru

@@ -1,0 +1,60 @@
+#include "data/providers/session_providers.h"
+
+#include "data/services/interim/interim_app_config_service.h"
+#include "data/services/interim/interim_auth_service.h"
+#include "data/services/interim/interim_board_sync_service.h"
+#include "data/services/interim/interim_kivoru_api_client.h"
+
+namespace kivoru {
+
+const Provider<std::shared_ptr<KivoruApiClient>> kivoruApiClientProvider(
+    QStringLiteral("kivoruApiClientProvider"),
+    [](Ref &) -> std::shared_ptr<KivoruApiClient> { return std::make_shared<InterimKivoruApiClient>(); });
+
+const Provider<std::shared_ptr<AuthService>>
+    authServiceProvider(QStringLiteral("authServiceProvider"), [](Ref &ref) -> std::shared_ptr<AuthService> {
+        ref.watch(kivoruApiClientProvider);
+        return std::make_shared<InterimAuthService>();
+    });
+
+const StreamProvider<std::optional<AuthSession>>
+    authSessionProvider(QStringLiteral("authSessionProvider"),
+                        [](Ref &ref) { return ref.watch(authServiceProvider)->sessionStream(); });
+
+const Provider<bool> isAdminProvider(QStringLiteral("isAdminProvider"), [](Ref &ref) {
+    const std::optional<std::optional<AuthSession>> session = ref.watch(authSessionProvider).value();
+    return session && *session && (*session)->isAdmin();
+});
+
+const FutureProvider<std::vector<Patient>> patientsProvider(QStringLiteral("patientsProvider"), [](Ref &ref) {
+    // Follows the session, so sign-in and sign-out load the list again.
+    ref.watch(authSessionProvider);
+    return detail::readyTask(std::vector<Patient>{});
+});
+
+const Provider<std::shared_ptr<BoardSyncService>>
+    boardSyncServiceProvider(QStringLiteral("boardSyncServiceProvider"),
+                             [](Ref &ref) -> std::shared_ptr<BoardSyncService> {
+                                 ref.watch(kivoruApiClientProvider);
+                                 ref.watch(authServiceProvider);
+                                 auto service = std::make_shared<InterimBoardSyncService>();
+                                 ref.onDispose([service] { service->dispose(); });
+                                 return service;
+                             });
+
+const Provider<std::shared_ptr<AppConfigService>>
+    appConfigServiceProvider(QStringLiteral("appConfigServiceProvider"),
+                             [](Ref &ref) -> std::shared_ptr<AppConfigService> {
+                                 ref.watch(kivoruApiClientProvider);
+                                 return std::make_shared<InterimAppConfigService>();
+                             });
+
+const StateProvider<std::optional<AppVersionStatus>>
+    appVersionStatusProvider(QStringLiteral("appVersionStatusProvider"),
+                             [](Ref &) { return std::optional<AppVersionStatus>(); });
+
+const StateProvider<std::optional<BroadcastMessage>>
+    broadcastMessageProvider(QStringLiteral("broadcastMessageProvider"),
+                             [](Ref &) { return std::optional<BroadcastMessage>(); });
+
+} // namespace kivoru

@@ -1,0 +1,62 @@
+#include "data/providers/database_providers.h"
+
+#include "data/database/database_test_helpers.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace kivoru {
+namespace {
+
+using test::await;
+using test::failureOf;
+
+// Points appDataDirectory() at an empty folder of this test's own.
+class ScopedDataDirectory {
+public:
+    ScopedDataDirectory() : m_previous(qgetenv("KIVORU_DATA_DIR"))
+    {
+        qputenv("KIVORU_DATA_DIR", m_dir.path().toLocal8Bit());
+    }
+    ~ScopedDataDirectory() { qputenv("KIVORU_DATA_DIR", m_previous); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+};
+
+TEST(DatabaseProvidersTest, TheStoreIsMadeOnceAndClosedAfterWhatDependsOnIt)
+{
+    const ScopedDataDirectory dataDirectory;
+    // Stands for a data-access object: it must still reach an open database when it goes.
+    std::vector<DatabaseState> stateWhenDependentWent;
+    const Provider<std::shared_ptr<int>> dependent(QStringLiteral("dependent"), [&](Ref &ref) {
+        auto database = ref.watch(databaseProvider);
+        ref.onDispose(
+            [&stateWhenDependentWent, database] { stateWhenDependentWent.push_back(database->state()); });
+        return std::make_shared<int>(0);
+    });
+
+    auto container = std::make_unique<ProviderContainer>();
+    container->read(dependent);
+    const std::shared_ptr<AppDatabase> database = container->read(databaseProvider);
+    EXPECT_EQ(container->read(databaseProvider), database);
+    EXPECT_EQ(await(database->select(QStringLiteral("SELECT COUNT(*) FROM boards"))).row(0).columnInt64(0),
+              0);
+    EXPECT_TRUE(QFileInfo::exists(dataDirectory.path() + QStringLiteral("/kivoru.sqlite")));
+
+    container.reset();
+    EXPECT_EQ(stateWhenDependentWent, std::vector<DatabaseState>{DatabaseState::open});
+    EXPECT_EQ(database->state(), DatabaseState::closed);
+    const std::exception_ptr failure = failureOf(database->select(QStringLiteral("SELECT 1")));
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), DatabaseClosedError);
+}
+
+} // namespace
+} // namespace kivoru

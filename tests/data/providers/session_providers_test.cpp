@@ -1,0 +1,213 @@
+#include "data/providers/session_providers.h"
+
+#include "data/providers/provider_callbacks.h"
+#include "data/providers/service_providers.h"
+#include "data/providers/settings_providers.h"
+#include "data/services/interim/interim_auth_service.h"
+#include "domain/services/api_exceptions.h"
+#include "support/event_loop.h"
+#include "support/fake_user_settings_repository.h"
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace kivoru {
+namespace {
+
+using test::FakeUserSettingsRepository;
+using test::runTask;
+using MaybeSession = std::optional<AuthSession>;
+
+template <typename T> T resultOf(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    runTask([](QCoro::Task<T> inner, std::optional<T> &out) -> QCoro::Task<> {
+        out.emplace(co_await std::move(inner));
+    }(std::move(task), result));
+    return std::move(*result);
+}
+
+AuthSession sessionWith(std::optional<QString> userId, std::optional<QString> role)
+{
+    return AuthSession{QStringLiteral("header.payload.signature"), QStringLiteral("dana@example.org"),
+                       std::move(userId), std::move(role)};
+}
+
+// A session service whose announcements the test makes.
+class AnnouncingAuthService : public InterimAuthService {
+public:
+    void announceSession(MaybeSession session)
+    {
+        m_session = session;
+        m_changes.add(session);
+    }
+    MaybeSession session() const override { return m_session; }
+    Stream<MaybeSession> sessionStream() const override
+    {
+        return Stream<MaybeSession>([this](const StreamSink<MaybeSession> &sink) {
+            sink.bind(m_changes.stream().listen([sink](const MaybeSession &s) { sink.add(s); }));
+        });
+    }
+
+private:
+    MaybeSession m_session;
+    BroadcastController<MaybeSession> m_changes;
+};
+
+class SessionProvidersTest : public ::testing::Test {
+protected:
+    std::shared_ptr<AnnouncingAuthService> auth = std::make_shared<AnnouncingAuthService>();
+    ProviderContainer container{{authServiceProvider.overrideWithValue(auth)}};
+};
+
+TEST_F(SessionProvidersTest, TheAdministratorFlagAndTheSessionCallbacksFollowTheSession)
+{
+    struct Case {
+        const char *situation;
+        std::optional<MaybeSession> announced; // empty: nothing announced yet
+        bool isAdmin;
+        bool settled;
+        std::optional<QString> accountId;
+        QString token;
+    };
+    const QString jwt = QStringLiteral("header.payload.signature");
+    const Case cases[] = {
+        {"before any announcement", std::nullopt, false, false, std::nullopt, QString()},
+        {"administrator", MaybeSession(sessionWith(QStringLiteral("u-1"), QStringLiteral("ADMIN"))), true,
+         true, QStringLiteral("u-1"), jwt},
+        {"role in lower case", MaybeSession(sessionWith(QStringLiteral("u-1"), QStringLiteral("admin"))),
+         false, true, QStringLiteral("u-1"), jwt},
+        {"role not known yet", MaybeSession(sessionWith(std::nullopt, std::nullopt)), false, false,
+         std::nullopt, jwt},
+        {"signed out", MaybeSession(), false, true, std::nullopt, QString()},
+    };
+    const auto settled = sessionSettledCallback(container);
+    const auto admin = isAdminCallback(container);
+    const auto account = accountUserIdCallback(container);
+    const auto token = authTokenCallback(container);
+    auto keepWatching = container.listen(isAdminProvider, [](auto, auto) {});
+    for (const Case &c : cases) {
+        if (c.announced)
+            auth->announceSession(*c.announced);
+        EXPECT_EQ(container.read(isAdminProvider), c.isAdmin) << c.situation;
+        EXPECT_EQ(admin(), c.isAdmin) << c.situation;
+        EXPECT_EQ(settled(), c.settled) << c.situation;
+        EXPECT_EQ(account(), c.accountId) << c.situation;
+        EXPECT_EQ(token(), c.token) << c.situation;
+    }
+}
+
+TEST_F(SessionProvidersTest, TheLocalOnlyCallbackWaitsForTheFirstSettingsRecord)
+{
+    auto repository = std::make_shared<FakeUserSettingsRepository>();
+    ProviderContainer withSettings{{userSettingsRepositoryProvider.overrideWithValue(repository)}};
+    const auto localOnly = localOnlyDeviceCallback(withSettings);
+
+    std::optional<bool> answer;
+    auto waiting = [](std::function<QCoro::Task<bool>()> callback,
+                      std::optional<bool> &out) -> QCoro::Task<> { out = co_await callback(); }(localOnly,
+                                                                                                answer);
+    EXPECT_FALSE(answer);
+
+    UserSettings settings = UserSettings::newRecord(AppLanguage::he);
+    settings.localOnlyDevice = true;
+    repository->deliver(settings);
+    runTask(std::move(waiting));
+    EXPECT_EQ(answer, true);
+}
+
+TEST_F(SessionProvidersTest, TheTranslateCallbackHandsItsTextsToTheCurrentClient)
+{
+    struct RecordingClient : KivoruApiClient {
+        std::vector<QString> items;
+        QString source, target;
+        QCoro::Task<std::vector<std::optional<QString>>> translate(std::vector<QString> texts, QString from,
+                                                                   QString to) override
+        {
+            items = texts;
+            source = from;
+            target = to;
+            co_return std::vector<std::optional<QString>>{QStringLiteral("בית"), std::nullopt};
+        }
+        QCoro::Task<Json> checkAppVersion(QString, QString) override { co_return Json::object(); }
+        QCoro::Task<Json> getBroadcast() override { co_return Json::object(); }
+    };
+    auto client = std::make_shared<RecordingClient>();
+    ProviderContainer withClient{{kivoruApiClientProvider.overrideWithValue(client)}};
+
+    const auto translate = translateCallback(withClient);
+    const auto result = resultOf(translate({QStringLiteral("house"), QStringLiteral("xyz")},
+                                           QStringLiteral("en"), QStringLiteral("he")));
+    EXPECT_EQ(result, (std::vector<std::optional<QString>>{QStringLiteral("בית"), std::nullopt}));
+    EXPECT_EQ(client->items, (std::vector<QString>{QStringLiteral("house"), QStringLiteral("xyz")}));
+    EXPECT_EQ(client->source, u"en");
+    EXPECT_EQ(client->target, u"he");
+}
+
+// The stand-ins used until the backend, session, sync, history and AI services are built.
+TEST(InterimServicesTest, NoStoredSessionAnUnreachableBackendAndASyncThatReportsNothing)
+{
+    ProviderContainer container;
+
+    EXPECT_TRUE(container.read(authSessionProvider).isLoading());
+    auto auth = container.read(authServiceProvider);
+    runTask(auth->bootstrap());
+    EXPECT_EQ(container.read(authSessionProvider).value(), std::optional<MaybeSession>(MaybeSession()));
+    EXPECT_FALSE(auth->session());
+    EXPECT_THROW(resultOf(auth->login(QStringLiteral("dana@example.org"), QStringLiteral("secret"))),
+                 OfflineException);
+    EXPECT_FALSE(auth->session());
+
+    auto client = container.read(kivoruApiClientProvider);
+    EXPECT_THROW(resultOf(client->getBroadcast()), OfflineException);
+    EXPECT_THROW(resultOf(client->checkAppVersion(QStringLiteral("macOS"), QStringLiteral("1.0.0+1"))),
+                 OfflineException);
+    EXPECT_THROW(
+        resultOf(client->translate({QStringLiteral("a")}, QStringLiteral("he"), QStringLiteral("en"))),
+        OfflineException);
+
+    EXPECT_EQ(resultOf(container.read(boardSyncServiceProvider)->syncAll()), SyncReport{});
+    EXPECT_FALSE(resultOf(container.read(appConfigServiceProvider)->sync()));
+    EXPECT_TRUE(resultOf(container.read(patientsProvider.future())).empty());
+    EXPECT_EQ(resultOf(container.read(undoRedoStateProvider(QStringLiteral("b-1")).future())),
+              UndoRedoState{});
+    EXPECT_EQ(container.read(boardImporterServiceProvider), nullptr);
+    EXPECT_EQ(container.read(boardGeneratorServiceProvider), nullptr);
+    EXPECT_EQ(container.read(boardEditorServiceProvider), nullptr);
+}
+
+TEST(InterimServicesTest, ALateListenerOfTheSessionStreamGetsTheLatestAnnouncement)
+{
+    InterimAuthService auth;
+    std::vector<MaybeSession> early;
+    auto first = auth.sessionStream().listen([&](const MaybeSession &s) { early.push_back(s); });
+    runTask(auth.bootstrap());
+    runTask(auth.logout());
+    EXPECT_EQ(early.size(), 2u);
+
+    std::vector<MaybeSession> late;
+    auto second = auth.sessionStream().listen([&](const MaybeSession &s) { late.push_back(s); });
+    test::processPendingEvents();
+    EXPECT_EQ(late, std::vector<MaybeSession>{MaybeSession()});
+}
+
+TEST(StartUpStateProvidersTest, VersionStatusAndBroadcastStartEmptyAndKeepWhatIsSet)
+{
+    ProviderContainer container;
+    EXPECT_FALSE(container.read(appVersionStatusProvider));
+    EXPECT_FALSE(container.read(broadcastMessageProvider));
+    EXPECT_FALSE(container.read(languageSwitchFadeProvider));
+
+    const AppVersionStatus required{QStringLiteral("update_required"), QString(), QStringLiteral("2.0.0")};
+    container.read(appVersionStatusProvider.notifier())->setState(required);
+    EXPECT_EQ(container.read(appVersionStatusProvider), required);
+    EXPECT_TRUE(container.read(appVersionStatusProvider)->requiresUpdate());
+    EXPECT_FALSE(container.read(appVersionStatusProvider)->hasOptionalUpdate());
+}
+
+} // namespace
+} // namespace kivoru
