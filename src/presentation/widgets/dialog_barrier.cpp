@@ -1,6 +1,7 @@
 #include "presentation/widgets/dialog_barrier.h"
 
 #include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/box_shadow.h"
 
 #include <QApplication>
@@ -80,6 +81,9 @@ struct DialogBarrier::Outcome {
 DialogBarrier *DialogBarrier::open(QWidget *context, QWidget *content, Options options)
 {
     auto *barrier = new DialogBarrier(context->window(), content, options);
+    // The dialog speaks the language of the place it was opened from.
+    if (const auto language = scopeLanguageOf(context); language && scopeLanguageOf(context->window()) != language)
+        setLocalizationScope(barrier, context->locale());
     barrier->setLayoutDirection(context->layoutDirection());
     barrier->relayout();
     barrier->show();
@@ -134,9 +138,23 @@ bool DialogBarrier::isFinished() const
     return m_outcome->done;
 }
 
+namespace {
+
+// The awaiter is a named local: g++ 12 may destroy a temporary in a co_await operand twice,
+// which would release the shared outcome once too often.
+template <typename Outcome, typename Awaiter>
+QCoro::Task<QVariant> awaitOutcome(std::shared_ptr<Outcome> outcome)
+{
+    Awaiter awaiter{std::move(outcome)};
+    QVariant value = co_await awaiter;
+    co_return value;
+}
+
+} // namespace
+
 QCoro::Task<QVariant> DialogBarrier::result()
 {
-    co_return co_await Outcome::Awaiter{m_outcome};
+    return awaitOutcome<Outcome, Outcome::Awaiter>(m_outcome);
 }
 
 void DialogBarrier::relayout()
@@ -158,8 +176,9 @@ void DialogBarrier::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), kBarrier);
     painter.setRenderHint(QPainter::Antialiasing);
-    BoxShadow shadow(QColor(0, 0, 0, colors(this).isHighContrast ? 0 : 60), QPointF(0, 8), 24);
-    shadow.paint(painter, QRectF(m_panel->geometry()), m_options.radius);
+    if (!m_shadow)
+        m_shadow = std::make_unique<BoxShadow>(QColor(0, 0, 0, colors(this).isHighContrast ? 0 : 60), QPointF(0, 8), 24);
+    m_shadow->paint(painter, QRectF(m_panel->geometry()), m_options.radius);
 }
 
 void DialogBarrier::mousePressEvent(QMouseEvent *event)

@@ -9,6 +9,8 @@
 
 namespace kivoru {
 
+class BoxShadow;
+
 // A modal dialog drawn inside a window: a dimming barrier over the whole window with a
 // rounded panel centred on it. A tap on the barrier outside the panel, or Escape, closes it
 // without a result when it is dismissible; the dialog's own buttons close it with one.
@@ -57,6 +59,8 @@ private:
     QWidget *m_content;
     bool m_pressedOutside = false;
     std::shared_ptr<Outcome> m_outcome;
+    // Blurring is slow; the shadow is kept while the panel keeps its size.
+    std::unique_ptr<BoxShadow> m_shadow;
 };
 
 } // namespace kivoru

@@ -190,8 +190,10 @@ void HelpOverlay::paintEvent(QPaintEvent *)
     painter.scale(_bubbleScale(), _bubbleScale());
     painter.translate(-origin);
 
-    BoxShadow shadow(p.isHighContrast ? QColor(Qt::transparent) : QColor(0, 0, 0, 40), QPointF(0, 4), 16);
-    shadow.paint(painter, bubble, kRadius);
+    if (!m_shadow)
+        m_shadow = std::make_unique<BoxShadow>(p.isHighContrast ? QColor(Qt::transparent) : QColor(0, 0, 0, 40),
+                                               QPointF(0, 4), 16);
+    m_shadow->paint(painter, bubble, kRadius);
     QPainterPath shape;
     shape.addRoundedRect(bubble, kRadius, kRadius);
     painter.fillPath(shape, toQColor(p.surfaceRaised));

@@ -8,12 +8,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
 class QVariantAnimation;
 
 namespace kivoru {
+
+class BoxShadow;
 
 // Where a help bubble goes on a screen W by H for an anchor at (x, y) of size (w, h):
 // downwards from 10 above the anchor when there is room below, else upwards with its bottom
@@ -70,6 +73,7 @@ private:
     QTimer *m_autoClose;
     bool m_routeRegistered = false;
     bool m_registrationScheduled = false;
+    std::unique_ptr<BoxShadow> m_shadow;
 };
 
 // A small round help icon; a tap opens its help text in a bubble over it.
