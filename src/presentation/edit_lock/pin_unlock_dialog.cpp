@@ -1,6 +1,7 @@
 #include "presentation/edit_lock/pin_unlock_dialog.h"
 
 #include "core/l10n/app_localizations.h"
+#include "data/providers/session_providers.h"
 #include "domain/services/api_exceptions.h"
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/theme/app_fonts.h"
@@ -360,10 +361,10 @@ void PinUnlockDialog::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-QCoro::Task<bool> showPinUnlockDialog(QWidget *context, ProviderContainer &container,
-                                      std::shared_ptr<AuthService> auth)
+QCoro::Task<bool> showPinUnlockDialog(QWidget *context, ProviderContainer &container)
 {
     const std::shared_ptr<PinLockNotifier> pinLock = container.read(pinLockProvider.notifier());
+    std::shared_ptr<AuthService> auth = container.read(authServiceProvider);
     auto barrier = std::make_shared<QPointer<DialogBarrier>>();
     auto *dialog = new PinUnlockDialog(
         pinLock, std::move(auth),

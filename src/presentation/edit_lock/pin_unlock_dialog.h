@@ -22,11 +22,11 @@ class PinPad;
 class ProgressRing;
 
 // Opens the unlock dialog over the window of `context`: the PIN pad, and a way to recover
-// the code by signing in. Gives true only when the dialog closed with the right code or with
-// "Unlock" after a recovery; a tap outside, Escape or the window closing give false.
-// Callers first await PinLockNotifier::ensureLoaded and open the dialog only when a code is set.
-QCoro::Task<bool> showPinUnlockDialog(QWidget *context, ProviderContainer &container,
-                                      std::shared_ptr<AuthService> auth);
+// the code by signing in (through authServiceProvider). Gives true only when the dialog
+// closed with the right code or with "Unlock" after a recovery; a tap outside, Escape or the
+// window closing give false. Callers first await PinLockNotifier::ensureLoaded and open the
+// dialog only when a code is set.
+QCoro::Task<bool> showPinUnlockDialog(QWidget *context, ProviderContainer &container);
 
 // The recovery form: sign in to see the code. With an account signed in on the device the
 // e-mail is fixed to it; without one any account may be used, and stays signed in.

@@ -2,6 +2,7 @@
 
 // A shown, themed window in a localisation scope, with the lock code's stores, a container
 // whose pinLockProvider uses them, and helpers to work the PIN pads of its dialogs.
+#include "data/providers/session_providers.h"
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
@@ -82,8 +83,9 @@ public:
     // The container and its notifier, loaded.
     std::shared_ptr<PinLockNotifier> loadPinLock()
     {
-        container = std::make_unique<ProviderContainer>(std::vector<Override>{pinLockProvider.overrideWith(
-            [this](Ref &) { return std::make_shared<PinLockNotifier>(storage, prefs); })});
+        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+            pinLockProvider.overrideWith([this](Ref &) { return std::make_shared<PinLockNotifier>(storage, prefs); }),
+            authServiceProvider.overrideWithValue(auth)});
         auto notifier = container->read(pinLockProvider.notifier());
         runFor(notifier->ensureLoaded());
         return notifier;

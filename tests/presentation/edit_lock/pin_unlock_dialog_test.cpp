@@ -24,7 +24,7 @@ public:
 
     std::unique_ptr<Pending<bool>> open()
     {
-        auto pending = std::make_unique<Pending<bool>>(showPinUnlockDialog(window.get(), *container, auth));
+        auto pending = std::make_unique<Pending<bool>>(showPinUnlockDialog(window.get(), *container));
         QCoreApplication::processEvents();
         dialog = shown<PinUnlockDialog>();
         return pending;
