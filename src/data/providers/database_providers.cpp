@@ -9,4 +9,9 @@ const Provider<std::shared_ptr<AppDatabase>>
         return database;
     });
 
+const Provider<std::shared_ptr<BoardDao>> boardDaoProvider(QStringLiteral("boardDaoProvider"), [](Ref &ref) {
+    auto database = ref.watch(databaseProvider);
+    return std::shared_ptr<BoardDao>(new BoardDao(*database), [database](BoardDao *dao) { delete dao; });
+});
+
 } // namespace kivoru

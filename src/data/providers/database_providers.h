@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/database/app_database.h"
+#include "data/database/board_dao.h"
 #include "platform/provider_container.h"
 
 #include <memory>
@@ -10,5 +11,7 @@ namespace kivoru {
 // The user's store ("kivoru.sqlite"); depends on nothing, so it is made once per container.
 // Disposing it closes the database.
 extern const Provider<std::shared_ptr<AppDatabase>> databaseProvider;
+// The data-access objects keep their database object alive for as long as they live.
+extern const Provider<std::shared_ptr<BoardDao>> boardDaoProvider;
 
 } // namespace kivoru

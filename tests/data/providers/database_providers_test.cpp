@@ -50,12 +50,18 @@ TEST(DatabaseProvidersTest, TheStoreIsMadeOnceAndClosedAfterWhatDependsOnIt)
               0);
     EXPECT_TRUE(QFileInfo::exists(dataDirectory.path() + QStringLiteral("/kivoru.sqlite")));
 
+    const std::shared_ptr<BoardDao> dao = container->read(boardDaoProvider);
+    EXPECT_EQ(&dao->database(), database.get());
+    EXPECT_TRUE(await(dao->getAllBoards()).empty());
+
     container.reset();
     EXPECT_EQ(stateWhenDependentWent, std::vector<DatabaseState>{DatabaseState::open});
     EXPECT_EQ(database->state(), DatabaseState::closed);
     const std::exception_ptr failure = failureOf(database->select(QStringLiteral("SELECT 1")));
     ASSERT_TRUE(failure);
     EXPECT_THROW(std::rethrow_exception(failure), DatabaseClosedError);
+    // A data-access object kept past the container still reaches its (closed) database.
+    EXPECT_THROW(await(dao->getAllBoards()), DatabaseClosedError);
 }
 
 } // namespace
