@@ -1,6 +1,9 @@
 #include "data/providers/settings_providers.h"
 
-#include <stdexcept>
+#include "data/providers/database_providers.h"
+#include "data/repositories/settings_repository.h"
+
+#include <utility>
 
 namespace kivoru {
 
@@ -39,8 +42,13 @@ template <typename T, typename Field> Provider<T> settingsField(const char *name
 
 const Provider<std::shared_ptr<UserSettingsRepository>>
     userSettingsRepositoryProvider(QStringLiteral("userSettingsRepositoryProvider"),
-                                   [](Ref &) -> std::shared_ptr<UserSettingsRepository> {
-                                       throw std::logic_error("no settings repository is registered");
+                                   [](Ref &ref) -> std::shared_ptr<UserSettingsRepository> {
+                                       // The data access keeps the database object alive.
+                                       auto database = ref.watch(databaseProvider);
+                                       std::shared_ptr<UserSettingsDao> dao(
+                                           new UserSettingsDao(*database),
+                                           [database](UserSettingsDao *d) { delete d; });
+                                       return std::make_shared<SettingsRepository>(std::move(dao));
                                    });
 
 const StreamProvider<UserSettingsPtr>

@@ -19,9 +19,7 @@
 
 namespace kivoru {
 
-// No implementation is registered yet: reading it fails with std::logic_error, so the
-// settings stream holds that error and every derived provider gives its fallback. Tests
-// override it.
+// The settings repository over the user's store.
 extern const Provider<std::shared_ptr<UserSettingsRepository>> userSettingsRepositoryProvider;
 // The live record: watchSettings() of the repository.
 extern const StreamProvider<UserSettingsPtr> userSettingsProvider;

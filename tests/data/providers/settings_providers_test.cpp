@@ -2,6 +2,7 @@
 
 #include "data/providers/provider_callbacks.h"
 #include "data/providers/service_providers.h"
+#include "support/event_loop.h"
 #include "support/fake_user_settings_repository.h"
 
 #include <gtest/gtest.h>
@@ -122,12 +123,12 @@ TEST_F(SettingsProvidersTest, AnErrorBeforeAnyRecordGivesFallbacksAndOneAfterARe
     EXPECT_EQ(derivedOf(container), unusualDerived);
 }
 
-TEST_F(SettingsProvidersTest, WithoutARegisteredRepositoryEverySettingFallsBack)
+TEST_F(SettingsProvidersTest, WithoutAnOverrideTheRecordComesFromTheStore)
 {
     ProviderContainer plain;
-    EXPECT_TRUE(plain.read(userSettingsProvider).hasError());
     EXPECT_EQ(derivedOf(plain), fallbacks);
-    EXPECT_THROW(plain.read(defaultBoardServiceProvider), std::logic_error);
+    ASSERT_TRUE(test::waitUntil([&] { return plain.read(userSettingsProvider).hasValue(); }, 10000));
+    EXPECT_FALSE((*plain.read(userSettingsProvider).value())->id.isEmpty());
 }
 
 TEST_F(SettingsProvidersTest, AChangedRecordRecomputesOnlyTheValuesThatChanged)
