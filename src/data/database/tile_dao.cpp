@@ -1,0 +1,194 @@
+#include "data/database/tile_dao.h"
+
+#include "data/database/watch_query.h"
+
+#include <QPromise>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <utility>
+
+namespace kivoru {
+
+namespace {
+
+const QString liveTilesOfBoard =
+    QStringLiteral("SELECT * FROM tiles WHERE board_id = ? AND deleted_at IS NULL");
+const QString liveTilesOfBoardInOrder = liveTilesOfBoard + QStringLiteral(" ORDER BY sort_order ASC");
+
+sqlite::Value nowValue()
+{
+    return table_record::toSqlValue(DateTime::now());
+}
+
+template <typename T>
+QFuture<T> failedFuture(std::exception_ptr error)
+{
+    QPromise<T> promise;
+    promise.start();
+    promise.setException(error);
+    promise.finish();
+    return promise.future();
+}
+
+// SQLite's LOWER folds ASCII only; this one folds every letter that has case.
+void unicodeLower(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0]));
+    const int size = sqlite3_value_bytes(arguments[0]);
+    const QByteArray lowered = QString::fromUtf8(text, size).toLower().toUtf8();
+    sqlite3_result_text(context, lowered.constData(), int(lowered.size()), SQLITE_TRANSIENT);
+}
+
+// Registers unicode_lower(text) on the worker's connection (again after a reopen: it is cheap).
+void registerUnicodeLower(const sqlite::Connection &connection)
+{
+    const int rc = sqlite3_create_function_v2(connection.handle(), "unicode_lower", 1,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &unicodeLower,
+                                              nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error("could not register unicode_lower");
+}
+
+} // namespace
+
+QFuture<TileDao::Rows> TileDao::getTilesForBoard(const QString &boardId) const
+{
+    return m_database->run([boardId](DatabaseSession &session) {
+        const std::vector<sqlite::Value> arguments{boardId};
+        return selectRows<Tile>(session, liveTilesOfBoardInOrder, arguments);
+    });
+}
+
+Stream<TileDao::Rows> TileDao::watchTilesForBoard(const QString &boardId) const
+{
+    return watchRows<Tile>(*m_database, {QStringLiteral("tiles")}, liveTilesOfBoardInOrder, {boardId});
+}
+
+QFuture<TileDao::Rows> TileDao::getAllTilesForBoard(const QString &boardId) const
+{
+    return m_database->run([boardId](DatabaseSession &session) {
+        const std::vector<sqlite::Value> arguments{boardId};
+        return selectRows<Tile>(session, liveTilesOfBoard, arguments);
+    });
+}
+
+QFuture<TileDao::Rows> TileDao::getAllTilesForBoardAnyState(const QString &boardId) const
+{
+    return m_database->run([boardId](DatabaseSession &session) {
+        const std::vector<sqlite::Value> arguments{boardId};
+        return selectRows<Tile>(session, QStringLiteral("SELECT * FROM tiles WHERE board_id = ?"), arguments);
+    });
+}
+
+QFuture<std::optional<Tile>> TileDao::getTileById(const QString &id) const
+{
+    return m_database->run([id](DatabaseSession &session) {
+        const std::vector<sqlite::Value> arguments{id};
+        return selectFirstRow<Tile>(session, QStringLiteral("SELECT * FROM tiles WHERE id = ? AND deleted_at IS NULL"),
+                                    arguments);
+    });
+}
+
+QFuture<std::int64_t> TileDao::getMaxSortOrder(const QString &boardId) const
+{
+    return m_database->run([boardId](DatabaseSession &session) -> std::int64_t {
+        const sqlite::ResultSet result = session.select(
+            QStringLiteral("SELECT sort_order FROM tiles WHERE board_id = ? AND deleted_at IS NULL "
+                           "ORDER BY sort_order DESC LIMIT 1"),
+            {boardId});
+        return result.size() == 0 ? -1 : result.row(0).columnInt64(0);
+    });
+}
+
+QFuture<void> TileDao::insertTile(const TilesCompanion &tile) const
+{
+    const TilesTable *table = &m_database->tiles();
+    return m_database->run([table, tile](DatabaseSession &session) { session.execute(insertCommand(*table, tile)); });
+}
+
+QFuture<void> TileDao::updateTile(const TilesCompanion &tile) const
+{
+    if (!tile.id.isPresent())
+        return failedFuture<void>(
+            std::make_exception_ptr(std::invalid_argument("updateTile needs a record whose id is present")));
+    const TilesTable *table = &m_database->tiles();
+    return m_database->run([table, tile](DatabaseSession &session) {
+        if (const std::optional<sqlite::Command> command =
+                updateCommand(*table, tile, QStringLiteral("\"id\" = ?"), {tile.id.value()}))
+            session.execute(*command);
+    });
+}
+
+QFuture<void> TileDao::softDeleteTile(const QString &id) const
+{
+    const sqlite::Value now = nowValue();
+    return m_database
+        ->execute(QStringLiteral("UPDATE tiles SET deleted_at = ?, updated_at = ? WHERE id = ?"), {now, now, id})
+        .then([](int) {});
+}
+
+QFuture<void> TileDao::touchParentBoard(const QString &boardId) const
+{
+    return m_database->execute(QStringLiteral("UPDATE boards SET updated_at = ? WHERE id = ?"), {nowValue(), boardId})
+        .then([](int) {});
+}
+
+QFuture<std::vector<RecordedSound>> TileDao::getDistinctRecordedAudio() const
+{
+    return m_database->run([](DatabaseSession &session) {
+        const sqlite::ResultSet result = session.select(QStringLiteral(
+            "SELECT sound_path, GROUP_CONCAT(DISTINCT word_hebrew) AS words, MAX(updated_at) AS latest FROM tiles "
+            "WHERE sound_source = 'recorded' AND deleted_at IS NULL AND sound_path IS NOT NULL AND sound_path != '' "
+            "AND board_id IN (SELECT id FROM boards WHERE deleted_at IS NULL) GROUP BY sound_path ORDER BY latest "
+            "DESC"));
+        std::vector<RecordedSound> sounds;
+        sounds.reserve(result.size());
+        for (std::size_t i = 0; i < result.size(); ++i) {
+            const auto row = result.row(i);
+            // A word holding a comma counts as two parts: the list is split as GROUP_CONCAT wrote it.
+            const QStringList parts = row.columnText(1).split(QLatin1Char(','));
+            sounds.push_back({row.columnText(0), parts.mid(0, 3).join(QLatin1String(", "))});
+        }
+        return sounds;
+    });
+}
+
+QFuture<std::vector<QString>> TileDao::getDistinctCustomImages() const
+{
+    return m_database->run([](DatabaseSession &session) {
+        const sqlite::ResultSet result = session.select(QStringLiteral(
+            "SELECT image_path, MAX(updated_at) AS latest FROM tiles WHERE image_source IN ('custom', 'aiGenerated') "
+            "AND deleted_at IS NULL AND image_path != '' AND board_id IN (SELECT id FROM boards WHERE deleted_at IS "
+            "NULL) GROUP BY image_path ORDER BY latest DESC"));
+        std::vector<QString> paths;
+        paths.reserve(result.size());
+        for (std::size_t i = 0; i < result.size(); ++i)
+            paths.push_back(result.row(i).columnText(0));
+        return paths;
+    });
+}
+
+QFuture<QSet<QString>> TileDao::searchBoardIdsByTileWord(const QString &query) const
+{
+    const QString pattern = QLatin1Char('%') + query.toLower() + QLatin1Char('%');
+    return m_database->run([pattern](DatabaseSession &session) {
+        registerUnicodeLower(session.connection());
+        const sqlite::ResultSet result = session.select(
+            QStringLiteral("SELECT DISTINCT board_id FROM tiles WHERE deleted_at IS NULL AND "
+                           "unicode_lower(word_hebrew) LIKE ?"),
+            {pattern});
+        QSet<QString> ids;
+        for (std::size_t i = 0; i < result.size(); ++i)
+            ids.insert(result.row(i).columnText(0));
+        return ids;
+    });
+}
+
+} // namespace kivoru

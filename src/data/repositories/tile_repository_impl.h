@@ -1,0 +1,46 @@
+#pragma once
+
+// The tile repository over the tiles table. Before every write the picture identifiers of a
+// catalogue (ARASAAC) tile are made canonical: the own pictogram the id map assigns, and its
+// concept.
+
+#include "data/database/tile_dao.h"
+#include "data/services/concept_catalog.h"
+#include "data/services/kivoru_id_map.h"
+#include "domain/repositories/tile_repository.h"
+
+#include <functional>
+#include <memory>
+
+namespace kivoru {
+
+class TileRepositoryImpl : public TileRepository {
+public:
+    using CatalogLoader = std::function<QCoro::Task<std::shared_ptr<const ConceptCatalog>>()>;
+
+    // Without an id map or a catalogue loader, the process-wide ones.
+    explicit TileRepositoryImpl(std::shared_ptr<TileDao> dao, KivoruIdMap *idMap = nullptr,
+                                CatalogLoader loadCatalog = {});
+
+    TileDao &dao() const { return *m_dao; }
+
+    QCoro::Task<std::vector<TileEntityPtr>> getTilesForBoard(QString boardId) override;
+    Stream<std::vector<TileEntityPtr>> watchTilesForBoard(const QString &boardId) override;
+    QCoro::Task<TileEntityPtr> getTileById(QString id) override;
+    QCoro::Task<> createTile(TileEntity tile) override;
+    QCoro::Task<> updateTile(TileEntity tile) override;
+    QCoro::Task<> deleteTile(QString id) override;
+    QCoro::Task<std::int64_t> getMaxSortOrder(QString boardId) override;
+    QCoro::Task<std::vector<RecordedSound>> getDistinctRecordedAudio() override;
+    QCoro::Task<std::vector<QString>> getDistinctCustomImages() override;
+
+    // The tile with its canonical own pictogram and concept; other tiles unchanged.
+    QCoro::Task<TileEntity> withCanonicalCatalogId(TileEntity tile) const;
+
+private:
+    std::shared_ptr<TileDao> m_dao;
+    KivoruIdMap *m_idMap;
+    CatalogLoader m_loadCatalog;
+};
+
+} // namespace kivoru
