@@ -4,6 +4,7 @@
 #include "data/providers/service_providers.h"
 #include "data/providers/settings_providers.h"
 #include "data/services/interim/interim_auth_service.h"
+#include "data/services/task_result.h"
 #include "domain/services/api_exceptions.h"
 #include "support/event_loop.h"
 #include "support/fake_user_settings_repository.h"
@@ -19,17 +20,9 @@ namespace kivoru {
 namespace {
 
 using test::FakeUserSettingsRepository;
+using test::resultOf;
 using test::runTask;
 using MaybeSession = std::optional<AuthSession>;
-
-template <typename T> T resultOf(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    runTask([](QCoro::Task<T> inner, std::optional<T> &out) -> QCoro::Task<> {
-        out.emplace(co_await std::move(inner));
-    }(std::move(task), result));
-    return std::move(*result);
-}
 
 AuthSession sessionWith(std::optional<QString> userId, std::optional<QString> role)
 {
