@@ -8,10 +8,15 @@
 #define KIVORU_APP_EXPORT Q_DECL_IMPORT
 #endif
 
+class QWidget;
+
 namespace kivoru {
 
-// Runs the application on the already created QApplication until its last window closes.
-// Returns the event loop's exit code.
-KIVORU_APP_EXPORT int runApp();
+class PluginRegistry;
+
+// Runs the application on the already created QApplication: installs the host's plug-ins in
+// their order, fills `view` (the main window's content) with the application and runs the
+// event loop until the last window closes. Returns the event loop's exit code.
+KIVORU_APP_EXPORT int runApp(QWidget &view, PluginRegistry &plugins);
 
 } // namespace kivoru

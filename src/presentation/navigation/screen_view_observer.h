@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/router/navigation_observer.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kivoru {
+
+// Reports the page that comes to the top as a screen view, when the page carries a
+// non-blank route name. Pages without a name are not reported.
+class ScreenViewObserver : public NavigationObserver {
+public:
+    using Report = std::function<void(const QString &screenName)>;
+    // Without a report function, screen views go to the registered analytics client.
+    explicit ScreenViewObserver(Report report = {});
+
+    // The name a page is reported under: its route name, "/" written as "root ('/')"; none
+    // for a page without a non-blank name.
+    static std::optional<QString> screenName(const RouteState &page);
+
+    void didPush(const RouteState &page, const RouteState *previous) override;
+    void didPop(const RouteState &page, const RouteState *next) override;
+
+private:
+    void report(const RouteState &page);
+
+    Report m_report;
+};
+
+} // namespace kivoru
