@@ -1,0 +1,472 @@
+#include "data/repositories/board_repository_impl.h"
+
+#include "core/uuid.h"
+#include "data/database/watch_query.h"
+#include "data/models/board_mapper.h"
+#include "data/models/tile_mapper.h"
+#include "data/models/watch_entities.h"
+
+#include <QCoro/QCoroFuture>
+#include <QSet>
+
+#include <exception>
+#include <utility>
+
+namespace kivoru {
+
+namespace {
+
+const QString receivedRole = QStringLiteral("received");
+const QString managedRole = QStringLiteral("managed");
+const QString builtinRole = QStringLiteral("builtin");
+
+BoardEntityPtr toEntity(const Board &row)
+{
+    return std::make_shared<const BoardEntity>(BoardMapper::toEntity(row));
+}
+
+BoardRepository::Boards toEntities(const std::vector<Board> &rows)
+{
+    BoardRepository::Boards boards;
+    boards.reserve(rows.size());
+    for (const Board &row : rows)
+        boards.push_back(toEntity(row));
+    return boards;
+}
+
+bool isPackBoard(const BoardEntity &board)
+{
+    return board.description == QLatin1String(BoardDao::packDescription);
+}
+
+std::optional<Board> liveBoard(const DatabaseSession &session, const QString &id)
+{
+    const std::vector<sqlite::Value> arguments{id};
+    return selectFirstRow<Board>(session, QStringLiteral("SELECT * FROM boards WHERE id = ? AND deleted_at IS NULL"),
+                                 arguments);
+}
+
+} // namespace
+
+BoardRepositoryImpl::BoardRepositoryImpl(std::shared_ptr<BoardDao> boards, std::shared_ptr<TileDao> tiles,
+                                         Options options)
+    : m_boards(std::move(boards)), m_tiles(std::move(tiles)), m_options(std::move(options))
+{
+    if (!m_options.newId)
+        m_options.newId = &newUuidV4;
+}
+
+BoardRepositoryImpl::BoardRepositoryImpl(std::shared_ptr<BoardDao> boards, std::shared_ptr<TileDao> tiles)
+    : BoardRepositoryImpl(std::move(boards), std::move(tiles), Options{})
+{
+}
+
+BoardRepository::OptionalText BoardRepositoryImpl::activeAccount() const
+{
+    return m_options.accountId ? m_options.accountId() : std::nullopt;
+}
+
+QCoro::Task<bool> BoardRepositoryImpl::isLocalOnlyRequested() const
+{
+    if (!m_options.localOnlyRequested)
+        co_return false;
+    auto ask = m_options.localOnlyRequested;
+    try {
+        const bool requested = co_await ask();
+        co_return requested;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+Stream<BoardRepository::Boards> BoardRepositoryImpl::entities(Stream<std::vector<Board>> rows) const
+{
+    return watchEntities(
+        std::move(rows), [](const Board &row) { return row.id; },
+        [](const Board &row) { return BoardMapper::toEntity(row); });
+}
+
+// ---- Reads ----
+
+QCoro::Task<BoardRepository::Boards> BoardRepositoryImpl::getAllBoards()
+{
+    auto dao = m_boards;
+    const std::vector<Board> rows = co_await dao->getAllBoards();
+    Boards boards = toEntities(rows);
+    co_return boards;
+}
+
+QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::getBoardById(QString id)
+{
+    auto dao = m_boards;
+    const std::optional<Board> row = co_await dao->getBoardById(id);
+    BoardEntityPtr board = row ? toEntity(*row) : nullptr;
+    co_return board;
+}
+
+QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::getBoardByIdAnyState(QString id)
+{
+    auto dao = m_boards;
+    const std::optional<Board> row = co_await dao->getBoardByIdAnyState(id);
+    BoardEntityPtr board = row ? toEntity(*row) : nullptr;
+    co_return board;
+}
+
+Stream<BoardEntityPtr> BoardRepositoryImpl::watchBoardById(const QString &id)
+{
+    return m_boards->watchBoardById(id).distinct().map(
+        [](const std::optional<Board> &row) -> BoardEntityPtr { return row ? toEntity(*row) : nullptr; });
+}
+
+Stream<BoardRepository::Boards> BoardRepositoryImpl::watchUserBoards(const OptionalText &accountId)
+{
+    return entities(m_boards->watchUserBoards(accountId));
+}
+
+Stream<BoardRepository::Boards> BoardRepositoryImpl::watchTemplateBoards(const OptionalText &accountUserId)
+{
+    return entities(m_boards->watchTemplateBoards(accountUserId));
+}
+
+Stream<BoardRepository::Boards> BoardRepositoryImpl::watchAllBoards(const OptionalText &accountId)
+{
+    return entities(m_boards->watchAllBoards(accountId));
+}
+
+Stream<BoardRepository::Boards> BoardRepositoryImpl::watchReceivedBoards(const OptionalText &accountId)
+{
+    return entities(m_boards->watchReceivedBoards(accountId));
+}
+
+Stream<BoardRepository::Boards> BoardRepositoryImpl::watchBuiltinPackBoards()
+{
+    return entities(m_boards->watchBuiltinPackBoards());
+}
+
+Stream<BoardRepository::Boards> BoardRepositoryImpl::watchManagedBoardsForRecipient(const QString &recipientUserId,
+                                                                                    const OptionalText &accountUserId)
+{
+    return entities(m_boards->watchManagedBoardsForRecipient(recipientUserId, accountUserId));
+}
+
+// ---- Changes ----
+
+QCoro::Task<> BoardRepositoryImpl::createBoard(BoardEntity board)
+{
+    auto dao = m_boards;
+    const bool adjustable = !board.isLocked && !isPackBoard(board);
+    if (adjustable && !board.accountUserId)
+        board.accountUserId = activeAccount();
+    if (adjustable && board.sortOrder == 0) {
+        BoardDao::SortOrderScope scope{.accountId = board.accountUserId};
+        if (board.remoteRole == managedRole) {
+            scope.remoteRole = managedRole;
+            scope.counterpartUserId = board.remoteCounterpartUserId;
+        } else {
+            scope.isTemplate = board.isTemplate;
+        }
+        const std::int64_t max = co_await dao->getMaxSortOrder(scope);
+        board.sortOrder = int(max + 1);
+    }
+    if (adjustable && !board.remoteRole) {
+        const bool localOnly = co_await isLocalOnlyRequested();
+        if (localOnly)
+            board.syncMode = BoardSyncMode::localOnly;
+    }
+    co_await dao->insertBoard(BoardEntityMapper::toCompanion(board));
+}
+
+QCoro::Task<> BoardRepositoryImpl::updateBoard(BoardEntity board)
+{
+    auto dao = m_boards;
+    board.updatedAt = DateTime::now();
+    BoardsCompanion record = BoardEntityMapper::toCompanion(board);
+    // Only setBoardSyncMode changes the mode.
+    record.syncMode = absent;
+    co_await dao->updateBoard(record);
+}
+
+QCoro::Task<> BoardRepositoryImpl::deleteBoard(QString id)
+{
+    auto dao = m_boards;
+    co_await dao->softDeleteBoard(id);
+}
+
+QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::duplicateBoard(QString sourceId, QString newName,
+                                                                std::optional<bool> isTemplate)
+{
+    auto dao = m_boards;
+    auto tileDao = m_tiles;
+    auto media = m_options.mediaStorage;
+    const std::optional<Board> sourceRow = co_await dao->getBoardById(sourceId);
+    if (!sourceRow)
+        throw std::runtime_error(("Board not found: " + sourceId).toStdString());
+    const BoardEntity source = BoardMapper::toEntity(*sourceRow);
+    const DateTime now = DateTime::now();
+    const bool asTemplate = isTemplate.value_or(source.isTemplate);
+    const BoardDao::SortOrderScope scope{.accountId = activeAccount(), .isTemplate = asTemplate};
+    const std::int64_t max = co_await dao->getMaxSortOrder(scope);
+    const std::vector<Tile> tileRows = co_await tileDao->getAllTilesForBoard(sourceId);
+
+    BoardSyncMode mode = BoardSyncMode::synced;
+    if (source.syncMode == BoardSyncMode::localOnly)
+        mode = BoardSyncMode::localOnly;
+    else {
+        const bool localOnly = co_await isLocalOnlyRequested();
+        if (localOnly)
+            mode = BoardSyncMode::localOnly;
+    }
+
+    BoardEntity copy = source;
+    copy.id = m_options.newId();
+    copy.name = newName;
+    copy.description.reset();
+    copy.folderId.reset();
+    copy.isTemplate = asTemplate;
+    copy.isLocked = false;
+    copy.sortOrder = int(max + 1);
+    copy.createdAt = now;
+    copy.updatedAt = now;
+    copy.remoteRole.reset();
+    copy.remoteCounterpartUserId.reset();
+    copy.remoteCounterpartEmail.reset();
+    copy.lastSyncedAt.reset();
+    copy.accountUserId = activeAccount();
+
+    std::vector<QString> newIds;
+    newIds.reserve(tileRows.size());
+    for (std::size_t i = 0; i < tileRows.size(); ++i)
+        newIds.push_back(m_options.newId());
+    std::vector<TileEntity> tiles;
+    tiles.reserve(tileRows.size());
+    for (std::size_t i = 0; i < tileRows.size(); ++i) {
+        TileEntity tile = TileMapper::toEntity(tileRows[i]);
+        tile.id = newIds[i];
+        tile.boardId = copy.id;
+        tile.createdAt = now;
+        tile.updatedAt = now;
+        tiles.push_back(std::move(tile));
+    }
+
+    if (media) {
+        for (TileEntity &tile : tiles) {
+            if ((tile.imageSource == ImageSource::custom || tile.imageSource == ImageSource::aiGenerated)
+                && !tile.imagePath.isEmpty()) {
+                // Only a file inside the media folder is copied; any other reference is kept.
+                const std::optional<QString> copied = co_await media->copyMediaFile(tile.imagePath);
+                if (copied)
+                    tile.imagePath = *copied;
+            }
+            if (tile.soundSource != SoundSource::tts && tile.soundPath) {
+                const std::optional<QString> copied = co_await media->copyMediaFile(*tile.soundPath);
+                if (copied)
+                    tile.soundPath = copied;
+            }
+        }
+    }
+    copy.syncMode = mode;
+
+    std::vector<TilesCompanion> tileRecords;
+    tileRecords.reserve(tiles.size());
+    for (const TileEntity &tile : tiles)
+        tileRecords.push_back(TileEntityMapper::toCompanion(tile));
+    const BoardsCompanion boardRecord = BoardEntityMapper::toCompanion(copy);
+    AppDatabase *database = &dao->database();
+    const BoardsTable *boardsTable = &database->boards();
+    const TilesTable *tilesTable = &database->tiles();
+    QFuture<void> inserted =
+        database->transaction([boardsTable, tilesTable, boardRecord, tileRecords](DatabaseSession &session) {
+            session.execute(insertCommand(*boardsTable, boardRecord));
+            for (const TilesCompanion &record : tileRecords)
+                session.execute(insertCommand(*tilesTable, record));
+        });
+    co_await inserted;
+    BoardEntityPtr result = std::make_shared<const BoardEntity>(std::move(copy));
+    co_return result;
+}
+
+QCoro::Task<> BoardRepositoryImpl::updateBoardOrders(std::vector<QString> ids, std::vector<std::int64_t> sortOrders)
+{
+    auto dao = m_boards;
+    co_await dao->updateBoardOrders(ids, sortOrders);
+}
+
+QCoro::Task<> BoardRepositoryImpl::moveBoardsToFolder(std::vector<QString> ids, OptionalText folderId)
+{
+    auto dao = m_boards;
+    AppDatabase *database = &dao->database();
+    QFuture<void> moved = database->transaction([ids, folderId](DatabaseSession &session) {
+        std::optional<Board> folder;
+        if (folderId) {
+            folder = liveBoard(session, *folderId);
+            if (!folder || !folder->isFolder)
+                throw BoardStateError("Folder is no longer available");
+        }
+        const sqlite::Value now = table_record::toSqlValue(DateTime::now());
+        QSet<QString> seen;
+        for (const QString &id : ids) {
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            const std::optional<Board> board = liveBoard(session, id);
+            if (!board || board->isFolder || board->isLocked || board->remoteRole == receivedRole
+                || board->remoteRole == builtinRole)
+                throw BoardStateError("Board cannot be moved");
+            if (folder
+                && (folder->isTemplate != board->isTemplate || folder->remoteRole != board->remoteRole
+                    || folder->remoteCounterpartUserId != board->remoteCounterpartUserId
+                    || (board->accountUserId && board->accountUserId != folder->accountUserId)))
+                throw BoardStateError("Folder belongs to another collection");
+            if (board->folderId == folderId)
+                continue;
+            session.execute(QStringLiteral("UPDATE boards SET folder_id = ?, updated_at = ? WHERE id = ?"),
+                            {table_record::toSqlValue(folderId), now, id});
+        }
+    });
+    co_await moved;
+}
+
+QCoro::Task<> BoardRepositoryImpl::setBoardSyncMode(QString id, BoardSyncMode mode)
+{
+    auto dao = m_boards;
+    BoardsCompanion record;
+    record.id = id;
+    record.syncMode = enumName(mode);
+    record.updatedAt = DateTime::now();
+    co_await dao->updateBoard(record);
+}
+
+// ---- Sync ----
+
+QCoro::Task<BoardRepository::Boards> BoardRepositoryImpl::getDirtySyncableBoards(QString accountId)
+{
+    auto dao = m_boards;
+    const std::vector<Board> rows = co_await dao->getDirtySyncableBoards(accountId);
+    Boards boards = toEntities(rows);
+    co_return boards;
+}
+
+QCoro::Task<BoardRepository::Boards> BoardRepositoryImpl::getDirtyManagedBoards(QString counterpartUserId,
+                                                                                QString accountId)
+{
+    auto dao = m_boards;
+    const std::vector<Board> rows = co_await dao->getDirtyManagedBoards(counterpartUserId, accountId);
+    Boards boards = toEntities(rows);
+    co_return boards;
+}
+
+QCoro::Task<BoardRepository::Boards> BoardRepositoryImpl::getMirrorsByRole(QString role, QString accountId,
+                                                                           OptionalText counterpartUserId)
+{
+    auto dao = m_boards;
+    const std::vector<Board> rows = co_await dao->getMirrorsByRole(role, accountId, counterpartUserId);
+    Boards boards = toEntities(rows);
+    co_return boards;
+}
+
+QCoro::Task<BoardRepository::Boards> BoardRepositoryImpl::getBuiltinMirrors()
+{
+    auto dao = m_boards;
+    const std::vector<Board> rows = co_await dao->getBuiltinMirrors();
+    Boards boards = toEntities(rows);
+    co_return boards;
+}
+
+QCoro::Task<> BoardRepositoryImpl::materializeSyncedBoard(BoardEntity board, std::vector<TileEntity> tiles,
+                                                          bool deviceWide, OptionalText counterpartEmail,
+                                                          OptionalText counterpartUserId, OptionalText remoteRole,
+                                                          std::optional<std::int64_t> serverRevisionUs,
+                                                          std::optional<DateTime> syncedAt)
+{
+    auto dao = m_boards;
+    KivoruIdMap *idMap = m_options.idMap ? m_options.idMap : &KivoruIdMap::instance();
+    auto loadCatalog = m_options.loadCatalog;
+
+    board.isLocked = false;
+    board.lastSyncedAt = syncedAt;
+    board.serverRevisionUs = serverRevisionUs;
+    board.remoteRole = remoteRole;
+    board.remoteCounterpartUserId = counterpartUserId;
+    board.remoteCounterpartEmail = counterpartEmail;
+    board.accountUserId = deviceWide ? std::nullopt : activeAccount();
+    BoardsCompanion boardRecord = BoardEntityMapper::toCompanion(board);
+    // A received board is always live; a stored one keeps its sync mode, a new one takes the default.
+    boardRecord.deletedAt = std::optional<DateTime>();
+    boardRecord.syncMode = absent;
+
+    co_await idMap->ensureLoaded();
+    if (!loadCatalog)
+        loadCatalog = &ConceptCatalog::load;
+    const std::shared_ptr<const ConceptCatalog> catalog = co_await loadCatalog();
+    std::vector<TilesCompanion> tileRecords;
+    std::vector<QString> receivedIds;
+    for (TileEntity &tile : tiles) {
+        if (tile.imageSource == ImageSource::arasaac) {
+            const std::optional<int> canonical =
+                canonicalKivoruId(*idMap, tile.arasaacId, tile.kivoruId, tile.imagePath);
+            std::optional<QString> conceptId = catalog ? catalog->conceptFor(canonical) : std::nullopt;
+            if (canonical)
+                tile.kivoruId = canonical;
+            if (conceptId)
+                tile.conceptId = conceptId;
+        }
+        tile.boardId = board.id;
+        receivedIds.push_back(tile.id);
+        tileRecords.push_back(TileEntityMapper::toCompanion(tile));
+    }
+
+    AppDatabase *database = &dao->database();
+    const BoardsTable *boardsTable = &database->boards();
+    const TilesTable *tilesTable = &database->tiles();
+    const QString boardId = board.id;
+    QFuture<void> written = database->transaction(
+        [boardsTable, tilesTable, boardRecord, tileRecords, receivedIds, boardId](DatabaseSession &session) {
+            session.execute(upsertCommand(*boardsTable, boardRecord));
+            for (const TilesCompanion &record : tileRecords)
+                session.execute(upsertCommand(*tilesTable, record));
+            const QSet<QString> received(receivedIds.begin(), receivedIds.end());
+            const std::vector<sqlite::Value> arguments{boardId};
+            const std::vector<Tile> stored =
+                selectRows<Tile>(session, QStringLiteral("SELECT * FROM tiles WHERE board_id = ?"), arguments);
+            const sqlite::Value now = table_record::toSqlValue(DateTime::now());
+            for (const Tile &tile : stored) {
+                if (tile.deletedAt || received.contains(tile.id))
+                    continue;
+                session.execute(QStringLiteral("UPDATE tiles SET deleted_at = ?, updated_at = ? WHERE id = ?"),
+                                {now, now, tile.id});
+            }
+        });
+    co_await written;
+}
+
+QCoro::Task<> BoardRepositoryImpl::applyServerTombstone(QString id, DateTime at)
+{
+    auto dao = m_boards;
+    BoardsCompanion record;
+    record.id = id;
+    record.updatedAt = at;
+    record.deletedAt = std::optional<DateTime>(at);
+    record.lastSyncedAt = std::optional<DateTime>(at);
+    co_await dao->updateBoard(record);
+}
+
+QCoro::Task<int> BoardRepositoryImpl::claimLooseBoards(QString accountId)
+{
+    auto dao = m_boards;
+    const int claimed = co_await dao->claimLooseBoards(accountId);
+    co_return claimed;
+}
+
+QCoro::Task<> BoardRepositoryImpl::purgeUnstampedMirrors()
+{
+    auto dao = m_boards;
+    co_await dao->purgeUnstampedMirrors();
+}
+
+QCoro::Task<> BoardRepositoryImpl::purgeLegacyPackBoards()
+{
+    auto dao = m_boards;
+    co_await dao->purgeLegacyPackBoards();
+}
+
+} // namespace kivoru
