@@ -9,9 +9,22 @@ const Provider<std::shared_ptr<AppDatabase>>
         return database;
     });
 
-const Provider<std::shared_ptr<BoardDao>> boardDaoProvider(QStringLiteral("boardDaoProvider"), [](Ref &ref) {
-    auto database = ref.watch(databaseProvider);
-    return std::shared_ptr<BoardDao>(new BoardDao(*database), [database](BoardDao *dao) { delete dao; });
-});
+namespace {
+
+// A data-access object attached to the store; it holds the database object as long as it lives.
+template <typename Dao> Provider<std::shared_ptr<Dao>> daoProvider(const char *name)
+{
+    return Provider<std::shared_ptr<Dao>>(QString::fromLatin1(name), [](Ref &ref) {
+        auto database = ref.watch(databaseProvider);
+        return std::shared_ptr<Dao>(new Dao(*database), [database](Dao *dao) { delete dao; });
+    });
+}
+
+} // namespace
+
+const Provider<std::shared_ptr<BoardDao>> boardDaoProvider = daoProvider<BoardDao>("boardDaoProvider");
+const Provider<std::shared_ptr<TileDao>> tileDaoProvider = daoProvider<TileDao>("tileDaoProvider");
+const Provider<std::shared_ptr<UserSettingsDao>> userSettingsDaoProvider =
+    daoProvider<UserSettingsDao>("userSettingsDaoProvider");
 
 } // namespace kivoru

@@ -3,8 +3,6 @@
 #include "data/providers/database_providers.h"
 #include "data/repositories/settings_repository.h"
 
-#include <utility>
-
 namespace kivoru {
 
 namespace {
@@ -40,16 +38,11 @@ template <typename T, typename Field> Provider<T> settingsField(const char *name
 
 } // namespace
 
-const Provider<std::shared_ptr<UserSettingsRepository>>
-    userSettingsRepositoryProvider(QStringLiteral("userSettingsRepositoryProvider"),
-                                   [](Ref &ref) -> std::shared_ptr<UserSettingsRepository> {
-                                       // The data access keeps the database object alive.
-                                       auto database = ref.watch(databaseProvider);
-                                       std::shared_ptr<UserSettingsDao> dao(
-                                           new UserSettingsDao(*database),
-                                           [database](UserSettingsDao *d) { delete d; });
-                                       return std::make_shared<SettingsRepository>(std::move(dao));
-                                   });
+const Provider<std::shared_ptr<UserSettingsRepository>> userSettingsRepositoryProvider(
+    QStringLiteral("userSettingsRepositoryProvider"),
+    [](Ref &ref) -> std::shared_ptr<UserSettingsRepository> {
+        return std::make_shared<SettingsRepository>(ref.watch(userSettingsDaoProvider));
+    });
 
 const StreamProvider<UserSettingsPtr>
     userSettingsProvider(QStringLiteral("userSettingsProvider"),

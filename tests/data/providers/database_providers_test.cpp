@@ -1,9 +1,9 @@
 #include "data/providers/database_providers.h"
 
 #include "data/database/database_test_helpers.h"
+#include "data/providers/scoped_data_directory.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,21 +14,7 @@ namespace {
 
 using test::await;
 using test::failureOf;
-
-// Points appDataDirectory() at an empty folder of this test's own.
-class ScopedDataDirectory {
-public:
-    ScopedDataDirectory() : m_previous(qgetenv("KIVORU_DATA_DIR"))
-    {
-        qputenv("KIVORU_DATA_DIR", m_dir.path().toLocal8Bit());
-    }
-    ~ScopedDataDirectory() { qputenv("KIVORU_DATA_DIR", m_previous); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_previous;
-};
+using test::ScopedDataDirectory;
 
 TEST(DatabaseProvidersTest, TheStoreIsMadeOnceAndClosedAfterWhatDependsOnIt)
 {
@@ -52,6 +38,8 @@ TEST(DatabaseProvidersTest, TheStoreIsMadeOnceAndClosedAfterWhatDependsOnIt)
 
     const std::shared_ptr<BoardDao> dao = container->read(boardDaoProvider);
     EXPECT_EQ(&dao->database(), database.get());
+    EXPECT_EQ(&container->read(tileDaoProvider)->database(), database.get());
+    EXPECT_EQ(&container->read(userSettingsDaoProvider)->database(), database.get());
     EXPECT_TRUE(await(dao->getAllBoards()).empty());
 
     container.reset();
