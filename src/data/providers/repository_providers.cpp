@@ -1,6 +1,9 @@
 #include "data/providers/repository_providers.h"
 
+#include "core/uuid.h"
 #include "data/providers/database_providers.h"
+#include "data/providers/provider_callbacks.h"
+#include "data/repositories/board_repository_impl.h"
 #include "data/repositories/tile_repository_impl.h"
 
 namespace kivoru {
@@ -21,6 +24,21 @@ QCoro::Task<std::vector<QString>> customImagesOf(std::shared_ptr<TileRepository>
 }
 
 } // namespace
+
+const Provider<std::shared_ptr<MediaStorageService>>
+    mediaStorageServiceProvider(QStringLiteral("mediaStorageServiceProvider"),
+                                [](Ref &) { return std::make_shared<MediaStorageService>(); });
+
+const Provider<std::shared_ptr<BoardRepository>> boardRepositoryProvider(
+    QStringLiteral("boardRepositoryProvider"), [](Ref &ref) -> std::shared_ptr<BoardRepository> {
+        BoardRepositoryImpl::Options options;
+        options.newId = &newUuidV4;
+        options.mediaStorage = ref.watch(mediaStorageServiceProvider);
+        options.accountId = accountUserIdCallback(ref.container());
+        options.localOnlyRequested = localOnlyDeviceCallback(ref.container());
+        return std::make_shared<BoardRepositoryImpl>(ref.watch(boardDaoProvider), ref.watch(tileDaoProvider),
+                                                     std::move(options));
+    });
 
 const Provider<std::shared_ptr<TileRepository>>
     tileRepositoryProvider(QStringLiteral("tileRepositoryProvider"),

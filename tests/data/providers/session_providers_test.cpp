@@ -1,5 +1,6 @@
 #include "data/providers/session_providers.h"
 
+#include "data/providers/announcing_auth_service.h"
 #include "data/providers/provider_callbacks.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/settings_providers.h"
@@ -19,6 +20,7 @@
 namespace kivoru {
 namespace {
 
+using test::AnnouncingAuthService;
 using test::FakeUserSettingsRepository;
 using test::resultOf;
 using test::runTask;
@@ -29,27 +31,6 @@ AuthSession sessionWith(std::optional<QString> userId, std::optional<QString> ro
     return AuthSession{QStringLiteral("header.payload.signature"), QStringLiteral("dana@example.org"),
                        std::move(userId), std::move(role)};
 }
-
-// A session service whose announcements the test makes.
-class AnnouncingAuthService : public InterimAuthService {
-public:
-    void announceSession(MaybeSession session)
-    {
-        m_session = session;
-        m_changes.add(session);
-    }
-    MaybeSession session() const override { return m_session; }
-    Stream<MaybeSession> sessionStream() const override
-    {
-        return Stream<MaybeSession>([this](const StreamSink<MaybeSession> &sink) {
-            sink.bind(m_changes.stream().listen([sink](const MaybeSession &s) { sink.add(s); }));
-        });
-    }
-
-private:
-    MaybeSession m_session;
-    BroadcastController<MaybeSession> m_changes;
-};
 
 class SessionProvidersTest : public ::testing::Test {
 protected:
