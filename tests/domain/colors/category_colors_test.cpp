@@ -1,6 +1,6 @@
 #include "domain/colors/category_colors.h"
 #include "domain/colors/collection_style.h"
-#include "domain/colors/tile_style_spec.h"
+#include "domain/colors/tile_style.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "domain/colors/tile_style_spec.h"
+#include "domain/colors/tile_style.h"
 
 namespace kivoru {
 
