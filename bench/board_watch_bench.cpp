@@ -23,6 +23,8 @@
 #include "data/models/tile_mapper.h"
 #include "data/models/watch_entities.h"
 
+#include "median_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -250,18 +252,6 @@ KIVORU_WATCH_BENCH(BM_Update);
 KIVORU_WATCH_BENCH(BM_UpdateThenRawQuery);
 
 // Keeps the median time of each benchmark for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 // The watcher must hand out the new list with one new entity and the other 119 kept, or the
 // timing measures the wrong thing.
 bool watcherKeepsUnchangedEntities()
@@ -295,16 +285,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Interleave the repetitions so that drift of the machine hits all alike.
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    MedianReporter reporter;
+    runInterleavedBenchmarks(argc, argv, reporter);
 
     const auto median = [&](const char *name) {
         const auto found = reporter.medians.find(name);

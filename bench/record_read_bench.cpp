@@ -5,6 +5,8 @@
 
 #include "data/database/tables.h"
 
+#include "median_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -160,18 +162,6 @@ BENCHMARK(BM_RecordLayerReadViaResultSet)
     ->ReportAggregatesOnly(true);
 
 // Keeps the median time of each benchmark for the ratio printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 // Both ways must read the same rows, or the comparison means nothing.
 bool sameRows()
 {
@@ -198,16 +188,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Interleave the repetitions of the benchmarks so that drift of the machine hits all alike.
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    MedianReporter reporter;
+    runInterleavedBenchmarks(argc, argv, reporter);
 
     const auto raw = reporter.medians.find("BM_RawPreparedSelect");
     const auto record = reporter.medians.find("BM_RecordLayerRead");
