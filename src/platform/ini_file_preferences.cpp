@@ -28,6 +28,11 @@ bool IniFilePreferences::containsKey(const QString &key) const
     return m_settings.contains(key);
 }
 
+QStringList IniFilePreferences::keys() const
+{
+    return m_settings.allKeys();
+}
+
 void IniFilePreferences::setString(const QString &key, const QString &value)
 {
     m_settings.setValue(key, value);

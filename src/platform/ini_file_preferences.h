@@ -14,6 +14,7 @@ public:
     std::optional<QString> getString(const QString &key) const override;
     std::optional<bool> getBool(const QString &key) const override;
     bool containsKey(const QString &key) const override;
+    QStringList keys() const override;
     void setString(const QString &key, const QString &value) override;
     void setBool(const QString &key, bool value) override;
     void remove(const QString &key) override;

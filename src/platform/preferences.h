@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -26,6 +27,8 @@ public:
     // The flag under the key, or none when the key is absent or holds no flag.
     virtual std::optional<bool> getBool(const QString &key) const = 0;
     virtual bool containsKey(const QString &key) const = 0;
+    // Every stored key, in no particular order.
+    virtual QStringList keys() const = 0;
     // Writes are on disk when they return; they fail with PreferencesError.
     virtual void setString(const QString &key, const QString &value) = 0;
     virtual void setBool(const QString &key, bool value) = 0;

@@ -34,6 +34,28 @@ TEST(IniFilePreferences, ValuesOutliveTheObjectAndKeepTheirKind)
     EXPECT_TRUE(IniFilePreferences(path).containsKey(QStringLiteral("off")));
 }
 
+TEST(IniFilePreferences, ListsEveryStoredKeyAsItWasWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.ini"));
+    const QStringList written = {QStringLiteral("home_section_expanded.הלוחות שלי"),
+                                 QStringLiteral("home_section_expanded.remote:u-1"),
+                                 QStringLiteral("words_db_version"), QStringLiteral("a key with blanks")};
+    {
+        IniFilePreferences prefs(path);
+        EXPECT_TRUE(prefs.keys().isEmpty());
+        for (const QString &key : written)
+            prefs.setBool(key, false);
+        prefs.remove(QStringLiteral("words_db_version"));
+    }
+    QStringList listed = IniFilePreferences(path).keys();
+    listed.sort();
+    QStringList expected = written;
+    expected.removeAll(QStringLiteral("words_db_version"));
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+}
+
 TEST(IniFilePreferences, AFileThatCannotBeWrittenFails)
 {
     QTemporaryDir dir;

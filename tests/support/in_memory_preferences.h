@@ -28,6 +28,13 @@ public:
         return std::get<bool>(it->second);
     }
     bool containsKey(const QString &key) const override { return values.count(key) > 0; }
+    QStringList keys() const override
+    {
+        QStringList all;
+        for (const auto &entry : values)
+            all << entry.first;
+        return all;
+    }
     void setString(const QString &key, const QString &value) override
     {
         check();
