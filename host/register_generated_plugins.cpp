@@ -1,5 +1,7 @@
 #include "register_generated_plugins.h"
 
+#include "data/services/posthog_client.h"
+#include "desktop_package_info.h"
 #include "desktop_url_launcher.h"
 #include "keychain_secure_storage.h"
 #include "platform/app_directories.h"
@@ -19,6 +21,10 @@ void RegisterGeneratedPlugins(kivoru::PluginRegistry &registry)
         kivoru::SecureStorage::setInstance(
             std::make_shared<kivoru::KeychainSecureStorage>(QApplication::applicationName()));
     });
+    registry.add(PluginKind::packageInfo, QStringLiteral("DesktopPackageInfo"),
+                 [] { kivoru::PackageInfo::setInstance(std::make_shared<kivoru::DesktopPackageInfo>()); });
+    registry.add(PluginKind::analytics, QStringLiteral("PosthogClient"),
+                 [] { kivoru::AnalyticsClient::setInstance(std::make_shared<kivoru::PosthogClient>()); });
     registry.add(PluginKind::preferences, QStringLiteral("IniFilePreferences"), [] {
         kivoru::Preferences::setInstance(std::make_shared<kivoru::IniFilePreferences>(
             kivoru::appDataDirectory() + QStringLiteral("/preferences.ini")));

@@ -1,29 +1,145 @@
 #include "app/app_entry.h"
 
+#include "core/unhandled_error.h"
+#include "data/repositories/settings_repository.h"
+#include "data/services/analytics_config.h"
+#include "data/services/analytics_ready.h"
+#include "data/services/debug_log_service.h"
+#include "data/services/media_storage_service.h"
 #include "platform/plugin_registry.h"
-#include "platform/provider_container.h"
 #include "presentation/navigation/app_router.h"
 #include "presentation/root_view.h"
+#include "presentation/theme/localization_scope.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <memory>
+#include <cstdio>
+#include <exception>
 
 namespace kivoru {
 
+namespace {
+
+// The layout that the application's views go into; `view` holds nothing else.
+QVBoxLayout &fillingLayout(QWidget &view)
+{
+    if (auto *existing = qobject_cast<QVBoxLayout *>(view.layout()))
+        return *existing;
+    auto *layout = new QVBoxLayout(&view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return *layout;
+}
+
+// The settings cannot be read without the store, so the message takes the device's language.
+void showStartFailure(QWidget &view)
+{
+    auto *message = new QLabel;
+    message->setObjectName(QStringLiteral("appStartFailure"));
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignCenter);
+    message->setMargin(48);
+    QFont font = message->font();
+    font.setPointSize(18);
+    message->setFont(font);
+    setLocalizationScope(message, QLocale(appLanguageCode(deviceDefaultLanguage(QLocale::system()))));
+    message->setText(l10n(message).appStartStorageFailed());
+    fillingLayout(view).addWidget(message);
+}
+
+} // namespace
+
+void writeConsoleLine(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+QCoro::Task<> setUpAnalytics(std::shared_ptr<AnalyticsClient> client, AnalyticsConfig config, ConsoleWriter console)
+{
+    std::exception_ptr setupError;
+    try {
+        if (!client)
+            throw AnalyticsSetupError("no analytics client is registered");
+        co_await client->setup(std::move(config));
+        analyticsReady = true;
+        console(QStringLiteral("[PostHog] Setup OK; session replay enabled"));
+        console(QStringLiteral("[PostHog] Session ID: ") + client->sessionId());
+        try {
+            const bool active = co_await client->isSessionReplayActive();
+            console(QStringLiteral("[PostHog] Native session replay active: ") +
+                    (active ? QStringLiteral("true") : QStringLiteral("false")));
+        } catch (...) {
+            console(QStringLiteral("[PostHog] isSessionReplayActive check failed: ") +
+                    errorText(std::current_exception()));
+        }
+    } catch (...) {
+        setupError = std::current_exception();
+    }
+    if (setupError)
+        console(QStringLiteral("[PostHog] Setup failed (ad blocker?): ") + errorText(setupError));
+}
+
+QWidget *mountAppTree(QWidget &view, ProviderContainer &container, Router &router)
+{
+    (void)container;
+    auto *root = new RootView(router);
+    fillingLayout(view).addWidget(root);
+    return root;
+}
+
+QCoro::Task<QWidget *> startApp(QWidget &view, ProviderContainer &container, std::function<Router &()> router,
+                                ConsoleWriter console)
+{
+    QPointer<QWidget> target(&view);
+    std::exception_ptr storageError;
+    try {
+        co_await MediaStorageService::initialize();
+    } catch (...) {
+        storageError = std::current_exception();
+    }
+    if (storageError) {
+        DebugLogService::shared().log(QStringLiteral("Media storage could not be prepared; the app cannot start"),
+                                      errorText(storageError), std::nullopt, QStringLiteral("error"));
+        if (target)
+            showStartFailure(*target);
+        co_return nullptr;
+    }
+
+    co_await setUpAnalytics(AnalyticsClient::instance(), analyticsConfigFromBuild(), std::move(console));
+
+    // The window may have gone while the set-up waited.
+    if (!target)
+        co_return nullptr;
+    co_return mountAppTree(*target, container, router());
+}
+
+namespace {
+
+// Keeps the mounted tree, so that it goes before the container whose providers it reads.
+QCoro::Task<> startAndKeep(QWidget *view, ProviderContainer *container, QPointer<QWidget> *tree)
+{
+    QWidget *mounted = co_await startApp(*view, *container, [container]() -> Router & { return appRouter(*container); });
+    *tree = mounted;
+}
+
+} // namespace
+
 int runApp(QWidget &view, PluginRegistry &plugins)
+{
+    return runApp(view, plugins, {});
+}
+
+int runApp(QWidget &view, PluginRegistry &plugins, std::vector<Override> overrides)
 {
     plugins.installAll();
 
-    ProviderContainer container;
-    Router &router = appRouter(container);
-    auto *layout = new QVBoxLayout(&view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    // Owned here so that the screens go before the container they read.
-    std::unique_ptr<RootView> root(new RootView(router));
-    layout->addWidget(root.get());
+    ProviderContainer container(std::move(overrides));
+    QPointer<QWidget> tree;
+    QCoro::Task<> start = startAndKeep(&view, &container, &tree);
 
     // KIVORU_QUIT_AFTER_MS lets scripts and smoke tests open the window and close it cleanly.
     bool ok = false;
@@ -31,7 +147,10 @@ int runApp(QWidget &view, PluginRegistry &plugins)
     if (ok && quitAfter >= 0)
         QTimer::singleShot(quitAfter, view.window(), &QWidget::close);
     const int exitCode = QApplication::exec();
-    root.reset();
+
+    delete tree.data();
+    // The client's network objects must go while the application object still exists.
+    AnalyticsClient::setInstance(nullptr);
     return exitCode;
 }
 

@@ -67,6 +67,8 @@ public:
     virtual QCoro::Task<> flush() = 0;
     // The id that groups this run's events into one session; empty before setup().
     virtual QString sessionId() const = 0;
+    // Whether the client is recording the screens of this session for replay.
+    virtual QCoro::Task<bool> isSessionReplayActive() = 0;
 
     // The registered client, or null before the host has registered one.
     static std::shared_ptr<AnalyticsClient> instance();

@@ -10,7 +10,8 @@
 
 namespace kivoru::test {
 
-// Records every call in order; can be told to fail the set-up or every other call.
+// Records every call in order; can be told to fail the set-up, every other call or the replay
+// question.
 class FakeAnalyticsClient : public AnalyticsClient {
 public:
     enum class Kind { setup, capture, identify, registerProperty, reset, flush };
@@ -26,6 +27,8 @@ public:
     std::vector<Call> calls;
     bool failSetup = false;
     bool failCalls = false;
+    bool replayActive = true;
+    bool failReplayQuestion = false;
 
     QCoro::Task<> setup(AnalyticsConfig) override
     {
@@ -53,6 +56,12 @@ public:
     QCoro::Task<> reset() override { return record({Kind::reset, {}, {}}); }
     QCoro::Task<> flush() override { return record({Kind::flush, {}, {}}); }
     QString sessionId() const override { return QStringLiteral("fake-session"); }
+    QCoro::Task<bool> isSessionReplayActive() override
+    {
+        if (failReplayQuestion)
+            throw std::runtime_error("replay plug-in missing");
+        co_return replayActive;
+    }
 
 private:
     QCoro::Task<> record(Call call)

@@ -100,6 +100,11 @@ QString PosthogClient::sessionId() const
     return m_sessionId;
 }
 
+QCoro::Task<bool> PosthogClient::isSessionReplayActive()
+{
+    co_return false;
+}
+
 void PosthogClient::enqueue(const QString &event, Json properties)
 {
     if (!m_setUp || m_config.optOut)

@@ -30,6 +30,8 @@ public:
     QCoro::Task<> reset() override;
     QCoro::Task<> flush() override;
     QString sessionId() const override;
+    // This client sends events only; it records no screens.
+    QCoro::Task<bool> isSessionReplayActive() override;
 
     bool isSetUp() const { return m_setUp; }
     // The id that events are sent under: the identified person's, else an anonymous one.
