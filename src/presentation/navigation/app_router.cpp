@@ -6,6 +6,7 @@
 #include "presentation/navigation/interim_page.h"
 #include "presentation/navigation/route_arguments.h"
 #include "presentation/navigation/screen_view_observer.h"
+#include "presentation/splash/splash_screen.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -61,10 +62,10 @@ bool signedInAsAdmin(ProviderContainer &container)
     }
 }
 
-std::vector<Route> appRoutes()
+std::vector<Route> appRoutes(ProviderContainer &container)
 {
     return {
-        {.path = "/", .builder = interim("SplashScreen")},
+        {.path = "/", .builder = [&container](const RouteState &) { return new SplashScreen(container); }},
         {.path = "/home", .builder = interim("HomeScreen")},
         {.path = "/board/:boardId",
          .builder = interim("BoardScreen", shown(&boardScreenArguments)),
@@ -101,7 +102,7 @@ std::vector<Route> appRoutes()
 std::unique_ptr<Router> createAppRouter(ProviderContainer &container)
 {
     RouterConfig config;
-    config.routes = appRoutes();
+    config.routes = appRoutes(container);
     config.initialLocation = QStringLiteral("/");
     config.redirectLimit = 5;
     config.redirect = [&container](const RouteState &state) -> std::optional<QString> {

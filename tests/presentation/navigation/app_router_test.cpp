@@ -4,6 +4,7 @@
 #include "presentation/navigation/app_router.h"
 #include "presentation/navigation/interim_page.h"
 #include "presentation/navigation/route_arguments.h"
+#include "presentation/splash/splash_screen.h"
 #include "support/event_loop.h"
 
 #include <QPointer>
@@ -75,9 +76,9 @@ TEST_F(AppRouterTest, StartsOnTheSplashPage)
     auto router = makeRouter(false);
     EXPECT_EQ(router->location(), "/");
     EXPECT_EQ(screens(*router), QStringList({"SplashScreen"}));
-    auto *splash = qobject_cast<InterimPage *>(router->currentPage());
+    auto *splash = qobject_cast<SplashScreen *>(router->currentPage());
     ASSERT_TRUE(splash);
-    EXPECT_EQ(splash->route(), "/");
+    EXPECT_FALSE(splash->hasStartedSequence()) << "the sequence waits until the page is shown";
 }
 
 TEST_F(AppRouterTest, BeforeStartOnlyTheSplashAndSignInPagesOpen)

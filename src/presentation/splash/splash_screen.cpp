@@ -1,0 +1,136 @@
+#include "presentation/splash/splash_screen.h"
+
+#include "core/theme/argb.h"
+#include "platform/router/router.h"
+#include "presentation/splash/startup_sequence.h"
+#include "presentation/theme/app_fonts.h"
+#include "presentation/theme/localization_scope.h"
+#include "presentation/widgets/cubic_curve.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace kivoru {
+
+namespace {
+
+constexpr Argb backgroundColor = 0xFFFAF8F5;
+constexpr Argb brandColor = 0xFF7CB67C;
+constexpr int productNameSize = 64;
+constexpr CubicCurve easeInOut{0.42, 0.0, 0.58, 1.0};
+
+QColor toColor(Argb argb)
+{
+    return QColor::fromRgba(static_cast<QRgb>(argb));
+}
+
+} // namespace
+
+SplashScreen::SplashScreen(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container), m_pulse(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("SplashScreen"));
+    loadAppFonts();
+    // Forwards and back again, each way on the eased curve.
+    m_pulse->setDuration(2 * kPulseMs);
+    m_pulse->setKeyValueAt(0.0, 0.0);
+    m_pulse->setKeyValueAt(0.5, 1.0);
+    m_pulse->setKeyValueAt(1.0, 0.0);
+    m_pulse->setLoopCount(-1);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const double t = std::clamp(value.toDouble(), 0.0, 1.0);
+        m_scale = kMinScale + (kMaxScale - kMinScale) * easeInOut.transform(t);
+        update();
+    });
+    m_pulse->start();
+}
+
+SplashScreen::~SplashScreen()
+{
+    m_pulse->stop();
+}
+
+bool SplashScreen::isPulsing() const
+{
+    return m_pulse->state() == QAbstractAnimation::Running;
+}
+
+QString SplashScreen::productName() const
+{
+    switch (brandLanguageOf(this)) {
+    case AppLanguage::ar:
+        return QStringLiteral("كيفورو");
+    case AppLanguage::en:
+        return QStringLiteral("Kivoru");
+    case AppLanguage::he:
+        break;
+    }
+    return QStringLiteral("קִיבוֹרוּ");
+}
+
+QFont SplashScreen::productFont() const
+{
+    const QString brandFamily =
+        brandLanguageOf(this) == AppLanguage::ar ? QStringLiteral("Lalezar") : QStringLiteral("SuezOne");
+    QFont font;
+    // The title faces are not shipped, so the fallbacks show: Noto Sans Arabic under its
+    // asset name and its family name, then the shipped Hebrew face for the Hebrew spelling.
+    font.setFamilies({brandFamily, QStringLiteral("NotoSansArabic"), QStringLiteral("Noto Sans Arabic"),
+                      QStringLiteral("Noto Sans Hebrew")});
+    font.setPixelSize(productNameSize);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+void SplashScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        startSequence();
+    }
+}
+
+void SplashScreen::startSequence()
+{
+    StartupOptions options;
+    Router *router = Router::of(this);
+    options.router = router;
+    const QPointer<SplashScreen> self(this);
+    const QPointer<Router> guardedRouter(router);
+    options.mounted = [self, guardedRouter] {
+        if (!self || !guardedRouter)
+            return false;
+        const std::vector<QWidget *> pages = guardedRouter->pages();
+        return std::find(pages.begin(), pages.end(), self.data()) != pages.end();
+    };
+    // Not awaited: the page keeps pulsing while the sequence runs.
+    runStartupSequence(m_container, std::move(options));
+}
+
+void SplashScreen::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), toColor(backgroundColor));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(productFont());
+    painter.setPen(toColor(brandColor));
+    painter.translate(rect().center());
+    painter.scale(m_scale, m_scale);
+    const QRect box(-width(), -height(), 2 * width(), 2 * height());
+    painter.drawText(box, Qt::AlignCenter, productName());
+}
+
+void SplashScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        update();
+}
+
+} // namespace kivoru

@@ -1,0 +1,381 @@
+#include "presentation/splash/startup_sequence.h"
+
+#include "core/json.h"
+#include "data/providers/database_providers.h"
+#include "data/providers/repository_providers.h"
+#include "data/providers/service_providers.h"
+#include "data/providers/session_providers.h"
+#include "data/providers/settings_providers.h"
+#include "data/providers/speech_providers.h"
+#include "data/providers/vocabulary_providers.h"
+#include "data/services/inspect_data_purge.h"
+#include "platform/package_info.h"
+#include "platform/preferences.h"
+#include "platform/provider_container.h"
+#include "platform/router/route_state.h"
+#include "presentation/home/section_expand_notifier.h"
+#include "presentation/navigation/app_initialized.h"
+#include "presentation/theme/responsive_context.h"
+
+#include <QDebug>
+#include <QStringList>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+namespace kivoru {
+
+namespace {
+
+const QString legacyPurgedKey = QStringLiteral("legacy_templates_purged_v1");
+const QString obsoletePackVersionKey = QStringLiteral("kivoru_pack_version");
+const QStringList legacyTemplateNames = {QStringLiteral("יומיומי בסיסי"), QStringLiteral("בית ספר"),
+                                         QStringLiteral("ארוחות"), QStringLiteral("רגשות")};
+
+// False once the container has disposed its values; the sequence stops at its next step
+// instead of reaching into a container that is gone.
+const Provider<std::shared_ptr<const bool>> containerAliveProvider(QStringLiteral("startupContainerAlive"), [](Ref &ref) {
+    auto alive = std::make_shared<bool>(true);
+    ref.onDispose([alive] { *alive = false; });
+    return std::shared_ptr<const bool>(alive);
+});
+
+void logError(DebugLogService *log, const QString &message, std::exception_ptr error, const QString &level)
+{
+    if (!log)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        log->log(message, e, level);
+    } catch (...) {
+        log->log(message, QStringLiteral("unknown error"), std::nullopt, level);
+    }
+}
+
+// A step's failure, unless the container has gone: its log may have gone with it.
+void logStepError(const std::shared_ptr<const bool> &alive, DebugLogService *log, const QString &message,
+                  const QString &level)
+{
+    if (*alive)
+        logError(log, message, std::current_exception(), level);
+}
+
+void printLine(const QString &line)
+{
+    qInfo().noquote() << line;
+}
+
+std::shared_ptr<Preferences> requirePreferences()
+{
+    std::shared_ptr<Preferences> preferences = Preferences::instance();
+    if (!preferences)
+        throw PreferencesError("no preference store is registered");
+    return preferences;
+}
+
+QCoro::Task<QString> readVersionString(std::shared_ptr<const bool> alive, DebugLogService *log)
+{
+    try {
+        const std::shared_ptr<PackageInfo> info = PackageInfo::instance();
+        if (!info)
+            throw std::runtime_error("no package information is registered");
+        const PackageVersion package = co_await info->read();
+        QString version = package.version;
+        if (!package.buildNumber.isEmpty())
+            version += QStringLiteral("+") + package.buildNumber;
+        co_return version;
+    } catch (...) {
+        logStepError(alive, log, QStringLiteral("[Splash] PackageInfo error"), QStringLiteral("error"));
+    }
+    co_return QStringLiteral("1.0.0");
+}
+
+QCoro::Task<> checkVersion(DebugLogService *log, std::shared_ptr<KivoruApiClient> api,
+                           std::shared_ptr<StateController<std::optional<AppVersionStatus>>> status,
+                           QString version, QPointer<Router> router)
+{
+    try {
+        const Json answer = co_await api->checkAppVersion(kStartupPlatform, version);
+        json::requireObject(answer, "version check answer");
+        AppVersionStatus received{.status = json::optString(answer, "status").value_or(QStringLiteral("ok")),
+                                  .updateUrl = json::optString(answer, "update_url").value_or(QString()),
+                                  .minSupported = json::optString(answer, "min_supported").value_or(QString())};
+        // Not used, but an answer with another kind of value here is not one we understand.
+        static_cast<void>(json::optString(answer, "latest"));
+        status->setState(received);
+        if (received.requiresUpdate() && router)
+            router->go(QStringLiteral("/update-required"));
+    } catch (...) {
+        logError(log, QStringLiteral("[Splash] Version check skipped"), std::current_exception(), QStringLiteral("warn"));
+    }
+}
+
+QCoro::Task<> fetchBroadcast(DebugLogService *log, std::shared_ptr<KivoruApiClient> api,
+                             std::shared_ptr<StateController<std::optional<BroadcastMessage>>> message)
+{
+    try {
+        const Json answer = co_await api->getBroadcast();
+        json::requireObject(answer, "broadcast answer");
+        BroadcastMessage received{.enabled = json::optBool(answer, "enabled").value_or(false),
+                                  .text = json::optString(answer, "text").value_or(QString())};
+        message->setState(received);
+    } catch (...) {
+        logError(log, QStringLiteral("[Splash] Broadcast check skipped"), std::current_exception(), QStringLiteral("warn"));
+    }
+}
+
+QCoro::Task<> syncRemoteConfig(DebugLogService *log, std::shared_ptr<AppConfigService> config,
+                               std::shared_ptr<WordOverrides> overrides, std::shared_ptr<WordReplacements> replacements)
+{
+    try {
+        const bool stored = co_await config->sync();
+        if (stored) {
+            overrides->invalidate();
+            replacements->invalidate();
+        }
+    } catch (...) {
+        logError(log, QStringLiteral("[Splash] App config sync skipped"), std::current_exception(), QStringLiteral("warn"));
+    }
+}
+
+} // namespace
+
+void startDeferredNetworkTasks(ProviderContainer &container, const QString &version, QPointer<Router> router)
+{
+    DebugLogService *log = container.read(debugLogServiceProvider);
+    const auto api = container.read(kivoruApiClientProvider);
+    const auto status = container.read(appVersionStatusProvider.notifier());
+    const auto broadcast = container.read(broadcastMessageProvider.notifier());
+    const auto config = container.read(appConfigServiceProvider);
+    const auto overrides = container.read(wordOverridesProvider);
+    const auto replacements = container.read(wordReplacementsProvider);
+    // Started without waiting: each ends on its own and logs its own failure.
+    checkVersion(log, api, status, version, router);
+    fetchBroadcast(log, api, broadcast);
+    syncRemoteConfig(log, config, overrides, replacements);
+}
+
+QCoro::Task<std::optional<QString>> resolveOpeningBoard(ProviderContainer &container)
+{
+    const std::shared_ptr<const bool> alive = container.read(containerAliveProvider);
+    DebugLogService *log = container.read(debugLogServiceProvider);
+    try {
+        const auto settingsRepository = container.read(userSettingsRepositoryProvider);
+        const UserSettingsPtr settings = co_await settingsRepository->getSettings();
+        if (!*alive)
+            co_return std::nullopt;
+        const std::optional<QString> boardId = settings ? settings->defaultBoardId : std::nullopt;
+        if (!boardId || boardId->isEmpty())
+            co_return std::nullopt;
+
+        const auto boards = container.read(boardRepositoryProvider);
+        const BoardEntityPtr board = co_await boards->getBoardById(*boardId);
+        if (!*alive || !board)
+            co_return std::nullopt;
+
+        const auto auth = container.read(authServiceProvider);
+        const std::optional<AuthSession> session = auth ? auth->session() : std::nullopt;
+        const std::optional<QString> userId = session ? session->userId : std::nullopt;
+        // A board without an account stamp belongs to whoever uses the device.
+        if (board->accountUserId && !board->accountUserId->isEmpty() && board->accountUserId != userId)
+            co_return std::nullopt;
+
+        try {
+            container.read(analyticsServiceProvider)->defaultBoardLaunched(board->id);
+        } catch (...) {
+            // Analytics never stops the start.
+        }
+        co_return QStringLiteral("/board/") + encodePathSegment(board->id);
+    } catch (...) {
+        logStepError(alive, log, QStringLiteral("[Splash] Default board resolve error"), QStringLiteral("warn"));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions options)
+{
+    const auto console = options.console ? options.console : std::function<void(const QString &)>(&printLine);
+    const std::shared_ptr<const bool> alive = container.read(containerAliveProvider);
+    DebugLogService *log = container.read(debugLogServiceProvider);
+    const auto error = QStringLiteral("error");
+    log->log(QStringLiteral("[Splash] Starting initialization"));
+
+    // Word data. The store opens, and migrates, at the first query at the latest.
+    bool firstLaunch = false;
+    try {
+        console(QStringLiteral("[Splash] Starting initialization..."));
+        container.read(databaseProvider);
+        console(QStringLiteral("[Splash] DB provider read, seeding words..."));
+        const auto seeder = container.read(wordDatabaseSeederProvider);
+        firstLaunch = co_await seeder->isEmpty();
+        if (*alive) {
+            co_await seeder->seedIfEmpty();
+            console(QStringLiteral("[Splash] Word seeding complete"));
+        }
+        if (*alive)
+            co_await container.read(kivoruIdBackfillProvider)->run();
+    } catch (...) {
+        logStepError(alive, log, QStringLiteral("[Splash] Word seed error"), error);
+    }
+    if (!*alive)
+        co_return;
+
+    // The keyboard board.
+    try {
+        console(QStringLiteral("[Splash] Seeding keyboard board..."));
+        container.read(boardRepositoryProvider);
+        container.read(tileRepositoryProvider);
+        const auto seeder = container.read(templateBoardSeederProvider);
+        co_await seeder->seedKeyboardIfMissing();
+        console(QStringLiteral("[Splash] Keyboard seeding complete"));
+    } catch (...) {
+        logStepError(alive, log, QStringLiteral("[Splash] Keyboard seed error"), error);
+    }
+    if (!*alive)
+        co_return;
+
+    // The starter templates of earlier versions, once. The flag is set only after a purge
+    // that went through, so a failed one runs again at the next start.
+    try {
+        const auto preferences = requirePreferences();
+        if (preferences->getBool(legacyPurgedKey) != true) {
+            console(QStringLiteral("[Splash] Purging legacy starter templates..."));
+            const auto boards = container.read(boardRepositoryProvider);
+            const BoardRepository::Boards all = co_await boards->getAllBoards();
+            int purged = 0;
+            for (const BoardEntityPtr &board : all) {
+                if (!*alive)
+                    co_return;
+                if (board->isTemplate && !board->isLocked && legacyTemplateNames.contains(board->name)) {
+                    co_await boards->deleteBoard(board->id);
+                    ++purged;
+                }
+            }
+            preferences->setBool(legacyPurgedKey, true);
+            console(QStringLiteral("[Splash] Purged %1 legacy template board(s)").arg(purged));
+        }
+    } catch (...) {
+        logStepError(alive, log, QStringLiteral("[Splash] Legacy template purge error"), error);
+    }
+    if (!*alive)
+        co_return;
+
+    try {
+        requirePreferences()->remove(obsoletePackVersionKey);
+    } catch (...) {
+        // An obsolete key that stays does no harm.
+    }
+
+    try {
+        co_await container.read(sectionExpandProvider.notifier())->load();
+    } catch (...) {
+        logStepError(alive, log, QStringLiteral("[Splash] Section expand load error"), error);
+    }
+    if (!*alive)
+        co_return;
+
+    std::shared_ptr<AnalyticsService> analytics;
+    try {
+        analytics = container.read(analyticsServiceProvider);
+    } catch (...) {
+        // Without analytics the start goes on unreported.
+    }
+    if (firstLaunch && analytics)
+        analytics->appFirstLaunch(kStartupPlatform);
+
+    const QString version = co_await readVersionString(alive, log);
+    if (!*alive)
+        co_return;
+
+    if (analytics) {
+        const bool tablet = options.isTablet ? options.isTablet() : ScreenInfo::isTabletDevice();
+        analytics->registerSuperProperties(version, tablet, kStartupPlatform);
+    }
+
+    try {
+        purgeInspectData(container);
+    } catch (...) {
+        // The purge ignores its own failures; a failure to start it changes nothing here.
+    }
+
+    try {
+        startDeferredNetworkTasks(container, version, options.router);
+    } catch (...) {
+        logStepError(alive, log, QStringLiteral("[Splash] Deferred checks could not start"), QStringLiteral("warn"));
+    }
+
+    // The session decides between the sign-in page and home.
+    QString route = QStringLiteral("/login");
+    std::shared_ptr<AuthService> auth;
+    try {
+        auth = container.read(authServiceProvider);
+        if (!auth)
+            throw std::runtime_error("no session service");
+        co_await auth->bootstrap();
+        if (!*alive)
+            co_return;
+        container.read(imagePackAvailabilityProvider.notifier())->refresh();
+        route = auth->session() ? QStringLiteral("/home") : QStringLiteral("/login");
+    } catch (...) {
+        logStepError(alive, log, QStringLiteral("[Splash] Auth bootstrap error"), error);
+        route = QStringLiteral("/login");
+    }
+    if (!*alive)
+        co_return;
+    const std::optional<AuthSession> session = auth ? auth->session() : std::nullopt;
+
+    if (session && session->userId && analytics) {
+        try {
+            std::optional<QString> name;
+            std::optional<UserGender> gender;
+            const AsyncValue<UserSettingsPtr> settings = container.read(userSettingsProvider);
+            if (const std::optional<UserSettingsPtr> current = settings.value(); current && *current) {
+                name = (*current)->userName;
+                gender = (*current)->userGender;
+            }
+            analytics->identify(session->email, gender, name, *session->userId, kStartupPlatform, version);
+        } catch (...) {
+            // Identification is best effort.
+        }
+    }
+
+    try {
+        container.read(ttsProvider)->warmUp();
+    } catch (...) {
+        logStepError(alive, log, QStringLiteral("[Splash] TTS warmUp error"), error);
+    }
+
+    appInitialized = true;
+
+    if (route == u"/home" && session) {
+        try {
+            container.read(boardSyncServiceProvider)->syncAll();
+            container.read(patientsProvider);
+        } catch (...) {
+            logStepError(alive, log, QStringLiteral("[Splash] Sync kickoff error"), QStringLiteral("warn"));
+        }
+    }
+
+    if (route == u"/home") {
+        const std::optional<QString> openingBoard = co_await resolveOpeningBoard(container);
+        if (!*alive)
+            co_return;
+        if (openingBoard)
+            route = *openingBoard;
+    }
+
+    // No suspension from here on, so a version answer cannot slip in between the test and the
+    // navigation.
+    const std::optional<AppVersionStatus> versionStatus = container.read(appVersionStatusProvider);
+    if (versionStatus && versionStatus->requiresUpdate())
+        route = QStringLiteral("/update-required");
+
+    console(QStringLiteral("[Splash] Removing web splash, navigating ") + route + QStringLiteral("..."));
+    const bool mounted = options.mounted ? options.mounted() : true;
+    if (mounted && options.router)
+        options.router->go(route);
+}
+
+} // namespace kivoru
