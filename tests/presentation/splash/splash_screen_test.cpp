@@ -106,6 +106,8 @@ TEST_F(SplashInRouterTest, ShowingTheSplashRunsTheSequenceOnceToTheFirstPage)
     router->view()->resize(400, 300);
     router->view()->show();
     EXPECT_TRUE(splash->hasStartedSequence());
+    router->view()->hide();
+    router->view()->show();
 
     ASSERT_TRUE(waitUntil([&] { return router->location() == u"/login"; }));
     EXPECT_TRUE(appInitialized);
