@@ -1,0 +1,142 @@
+#include "data/providers/service_providers.h"
+#include "data/providers/session_providers.h"
+#include "presentation/app_lifecycle_sync_host.h"
+#include "support/event_loop.h"
+#include "support/fake_auth_service.h"
+#include "support/fake_board_sync_service.h"
+#include "support/run_task.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kivoru {
+namespace {
+
+using test::FakeAuthService;
+using test::FakeBoardSyncService;
+
+constexpr std::int64_t kSecond = 1'000'000;
+const DateTime kStart = DateTime::fromSecondsSinceEpoch(1'750'000'000);
+
+struct Step {
+    Qt::ApplicationState state;
+    std::int64_t atUs; // after kStart
+    bool signedIn = true;
+};
+
+struct Case {
+    const char *name;
+    std::vector<Step> steps;
+    int expectedSyncs;
+    std::optional<std::int64_t> expectedLastStartUs;
+};
+
+class AppLifecycleSyncHostTest : public ::testing::TestWithParam<Case> {
+protected:
+    void setSignedIn(bool signedIn)
+    {
+        if (signedIn && !auth->session())
+            auth->signIn(QStringLiteral("therapist@example.com"));
+        else if (!signedIn && auth->session())
+            test::runTask(auth->logout());
+    }
+
+    static void announce(Qt::ApplicationState state) { Q_EMIT qGuiApp->applicationStateChanged(state); }
+
+    std::shared_ptr<FakeAuthService> auth = std::make_shared<FakeAuthService>();
+    std::shared_ptr<FakeBoardSyncService> sync = std::make_shared<FakeBoardSyncService>();
+    DebugLogService log;
+    ProviderContainer container{{authServiceProvider.overrideWithValue(auth),
+                                 boardSyncServiceProvider.overrideWithValue(sync),
+                                 debugLogServiceProvider.overrideWithValue(&log)}};
+    DateTime now = kStart;
+};
+
+TEST_P(AppLifecycleSyncHostTest, StartsASyncOnReturnAtMostOnceEveryThirtySeconds)
+{
+    const Case &c = GetParam();
+    AppLifecycleSyncHost host(container, new QLabel);
+    host.setClock([this] { return now; });
+
+    for (const Step &step : c.steps) {
+        setSignedIn(step.signedIn);
+        now = kStart.addMicroseconds(step.atUs);
+        announce(step.state);
+    }
+
+    EXPECT_EQ(sync->started, c.expectedSyncs);
+    if (c.expectedLastStartUs) {
+        ASSERT_TRUE(host.lastSyncStart().has_value());
+        EXPECT_EQ(*host.lastSyncStart(), kStart.addMicroseconds(*c.expectedLastStartUs));
+    } else {
+        EXPECT_FALSE(host.lastSyncStart().has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppLifecycleSyncHostTest,
+    ::testing::Values(
+        Case{"first_return", {{Qt::ApplicationActive, 0}}, 1, 0},
+        Case{"twice_within_thirty_seconds",
+             {{Qt::ApplicationActive, 0}, {Qt::ApplicationActive, 30 * kSecond - 1}},
+             1,
+             0},
+        Case{"again_thirty_seconds_later",
+             {{Qt::ApplicationActive, 0}, {Qt::ApplicationActive, 30 * kSecond}},
+             2,
+             30 * kSecond},
+        // The interval runs from the recorded start, not from the skipped return.
+        Case{"skipped_return_does_not_restart_the_interval",
+             {{Qt::ApplicationActive, 0}, {Qt::ApplicationActive, 20 * kSecond}, {Qt::ApplicationActive, 31 * kSecond}},
+             2,
+             31 * kSecond},
+        Case{"other_states_do_nothing",
+             {{Qt::ApplicationInactive, 0}, {Qt::ApplicationHidden, kSecond}, {Qt::ApplicationSuspended, 2 * kSecond}},
+             0,
+             std::nullopt},
+        Case{"going_away_and_back_within_the_interval",
+             {{Qt::ApplicationActive, 0},
+              {Qt::ApplicationInactive, 5 * kSecond},
+              {Qt::ApplicationActive, 10 * kSecond}},
+             1,
+             0},
+        Case{"no_session_starts_nothing_and_records_nothing", {{Qt::ApplicationActive, 0, false}}, 0, std::nullopt},
+        // Nothing was recorded while signed out, so the first return after sign-in syncs.
+        Case{"signed_in_after_a_return_without_session",
+             {{Qt::ApplicationActive, 0, false}, {Qt::ApplicationActive, 5 * kSecond, true}},
+             1,
+             5 * kSecond}),
+    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+TEST(AppLifecycleSyncHost, HoldsItsChildAndIgnoresASyncThatCannotStart)
+{
+    auto auth = std::make_shared<FakeAuthService>();
+    auth->signIn(QStringLiteral("therapist@example.com"));
+    auto sync = std::make_shared<FakeBoardSyncService>();
+    sync->failToStart = true;
+    DebugLogService log;
+    ProviderContainer container{{authServiceProvider.overrideWithValue(auth),
+                                 boardSyncServiceProvider.overrideWithValue(sync),
+                                 debugLogServiceProvider.overrideWithValue(&log)}};
+    auto *child = new QLabel(QStringLiteral("root"));
+    AppLifecycleSyncHost host(container, child);
+    EXPECT_EQ(host.child(), child);
+    EXPECT_EQ(child->parentWidget(), &host);
+
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    test::processPendingEvents();
+
+    EXPECT_EQ(sync->started, 1);
+    // The attempt counts as the start: the next return within 30 s does not try again.
+    EXPECT_TRUE(host.lastSyncStart().has_value());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(sync->started, 1);
+}
+
+} // namespace
+} // namespace kivoru
