@@ -7,8 +7,10 @@
 #include "data/services/debug_log_service.h"
 #include "data/services/media_storage_service.h"
 #include "platform/plugin_registry.h"
+#include "presentation/app_lifecycle_sync_host.h"
 #include "presentation/navigation/app_router.h"
 #include "presentation/root_view.h"
+#include "presentation/theme/app_fonts.h"
 #include "presentation/theme/localization_scope.h"
 
 #include <QApplication>
@@ -35,20 +37,35 @@ QVBoxLayout &fillingLayout(QWidget &view)
     return *layout;
 }
 
-// The settings cannot be read without the store, so the message takes the device's language.
+// The settings cannot be read without the store, so the message takes the device's language
+// and the light look.
 void showStartFailure(QWidget &view)
 {
-    auto *message = new QLabel;
-    message->setObjectName(QStringLiteral("appStartFailure"));
+    loadAppFonts();
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("appStartFailure"));
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFFFAF8F5));
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(0xFF2D3436));
+    page->setPalette(palette);
+    setLocalizationScope(page, QLocale(appLanguageCode(deviceDefaultLanguage(QLocale::system()))));
+
+    auto *message = new QLabel(l10n(page).appStartStorageFailed());
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignCenter);
-    message->setMargin(48);
-    QFont font = message->font();
-    font.setPointSize(18);
+    message->setMaximumWidth(640);
+    QFont font(QStringLiteral("Heebo"));
+    font.setPixelSize(22);
     message->setFont(font);
-    setLocalizationScope(message, QLocale(appLanguageCode(deviceDefaultLanguage(QLocale::system()))));
-    message->setText(l10n(message).appStartStorageFailed());
-    fillingLayout(view).addWidget(message);
+
+    // Wide enough for a few calm lines, centred in any window size.
+    auto *layout = new QHBoxLayout(page);
+    layout->setContentsMargins(48, 48, 48, 48);
+    layout->addStretch(1);
+    layout->addWidget(message, 3);
+    layout->addStretch(1);
+    fillingLayout(view).addWidget(page);
 }
 
 } // namespace
@@ -85,10 +102,9 @@ QCoro::Task<> setUpAnalytics(std::shared_ptr<AnalyticsClient> client, AnalyticsC
 
 QWidget *mountAppTree(QWidget &view, ProviderContainer &container, Router &router)
 {
-    (void)container;
-    auto *root = new RootView(router);
-    fillingLayout(view).addWidget(root);
-    return root;
+    auto *host = new AppLifecycleSyncHost(container, new RootView(container, router));
+    fillingLayout(view).addWidget(host);
+    return host;
 }
 
 QCoro::Task<QWidget *> startApp(QWidget &view, ProviderContainer &container, std::function<Router &()> router,

@@ -7,6 +7,8 @@
 #include "data/services/analytics_service.h"
 #include "data/services/debug_log_service.h"
 #include "platform/router/router.h"
+#include "presentation/app_lifecycle_sync_host.h"
+#include "presentation/root_view.h"
 #include "support/event_loop.h"
 #include "support/fake_analytics_client.h"
 #include "support/fake_user_settings_repository.h"
@@ -151,7 +153,12 @@ TEST_F(AppEntryTest, TheAppIsMountedWhetherOrNotAnalyticsCouldBeSetUp)
 
         ASSERT_NE(mounted, nullptr);
         EXPECT_TRUE(isInside(mounted, &view));
-        EXPECT_TRUE(isInside(router->view(), mounted)) << "the router's pages are inside the mounted tree";
+        // The lifecycle host holds the root view, which shows the router's pages.
+        auto *host = qobject_cast<AppLifecycleSyncHost *>(mounted);
+        ASSERT_NE(host, nullptr);
+        auto *root = qobject_cast<RootView *>(host->child());
+        ASSERT_NE(root, nullptr);
+        EXPECT_TRUE(isInside(router->view(), root));
         EXPECT_EQ(analyticsReady.load(), !failSetup);
 
         // After a failed set-up the analytics service sends nothing for the rest of the run.
