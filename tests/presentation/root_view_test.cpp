@@ -10,6 +10,7 @@
 #include "presentation/switch_app_language.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
+#include "support/application_state_guard.h"
 #include "support/event_loop.h"
 #include "support/fake_auth_service.h"
 #include "support/fake_user_settings_repository.h"
@@ -18,8 +19,6 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -33,46 +32,9 @@
 namespace kivoru {
 namespace {
 
+using test::ApplicationStateGuard;
 using test::FakeAuthService;
 using test::FakeUserSettingsRepository;
-
-// Puts back what the root view changes for the whole application.
-class ApplicationStateGuard {
-public:
-    ApplicationStateGuard()
-        : m_palette(QApplication::palette()), m_font(QApplication::font()), m_styleSheet(qApp->styleSheet()),
-          m_style(QApplication::style()->name()), m_direction(QGuiApplication::layoutDirection()),
-          m_dark(qApp->property("kivoruThemeDark")), m_colors(CategoryColors::overrides()),
-          m_script(neutralScript()), m_initialized(appInitialized)
-    {
-    }
-    ~ApplicationStateGuard()
-    {
-        qApp->setStyleSheet(m_styleSheet);
-        if (QStyle *style = QStyleFactory::create(m_style))
-            QApplication::setStyle(style);
-        QApplication::setPalette(m_palette);
-        QApplication::setFont(m_font);
-        QGuiApplication::setLayoutDirection(m_direction);
-        qApp->setProperty("kivoruThemeDark", m_dark);
-        CategoryColors::setOverrides(m_colors);
-        setNeutralScript(m_script);
-        appInitialized = m_initialized;
-    }
-    ApplicationStateGuard(const ApplicationStateGuard &) = delete;
-    ApplicationStateGuard &operator=(const ApplicationStateGuard &) = delete;
-
-private:
-    QPalette m_palette;
-    QFont m_font;
-    QString m_styleSheet;
-    QString m_style;
-    Qt::LayoutDirection m_direction;
-    QVariant m_dark;
-    CategoryColorSets m_colors;
-    TextScript m_script;
-    bool m_initialized;
-};
 
 // A page with one button that counts its clicks.
 class ButtonPage : public QWidget {
