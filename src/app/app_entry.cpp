@@ -138,8 +138,14 @@ namespace {
 // Keeps the mounted tree, so that it goes before the container whose providers it reads.
 QCoro::Task<> startAndKeep(QWidget *view, ProviderContainer *container, QPointer<QWidget> *tree)
 {
-    QWidget *mounted = co_await startApp(*view, *container, [container]() -> Router & { return appRouter(*container); });
-    *tree = mounted;
+    try {
+        QWidget *mounted =
+            co_await startApp(*view, *container, [container]() -> Router & { return appRouter(*container); });
+        *tree = mounted;
+    } catch (...) {
+        // Nobody awaits the start; its failure must still be seen.
+        reportUnhandledError(std::current_exception());
+    }
 }
 
 } // namespace
