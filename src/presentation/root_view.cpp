@@ -77,15 +77,12 @@ private:
     double m_opacity = 0;
 };
 
-RootView::RootView(Router &router, QWidget *parent) : QWidget(parent), m_router(&router)
-{
-    placePages(router);
-}
-
 RootView::RootView(ProviderContainer &container, Router &router, QWidget *parent)
     : QWidget(parent), m_container(&container), m_router(&router)
 {
-    placePages(router);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(router.view());
     m_themeFade = new ThemeFade(this);
     m_cover = new LanguageCover(this);
     setWindowTitle(kTitle);
@@ -110,13 +107,6 @@ RootView::RootView(ProviderContainer &container, Router &router, QWidget *parent
 }
 
 RootView::~RootView() = default;
-
-void RootView::placePages(Router &router)
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(router.view());
-}
 
 TextScript RootView::neutralScriptFor(AppLanguage language)
 {
@@ -157,7 +147,7 @@ void RootView::rebind()
         m_rebindAgain = true;
         return;
     }
-    if (!m_container || m_container->isDisposed())
+    if (m_container->isDisposed())
         return;
     m_rebinding = true;
     do {
@@ -253,16 +243,14 @@ void RootView::paintEvent(QPaintEvent *)
 void RootView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_themeFade)
-        m_themeFade->setGeometry(rect());
-    if (m_cover)
-        m_cover->setGeometry(rect());
+    m_themeFade->setGeometry(rect());
+    m_cover->setGeometry(rect());
 }
 
 bool RootView::event(QEvent *event)
 {
     // The title belongs to whatever window the view is placed in.
-    if (m_container && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) &&
+    if ((event->type() == QEvent::ParentChange || event->type() == QEvent::Show) &&
         window() != this)
         window()->setWindowTitle(kTitle);
     return QWidget::event(event);

@@ -29,8 +29,6 @@ public:
     static constexpr int themeFadeMs = 200;
 
     RootView(ProviderContainer &container, Router &router, QWidget *parent = nullptr);
-    // Only the router's pages, bound to nothing.
-    explicit RootView(Router &router, QWidget *parent = nullptr);
     ~RootView() override;
 
     LanguageCover *languageCover() const { return m_cover; }
@@ -52,13 +50,12 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void placePages(Router &router);
     void scheduleRebind();
     void rebind();
     void applyTheme(bool highContrast);
     void onSessionChange(const AsyncValue<std::optional<AuthSession>> &next);
 
-    ProviderContainer *m_container = nullptr;
+    ProviderContainer *m_container;
     QPointer<Router> m_router;
     LanguageCover *m_cover = nullptr;
     class ThemeFade;
