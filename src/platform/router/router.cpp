@@ -76,7 +76,11 @@ RouterErrorPage::RouterErrorPage(const RouteState &state, QWidget *parent) : QWi
     layout->addStretch();
     auto *title = new QLabel(QStringLiteral("Page Not Found"), this);
     QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
+    // The application font may be set in pixels (then its point size reads -1).
+    if (titleFont.pixelSize() > 0)
+        titleFont.setPixelSize(qRound(titleFont.pixelSize() * 1.6));
+    else
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
     titleFont.setBold(true);
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignCenter);

@@ -38,7 +38,11 @@ InterimPage::InterimPage(QString screenName, QString route, QString location, Ar
     auto *title = plainLabel(m_screenName, this);
     title->setObjectName(QStringLiteral("screenName"));
     QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 2);
+    // The application font may be set in pixels (then its point size reads -1).
+    if (titleFont.pixelSize() > 0)
+        titleFont.setPixelSize(titleFont.pixelSize() * 2);
+    else
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 2);
     titleFont.setBold(true);
     title->setFont(titleFont);
     column->addWidget(title);
