@@ -10,6 +10,7 @@
 #include "presentation/navigation/app_initialized.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
+#include "presentation/theme/standard_control_translations.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -176,6 +177,8 @@ void RootView::rebind()
                                                                                               : Qt::LeftToRight;
             // Painters in Qt 6.4 take the application's direction, not the widget's.
             QGuiApplication::setLayoutDirection(direction);
+            // The standard controls' wording first, so the scope's retranslation finds it.
+            useStandardControlTranslations(locale);
             setLocalizationScope(this, locale);
         }
 
