@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/registered_service.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -50,7 +52,7 @@ public:
 // the client has accepted it; sending happens later and its failures never reach the caller.
 // Before a successful setup() the client sends nothing. The host registers the real client;
 // tests register a fake.
-class AnalyticsClient {
+class AnalyticsClient : public RegisteredService<AnalyticsClient> {
 public:
     virtual ~AnalyticsClient() = default;
 
@@ -69,10 +71,8 @@ public:
     virtual QString sessionId() const = 0;
     // Whether the client is recording the screens of this session for replay.
     virtual QCoro::Task<bool> isSessionReplayActive() = 0;
-
-    // The registered client, or null before the host has registered one.
-    static std::shared_ptr<AnalyticsClient> instance();
-    static void setInstance(std::shared_ptr<AnalyticsClient> client);
 };
+
+extern template class RegisteredService<AnalyticsClient>;
 
 } // namespace kivoru

@@ -2,24 +2,6 @@
 
 namespace kivoru {
 
-namespace {
-
-std::shared_ptr<PackageInfo> &registered()
-{
-    static std::shared_ptr<PackageInfo> info;
-    return info;
-}
-
-} // namespace
-
-std::shared_ptr<PackageInfo> PackageInfo::instance()
-{
-    return registered();
-}
-
-void PackageInfo::setInstance(std::shared_ptr<PackageInfo> info)
-{
-    registered() = std::move(info);
-}
+template class RegisteredService<PackageInfo>;
 
 } // namespace kivoru

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/registered_service.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -17,16 +19,14 @@ struct PackageVersion {
 
 // Reads the version of the installed program. The host registers the implementation; tests
 // register a fake.
-class PackageInfo {
+class PackageInfo : public RegisteredService<PackageInfo> {
 public:
     virtual ~PackageInfo() = default;
 
     // May fail with an exception when the package cannot be read.
     virtual QCoro::Task<PackageVersion> read() = 0;
-
-    // The registered reader, or null before the host has registered one.
-    static std::shared_ptr<PackageInfo> instance();
-    static void setInstance(std::shared_ptr<PackageInfo> info);
 };
+
+extern template class RegisteredService<PackageInfo>;
 
 } // namespace kivoru

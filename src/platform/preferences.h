@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/registered_service.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,7 @@ public:
 // The program's small key-value settings that outlive a run (flags of one-time work, cached
 // configuration). Values are texts or flags; a key holds one of them. The host registers a
 // file-backed store; tests register an in-memory one.
-class Preferences {
+class Preferences : public RegisteredService<Preferences> {
 public:
     virtual ~Preferences() = default;
 
@@ -34,10 +36,8 @@ public:
     virtual void setBool(const QString &key, bool value) = 0;
     // Removing an absent key succeeds.
     virtual void remove(const QString &key) = 0;
-
-    // The registered store, or null before the host has registered one.
-    static std::shared_ptr<Preferences> instance();
-    static void setInstance(std::shared_ptr<Preferences> preferences);
 };
+
+extern template class RegisteredService<Preferences>;
 
 } // namespace kivoru

@@ -2,24 +2,6 @@
 
 namespace kivoru {
 
-namespace {
-
-std::shared_ptr<SecureStorage> &registered()
-{
-    static std::shared_ptr<SecureStorage> storage;
-    return storage;
-}
-
-} // namespace
-
-std::shared_ptr<SecureStorage> SecureStorage::instance()
-{
-    return registered();
-}
-
-void SecureStorage::setInstance(std::shared_ptr<SecureStorage> storage)
-{
-    registered() = std::move(storage);
-}
+template class RegisteredService<SecureStorage>;
 
 } // namespace kivoru

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/registered_service.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -18,7 +20,7 @@ public:
 // Small secrets kept by the operating system's credential store (the session, the edit-lock
 // code), one text per entry name. The host registers the keychain implementation; tests
 // register an in-memory store.
-class SecureStorage {
+class SecureStorage : public RegisteredService<SecureStorage> {
 public:
     virtual ~SecureStorage() = default;
 
@@ -28,10 +30,8 @@ public:
     virtual QCoro::Task<> write(QString key, QString value) = 0;
     // Deletes the entry; deleting a missing entry succeeds. Fails with SecureStorageError.
     virtual QCoro::Task<> remove(QString key) = 0;
-
-    // The registered store, or null before the host has registered one.
-    static std::shared_ptr<SecureStorage> instance();
-    static void setInstance(std::shared_ptr<SecureStorage> storage);
 };
+
+extern template class RegisteredService<SecureStorage>;
 
 } // namespace kivoru

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/registered_service.h"
+
 #include <QUrl>
 #include <QCoro/QCoroTask>
 
@@ -9,17 +11,15 @@ namespace kivoru {
 
 // Opens addresses in the external application (the default browser), never inside the
 // program. The host registers the desktop implementation; tests register a fake.
-class UrlLauncher {
+class UrlLauncher : public RegisteredService<UrlLauncher> {
 public:
     virtual ~UrlLauncher() = default;
 
     // True when the address was handed to an external application. May fail with an
     // exception.
     virtual QCoro::Task<bool> launchUrl(QUrl url) = 0;
-
-    // The registered launcher, or null before the host has registered one.
-    static std::shared_ptr<UrlLauncher> instance();
-    static void setInstance(std::shared_ptr<UrlLauncher> launcher);
 };
+
+extern template class RegisteredService<UrlLauncher>;
 
 } // namespace kivoru

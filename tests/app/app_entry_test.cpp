@@ -13,6 +13,7 @@
 #include "support/fake_analytics_client.h"
 #include "support/fake_user_settings_repository.h"
 #include "support/run_task.h"
+#include "support/scoped_data_directory.h"
 
 #include <QFile>
 #include <QLabel>
@@ -44,17 +45,7 @@ bool isInside(const QWidget *widget, const QWidget *ancestor)
     return false;
 }
 
-class ScopedDataDirectory {
-public:
-    explicit ScopedDataDirectory(const QString &path) : m_previous(qgetenv("KIVORU_DATA_DIR"))
-    {
-        qputenv("KIVORU_DATA_DIR", path.toLocal8Bit());
-    }
-    ~ScopedDataDirectory() { qputenv("KIVORU_DATA_DIR", m_previous); }
-
-private:
-    QByteArray m_previous;
-};
+using test::ScopedDataDirectory;
 
 class AppEntryTest : public ::testing::Test {
 protected:

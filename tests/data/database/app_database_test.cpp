@@ -2,6 +2,7 @@
 
 #include "data/database/database_test_helpers.h"
 #include "support/legacy_store.h"
+#include "support/scoped_data_directory.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
@@ -28,18 +29,7 @@ using test::messageOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// Points appDataDirectory() somewhere else for one test.
-class ScopedDataDirectory {
-public:
-    explicit ScopedDataDirectory(const QString &path) : m_previous(qgetenv("KIVORU_DATA_DIR"))
-    {
-        qputenv("KIVORU_DATA_DIR", path.toLocal8Bit());
-    }
-    ~ScopedDataDirectory() { qputenv("KIVORU_DATA_DIR", m_previous); }
-
-private:
-    QByteArray m_previous;
-};
+using test::ScopedDataDirectory;
 
 class AppDatabaseTest : public ::testing::Test {
 protected:

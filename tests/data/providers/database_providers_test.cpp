@@ -1,7 +1,7 @@
 #include "data/providers/database_providers.h"
 
 #include "data/database/database_test_helpers.h"
-#include "data/providers/scoped_data_directory.h"
+#include "support/scoped_data_directory.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

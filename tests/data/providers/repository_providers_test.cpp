@@ -3,7 +3,7 @@
 #include "data/database/database_test_helpers.h"
 #include "data/providers/announcing_auth_service.h"
 #include "data/providers/database_providers.h"
-#include "data/providers/scoped_data_directory.h"
+#include "support/scoped_data_directory.h"
 #include "data/providers/session_providers.h"
 #include "data/providers/settings_providers.h"
 #include "data/services/task_result.h"

@@ -4,6 +4,7 @@
 #include "data/services/task_result.h"
 #include "platform/app_directories.h"
 #include "support/run_task.h"
+#include "support/scoped_data_directory.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -71,12 +72,11 @@ TEST_F(MediaStorageServiceTest, InitializeMakesTheMediaFoldersInTheDataDirectory
 
 TEST_F(MediaStorageServiceTest, InitializeFailsWhenAFolderCannotBeMade)
 {
-    const QByteArray previous = qgetenv("KIVORU_DATA_DIR");
-    QTemporaryDir blocked;
-    writeFile(blocked.path() + QStringLiteral("/media"), "not a folder");
-    qputenv("KIVORU_DATA_DIR", blocked.path().toLocal8Bit());
-    EXPECT_THROW(runTask(MediaStorageService::initialize()), MediaStorageError);
-    qputenv("KIVORU_DATA_DIR", previous);
+    {
+        const test::ScopedDataDirectory blocked;
+        writeFile(blocked.path() + QStringLiteral("/media"), "not a folder");
+        EXPECT_THROW(runTask(MediaStorageService::initialize()), MediaStorageError);
+    }
     runTask(MediaStorageService::initialize());
     EXPECT_EQ(MediaStorageService::basePath(), base);
 }

@@ -1,6 +1,6 @@
 #include "presentation/splash/splash_screen.h"
 
-#include "data/providers/scoped_data_directory.h"
+#include "support/scoped_data_directory.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"
 #include "platform/provider_container.h"

@@ -2,7 +2,7 @@
 
 #include "data/providers/database_providers.h"
 #include "data/providers/repository_providers.h"
-#include "data/providers/scoped_data_directory.h"
+#include "support/scoped_data_directory.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"
 #include "data/providers/settings_providers.h"

@@ -2,7 +2,7 @@
 
 #include "data/database/database_test_helpers.h"
 #include "data/providers/database_providers.h"
-#include "data/providers/scoped_data_directory.h"
+#include "support/scoped_data_directory.h"
 #include "data/providers/vocabulary_providers.h"
 #include "data/services/task_result.h"
 #include "platform/provider_container.h"
