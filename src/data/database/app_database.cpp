@@ -12,15 +12,24 @@ AppDatabase::AppDatabase(std::unique_ptr<DatabaseConnection> connection) : m_con
         prepareSchema(handle, storedVersion);
     });
     // The queued call is dropped if this object is gone by the time it would run.
-    m_connection->setUpdateListener([this](const QSet<QString> &tables) {
+    m_notices = std::make_shared<ChangeNotices>(m_connection.get(), [this](const TableChanges &changes) {
         QMetaObject::invokeMethod(
-            this, [this, tables] { Q_EMIT tablesUpdated(tables); }, Qt::QueuedConnection);
+            this, [this, tables = changes.tables()] { Q_EMIT tablesUpdated(tables); }, Qt::QueuedConnection);
     });
+    m_connection->setUpdateListener([notices = m_notices](const TableChanges &changes) { notices->publish(changes); });
 }
 
-AppDatabase::~AppDatabase() { close(); }
+AppDatabase::~AppDatabase()
+{
+    m_notices->shutdown();
+    close();
+}
 
-void AppDatabase::close() { m_connection->close(); }
+void AppDatabase::close()
+{
+    m_connection->close();
+    m_notices->storeClosed();
+}
 
 const BoardsTable &AppDatabase::boards() const { return lazyTable(m_boards); }
 const TilesTable &AppDatabase::tiles() const { return lazyTable(m_tiles); }

@@ -3,11 +3,14 @@
 // The database object of one store: the user's store ("kivoru.sqlite", AppDatabase()) or the
 // inspection store ("kivoru_inspect.sqlite", InspectAppDatabase()), both in appDataDirectory().
 //
-// Threads. Each object has a worker thread of its own that owns the SQLite handle. Every call
-// below is made on the object's (UI) thread, queues its work and returns a QFuture at once; the
-// work runs on the worker, one piece at a time, in the order the calls were made. Await the
-// future with QCoro (`co_await db.select(...)`) or a QFutureWatcher; a failed work rethrows its
-// exception there.
+// Threads. Each object has a write worker that owns the SQLite handle that writes, and a read
+// worker with a second handle (the file is in write-ahead-log mode, so readers see the last
+// commit while a write runs). Every call below is made on the object's (UI) thread, queues its
+// work and returns a QFuture at once. Work on the write lane runs one piece at a time, in the
+// order the calls were made; reads (read(), the data-access reads, watched queries) run on the
+// read lane and never wait behind queued writes. Await the future with QCoro
+// (`co_await db.select(...)`) or a QFutureWatcher, never with QFuture::then; a failed work
+// rethrows its exception there. Cancelling a future whose work has not started drops the work.
 //
 // Opening. Nothing touches the directory or the file until the first work arrives. That work
 // first opens the file and brings its schema to version 43 (creation for a new file, the upgrade
@@ -24,16 +27,20 @@
 //   db.execute(sql, args)         one statement               -> QFuture<int> (rows changed)
 //   db.run(work)                  any work, statements in autocommit mode
 //   db.transaction(work)          the work inside BEGIN ... COMMIT; an exception rolls it back
+//   db.read(work)                 a read on the read lane, in one snapshot
 //
 // Updates. After a write is committed (an autocommit statement, or a transaction's COMMIT) the
 // object emits tablesUpdated with the names of the tables that were written, on its own
 // thread, before the future of that work completes. Written tables are found by SQLite itself
 // (every INSERT, UPDATE and DELETE, also DELETE without WHERE), so no work has to name them; a
-// rolled-back transaction reports nothing. Watched queries re-run on this signal.
+// rolled-back transaction reports nothing. Watched queries hear of the same changes earlier, on
+// the worker that committed (change_notices.h). holdNotices() keeps every notice back until the
+// hold ends, then hands them over merged, once.
 //
 // close() lets queued work finish, closes the file and ends the worker; later work fails with
 // DatabaseClosedError. The destructor closes.
 
+#include "data/database/change_notices.h"
 #include "data/database/database_connection.h"
 #include "data/database/migrator.h"
 #include "data/database/tables.h"
@@ -92,10 +99,21 @@ public:
     {
         return m_connection->transaction(std::move(work));
     }
+    template <typename Work>
+    auto read(Work work)
+    {
+        return m_connection->read(std::move(work));
+    }
     QFuture<sqlite::ResultSet> select(const QString &sql, std::vector<sqlite::Value> arguments = {});
     QFuture<int> execute(const QString &sql, std::vector<sqlite::Value> arguments = {});
 
     void close();
+
+    // Keeps every change notice back until the hold (and every other hold) ends.
+    NoticeHold holdNotices() { return m_notices->hold(); }
+    // The notices and the registry of watched queries.
+    const std::shared_ptr<ChangeNotices> &notices() const { return m_notices; }
+    DatabaseConnection &connection() const { return *m_connection; }
 
 Q_SIGNALS:
     // The tables written by a committed write; emitted on this object's thread.
@@ -123,6 +141,7 @@ private:
                              const QString &sqlType);
 
     std::unique_ptr<DatabaseConnection> m_connection;
+    std::shared_ptr<ChangeNotices> m_notices;
     mutable LazyTable<BoardsTable> m_boards;
     mutable LazyTable<TilesTable> m_tiles;
     mutable LazyTable<UndoEntriesTable> m_undoEntries;

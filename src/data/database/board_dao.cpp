@@ -102,7 +102,10 @@ QFuture<T> failedFuture(std::exception_ptr error)
 void deleteBoardsWithChildren(const DatabaseSession &session, const std::vector<QString> &ids)
 {
     const sqlite::Value list = idList(ids);
-    session.execute(QStringLiteral("DELETE FROM tiles WHERE board_id") + inIdList, {list});
+    {
+        const auto keyed = session.keyWrites(QStringLiteral("tiles"), QSet<QString>(ids.begin(), ids.end()));
+        session.execute(QStringLiteral("DELETE FROM tiles WHERE board_id") + inIdList, {list});
+    }
     session.execute(QStringLiteral("DELETE FROM undo_entries WHERE board_id") + inIdList, {list});
     session.execute(QStringLiteral("DELETE FROM boards WHERE id") + inIdList, {list});
 }
@@ -130,14 +133,14 @@ namespace {
 
 QFuture<BoardDao::Rows> selectBoards(AppDatabase &database, const Conditions &where, const QString &order = {})
 {
-    return database.run([sql = selectBoardsSql(where, order), arguments = where.arguments()](DatabaseSession &session) {
+    return database.read([sql = selectBoardsSql(where, order), arguments = where.arguments()](DatabaseSession &session) {
         return selectRows<Board>(session, sql, arguments);
     });
 }
 
 QFuture<std::optional<Board>> selectBoard(AppDatabase &database, const Conditions &where)
 {
-    return database.run([sql = selectBoardsSql(where), arguments = where.arguments()](DatabaseSession &session) {
+    return database.read([sql = selectBoardsSql(where), arguments = where.arguments()](DatabaseSession &session) {
         return selectFirstRow<Board>(session, sql, arguments);
     });
 }
@@ -192,6 +195,22 @@ QFuture<BoardDao::Rows> BoardDao::getMirrorsByRole(const QString &role, const QS
 
 QFuture<std::int64_t> BoardDao::getMaxSortOrder(const SortOrderScope &scope) const
 {
+    const BoardsTable *table = &m_database->boards();
+    return m_database->read(
+        [table, scope](DatabaseSession &session) { return BoardStatements(session, *table).maxSortOrder(scope); });
+}
+
+// ---- BoardStatements ----
+
+std::optional<Board> BoardStatements::liveBoard(const QString &id) const
+{
+    const std::vector<sqlite::Value> arguments{id};
+    return selectFirstRow<Board>(*m_session, QStringLiteral("SELECT * FROM boards WHERE id = ? AND deleted_at IS NULL"),
+                                 arguments);
+}
+
+std::int64_t BoardStatements::maxSortOrder(const BoardDao::SortOrderScope &scope) const
+{
     Conditions where;
     where.add(live);
     if (scope.remoteRole)
@@ -203,15 +222,17 @@ QFuture<std::int64_t> BoardDao::getMaxSortOrder(const SortOrderScope &scope) con
     if (scope.isTemplate)
         where.add(QStringLiteral("is_template = ?"), {std::int64_t{*scope.isTemplate ? 1 : 0}});
     where.inScope(scope.accountId);
-    return m_database->run([sql = QStringLiteral("SELECT MAX(sort_order) FROM boards WHERE ") + where.sql(),
-                            arguments = where.arguments()](DatabaseSession &session) -> std::int64_t {
-        sqlite::Statement statement = session.connection().prepare(sql);
-        statement.bindAll(arguments);
-        if (!statement.step() || statement.isNull(0))
-            return 0;
-        return statement.columnInt64(0);
-    });
+    sqlite::Statement statement =
+        m_session->connection().prepare(QStringLiteral("SELECT MAX(sort_order) FROM boards WHERE ") + where.sql());
+    statement.bindAll(where.arguments());
+    if (!statement.step() || statement.isNull(0))
+        return 0;
+    return statement.columnInt64(0);
 }
+
+void BoardStatements::insert(const BoardsCompanion &board) const { m_session->execute(insertCommand(*m_table, board)); }
+
+void BoardStatements::upsert(const BoardsCompanion &board) const { m_session->execute(upsertCommand(*m_table, board)); }
 
 // ---- Watches ----
 
@@ -219,7 +240,7 @@ namespace {
 
 Stream<BoardDao::Rows> watchBoards(AppDatabase &database, const Conditions &where, const QString &order)
 {
-    return watchRows<Board>(database, {boardsTable}, selectBoardsSql(where, order), where.arguments());
+    return watchRows<Board>(database, WatchScope({boardsTable}), selectBoardsSql(where, order), where.arguments());
 }
 
 } // namespace
@@ -227,7 +248,7 @@ Stream<BoardDao::Rows> watchBoards(AppDatabase &database, const Conditions &wher
 Stream<std::optional<Board>> BoardDao::watchBoardById(const QString &id) const
 {
     const Conditions where = Conditions().add(QStringLiteral("id = ?"), {id}).add(live);
-    return watchFirstRow<Board>(*m_database, {boardsTable}, selectBoardsSql(where), where.arguments());
+    return watchFirstRow<Board>(*m_database, WatchScope({boardsTable}), selectBoardsSql(where), where.arguments());
 }
 
 Stream<BoardDao::Rows> BoardDao::watchUserBoards(const OptionalText &accountId) const
@@ -277,13 +298,13 @@ Stream<BoardDao::Rows> BoardDao::watchManagedBoardsForRecipient(const QString &r
 QFuture<void> BoardDao::insertBoard(const BoardsCompanion &board) const
 {
     const BoardsTable *table = &m_database->boards();
-    return m_database->run([table, board](DatabaseSession &session) { session.execute(insertCommand(*table, board)); });
+    return m_database->run([table, board](DatabaseSession &session) { BoardStatements(session, *table).insert(board); });
 }
 
 QFuture<void> BoardDao::upsertBoard(const BoardsCompanion &board) const
 {
     const BoardsTable *table = &m_database->boards();
-    return m_database->run([table, board](DatabaseSession &session) { session.execute(upsertCommand(*table, board)); });
+    return m_database->run([table, board](DatabaseSession &session) { BoardStatements(session, *table).upsert(board); });
 }
 
 QFuture<int> BoardDao::updateBoard(const BoardsCompanion &board) const
@@ -370,11 +391,7 @@ QFuture<void> BoardDao::updateBoardOrders(const std::vector<QString> &ids,
 
 QFuture<void> BoardDao::purgeBoardHard(const QString &id) const
 {
-    return m_database->transaction([id](DatabaseSession &session) {
-        session.execute(QStringLiteral("DELETE FROM tiles WHERE board_id = ?"), {id});
-        session.execute(QStringLiteral("DELETE FROM undo_entries WHERE board_id = ?"), {id});
-        session.execute(QStringLiteral("DELETE FROM boards WHERE id = ?"), {id});
-    });
+    return m_database->transaction([id](DatabaseSession &session) { deleteBoardsWithChildren(session, {id}); });
 }
 
 QFuture<void> BoardDao::purgeUnstampedMirrors() const

@@ -11,8 +11,9 @@
 //   dirty     never synced, or updated or deleted after last_synced_at, in whole seconds
 //   sort order: sort_order descending; list order: then created_at descending.
 //
-// Every operation is asynchronous: statements run on the database worker in the order they are
-// issued and the future completes on the caller's side. Errors of the store (a failed integrity
+// Every operation is asynchronous: reads run on the read lane and see what was committed when
+// they start; writes run on the write lane in the order they are issued; the future completes
+// on the caller's side. Errors of the store (a failed integrity
 // check, a duplicate id, a closed database) fail the future unchanged. Watches run again after
 // every committed write to boards and emit the whole result each time.
 
@@ -131,6 +132,26 @@ public:
 
 private:
     AppDatabase *m_database;
+};
+
+// The board statements on one session, for work that runs several operations in one
+// transaction (see unit_of_work.h).
+class BoardStatements {
+public:
+    BoardStatements(const DatabaseSession &session, const BoardsTable &table) : m_session(&session), m_table(&table) {}
+
+    // The live row with that id.
+    std::optional<Board> liveBoard(const QString &id) const;
+    // As BoardDao::getMaxSortOrder.
+    std::int64_t maxSortOrder(const BoardDao::SortOrderScope &scope) const;
+    // Fails when a row with that id exists.
+    void insert(const BoardsCompanion &board) const;
+    // Inserts, or updates the existing row of that id with the record's present members.
+    void upsert(const BoardsCompanion &board) const;
+
+private:
+    const DatabaseSession *m_session;
+    const BoardsTable *m_table;
 };
 
 } // namespace kivoru

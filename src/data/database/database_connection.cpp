@@ -38,6 +38,10 @@ int readUserVersion(const sqlite::Connection &connection)
     return statement.step() ? static_cast<int>(statement.columnInt64(0)) : 0;
 }
 
+// How long a handle waits for a lock that the other handle holds (a checkpoint, a log recovery)
+// before it reports the store busy.
+constexpr int busyTimeoutMs = 5000;
+
 } // namespace
 
 DatabaseClosedError::DatabaseClosedError()
@@ -71,6 +75,26 @@ int DatabaseSession::execute(const QString &sql, std::initializer_list<sqlite::V
 }
 
 int DatabaseSession::execute(const sqlite::Command &command) const { return m_connection->execute(command); }
+
+DatabaseSession::KeyedWrites::KeyedWrites(const WriteKeys **slot, WriteKeys keys)
+    : m_slot(slot), m_keys(std::move(keys))
+{
+    if (m_slot) {
+        m_previous = *m_slot;
+        *m_slot = &m_keys;
+    }
+}
+
+DatabaseSession::KeyedWrites::~KeyedWrites()
+{
+    if (m_slot)
+        *m_slot = m_previous;
+}
+
+DatabaseSession::KeyedWrites DatabaseSession::keyWrites(const QString &table, QSet<QString> keys) const
+{
+    return KeyedWrites(m_writeKeys, WriteKeys{table, std::move(keys)});
+}
 
 // ---- SqlTransaction ----
 
@@ -109,8 +133,49 @@ DatabaseConnection::~DatabaseConnection() { close(); }
 
 void DatabaseConnection::close()
 {
+    // Readers first: the writer's handle, closed last, folds the write-ahead log back into the
+    // file and removes it.
+    m_readWorker.stop([this] { m_readConnection.close(); });
     m_worker.stop([this] { m_connection.close(); });
     m_state = DatabaseState::closed;
+}
+
+void DatabaseConnection::submit(DatabaseLane lane, std::function<void(DatabaseSession &)> body, Completion done)
+{
+    auto shared = std::make_shared<std::pair<std::function<void(DatabaseSession &)>, Completion>>(std::move(body),
+                                                                                               std::move(done));
+    const bool onReadLane = lane == DatabaseLane::read && m_readLane.load();
+    DatabaseWorker &worker = onReadLane ? m_readWorker : m_worker;
+    const bool readWork = lane == DatabaseLane::read;
+    const bool queued = worker.post([this, shared, onReadLane, readWork] {
+        std::exception_ptr failure;
+        if (readWork)
+            ++m_readsRun;
+        if (onReadLane) {
+            try {
+                const sqlite::Connection &connection = openedReadConnection();
+                DatabaseSession session(connection);
+                // One snapshot for every statement of the work.
+                SqlTransaction snapshot(connection);
+                shared->first(session);
+                snapshot.commit();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        } else {
+            try {
+                DatabaseSession session(openedConnection(), &m_writeKeys);
+                shared->first(session);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // Listeners hear of the write before the caller gets its result.
+            reportUpdates();
+        }
+        shared->second(failure);
+    });
+    if (!queued)
+        shared->second(std::make_exception_ptr(DatabaseClosedError()));
 }
 
 const sqlite::Connection &DatabaseConnection::openedConnection()
@@ -169,6 +234,8 @@ const sqlite::Connection &DatabaseConnection::openedConnection()
         throw;
     }
 
+    m_path = path;
+    enableReadLane();
     // Watched from here on: the schema work above is nobody's update.
     sqlite3_set_authorizer(m_connection.handle(), &DatabaseConnection::authorize, this);
     sqlite3_rollback_hook(m_connection.handle(), &DatabaseConnection::onRollback, this);
@@ -176,26 +243,62 @@ const sqlite::Connection &DatabaseConnection::openedConnection()
     return m_connection;
 }
 
+// With a write-ahead log, readers on their own handle see the last commit while a writer works.
+// A store that cannot have one (in memory, or a file system without shared memory) keeps one lane.
+void DatabaseConnection::enableReadLane()
+{
+    sqlite3_busy_timeout(m_connection.handle(), busyTimeoutMs);
+    if (m_path.isEmpty() || m_path == QLatin1String(":memory:"))
+        return;
+    try {
+        sqlite::Statement mode = m_connection.prepare(QStringLiteral("PRAGMA journal_mode = WAL"));
+        if (mode.step() && mode.columnText(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            m_readLane = true;
+    } catch (const sqlite::Error &) {
+        // Keep the one lane.
+    }
+}
+
+const sqlite::Connection &DatabaseConnection::openedReadConnection()
+{
+    if (!m_readConnection.isOpen()) {
+        sqlite::Connection connection = sqlite::Connection::open(m_path);
+        sqlite3_busy_timeout(connection.handle(), busyTimeoutMs);
+        connection.executeScript(QStringLiteral("PRAGMA query_only = 1"));
+        m_readConnection = std::move(connection);
+    }
+    return m_readConnection;
+}
+
 // Written tables are learnt from the statements as SQLite compiles them, which also catches
-// writes that its update hook misses (DELETE without WHERE, rows replaced on conflict).
+// writes that its update hook misses (DELETE without WHERE, rows replaced on conflict). Every
+// statement is prepared anew, so no cached statement can hide a write.
 int DatabaseConnection::authorize(void *self, int action, const char *first, const char *, const char *,
                                   const char *)
 {
     if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && first
-        && std::strncmp(first, "sqlite_", 7) != 0)
-        static_cast<DatabaseConnection *>(self)->m_touchedTables.insert(QString::fromUtf8(first));
+        && std::strncmp(first, "sqlite_", 7) != 0) {
+        auto *connection = static_cast<DatabaseConnection *>(self);
+        const QString table = QString::fromUtf8(first);
+        const WriteKeys *keys = connection->m_writeKeys;
+        if (keys && keys->table == table)
+            connection->m_touched.addKeys(table, keys->keys);
+        else
+            connection->m_touched.addWhole(table);
+    }
     return SQLITE_OK;
 }
 
-void DatabaseConnection::onRollback(void *self) { static_cast<DatabaseConnection *>(self)->m_touchedTables.clear(); }
+void DatabaseConnection::onRollback(void *self) { static_cast<DatabaseConnection *>(self)->m_touched.clear(); }
 
 void DatabaseConnection::reportUpdates()
 {
-    if (m_touchedTables.isEmpty() || !m_connection.isOpen() || !sqlite3_get_autocommit(m_connection.handle()))
+    m_writeKeys = nullptr;
+    if (m_touched.isEmpty() || !m_connection.isOpen() || !sqlite3_get_autocommit(m_connection.handle()))
         return;
-    const QSet<QString> tables = std::exchange(m_touchedTables, {});
+    const TableChanges changes = std::exchange(m_touched, {});
     if (m_updateListener)
-        m_updateListener(tables);
+        m_updateListener(changes);
 }
 
 std::unique_ptr<DatabaseConnection> createConnection(bool inspect)

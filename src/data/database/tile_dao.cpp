@@ -17,6 +17,8 @@ namespace {
 const QString liveTilesOfBoard =
     QStringLiteral("SELECT * FROM tiles WHERE board_id = ? AND deleted_at IS NULL");
 const QString liveTilesOfBoardInOrder = liveTilesOfBoard + QStringLiteral(" ORDER BY sort_order ASC");
+const QString liveTileById = QStringLiteral("SELECT * FROM tiles WHERE id = ? AND deleted_at IS NULL");
+const QString tilesTable = QStringLiteral("tiles");
 
 sqlite::Value nowValue()
 {
@@ -60,7 +62,7 @@ void registerUnicodeLower(const sqlite::Connection &connection)
 
 QFuture<TileDao::Rows> TileDao::getTilesForBoard(const QString &boardId) const
 {
-    return m_database->run([boardId](DatabaseSession &session) {
+    return m_database->read([boardId](DatabaseSession &session) {
         const std::vector<sqlite::Value> arguments{boardId};
         return selectRows<Tile>(session, liveTilesOfBoardInOrder, arguments);
     });
@@ -68,12 +70,12 @@ QFuture<TileDao::Rows> TileDao::getTilesForBoard(const QString &boardId) const
 
 Stream<TileDao::Rows> TileDao::watchTilesForBoard(const QString &boardId) const
 {
-    return watchRows<Tile>(*m_database, {QStringLiteral("tiles")}, liveTilesOfBoardInOrder, {boardId});
+    return watchRows<Tile>(*m_database, WatchScope::keyed(tilesTable, boardId), liveTilesOfBoardInOrder, {boardId});
 }
 
 QFuture<TileDao::Rows> TileDao::getAllTilesForBoard(const QString &boardId) const
 {
-    return m_database->run([boardId](DatabaseSession &session) {
+    return m_database->read([boardId](DatabaseSession &session) {
         const std::vector<sqlite::Value> arguments{boardId};
         return selectRows<Tile>(session, liveTilesOfBoard, arguments);
     });
@@ -81,7 +83,7 @@ QFuture<TileDao::Rows> TileDao::getAllTilesForBoard(const QString &boardId) cons
 
 QFuture<TileDao::Rows> TileDao::getAllTilesForBoardAnyState(const QString &boardId) const
 {
-    return m_database->run([boardId](DatabaseSession &session) {
+    return m_database->read([boardId](DatabaseSession &session) {
         const std::vector<sqlite::Value> arguments{boardId};
         return selectRows<Tile>(session, QStringLiteral("SELECT * FROM tiles WHERE board_id = ?"), arguments);
     });
@@ -89,28 +91,23 @@ QFuture<TileDao::Rows> TileDao::getAllTilesForBoardAnyState(const QString &board
 
 QFuture<std::optional<Tile>> TileDao::getTileById(const QString &id) const
 {
-    return m_database->run([id](DatabaseSession &session) {
+    return m_database->read([id](DatabaseSession &session) {
         const std::vector<sqlite::Value> arguments{id};
-        return selectFirstRow<Tile>(session, QStringLiteral("SELECT * FROM tiles WHERE id = ? AND deleted_at IS NULL"),
-                                    arguments);
+        return selectFirstRow<Tile>(session, liveTileById, arguments);
     });
 }
 
 QFuture<std::int64_t> TileDao::getMaxSortOrder(const QString &boardId) const
 {
-    return m_database->run([boardId](DatabaseSession &session) -> std::int64_t {
-        const sqlite::ResultSet result = session.select(
-            QStringLiteral("SELECT sort_order FROM tiles WHERE board_id = ? AND deleted_at IS NULL "
-                           "ORDER BY sort_order DESC LIMIT 1"),
-            {boardId});
-        return result.size() == 0 ? -1 : result.row(0).columnInt64(0);
-    });
+    const TilesTable *table = &m_database->tiles();
+    return m_database->read(
+        [table, boardId](DatabaseSession &session) { return TileStatements(session, *table).maxSortOrder(boardId); });
 }
 
 QFuture<void> TileDao::insertTile(const TilesCompanion &tile) const
 {
     const TilesTable *table = &m_database->tiles();
-    return m_database->run([table, tile](DatabaseSession &session) { session.execute(insertCommand(*table, tile)); });
+    return m_database->run([table, tile](DatabaseSession &session) { TileStatements(session, *table).insert(tile); });
 }
 
 QFuture<void> TileDao::updateTile(const TilesCompanion &tile) const
@@ -119,30 +116,107 @@ QFuture<void> TileDao::updateTile(const TilesCompanion &tile) const
         return failedFuture<void>(
             std::make_exception_ptr(std::invalid_argument("updateTile needs a record whose id is present")));
     const TilesTable *table = &m_database->tiles();
-    return m_database->run([table, tile](DatabaseSession &session) {
-        if (const std::optional<sqlite::Command> command =
-                updateCommand(*table, tile, QStringLiteral("\"id\" = ?"), {tile.id.value()}))
-            session.execute(*command);
+    return m_database->run([table, tile](DatabaseSession &session) { TileStatements(session, *table).update(tile); });
+}
+
+QFuture<void> TileDao::updateTiles(std::vector<TilesCompanion> tiles) const
+{
+    for (const TilesCompanion &tile : tiles) {
+        if (!tile.id.isPresent())
+            return failedFuture<void>(
+                std::make_exception_ptr(std::invalid_argument("updateTiles needs records whose ids are present")));
+    }
+    const TilesTable *table = &m_database->tiles();
+    return m_database->transaction([table, tiles = std::move(tiles)](DatabaseSession &session) {
+        const TileStatements statements(session, *table);
+        for (const TilesCompanion &tile : tiles)
+            statements.update(tile);
     });
 }
 
 QFuture<void> TileDao::softDeleteTile(const QString &id) const
 {
-    const sqlite::Value now = nowValue();
-    return m_database
-        ->execute(QStringLiteral("UPDATE tiles SET deleted_at = ?, updated_at = ? WHERE id = ?"), {now, now, id})
-        .then([](int) {});
+    const TilesTable *table = &m_database->tiles();
+    return m_database->run([table, id](DatabaseSession &session) { TileStatements(session, *table).softDelete(id); });
 }
 
 QFuture<void> TileDao::touchParentBoard(const QString &boardId) const
 {
-    return m_database->execute(QStringLiteral("UPDATE boards SET updated_at = ? WHERE id = ?"), {nowValue(), boardId})
-        .then([](int) {});
+    const TilesTable *table = &m_database->tiles();
+    return m_database->run(
+        [table, boardId](DatabaseSession &session) { TileStatements(session, *table).touchBoard(boardId); });
+}
+
+// ---- TileStatements ----
+
+std::optional<Tile> TileStatements::liveTile(const QString &id) const
+{
+    const std::vector<sqlite::Value> arguments{id};
+    return selectFirstRow<Tile>(*m_session, liveTileById, arguments);
+}
+
+std::int64_t TileStatements::maxSortOrder(const QString &boardId) const
+{
+    const sqlite::ResultSet result = m_session->select(
+        QStringLiteral("SELECT sort_order FROM tiles WHERE board_id = ? AND deleted_at IS NULL "
+                       "ORDER BY sort_order DESC LIMIT 1"),
+        {boardId});
+    return result.size() == 0 ? -1 : result.row(0).columnInt64(0);
+}
+
+std::optional<QString> TileStatements::boardOf(const QString &tileId) const
+{
+    const sqlite::ResultSet result = m_session->select(QStringLiteral("SELECT board_id FROM tiles WHERE id = ?"), {tileId});
+    if (result.size() == 0)
+        return std::nullopt;
+    return result.row(0).columnText(0);
+}
+
+void TileStatements::insert(const TilesCompanion &tile) const
+{
+    // A record without a board id cannot pass the integrity check; file it whole all the same.
+    if (!tile.boardId.isPresent()) {
+        m_session->execute(insertCommand(*m_table, tile));
+        return;
+    }
+    const auto keyed = m_session->keyWrites(tilesTable, {tile.boardId.value()});
+    m_session->execute(insertCommand(*m_table, tile));
+}
+
+void TileStatements::update(const TilesCompanion &tile) const
+{
+    const std::optional<sqlite::Command> command =
+        updateCommand(*m_table, tile, QStringLiteral("\"id\" = ?"), {tile.id.value()});
+    if (!command)
+        return;
+    // A tile that moves changes the lists of both boards.
+    QSet<QString> boards;
+    if (const std::optional<QString> current = boardOf(tile.id.value()))
+        boards.insert(*current);
+    if (tile.boardId.isPresent())
+        boards.insert(tile.boardId.value());
+    const auto keyed = m_session->keyWrites(tilesTable, boards);
+    m_session->execute(*command);
+}
+
+void TileStatements::softDelete(const QString &id) const
+{
+    QSet<QString> boards;
+    if (const std::optional<QString> board = boardOf(id))
+        boards.insert(*board);
+    const sqlite::Value now = nowValue();
+    const auto keyed = m_session->keyWrites(tilesTable, boards);
+    m_session->execute(QStringLiteral("UPDATE tiles SET deleted_at = ?, updated_at = ? WHERE id = ?"), {now, now, id});
+}
+
+void TileStatements::touchBoard(const QString &boardId) const
+{
+    m_session->execute(QStringLiteral("UPDATE boards SET updated_at = ? WHERE id = ?"), {nowValue(), boardId});
 }
 
 QFuture<std::vector<RecordedSound>> TileDao::getDistinctRecordedAudio() const
 {
-    return m_database->run([](DatabaseSession &session) {
+    return m_database->read([](DatabaseSession &session) {
         const sqlite::ResultSet result = session.select(QStringLiteral(
             "SELECT sound_path, GROUP_CONCAT(DISTINCT word_hebrew) AS words, MAX(updated_at) AS latest FROM tiles "
             "WHERE sound_source = 'recorded' AND deleted_at IS NULL AND sound_path IS NOT NULL AND sound_path != '' "
@@ -162,7 +236,7 @@ QFuture<std::vector<RecordedSound>> TileDao::getDistinctRecordedAudio() const
 
 QFuture<std::vector<QString>> TileDao::getDistinctCustomImages() const
 {
-    return m_database->run([](DatabaseSession &session) {
+    return m_database->read([](DatabaseSession &session) {
         const sqlite::ResultSet result = session.select(QStringLiteral(
             "SELECT image_path, MAX(updated_at) AS latest FROM tiles WHERE image_source IN ('custom', 'aiGenerated') "
             "AND deleted_at IS NULL AND image_path != '' AND board_id IN (SELECT id FROM boards WHERE deleted_at IS "
@@ -178,7 +252,7 @@ QFuture<std::vector<QString>> TileDao::getDistinctCustomImages() const
 QFuture<QSet<QString>> TileDao::searchBoardIdsByTileWord(const QString &query) const
 {
     const QString pattern = QLatin1Char('%') + query.toLower() + QLatin1Char('%');
-    return m_database->run([pattern](DatabaseSession &session) {
+    return m_database->read([pattern](DatabaseSession &session) {
         registerUnicodeLower(session.connection());
         const sqlite::ResultSet result = session.select(
             QStringLiteral("SELECT DISTINCT board_id FROM tiles WHERE deleted_at IS NULL AND "

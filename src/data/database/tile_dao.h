@@ -2,8 +2,8 @@
 
 // Data access of the tiles table, and the stamp a tile change leaves on its board. A tile is
 // live while deleted_at is NULL; every read but getAllTilesForBoardAnyState gives live tiles.
-// Operations run on the database worker in the order issued; store errors fail the future
-// unchanged.
+// Reads run on the read lane and see what was committed when they start; writes run on the
+// write lane in the order issued. Store errors fail the future unchanged.
 
 #include "core/stream.h"
 #include "data/database/app_database.h"
@@ -19,6 +19,34 @@
 #include <vector>
 
 namespace kivoru {
+
+// The tile statements on one session, for work that runs several operations in one
+// transaction (see unit_of_work.h). Every write is filed under the boards whose tiles it
+// changes, so that a board's tile watch stays quiet while other boards change.
+class TileStatements {
+public:
+    TileStatements(const DatabaseSession &session, const TilesTable &table) : m_session(&session), m_table(&table) {}
+
+    const TilesTable &table() const { return *m_table; }
+
+    std::optional<Tile> liveTile(const QString &id) const;
+    // The largest sort_order of the board's live tiles; -1 when it has none.
+    std::int64_t maxSortOrder(const QString &boardId) const;
+
+    void insert(const TilesCompanion &tile) const;
+    // Writes the present members into the row of the record's id; nothing when no such row.
+    void update(const TilesCompanion &tile) const;
+    // Stamps deleted_at and updated_at with now, live or not.
+    void softDelete(const QString &id) const;
+    // Stamps the board's updated_at with now, live or not; nothing else changes.
+    void touchBoard(const QString &boardId) const;
+
+private:
+    std::optional<QString> boardOf(const QString &tileId) const;
+
+    const DatabaseSession *m_session;
+    const TilesTable *m_table;
+};
 
 class TileDao {
 public:
@@ -44,6 +72,8 @@ public:
     QFuture<void> insertTile(const TilesCompanion &tile) const;
     // Writes the present members into the row of the record's id; nothing when no such row.
     QFuture<void> updateTile(const TilesCompanion &tile) const;
+    // updateTile for each record, in one transaction: one commit, one notice.
+    QFuture<void> updateTiles(std::vector<TilesCompanion> tiles) const;
     // Stamps deleted_at and updated_at with now, live or not.
     QFuture<void> softDeleteTile(const QString &id) const;
     // Stamps the board's updated_at with now, live or not; nothing else changes.

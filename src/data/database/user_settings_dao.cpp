@@ -14,7 +14,7 @@ const QString settingsRowSql = QStringLiteral("SELECT * FROM user_settings ORDER
 
 QFuture<std::optional<UserSettingsTableData>> UserSettingsDao::getSettings() const
 {
-    return m_database->run([](DatabaseSession &session) {
+    return m_database->read([](DatabaseSession &session) {
         return selectFirstRow<UserSettingsTableData>(session, settingsRowSql);
     });
 }

@@ -1,35 +1,41 @@
 #pragma once
 
-// Watched queries: a read that runs on the database worker when its stream is listened to and
-// again after every committed write to one of its tables, emitting its whole result each time
+// Watched queries: a read that runs on the read lane when its stream is listened to and again
+// after every committed write that may change its rows, emitting its whole result each time
 // (also when it did not change; watchEntities drops repeats further up).
 //
-// - Each listen() gets its own run schedule; nothing is shared between listeners.
+// - Listeners of the same query (same SQL, arguments and scope, on the same store) share its
+//   runs: one run after a write serves them all, and a newcomer gets the last result at once
+//   when nothing was written since.
+// - A write is noticed on the worker that committed it; a query whose scope it cannot have
+//   touched (another table, or another key of a keyed table) does not run.
 // - Writes that commit while a run is queued but has not started are covered by that run, so
-//   a burst of writes costs one run, never a stale result: a run reads after every write whose
-//   notice arrived before it started.
+//   a burst of writes costs one run, never a stale result. Results are delivered in the order
+//   their runs started; an older one never follows a newer one.
 // - A failing read (or a store that cannot be opened or is closed) gives an error event; the
 //   watch goes on and the next write runs it again.
-// - While the subscription is paused no run starts; a write seen meanwhile runs the query once
-//   on resume. Cancelling stops the watch. The stream closes when the database object goes.
+// - A paused listener gets nothing while paused; if it missed a result it gets the latest on
+//   resume, and a write seen while every listener was paused runs the query once on resume.
+//   A queued run whose listeners all left is dropped. The stream closes when the database
+//   object goes.
 // - Listen on the database object's thread: results are read on the worker and delivered to
-//   the listener through its event loop.
+//   each listener through its event loop.
 
 #include "core/stream.h"
 #include "data/database/app_database.h"
 #include "data/database/sqlite.h"
 #include "data/database/table_record.h"
 
-#include <QFuture>
-#include <QMetaObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 
-#include <atomic>
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <typeinfo>
 #include <optional>
 #include <span>
 #include <utility>
@@ -61,123 +67,291 @@ std::optional<Row> selectFirstRow(const DatabaseSession &session, const QString 
 
 namespace detail {
 
-// One listener's watch: when to run, and handing each result to the listener.
+// A text naming a query's SQL and arguments, for sharing it among listeners.
+QString describeQuery(const QString &sql, std::span<const sqlite::Value> arguments);
+
+// One query shared by its listeners.
 template <typename Result>
-class QueryWatch : public std::enable_shared_from_this<QueryWatch<Result>> {
+class SharedQuery final : public WatchedQuery, public std::enable_shared_from_this<SharedQuery<Result>> {
 public:
     using Read = std::function<Result(DatabaseSession &)>;
 
-    QueryWatch(AppDatabase *database, QSet<QString> tables, Read read, StreamSink<Result> sink)
-        : m_database(database), m_tables(std::move(tables)), m_read(std::move(read)), m_sink(std::move(sink))
+    SharedQuery(std::weak_ptr<ChangeNotices> notices, QString key, WatchScope scope, Read read)
+        : m_notices(std::move(notices)), m_key(std::move(key)), m_scope(std::move(scope)), m_read(std::move(read))
     {
     }
 
-    void start()
+    // Listener thread.
+    std::uint64_t addListener(const StreamSink<Result> &sink)
     {
-        std::weak_ptr<QueryWatch> weak = this->shared_from_this();
-        m_updates = QObject::connect(m_database, &AppDatabase::tablesUpdated, [weak](const QSet<QString> &tables) {
-            if (auto self = weak.lock(); self && self->m_tables.intersects(tables))
-                self->changed();
-        });
-        m_destroyed = QObject::connect(m_database, &QObject::destroyed, [weak] {
-            if (auto self = weak.lock())
-                self->m_sink.close();
-        });
-        scheduleRun();
+        std::unique_lock lock(m_mutex);
+        const std::uint64_t id = ++m_nextListener;
+        if (m_closed) {
+            lock.unlock();
+            sink.close();
+            return id;
+        }
+        m_listeners.push_back({id, sink});
+        if (m_runQueued)
+            return id; // the queued run serves it
+        if (m_last && !m_stale) {
+            Result copy = *m_last;
+            lock.unlock();
+            sink.add(std::move(copy));
+            return id;
+        }
+        m_runQueued = true;
+        lock.unlock();
+        post();
+        return id;
     }
 
-    void pause() { m_paused.store(true); }
-
-    void resume()
+    void removeListener(std::uint64_t id)
     {
-        m_paused.store(false);
-        if (m_missed.exchange(false))
-            scheduleRun();
+        bool empty = false;
+        {
+            std::lock_guard lock(m_mutex);
+            std::erase_if(m_listeners, [id](const Listener &listener) { return listener.id == id; });
+            empty = m_listeners.empty();
+            if (empty)
+                m_last.reset();
+        }
+        if (empty) {
+            if (auto notices = m_notices.lock())
+                notices->remove(m_key, this);
+        }
     }
 
-    void stop()
+    void pause(std::uint64_t id)
     {
-        QObject::disconnect(m_updates);
-        QObject::disconnect(m_destroyed);
+        std::lock_guard lock(m_mutex);
+        if (Listener *listener = find(id))
+            listener->paused = true;
+    }
+
+    void resume(std::uint64_t id)
+    {
+        std::unique_lock lock(m_mutex);
+        Listener *listener = find(id);
+        if (!listener)
+            return;
+        listener->paused = false;
+        if (!std::exchange(listener->missed, false))
+            return;
+        if (m_last && !m_stale) {
+            Result copy = *m_last;
+            const StreamSink<Result> sink = listener->sink;
+            lock.unlock();
+            sink.add(std::move(copy));
+            return;
+        }
+        if (m_runQueued)
+            return;
+        m_runQueued = true;
+        lock.unlock();
+        post();
+    }
+
+    void changed(const TableChanges &changes) override
+    {
+        if (!m_scope.affectedBy(changes))
+            return;
+        std::unique_lock lock(m_mutex);
+        if (m_closed || m_listeners.empty())
+            return;
+        const bool anyActive = std::any_of(m_listeners.begin(), m_listeners.end(),
+                                           [](const Listener &listener) { return !listener.paused; });
+        if (!anyActive) {
+            m_stale = true;
+            for (Listener &listener : m_listeners)
+                listener.missed = true;
+            return;
+        }
+        if (m_runQueued)
+            return;
+        m_runQueued = true;
+        lock.unlock();
+        post();
+    }
+
+    void closeStreams() override
+    {
+        std::vector<Listener> listeners;
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+            listeners.swap(m_listeners);
+        }
+        for (const Listener &listener : listeners)
+            listener.sink.close();
+    }
+
+    void forgetResult() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_last.reset();
     }
 
 private:
-    void changed()
+    struct Listener {
+        std::uint64_t id;
+        StreamSink<Result> sink;
+        bool paused = false;
+        bool missed = false;
+    };
+
+    Listener *find(std::uint64_t id)
     {
-        if (m_paused.load())
-            m_missed.store(true);
-        else
-            scheduleRun();
+        for (Listener &listener : m_listeners) {
+            if (listener.id == id)
+                return &listener;
+        }
+        return nullptr;
     }
 
-    void scheduleRun()
+    // Called without the lock, with m_runQueued just set.
+    void post()
     {
-        AppDatabase *database = m_database.data();
-        if (!database || !m_sink.isActive() || m_runQueued.exchange(true))
-            return;
         auto self = this->shared_from_this();
-        // The result goes to the listener straight from the worker (the sink queues it to the
-        // listener's thread), so the rows are never copied on the way.
-        database
-            ->run([self](DatabaseSession &session) {
-                // Cleared before reading: a write committed from here on needs a run of its own.
-                self->m_runQueued.store(false);
-                std::optional<Result> result;
-                try {
-                    result.emplace(self->m_read(session));
-                } catch (...) {
-                    self->m_sink.addError(std::current_exception());
-                    return;
-                }
-                self->m_sink.add(std::move(*result));
-            })
-            .then([self](QFuture<void> done) {
-                // Only a work that never ran fails: the store is closed or cannot be opened.
-                try {
-                    done.waitForFinished();
-                } catch (...) {
-                    self->m_runQueued.store(false);
-                    self->m_sink.addError(std::current_exception());
-                }
-            });
+        auto started = std::make_shared<bool>(false);
+        const std::shared_ptr<ChangeNotices> notices = m_notices.lock();
+        const bool queued = notices
+            && notices->submitRead([self, started](DatabaseSession &session) {
+                   *started = true;
+                   self->runOnce(session);
+               },
+                                   [self, started](std::exception_ptr failure) {
+                                       // Only a run that could not start fails here: the store is
+                                       // closed or cannot be opened.
+                                       if (failure)
+                                           self->failed(failure, !*started);
+                                   });
+        if (!queued)
+            failed(std::make_exception_ptr(DatabaseClosedError()), true);
     }
 
-    QPointer<AppDatabase> m_database;
-    const QSet<QString> m_tables;
+    // Worker.
+    void runOnce(DatabaseSession &session)
+    {
+        std::uint64_t run = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            // Cleared before reading: a write committed from here on needs a run of its own.
+            m_runQueued = false;
+            if (m_listeners.empty() || m_closed)
+                return; // nobody is left to read for
+            m_stale = false;
+            run = ++m_runsStarted;
+        }
+        std::optional<Result> result;
+        std::exception_ptr failure;
+        try {
+            result.emplace(m_read(session));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+
+        std::vector<StreamSink<Result>> targets;
+        {
+            std::lock_guard lock(m_mutex);
+            if (run < m_runsDelivered)
+                return; // a newer run has delivered already
+            m_runsDelivered = run;
+            if (result)
+                m_last = *result;
+            for (Listener &listener : m_listeners) {
+                if (listener.paused)
+                    listener.missed = listener.missed || result.has_value();
+                else
+                    targets.push_back(listener.sink);
+            }
+        }
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            if (failure)
+                targets[i].addError(failure);
+            else if (i + 1 == targets.size())
+                targets[i].add(std::move(*result));
+            else
+                targets[i].add(*result);
+        }
+    }
+
+    void failed(std::exception_ptr failure, bool neverStarted)
+    {
+        std::vector<StreamSink<Result>> targets;
+        {
+            std::lock_guard lock(m_mutex);
+            if (neverStarted)
+                m_runQueued = false;
+            for (const Listener &listener : m_listeners) {
+                if (!listener.paused)
+                    targets.push_back(listener.sink);
+            }
+        }
+        for (const auto &sink : targets)
+            sink.addError(failure);
+    }
+
+    const std::weak_ptr<ChangeNotices> m_notices;
+    const QString m_key;
+    const WatchScope m_scope;
     const Read m_read;
-    const StreamSink<Result> m_sink;
-    QMetaObject::Connection m_updates;
-    QMetaObject::Connection m_destroyed;
-    std::atomic<bool> m_runQueued{false};
-    std::atomic<bool> m_paused{false};
-    std::atomic<bool> m_missed{false};
+
+    std::mutex m_mutex;
+    std::vector<Listener> m_listeners;
+    std::uint64_t m_nextListener = 0;
+    bool m_runQueued = false;
+    bool m_stale = false;
+    bool m_closed = false;
+    std::optional<Result> m_last;
+    std::uint64_t m_runsStarted = 0;
+    std::uint64_t m_runsDelivered = 0;
 };
+
+template <typename Result>
+Stream<Result> watchShared(AppDatabase &database, WatchScope scope, QString key,
+                           std::function<Result(DatabaseSession &)> read)
+{
+    std::weak_ptr<ChangeNotices> notices = database.notices();
+    return Stream<Result>([notices, scope = std::move(scope), key = std::move(key),
+                           read = std::move(read)](const StreamSink<Result> &sink) {
+        const std::shared_ptr<ChangeNotices> live = notices.lock();
+        if (!live) {
+            sink.close();
+            return;
+        }
+        const QString fullKey = key.isEmpty() ? live->uniqueKey()
+                                               : scope.describe() + QLatin1Char('|') + QLatin1String(typeid(Result).name())
+                                                     + QLatin1Char('|') + key;
+        auto query = std::static_pointer_cast<SharedQuery<Result>>(live->acquire(fullKey, [&] {
+            return std::make_shared<SharedQuery<Result>>(notices, fullKey, scope, read);
+        }));
+        const std::uint64_t id = query->addListener(sink);
+        sink.onPause([query, id] { query->pause(id); });
+        sink.onResume([query, id] { query->resume(id); });
+        sink.onCancel([query, id] { query->removeListener(id); });
+    });
+}
 
 } // namespace detail
 
-// A stream of `read`'s result: run on listen and after every committed write to one of
-// `tables` (SQL table names). `read` runs on the worker thread.
+// A stream of `read`'s result: run on listen and after every committed write that the scope
+// covers. `read` runs on the read worker. Each such stream is a query of its own (no sharing:
+// the function cannot be compared).
 template <typename Result>
-Stream<Result> watchQuery(AppDatabase &database, QSet<QString> tables,
-                          std::function<Result(DatabaseSession &)> read)
+Stream<Result> watchQuery(AppDatabase &database, WatchScope scope, std::function<Result(DatabaseSession &)> read)
 {
-    AppDatabase *db = &database;
-    return Stream<Result>([db, tables = std::move(tables), read = std::move(read)](const StreamSink<Result> &sink) {
-        auto watch = std::make_shared<detail::QueryWatch<Result>>(db, tables, read, sink);
-        sink.onPause([watch] { watch->pause(); });
-        sink.onResume([watch] { watch->resume(); });
-        sink.onCancel([watch] { watch->stop(); });
-        watch->start();
-    });
+    return detail::watchShared<Result>(database, std::move(scope), QString(), std::move(read));
 }
 
 // The rows of one SQL query as a watched query.
 template <TableRecordType Row>
-Stream<std::vector<Row>> watchRows(AppDatabase &database, QSet<QString> tables, QString sql,
+Stream<std::vector<Row>> watchRows(AppDatabase &database, WatchScope scope, QString sql,
                                    std::vector<sqlite::Value> arguments = {})
 {
-    return watchQuery<std::vector<Row>>(
-        database, std::move(tables),
+    QString key = detail::describeQuery(sql, arguments);
+    return detail::watchShared<std::vector<Row>>(
+        database, std::move(scope), std::move(key),
         [sql = std::move(sql), arguments = std::move(arguments)](DatabaseSession &session) {
             return selectRows<Row>(session, sql, arguments);
         });
@@ -185,11 +359,12 @@ Stream<std::vector<Row>> watchRows(AppDatabase &database, QSet<QString> tables, 
 
 // The first row of one SQL query, or none, as a watched query.
 template <TableRecordType Row>
-Stream<std::optional<Row>> watchFirstRow(AppDatabase &database, QSet<QString> tables, QString sql,
+Stream<std::optional<Row>> watchFirstRow(AppDatabase &database, WatchScope scope, QString sql,
                                          std::vector<sqlite::Value> arguments = {})
 {
-    return watchQuery<std::optional<Row>>(
-        database, std::move(tables),
+    QString key = QStringLiteral("first|") + detail::describeQuery(sql, arguments);
+    return detail::watchShared<std::optional<Row>>(
+        database, std::move(scope), std::move(key),
         [sql = std::move(sql), arguments = std::move(arguments)](DatabaseSession &session) {
             return selectFirstRow<Row>(session, sql, arguments);
         });

@@ -1,6 +1,7 @@
 #include "data/repositories/board_repository_impl.h"
 
 #include "core/uuid.h"
+#include "data/database/unit_of_work.h"
 #include "data/database/watch_query.h"
 #include "data/models/board_mapper.h"
 #include "data/models/tile_mapper.h"
@@ -39,44 +40,43 @@ bool isPackBoard(const BoardEntity &board)
     return board.description == QLatin1String(BoardDao::packDescription);
 }
 
-std::optional<Board> liveBoard(const DatabaseSession &session, const QString &id)
+using Options = BoardRepositoryImpl::Options;
+
+BoardRepository::OptionalText activeAccount(const Options &options)
 {
-    const std::vector<sqlite::Value> arguments{id};
-    return selectFirstRow<Board>(session, QStringLiteral("SELECT * FROM boards WHERE id = ? AND deleted_at IS NULL"),
-                                 arguments);
+    return options.accountId ? options.accountId() : std::nullopt;
+}
+
+QCoro::Task<bool> isLocalOnlyRequested(std::shared_ptr<const Options> options)
+{
+    if (!options->localOnlyRequested)
+        co_return false;
+    try {
+        const bool requested = co_await options->localOnlyRequested();
+        co_return requested;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+std::shared_ptr<const Options> completed(Options options)
+{
+    if (!options.newId)
+        options.newId = &newUuidV4;
+    return std::make_shared<const Options>(std::move(options));
 }
 
 } // namespace
 
 BoardRepositoryImpl::BoardRepositoryImpl(std::shared_ptr<BoardDao> boards, std::shared_ptr<TileDao> tiles,
                                          Options options)
-    : m_boards(std::move(boards)), m_tiles(std::move(tiles)), m_options(std::move(options))
+    : m_boards(std::move(boards)), m_tiles(std::move(tiles)), m_options(completed(std::move(options)))
 {
-    if (!m_options.newId)
-        m_options.newId = &newUuidV4;
 }
 
 BoardRepositoryImpl::BoardRepositoryImpl(std::shared_ptr<BoardDao> boards, std::shared_ptr<TileDao> tiles)
     : BoardRepositoryImpl(std::move(boards), std::move(tiles), Options{})
 {
-}
-
-BoardRepository::OptionalText BoardRepositoryImpl::activeAccount() const
-{
-    return m_options.accountId ? m_options.accountId() : std::nullopt;
-}
-
-QCoro::Task<bool> BoardRepositoryImpl::isLocalOnlyRequested() const
-{
-    if (!m_options.localOnlyRequested)
-        co_return false;
-    auto ask = m_options.localOnlyRequested;
-    try {
-        const bool requested = co_await ask();
-        co_return requested;
-    } catch (...) {
-        co_return false;
-    }
 }
 
 Stream<BoardRepository::Boards> BoardRepositoryImpl::entities(Stream<std::vector<Board>> rows) const
@@ -154,26 +154,31 @@ Stream<BoardRepository::Boards> BoardRepositoryImpl::watchManagedBoardsForRecipi
 QCoro::Task<> BoardRepositoryImpl::createBoard(BoardEntity board)
 {
     auto dao = m_boards;
+    auto options = m_options;
     const bool adjustable = !board.isLocked && !isPackBoard(board);
     if (adjustable && !board.accountUserId)
-        board.accountUserId = activeAccount();
-    if (adjustable && board.sortOrder == 0) {
-        BoardDao::SortOrderScope scope{.accountId = board.accountUserId};
-        if (board.remoteRole == managedRole) {
-            scope.remoteRole = managedRole;
-            scope.counterpartUserId = board.remoteCounterpartUserId;
-        } else {
-            scope.isTemplate = board.isTemplate;
-        }
-        const std::int64_t max = co_await dao->getMaxSortOrder(scope);
-        board.sortOrder = int(max + 1);
-    }
+        board.accountUserId = activeAccount(*options);
     if (adjustable && !board.remoteRole) {
-        const bool localOnly = co_await isLocalOnlyRequested();
+        const bool localOnly = co_await isLocalOnlyRequested(options);
         if (localOnly)
             board.syncMode = BoardSyncMode::localOnly;
     }
-    co_await dao->insertBoard(BoardEntityMapper::toCompanion(board));
+    const bool numbered = adjustable && board.sortOrder == 0;
+    BoardDao::SortOrderScope scope{.accountId = board.accountUserId};
+    if (board.remoteRole == managedRole) {
+        scope.remoteRole = managedRole;
+        scope.counterpartUserId = board.remoteCounterpartUserId;
+    } else {
+        scope.isTemplate = board.isTemplate;
+    }
+    // The largest order is read in the same transaction as the insert, so two boards made at
+    // the same moment never share an order.
+    QFuture<void> inserted = unitOfWork(dao->database(), [board, numbered, scope](UnitOfWork &work) mutable {
+        if (numbered)
+            board.sortOrder = int(work.boards.maxSortOrder(scope) + 1);
+        work.boards.insert(BoardEntityMapper::toCompanion(board));
+    });
+    co_await inserted;
 }
 
 QCoro::Task<> BoardRepositoryImpl::updateBoard(BoardEntity board)
@@ -197,46 +202,45 @@ QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::duplicateBoard(QString sourceId
 {
     auto dao = m_boards;
     auto tileDao = m_tiles;
-    auto media = m_options.mediaStorage;
+    auto options = m_options;
+    auto media = options->mediaStorage;
     const std::optional<Board> sourceRow = co_await dao->getBoardById(sourceId);
     if (!sourceRow)
         throw std::runtime_error(("Board not found: " + sourceId).toStdString());
     const BoardEntity source = BoardMapper::toEntity(*sourceRow);
     const DateTime now = DateTime::now();
     const bool asTemplate = isTemplate.value_or(source.isTemplate);
-    const BoardDao::SortOrderScope scope{.accountId = activeAccount(), .isTemplate = asTemplate};
-    const std::int64_t max = co_await dao->getMaxSortOrder(scope);
+    const BoardDao::SortOrderScope scope{.accountId = activeAccount(*options), .isTemplate = asTemplate};
     const std::vector<Tile> tileRows = co_await tileDao->getAllTilesForBoard(sourceId);
 
     BoardSyncMode mode = BoardSyncMode::synced;
     if (source.syncMode == BoardSyncMode::localOnly)
         mode = BoardSyncMode::localOnly;
     else {
-        const bool localOnly = co_await isLocalOnlyRequested();
+        const bool localOnly = co_await isLocalOnlyRequested(options);
         if (localOnly)
             mode = BoardSyncMode::localOnly;
     }
 
     BoardEntity copy = source;
-    copy.id = m_options.newId();
+    copy.id = options->newId();
     copy.name = newName;
     copy.description.reset();
     copy.folderId.reset();
     copy.isTemplate = asTemplate;
     copy.isLocked = false;
-    copy.sortOrder = int(max + 1);
     copy.createdAt = now;
     copy.updatedAt = now;
     copy.remoteRole.reset();
     copy.remoteCounterpartUserId.reset();
     copy.remoteCounterpartEmail.reset();
     copy.lastSyncedAt.reset();
-    copy.accountUserId = activeAccount();
+    copy.accountUserId = scope.accountId;
 
     std::vector<QString> newIds;
     newIds.reserve(tileRows.size());
     for (std::size_t i = 0; i < tileRows.size(); ++i)
-        newIds.push_back(m_options.newId());
+        newIds.push_back(options->newId());
     std::vector<TileEntity> tiles;
     tiles.reserve(tileRows.size());
     for (std::size_t i = 0; i < tileRows.size(); ++i) {
@@ -270,17 +274,16 @@ QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::duplicateBoard(QString sourceId
     tileRecords.reserve(tiles.size());
     for (const TileEntity &tile : tiles)
         tileRecords.push_back(TileEntityMapper::toCompanion(tile));
-    const BoardsCompanion boardRecord = BoardEntityMapper::toCompanion(copy);
-    AppDatabase *database = &dao->database();
-    const BoardsTable *boardsTable = &database->boards();
-    const TilesTable *tilesTable = &database->tiles();
-    QFuture<void> inserted =
-        database->transaction([boardsTable, tilesTable, boardRecord, tileRecords](DatabaseSession &session) {
-            session.execute(insertCommand(*boardsTable, boardRecord));
+    // The order is taken inside the transaction that inserts the copy.
+    QFuture<int> inserted = unitOfWork(dao->database(), [copy, scope, tileRecords](UnitOfWork &work) mutable {
+            copy.sortOrder = int(work.boards.maxSortOrder(scope) + 1);
+            work.boards.insert(BoardEntityMapper::toCompanion(copy));
+            const auto keyed = work.session.keyWrites(QStringLiteral("tiles"), {copy.id});
             for (const TilesCompanion &record : tileRecords)
-                session.execute(insertCommand(*tilesTable, record));
+                work.session.execute(insertCommand(work.tiles.table(), record));
+            return copy.sortOrder;
         });
-    co_await inserted;
+    copy.sortOrder = co_await inserted;
     BoardEntityPtr result = std::make_shared<const BoardEntity>(std::move(copy));
     co_return result;
 }
@@ -295,10 +298,11 @@ QCoro::Task<> BoardRepositoryImpl::moveBoardsToFolder(std::vector<QString> ids, 
 {
     auto dao = m_boards;
     AppDatabase *database = &dao->database();
-    QFuture<void> moved = database->transaction([ids, folderId](DatabaseSession &session) {
+    const BoardsTable *boardsTable = &database->boards();
+    QFuture<void> moved = database->transaction([ids, folderId, boardsTable](DatabaseSession &session) {
         std::optional<Board> folder;
         if (folderId) {
-            folder = liveBoard(session, *folderId);
+            folder = BoardStatements(session, *boardsTable).liveBoard(*folderId);
             if (!folder || !folder->isFolder)
                 throw BoardStateError("Folder is no longer available");
         }
@@ -308,7 +312,7 @@ QCoro::Task<> BoardRepositoryImpl::moveBoardsToFolder(std::vector<QString> ids, 
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            const std::optional<Board> board = liveBoard(session, id);
+            const std::optional<Board> board = BoardStatements(session, *boardsTable).liveBoard(id);
             if (!board || board->isFolder || board->isLocked || board->remoteRole == receivedRole
                 || board->remoteRole == builtinRole)
                 throw BoardStateError("Board cannot be moved");
@@ -379,8 +383,9 @@ QCoro::Task<> BoardRepositoryImpl::materializeSyncedBoard(BoardEntity board, std
                                                           std::optional<DateTime> syncedAt)
 {
     auto dao = m_boards;
-    KivoruIdMap *idMap = m_options.idMap ? m_options.idMap : &KivoruIdMap::instance();
-    auto loadCatalog = m_options.loadCatalog;
+    auto options = m_options;
+    KivoruIdMap *idMap = options->idMap ? options->idMap : &KivoruIdMap::instance();
+    auto loadCatalog = options->loadCatalog;
 
     board.isLocked = false;
     board.lastSyncedAt = syncedAt;
@@ -388,7 +393,7 @@ QCoro::Task<> BoardRepositoryImpl::materializeSyncedBoard(BoardEntity board, std
     board.remoteRole = remoteRole;
     board.remoteCounterpartUserId = counterpartUserId;
     board.remoteCounterpartEmail = counterpartEmail;
-    board.accountUserId = deviceWide ? std::nullopt : activeAccount();
+    board.accountUserId = deviceWide ? std::nullopt : activeAccount(*options);
     BoardsCompanion boardRecord = BoardEntityMapper::toCompanion(board);
     // A received board is always live; a stored one keeps its sync mode, a new one takes the default.
     boardRecord.deletedAt = std::optional<DateTime>();
@@ -422,6 +427,8 @@ QCoro::Task<> BoardRepositoryImpl::materializeSyncedBoard(BoardEntity board, std
     QFuture<void> written = database->transaction(
         [boardsTable, tilesTable, boardRecord, tileRecords, receivedIds, boardId](DatabaseSession &session) {
             session.execute(upsertCommand(*boardsTable, boardRecord));
+            // Every tile write below belongs to this board.
+            const auto keyed = session.keyWrites(QStringLiteral("tiles"), {boardId});
             for (const TilesCompanion &record : tileRecords)
                 session.execute(upsertCommand(*tilesTable, record));
             const QSet<QString> received(receivedIds.begin(), receivedIds.end());

@@ -69,13 +69,13 @@ public:
     QCoro::Task<> purgeLegacyPackBoards() override;
 
 private:
-    OptionalText activeAccount() const;
-    QCoro::Task<bool> isLocalOnlyRequested() const;
     Stream<Boards> entities(Stream<std::vector<Board>> rows) const;
 
     std::shared_ptr<BoardDao> m_boards;
     std::shared_ptr<TileDao> m_tiles;
-    Options m_options;
+    // Shared with the running operations: a coroutine copies the pointer before its first
+    // suspension and never reaches this object after it, so the repository may go while one runs.
+    std::shared_ptr<const Options> m_options;
 };
 
 } // namespace kivoru

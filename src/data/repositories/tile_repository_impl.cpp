@@ -1,9 +1,12 @@
 #include "data/repositories/tile_repository_impl.h"
 
+#include "data/database/unit_of_work.h"
 #include "data/models/tile_mapper.h"
 #include "data/models/watch_entities.h"
 
 #include <QCoro/QCoroFuture>
+
+#include <QStringList>
 
 #include <utility>
 
@@ -24,12 +27,11 @@ TileRepositoryImpl::TileRepositoryImpl(std::shared_ptr<TileDao> dao, KivoruIdMap
 {
 }
 
-QCoro::Task<TileEntity> TileRepositoryImpl::withCanonicalCatalogId(TileEntity tile) const
+QCoro::Task<TileEntity> TileRepositoryImpl::withCanonicalCatalogId(KivoruIdMap *idMap, CatalogLoader loadCatalog,
+                                                                   TileEntity tile)
 {
     if (tile.imageSource != ImageSource::arasaac)
         co_return tile;
-    KivoruIdMap *idMap = m_idMap;
-    CatalogLoader loadCatalog = m_loadCatalog;
     co_await idMap->ensureLoaded();
     const std::optional<int> canonical = canonicalKivoruId(*idMap, tile.arasaacId, tile.kivoruId, tile.imagePath);
     const std::shared_ptr<const ConceptCatalog> catalog = co_await loadCatalog();
@@ -68,30 +70,62 @@ QCoro::Task<TileEntityPtr> TileRepositoryImpl::getTileById(QString id)
     co_return tile;
 }
 
+// Each change writes the tile and stamps its board in one transaction: one commit, one notice.
 QCoro::Task<> TileRepositoryImpl::createTile(TileEntity tile)
 {
     std::shared_ptr<TileDao> dao = m_dao;
-    const TileEntity canonical = co_await withCanonicalCatalogId(std::move(tile));
-    co_await dao->insertTile(TileEntityMapper::toCompanion(canonical));
-    co_await dao->touchParentBoard(canonical.boardId);
+    const TileEntity canonical = co_await withCanonicalCatalogId(m_idMap, m_loadCatalog, std::move(tile));
+    QFuture<void> written = unitOfWork(dao->database(), [record = TileEntityMapper::toCompanion(canonical),
+                                                         boardId = canonical.boardId](UnitOfWork &work) {
+        work.tiles.insert(record);
+        work.tiles.touchBoard(boardId);
+    });
+    co_await written;
 }
 
 QCoro::Task<> TileRepositoryImpl::updateTile(TileEntity tile)
 {
+    std::vector<TileEntity> tiles;
+    tiles.push_back(std::move(tile));
+    co_await updateTiles(std::move(tiles));
+}
+
+QCoro::Task<> TileRepositoryImpl::updateTiles(std::vector<TileEntity> tiles)
+{
     std::shared_ptr<TileDao> dao = m_dao;
-    TileEntity canonical = co_await withCanonicalCatalogId(std::move(tile));
-    canonical.updatedAt = DateTime::now();
-    co_await dao->updateTile(TileEntityMapper::toCompanion(canonical));
-    co_await dao->touchParentBoard(canonical.boardId);
+    KivoruIdMap *idMap = m_idMap;
+    CatalogLoader loadCatalog = m_loadCatalog;
+    std::vector<TilesCompanion> records;
+    QStringList boards;
+    records.reserve(tiles.size());
+    for (TileEntity &tile : tiles) {
+        TileEntity canonical = co_await withCanonicalCatalogId(idMap, loadCatalog, std::move(tile));
+        canonical.updatedAt = DateTime::now();
+        if (!boards.contains(canonical.boardId))
+            boards << canonical.boardId;
+        records.push_back(TileEntityMapper::toCompanion(canonical));
+    }
+    if (records.empty())
+        co_return;
+    QFuture<void> written = unitOfWork(dao->database(), [records = std::move(records), boards](UnitOfWork &work) {
+        for (const TilesCompanion &record : records)
+            work.tiles.update(record);
+        for (const QString &board : boards)
+            work.tiles.touchBoard(board);
+    });
+    co_await written;
 }
 
 QCoro::Task<> TileRepositoryImpl::deleteTile(QString id)
 {
     std::shared_ptr<TileDao> dao = m_dao;
-    const std::optional<Tile> live = co_await dao->getTileById(id);
-    co_await dao->softDeleteTile(id);
-    if (live)
-        co_await dao->touchParentBoard(live->boardId);
+    QFuture<void> written = unitOfWork(dao->database(), [id](UnitOfWork &work) {
+        const std::optional<Tile> live = work.tiles.liveTile(id);
+        work.tiles.softDelete(id);
+        if (live)
+            work.tiles.touchBoard(live->boardId);
+    });
+    co_await written;
 }
 
 QCoro::Task<std::int64_t> TileRepositoryImpl::getMaxSortOrder(QString boardId)

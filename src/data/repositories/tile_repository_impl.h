@@ -29,13 +29,16 @@ public:
     QCoro::Task<TileEntityPtr> getTileById(QString id) override;
     QCoro::Task<> createTile(TileEntity tile) override;
     QCoro::Task<> updateTile(TileEntity tile) override;
+    QCoro::Task<> updateTiles(std::vector<TileEntity> tiles) override;
     QCoro::Task<> deleteTile(QString id) override;
     QCoro::Task<std::int64_t> getMaxSortOrder(QString boardId) override;
     QCoro::Task<std::vector<RecordedSound>> getDistinctRecordedAudio() override;
     QCoro::Task<std::vector<QString>> getDistinctCustomImages() override;
 
     // The tile with its canonical own pictogram and concept; other tiles unchanged.
-    QCoro::Task<TileEntity> withCanonicalCatalogId(TileEntity tile) const;
+    // Static: a coroutine that reaches the repository after a suspension would outlive it.
+    static QCoro::Task<TileEntity> withCanonicalCatalogId(KivoruIdMap *idMap, CatalogLoader loadCatalog,
+                                                         TileEntity tile);
 
 private:
     std::shared_ptr<TileDao> m_dao;

@@ -36,6 +36,9 @@ public:
     virtual QCoro::Task<> createTile(TileEntity tile) = 0;
     // Replaces the whole tile, stamping updatedAt with the time of the write.
     virtual QCoro::Task<> updateTile(TileEntity tile) = 0;
+    // updateTile for every tile (a reorder, a batch edit), written in one transaction: the
+    // board's watch sees one change.
+    virtual QCoro::Task<> updateTiles(std::vector<TileEntity> tiles) = 0;
     virtual QCoro::Task<> deleteTile(QString id) = 0;
     // The largest sort order of the board's live tiles; -1 when it has none.
     virtual QCoro::Task<std::int64_t> getMaxSortOrder(QString boardId) = 0;
