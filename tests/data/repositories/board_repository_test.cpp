@@ -6,6 +6,9 @@
 #include "support/in_memory_asset_bundle.h"
 #include "support/run_task.h"
 
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -387,6 +390,88 @@ TEST_F(BoardRepositoryTest, SingleBoardStreamDropsRepeats)
     ASSERT_TRUE(recorder.waitForValues(3));
     EXPECT_FALSE(recorder.last());
     EXPECT_EQ(recorder.values.size(), 3u);
+}
+
+} // namespace
+} // namespace kivoru::test
+
+namespace kivoru::test {
+namespace {
+
+QCoro::Task<> allOf(std::vector<QCoro::Task<>> tasks)
+{
+    for (auto &task : tasks)
+        co_await std::move(task);
+}
+
+QCoro::Task<> duplicateInto(BoardRepository &repository, QString source, std::vector<int> &orders)
+{
+    const BoardEntityPtr copy = co_await repository.duplicateBoard(source, QStringLiteral("Copy"));
+    orders.push_back(copy->sortOrder);
+}
+
+TEST_F(BoardRepositoryTest, BoardsMadeAtTheSameMomentTakeDistinctOrders)
+{
+    // All started before any is awaited: each reads the largest order and inserts in one go.
+    std::vector<QCoro::Task<>> creating;
+    for (const char *id : {"a", "b", "c"})
+        creating.push_back(repository->createBoard(boardOf(QString::fromLatin1(id))));
+    runTask(allOf(std::move(creating)));
+    std::vector<int> orders;
+    for (const char *id : {"a", "b", "c"})
+        orders.push_back(stored(QString::fromLatin1(id))->sortOrder);
+    std::sort(orders.begin(), orders.end());
+    EXPECT_EQ(orders, (std::vector<int>{1, 2, 3}));
+
+    std::vector<int> copies;
+    std::vector<QCoro::Task<>> duplicating;
+    for (int i = 0; i < 2; ++i)
+        duplicating.push_back(duplicateInto(*repository, QStringLiteral("a"), copies));
+    runTask(allOf(std::move(duplicating)));
+    std::sort(copies.begin(), copies.end());
+    EXPECT_EQ(copies, (std::vector<int>{4, 5}));
+}
+
+QCoro::Task<bool> answerWhenReleased(QFuture<bool> answer)
+{
+    const bool value = co_await answer;
+    co_return value;
+}
+
+TEST_F(BoardRepositoryTest, AnOperationOutlivesTheRepositoryThatStartedIt)
+{
+    QPromise<bool> localOnlyAnswer;
+    localOnlyAnswer.start();
+    QFuture<bool> answer = localOnlyAnswer.future();
+    int accountReads = 0;
+    std::shared_ptr<BoardDao> boards(dao.get(), [](BoardDao *) {});
+    auto doomed = std::make_unique<BoardRepositoryImpl>(
+        boards, tileDao,
+        BoardRepositoryImpl::Options{
+            .newId = [] { return QStringLiteral("copy"); },
+            .accountId = [&accountReads]() -> std::optional<QString> {
+                ++accountReads;
+                return QStringLiteral("acc");
+            },
+            .localOnlyRequested = [answer] { return answerWhenReleased(answer); },
+        });
+    create(boardOf(QStringLiteral("src")));
+
+    QCoro::Task<> creating = doomed->createBoard(boardOf(QStringLiteral("made")));
+    QCoro::Task<BoardEntityPtr> duplicating = doomed->duplicateBoard(QStringLiteral("src"), QStringLiteral("c"));
+    test::processPendingEvents();
+    doomed.reset(); // both are waiting for the local-only answer
+    localOnlyAnswer.addResult(true);
+    localOnlyAnswer.finish();
+    runTask(std::move(creating));
+    const BoardEntityPtr copy = result(std::move(duplicating));
+
+    EXPECT_EQ(stored(QStringLiteral("made"))->syncMode, BoardSyncMode::localOnly);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->id, "copy");
+    EXPECT_EQ(copy->syncMode, BoardSyncMode::localOnly);
+    EXPECT_EQ(stored(QStringLiteral("copy"))->accountUserId, QStringLiteral("acc"));
+    EXPECT_GE(accountReads, 2);
 }
 
 } // namespace

@@ -284,3 +284,60 @@ TEST_F(TileRepositoryTest, StreamKeepsUnchangedTilesAsTheSameObjects)
 
 } // namespace
 } // namespace kivoru::test
+
+namespace kivoru::test {
+namespace {
+
+TEST_F(TileRepositoryTest, EachTileChangeIsOneCommitWithItsBoardStamp)
+{
+    runTask(repository->createTile(tileOf(QStringLiteral("t1"), QStringLiteral("b1"))));
+    std::vector<QSet<QString>> notices;
+    QObject::connect(db.get(), &AppDatabase::tablesUpdated,
+                     [&](const QSet<QString> &tables) { notices.push_back(tables); });
+    const QSet<QString> tileAndBoard{QStringLiteral("tiles"), QStringLiteral("boards")};
+
+    struct Case {
+        const char *what;
+        std::function<QCoro::Task<>()> change;
+    };
+    const Case cases[] = {
+        {"create", [&] { return repository->createTile(tileOf(QStringLiteral("t2"), QStringLiteral("b1"))); }},
+        {"update", [&] { return repository->updateTile(tileOf(QStringLiteral("t1"), QStringLiteral("b1"))); }},
+        {"delete", [&] { return repository->deleteTile(QStringLiteral("t2")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        notices.clear();
+        runTask(c.change());
+        processPendingEvents();
+        EXPECT_EQ(notices, std::vector<QSet<QString>>{tileAndBoard});
+    }
+}
+
+TEST_F(TileRepositoryTest, AReorderIsOneCommitAndOneListForTheBoardsWatch)
+{
+    std::vector<TileEntity> tiles;
+    for (int i = 0; i < 120; ++i) {
+        TileEntity tile = tileOf(QStringLiteral("t%1").arg(i), QStringLiteral("b1"));
+        tile.sortOrder = i;
+        runTask(repository->createTile(tile));
+        tiles.push_back(tile);
+    }
+    Recorder<std::vector<TileEntityPtr>> watched(repository->watchTilesForBoard(QStringLiteral("b1")));
+    ASSERT_TRUE(watched.waitForValues(1));
+    int notices = 0;
+    QObject::connect(db.get(), &AppDatabase::tablesUpdated, [&] { ++notices; });
+
+    for (TileEntity &tile : tiles)
+        tile.sortOrder = 119 - tile.sortOrder;
+    runTask(repository->updateTiles(tiles));
+    ASSERT_TRUE(watched.waitForValues(2));
+    processPendingEvents();
+    EXPECT_EQ(watched.values.size(), 2u);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(watched.last().front()->id, "t119");
+    EXPECT_NE(boardUpdatedAt(QStringLiteral("b1")), atSecond(1'700'000'000));
+}
+
+} // namespace
+} // namespace kivoru::test
