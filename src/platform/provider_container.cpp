@@ -368,6 +368,7 @@ void ProviderContainer::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
+    m_lifetime.reset();
     m_dirty.clear();
     std::vector<detail::ElementBase *> remaining;
     for (const auto &[identity, element] : m_elements)

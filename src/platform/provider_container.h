@@ -25,6 +25,7 @@
 // - Everything runs on the UI thread. Callbacks handed to long-lived objects should capture
 //   ref.container(), not the Ref: a Ref is valid only until its value is disposed, after which
 //   its operations throw ProviderStateError (this is how an outdated async build is stopped).
+//   When such an object may outlive the container, the callback also checks lifetime().
 // - A create function that is itself a coroutine lambda must not capture anything: the frame
 //   outlives a rebuild. Capture in a plain lambda that calls a coroutine function instead.
 
@@ -354,6 +355,9 @@ public:
 
     void dispose();
     bool isDisposed() const { return m_disposed; }
+    // Expires when disposal begins (at the latest, when the container is destroyed). Whatever
+    // may still hold a pointer to the container after that checks this before using it.
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
 
 private:
     friend class detail::ElementBase;
@@ -381,6 +385,7 @@ private:
     bool m_disposed = false;
     bool m_checkPosted = false;
     std::unique_ptr<QObject> m_context; // deferred auto-dispose checks are posted to it
+    std::shared_ptr<const void> m_lifetime = std::make_shared<int>(0);
 };
 
 // ---- Elements: a provider's state inside one container ----

@@ -521,6 +521,32 @@ TEST(DisposalTest, DestroyingTheContainerDisposesAndEndsStreams)
     EXPECT_EQ(cancels, 1);
 }
 
+TEST(DisposalTest, TheLifetimeTokenExpiresWhenDisposalBegins)
+{
+    struct Ending {
+        const char *how;
+        void (*end)(std::unique_ptr<ProviderContainer> &);
+    };
+    const Ending endings[] = {
+        {"dispose()", [](std::unique_ptr<ProviderContainer> &c) { c->dispose(); }},
+        {"destruction", [](std::unique_ptr<ProviderContainer> &c) { c.reset(); }},
+    };
+    for (const Ending &ending : endings) {
+        auto container = std::make_unique<ProviderContainer>();
+        const std::weak_ptr<const void> lifetime = container->lifetime();
+        std::optional<bool> expiredWhileDisposing;
+        Provider<int> service("mediaStorageServiceProvider", [&](Ref &ref) {
+            ref.onDispose([&] { expiredWhileDisposing = lifetime.expired(); });
+            return 1;
+        });
+        container->read(service);
+        EXPECT_FALSE(lifetime.expired()) << ending.how;
+        ending.end(container);
+        EXPECT_EQ(expiredWhileDisposing, true) << ending.how;
+        EXPECT_TRUE(lifetime.expired()) << ending.how;
+    }
+}
+
 // ---- Asynchronous providers ----
 
 TEST(FutureProviderTest, LoadingThenDataOrErrorAndTheFutureGivesTheOutcome)

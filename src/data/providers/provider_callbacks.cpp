@@ -3,21 +3,51 @@
 #include "data/providers/session_providers.h"
 #include "data/providers/settings_providers.h"
 
+#include <memory>
+#include <stdexcept>
+
 namespace kivoru {
 
 namespace {
 
-QCoro::Task<bool> awaitLocalOnlyDevice(ProviderContainer *container)
+// The container while it is in use; null once it is disposed or destroyed.
+class ContainerHandle {
+public:
+    explicit ContainerHandle(ProviderContainer &container)
+        : m_container(&container), m_lifetime(container.lifetime())
+    {
+    }
+    ProviderContainer *get() const { return m_lifetime.expired() ? nullptr : m_container; }
+
+private:
+    ProviderContainer *m_container;
+    std::weak_ptr<const void> m_lifetime;
+};
+
+QCoro::Task<bool> awaitLocalOnlyDevice(ContainerHandle handle)
 {
-    const UserSettingsPtr settings = co_await container->read(userSettingsProvider.future());
-    co_return settings->localOnlyDevice;
+    ProviderContainer *container = handle.get();
+    if (!container)
+        co_return false;
+    try {
+        const UserSettingsPtr settings = co_await container->read(userSettingsProvider.future());
+        co_return settings->localOnlyDevice;
+    } catch (const ProviderDisposedError &) {
+        // The record's provider went with its container: nothing left to be local-only for.
+        if (handle.get())
+            throw;
+    }
+    co_return false;
 }
 
-QCoro::Task<std::vector<std::optional<QString>>> translateWithClient(ProviderContainer *container,
+QCoro::Task<std::vector<std::optional<QString>>> translateWithClient(ContainerHandle handle,
                                                                      std::vector<QString> items,
                                                                      QString sourceLanguage,
                                                                      QString targetLanguage)
 {
+    ProviderContainer *container = handle.get();
+    if (!container)
+        throw std::runtime_error("cannot translate: the application is shutting down");
     auto client = container->read(kivoruApiClientProvider);
     co_return co_await client->translate(std::move(items), std::move(sourceLanguage),
                                          std::move(targetLanguage));
@@ -27,7 +57,10 @@ QCoro::Task<std::vector<std::optional<QString>>> translateWithClient(ProviderCon
 
 std::function<std::optional<QString>()> accountUserIdCallback(ProviderContainer &container)
 {
-    return [container = &container]() -> std::optional<QString> {
+    return [handle = ContainerHandle(container)]() -> std::optional<QString> {
+        ProviderContainer *container = handle.get();
+        if (!container)
+            return std::nullopt;
         const std::optional<AuthSession> session = container->read(authServiceProvider)->session();
         return session ? session->userId : std::nullopt;
     };
@@ -35,12 +68,15 @@ std::function<std::optional<QString>()> accountUserIdCallback(ProviderContainer 
 
 std::function<QCoro::Task<bool>()> localOnlyDeviceCallback(ProviderContainer &container)
 {
-    return [container = &container] { return awaitLocalOnlyDevice(container); };
+    return [handle = ContainerHandle(container)] { return awaitLocalOnlyDevice(handle); };
 }
 
 std::function<QString()> authTokenCallback(ProviderContainer &container)
 {
-    return [container = &container] {
+    return [handle = ContainerHandle(container)] {
+        ProviderContainer *container = handle.get();
+        if (!container)
+            return QString();
         const std::optional<AuthSession> session = container->read(authServiceProvider)->session();
         return session ? session->jwt : QString();
     };
@@ -48,17 +84,27 @@ std::function<QString()> authTokenCallback(ProviderContainer &container)
 
 std::function<QString()> languageCodeCallback(ProviderContainer &container)
 {
-    return [container = &container] { return appLanguageCode(container->read(appLanguageProvider)); };
+    return [handle = ContainerHandle(container)] {
+        ProviderContainer *container = handle.get();
+        // The settings providers' own fallback before any record.
+        return appLanguageCode(container ? container->read(appLanguageProvider) : AppLanguage::he);
+    };
 }
 
 std::function<bool()> isAdminCallback(ProviderContainer &container)
 {
-    return [container = &container] { return container->read(isAdminProvider); };
+    return [handle = ContainerHandle(container)] {
+        ProviderContainer *container = handle.get();
+        return container && container->read(isAdminProvider);
+    };
 }
 
 std::function<bool()> sessionSettledCallback(ProviderContainer &container)
 {
-    return [container = &container] {
+    return [handle = ContainerHandle(container)] {
+        ProviderContainer *container = handle.get();
+        if (!container)
+            return false;
         const std::optional<std::optional<AuthSession>> value = container->read(authSessionProvider).value();
         if (!value)
             return false;
@@ -69,11 +115,11 @@ std::function<bool()> sessionSettledCallback(ProviderContainer &container)
 
 TranslateFunction translateCallback(ProviderContainer &container)
 {
-    return
-        [container = &container](std::vector<QString> items, QString sourceLanguage, QString targetLanguage) {
-            return translateWithClient(container, std::move(items), std::move(sourceLanguage),
-                                       std::move(targetLanguage));
-        };
+    return [handle = ContainerHandle(container)](std::vector<QString> items, QString sourceLanguage,
+                                                 QString targetLanguage) {
+        return translateWithClient(handle, std::move(items), std::move(sourceLanguage),
+                                   std::move(targetLanguage));
+    };
 }
 
 } // namespace kivoru

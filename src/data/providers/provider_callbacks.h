@@ -2,8 +2,9 @@
 
 // Callbacks handed to long-lived services. Each looks its providers up in the container when it
 // runs, without a dependency, so it always sees the current value and the service is never
-// made anew for it. The container must outlive the callbacks (the services holding them are
-// values of its providers).
+// made anew for it. A service may outlive the container (a task holding it can resume after
+// the container was disposed): from the container's disposal on, each callback gives the
+// neutral answer stated below and no longer touches the container.
 
 #include "platform/provider_container.h"
 
@@ -16,24 +17,29 @@
 
 namespace kivoru {
 
-// The board repository's account stamp: the signed-in user's id, none when signed out.
+// The board repository's account stamp: the signed-in user's id, none when signed out or gone.
 std::function<std::optional<QString>()> accountUserIdCallback(ProviderContainer &container);
-// The board repository's local-only flag: awaits the settings record, gives localOnlyDevice.
+// The board repository's local-only flag: awaits the settings record, gives localOnlyDevice;
+// false once the container is gone, also when it goes while the record is awaited.
 std::function<QCoro::Task<bool>()> localOnlyDeviceCallback(ProviderContainer &container);
-// Media storage's bearer token: the current session's token, the empty text when signed out.
+// Media storage's bearer token: the current session's token, the empty text when signed out
+// or gone.
 std::function<QString()> authTokenCallback(ProviderContainer &container);
-// "he", "ar" or "en" for the current interface language.
+// "he", "ar" or "en" for the current interface language; "he", the settings' fallback, once
+// the container is gone.
 std::function<QString()> languageCodeCallback(ProviderContainer &container);
-// The picture-pack service's administrator flag.
+// The picture-pack service's administrator flag; false once the container is gone.
 std::function<bool()> isAdminCallback(ProviderContainer &container);
-// The picture-pack service's settled-session flag: false while the session is not known yet,
-// true when signed out, else true exactly when the session's role is known.
+// The picture-pack service's settled-session flag: false while the session is not known yet
+// and once the container is gone, true when signed out, else true exactly when the session's
+// role is known.
 std::function<bool()> sessionSettledCallback(ProviderContainer &container);
 
 // Texts, source language code, target language code -> one optional translation per text.
 using TranslateFunction =
     std::function<QCoro::Task<std::vector<std::optional<QString>>>(std::vector<QString>, QString, QString)>;
-// The translation service's translate function: the backend client's translate.
+// The translation service's translate function: the backend client's translate. Once the
+// container is gone the task fails with std::runtime_error (the application is shutting down).
 TranslateFunction translateCallback(ProviderContainer &container);
 
 } // namespace kivoru

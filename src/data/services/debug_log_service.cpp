@@ -1,5 +1,8 @@
 #include "data/services/debug_log_service.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <cstdio>
 
 namespace kivoru {
@@ -13,9 +16,23 @@ QString DebugLogEntry::formatted() const
     return text;
 }
 
+namespace {
+
+// The first write may come from the database worker; the log still belongs to the
+// application's thread, where its listeners are.
+struct SharedDebugLog : DebugLogService {
+    SharedDebugLog()
+    {
+        if (const QCoreApplication *app = QCoreApplication::instance())
+            moveToThread(app->thread());
+    }
+};
+
+} // namespace
+
 DebugLogService &DebugLogService::shared()
 {
-    static DebugLogService instance;
+    static SharedDebugLog instance;
     return instance;
 }
 
@@ -29,14 +46,18 @@ void DebugLogService::log(const QString &message, const std::optional<QString> &
     entry.stackTrace = stackTrace;
 
     QList<DebugLogEntry> snapshot;
+    bool emitHere = false;
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back(entry);
         while (m_queue.size() > static_cast<std::size_t>(maxEntries))
             m_queue.pop_front();
         snapshot = entriesLocked();
+        emitHere = announceLocked(snapshot);
     }
-    Q_EMIT entriesChanged(snapshot);
+    // Unlocked: a listener may write to the log.
+    if (emitHere)
+        Q_EMIT entriesChanged(snapshot);
     const QByteArray line = entry.formatted().toUtf8();
     std::fprintf(stderr, "%s\n", line.constData());
 }
@@ -61,13 +82,36 @@ QList<DebugLogEntry> DebugLogService::entriesLocked() const
     return list;
 }
 
+bool DebugLogService::announceLocked(const QList<DebugLogEntry> &snapshot)
+{
+    // Emitting at once while earlier changes wait in the queue would announce them after it.
+    if (QThread::currentThread() == thread() && m_queuedAnnouncements == 0)
+        return true;
+    ++m_queuedAnnouncements;
+    // Queued while locked, so the queue holds the announcements in the order of the changes.
+    QMetaObject::invokeMethod(
+        this,
+        [this, snapshot] {
+            {
+                std::lock_guard lock(m_mutex);
+                --m_queuedAnnouncements;
+            }
+            Q_EMIT entriesChanged(snapshot);
+        },
+        Qt::QueuedConnection);
+    return false;
+}
+
 void DebugLogService::clear()
 {
+    bool emitHere = false;
     {
         std::lock_guard lock(m_mutex);
         m_queue.clear();
+        emitHere = announceLocked({});
     }
-    Q_EMIT entriesChanged({});
+    if (emitHere)
+        Q_EMIT entriesChanged({});
 }
 
 QString DebugLogService::dumpAll() const

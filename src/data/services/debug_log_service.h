@@ -24,8 +24,11 @@ struct DebugLogEntry {
 };
 
 // The in-memory diagnostic log: the newest 200 entries, each mirrored to the console.
-// Any thread may write (the database worker logs during migrations); listeners of
-// entriesChanged receive the lists on their own thread, in the order of the changes.
+// Any thread may write (the database worker logs during migrations). entriesChanged is always
+// emitted on the log's own thread, so a direct connection made there runs there: a change on
+// another thread is announced from the event loop, a change on the log's thread at once unless
+// earlier announcements are still queued. Every change is announced once, with the list as it
+// was right after it, in the order of the changes.
 class DebugLogService : public QObject {
     Q_OBJECT
 public:
@@ -53,9 +56,13 @@ Q_SIGNALS:
 
 private:
     QList<DebugLogEntry> entriesLocked() const;
+    // With m_mutex held: true when the caller is to emit the snapshot itself once unlocked,
+    // else the emission has been queued to the log's thread.
+    bool announceLocked(const QList<DebugLogEntry> &snapshot);
 
     mutable std::mutex m_mutex;
     std::deque<DebugLogEntry> m_queue;
+    int m_queuedAnnouncements = 0; // queued to this thread, not yet emitted
 };
 
 } // namespace kivoru
