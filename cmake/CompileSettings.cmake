@@ -12,6 +12,11 @@ if(KIVORU_SANITIZE)
   target_link_options(kivoru_compile_settings INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(KIVORU_TSAN)
+  target_compile_options(kivoru_compile_settings INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(kivoru_compile_settings INTERFACE -fsanitize=thread)
+endif()
+
 # Adds a static library for one layer from every source file below its folder.
 function(kivoru_layer_library name folder)
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS

@@ -2,6 +2,8 @@
 
 // Runs a task to its end in a nested event loop. Unlike QCoro::waitFor, which never returns
 // from a task that fails, this rethrows the task's error.
+#include "core/thread_handoff.h"
+
 #include <QCoro/QCoroTask>
 
 #include <exception>
@@ -19,6 +21,8 @@ inline void runTask(QCoro::Task<> task)
             failure = std::current_exception();
         }
     }(std::move(task), error));
+    // What the task awaited was finished on other threads, handed over through Qt.
+    markHandoffReceived();
     if (error)
         std::rethrow_exception(error);
 }

@@ -1,5 +1,7 @@
 #include "data/database/app_database.h"
 
+#include "core/thread_handoff.h"
+
 #include <QMetaObject>
 
 namespace kivoru {
@@ -13,8 +15,15 @@ AppDatabase::AppDatabase(std::unique_ptr<DatabaseConnection> connection) : m_con
     });
     // The queued call is dropped if this object is gone by the time it would run.
     m_notices = std::make_shared<ChangeNotices>(m_connection.get(), [this](const TableChanges &changes) {
+        QSet<QString> tables = changes.tables();
+        markHandoffSent();
         QMetaObject::invokeMethod(
-            this, [this, tables = changes.tables()] { Q_EMIT tablesUpdated(tables); }, Qt::QueuedConnection);
+            this,
+            [this, tables = std::move(tables)] {
+                markHandoffReceived();
+                Q_EMIT tablesUpdated(tables);
+            },
+            Qt::QueuedConnection);
     });
     m_connection->setUpdateListener([notices = m_notices](const TableChanges &changes) { notices->publish(changes); });
 }

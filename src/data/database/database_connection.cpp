@@ -1,5 +1,6 @@
 #include "data/database/database_connection.h"
 
+#include "core/thread_handoff.h"
 #include "platform/app_directories.h"
 
 #include <QDir>
@@ -172,7 +173,8 @@ void DatabaseConnection::submit(DatabaseLane lane, std::function<void(DatabaseSe
             // Listeners hear of the write before the caller gets its result.
             reportUpdates();
         }
-        shared->second(failure);
+        markHandoffSent();
+        shared->second(std::exchange(failure, nullptr));
     });
     if (!queued)
         shared->second(std::make_exception_ptr(DatabaseClosedError()));

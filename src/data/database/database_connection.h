@@ -5,6 +5,7 @@
 // handle serves reads. Callers get QFutures (co_await them with QCoro) or a completion on the
 // worker. See app_database.h for the whole picture.
 
+#include "core/thread_handoff.h"
 #include "data/database/database_worker.h"
 #include "data/database/sqlite.h"
 #include "data/database/table_changes.h"
@@ -225,6 +226,9 @@ private:
             [promise](std::exception_ptr failure) {
                 if (failure)
                     promise->setException(failure);
+                // The future holds the exception from here; the worker keeps no reference to it.
+                failure = nullptr;
+                markHandoffSent();
                 promise->finish();
             });
         return future;

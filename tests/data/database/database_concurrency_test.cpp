@@ -1,5 +1,6 @@
 // The store under concurrent use: the two lanes, completions, notices and shared watches.
 
+#include "core/thread_handoff.h"
 #include "data/database/database_worker.h"
 #include "data/database/tile_dao.h"
 #include "data/database/unit_of_work.h"
@@ -157,6 +158,7 @@ TEST_F(DatabaseConcurrencyTest, ReadsDoNotWaitBehindQueuedWrites)
     QFuture<int> queuedWrite = db->execute(QStringLiteral("UPDATE boards SET name = 'later' WHERE id = 'a'"));
     const auto read = dao->getBoardById(QStringLiteral("a"));
     EXPECT_TRUE(test::waitUntil([&] { return read.isFinished(); }, 5000));
+    markHandoffReceived();
     // A read sees what was committed, not the write still queued.
     ASSERT_TRUE(read.isFinished() && read.result().has_value());
     EXPECT_EQ(read.result()->name, "Board a");

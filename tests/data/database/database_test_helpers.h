@@ -2,6 +2,7 @@
 
 // Waiting for database futures on the test's thread, and looking at store files from outside.
 
+#include "core/thread_handoff.h"
 #include "data/database/sqlite.h"
 #include "data/services/debug_log_service.h"
 #include "support/event_loop.h"
@@ -25,6 +26,7 @@ T await(QFuture<T> future)
 {
     if (!waitUntil([&] { return future.isFinished(); }, 20000))
         throw std::runtime_error("the database future did not finish");
+    markHandoffReceived();
     processPendingEvents();
     if constexpr (std::is_void_v<T>)
         future.waitForFinished();
