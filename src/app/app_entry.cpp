@@ -20,7 +20,9 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 
 namespace kivoru {
 
@@ -135,20 +137,50 @@ QCoro::Task<QWidget *> startApp(QWidget &view, ProviderContainer &container, std
 
 namespace {
 
-// Keeps the mounted tree, so that it goes before the container whose providers it reads.
-QCoro::Task<> startAndKeep(QWidget *view, ProviderContainer *container, QPointer<QWidget> *tree)
+struct StartOutcome {
+    QPointer<QWidget> tree;
+    bool failed = false;
+};
+
+// Keeps the mounted tree, so that it goes before the container whose providers it reads. The
+// outcome is shared: a start still waiting when the loop ends must not write into a frame
+// that is gone.
+QCoro::Task<> startAndKeep(QPointer<QWidget> view, std::function<QCoro::Task<QWidget *>()> start,
+                           std::shared_ptr<StartOutcome> outcome)
 {
     try {
-        QWidget *mounted =
-            co_await startApp(*view, *container, [container]() -> Router & { return appRouter(*container); });
-        *tree = mounted;
+        QWidget *mounted = co_await start();
+        outcome->tree = mounted;
+        // Without a window the start was abandoned, not failed.
+        if (!mounted && view)
+            outcome->failed = true;
     } catch (...) {
+        outcome->failed = true;
         // Nobody awaits the start; its failure must still be seen.
         reportUnhandledError(std::current_exception());
     }
 }
 
 } // namespace
+
+int runEventLoop(QWidget &view, std::function<QCoro::Task<QWidget *>()> start)
+{
+    auto outcome = std::make_shared<StartOutcome>();
+    QCoro::Task<> starting = startAndKeep(QPointer<QWidget>(&view), std::move(start), outcome);
+
+    // KIVORU_QUIT_AFTER_MS lets scripts and smoke tests open the window and close it cleanly.
+    bool ok = false;
+    const int quitAfter = qEnvironmentVariableIntValue("KIVORU_QUIT_AFTER_MS", &ok);
+    if (ok && quitAfter >= 0)
+        QTimer::singleShot(quitAfter, view.window(), &QWidget::close);
+    int exitCode = QApplication::exec();
+
+    delete outcome->tree.data();
+    // The window stays open to say why; closing it must not look like a clean run.
+    if (outcome->failed && exitCode == 0)
+        exitCode = EXIT_FAILURE;
+    return exitCode;
+}
 
 int runApp(QWidget &view, PluginRegistry &plugins)
 {
@@ -160,17 +192,9 @@ int runApp(QWidget &view, PluginRegistry &plugins, std::vector<Override> overrid
     plugins.installAll();
 
     ProviderContainer container(std::move(overrides));
-    QPointer<QWidget> tree;
-    QCoro::Task<> start = startAndKeep(&view, &container, &tree);
-
-    // KIVORU_QUIT_AFTER_MS lets scripts and smoke tests open the window and close it cleanly.
-    bool ok = false;
-    const int quitAfter = qEnvironmentVariableIntValue("KIVORU_QUIT_AFTER_MS", &ok);
-    if (ok && quitAfter >= 0)
-        QTimer::singleShot(quitAfter, view.window(), &QWidget::close);
-    const int exitCode = QApplication::exec();
-
-    delete tree.data();
+    const int exitCode = runEventLoop(view, [&view, &container] {
+        return startApp(view, container, [&container]() -> Router & { return appRouter(container); });
+    });
     // The client's network objects must go while the application object still exists.
     AnalyticsClient::setInstance(nullptr);
     return exitCode;

@@ -49,10 +49,17 @@ KIVORU_APP_EXPORT QCoro::Task<QWidget *> startApp(QWidget &view, ProviderContain
                                                    std::function<Router &()> router,
                                                    ConsoleWriter console = writeConsoleLine);
 
+// Runs the event loop while `start` puts the application into `view`, and deletes the tree it
+// mounted afterwards. The start fails when it throws (the error goes to reportUnhandledError)
+// or mounts nothing while `view` is still there; the window then stays open with what it
+// shows, and the exit code is EXIT_FAILURE unless the loop's own code is already non-zero.
+// KIVORU_QUIT_AFTER_MS (milliseconds) closes the window after that time. Returns the exit code.
+KIVORU_APP_EXPORT int runEventLoop(QWidget &view, std::function<QCoro::Task<QWidget *>()> start);
+
 // Runs the application on the already created QApplication: installs the host's plug-ins in
 // their order, starts it in `view` (the main window's content) over a provider container made
 // with `overrides` and the process-wide router, and runs the event loop until the last window
-// closes. Returns the event loop's exit code.
+// closes (runEventLoop). Returns the exit code, non-zero when the start failed.
 KIVORU_APP_EXPORT int runApp(QWidget &view, PluginRegistry &plugins);
 KIVORU_APP_EXPORT int runApp(QWidget &view, PluginRegistry &plugins, std::vector<Override> overrides);
 

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace kivoru {
 
@@ -47,7 +48,12 @@ void AppLifecycleSyncHost::setClock(std::function<DateTime()> clock)
 
 void AppLifecycleSyncHost::onApplicationStateChanged(Qt::ApplicationState state)
 {
-    if (state != Qt::ApplicationActive)
+    if (state != Qt::ApplicationActive) {
+        m_wasAway = true;
+        return;
+    }
+    // The window's first activation after start, or a repeated one, is no return.
+    if (!std::exchange(m_wasAway, false))
         return;
     try {
         const std::shared_ptr<AuthService> auth = m_container.read(authServiceProvider);

@@ -12,8 +12,9 @@ namespace kivoru {
 class ProviderContainer;
 
 // Holds the root view and starts a full sync when the application comes back to the
-// foreground with a signed-in session, at most once every 30 seconds. The time of the last
-// start is kept in memory for the life of the host.
+// foreground with a signed-in session, at most once every 30 seconds. Only an activation
+// after the application was inactive (or hidden, or suspended) is a return: the first one
+// after start is not. The time of the last start is kept in memory for the life of the host.
 class AppLifecycleSyncHost : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +36,7 @@ private:
     QWidget *m_child;
     std::function<DateTime()> m_clock;
     std::optional<DateTime> m_lastSyncStart;
+    bool m_wasAway = false;
 };
 
 } // namespace kivoru

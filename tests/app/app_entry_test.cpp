@@ -15,14 +15,24 @@
 #include "support/run_task.h"
 #include "support/scoped_data_directory.h"
 
+#include "core/unhandled_error.h"
+#include "platform/plugin_registry.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace kivoru {
 namespace {
@@ -191,6 +201,99 @@ TEST_F(AppEntryTest, WhenMediaStorageCannotBePreparedAMessageShowsAndNothingIsMo
     EXPECT_EQ(entries.front().level, "error");
     EXPECT_TRUE(entries.front().formatted().contains(QStringLiteral("media"), Qt::CaseInsensitive))
         << entries.front().formatted().toStdString();
+}
+
+// Ends the event loop with `code` once `done` holds, as a person closing the window would; the
+// deadline only keeps a broken test from hanging.
+class ExitWhen {
+public:
+    ExitWhen(std::function<bool()> done, int code) : m_deadline(10000)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, done = std::move(done), code] {
+            if (done() || m_deadline.hasExpired()) {
+                m_poll.stop();
+                QCoreApplication::exit(code);
+            }
+        });
+        m_poll.start(1);
+    }
+
+private:
+    QTimer m_poll;
+    QDeadlineTimer m_deadline;
+};
+
+TEST_F(AppEntryTest, AFailedStartEndsTheProgramWithAFailureCode)
+{
+    enum class Start { mounts, mountsNothing, throwsAfterTheWindowOpened };
+    struct Case {
+        const char *name;
+        Start start;
+        int loopCode;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"mounted", Start::mounts, 0, 0},
+        {"mounted, loop ended with its own code", Start::mounts, 3, 3},
+        {"nothing mounted", Start::mountsNothing, 0, EXIT_FAILURE},
+        {"failure after the window opened", Start::throwsAfterTheWindowOpened, 0, EXIT_FAILURE},
+        {"failure, loop ended with its own code", Start::throwsAfterTheWindowOpened, 3, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList reported;
+        const UnhandledErrorHandler previous =
+            setUnhandledErrorHandler([&](std::exception_ptr error) { reported << errorText(error); });
+        QWidget view;
+        QPointer<QWidget> tree;
+        bool started = false;
+        const auto start = [&]() -> QCoro::Task<QWidget *> {
+            // The loop runs before the start ends, as in the program.
+            QTimer tick;
+            tick.setSingleShot(true);
+            tick.start(0);
+            co_await qCoro(tick).waitForTimeout();
+            started = true;
+            switch (c.start) {
+            case Start::mounts:
+                tree = new QLabel(QStringLiteral("tree"), &view);
+                co_return tree.data();
+            case Start::mountsNothing:
+                co_return nullptr;
+            case Start::throwsAfterTheWindowOpened:
+                throw std::runtime_error("the start broke");
+            }
+            co_return nullptr;
+        };
+        ExitWhen exit([&] { return started; }, c.loopCode);
+
+        const int exitCode = runEventLoop(view, start);
+        setUnhandledErrorHandler(previous);
+
+        EXPECT_TRUE(started);
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_TRUE(tree.isNull()) << "the mounted tree goes after the loop";
+        EXPECT_EQ(reported, c.start == Start::throwsAfterTheWindowOpened ? QStringList{"the start broke"} : QStringList{});
+    }
+}
+
+TEST_F(AppEntryTest, WhenMediaStorageCannotBePreparedTheProgramEndsWithAFailureCode)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const ScopedDataDirectory data(blocker + QStringLiteral("/data"));
+    QWidget view;
+    PluginRegistry plugins;
+    // The message stays until the window is closed; closing it ends the loop with 0.
+    ExitWhen exit([&] { return view.findChild<QWidget *>(QStringLiteral("appStartFailure")) != nullptr; }, 0);
+
+    const int exitCode = runApp(view, plugins);
+
+    EXPECT_NE(view.findChild<QWidget *>(QStringLiteral("appStartFailure")), nullptr);
+    EXPECT_EQ(exitCode, EXIT_FAILURE);
 }
 
 } // namespace

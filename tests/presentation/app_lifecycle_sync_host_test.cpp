@@ -78,37 +78,40 @@ TEST_P(AppLifecycleSyncHostTest, StartsASyncOnReturnAtMostOnceEveryThirtySeconds
     }
 }
 
+// Leaving the foreground, and coming back to it.
+Step away(std::int64_t atUs, Qt::ApplicationState state = Qt::ApplicationInactive)
+{
+    return {state, atUs};
+}
+Step back(std::int64_t atUs, bool signedIn = true)
+{
+    return {Qt::ApplicationActive, atUs, signedIn};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppLifecycleSyncHostTest,
     ::testing::Values(
-        Case{"first_return", {{Qt::ApplicationActive, 0}}, 1, 0},
-        Case{"twice_within_thirty_seconds",
-             {{Qt::ApplicationActive, 0}, {Qt::ApplicationActive, 30 * kSecond - 1}},
-             1,
-             0},
-        Case{"again_thirty_seconds_later",
-             {{Qt::ApplicationActive, 0}, {Qt::ApplicationActive, 30 * kSecond}},
-             2,
-             30 * kSecond},
+        // The window's first activation after start is not a return.
+        Case{"first_activation_after_start", {back(0)}, 0, std::nullopt},
+        Case{"activations_without_leaving", {back(0), back(40 * kSecond)}, 0, std::nullopt},
+        Case{"first_return", {back(0), away(kSecond), back(2 * kSecond)}, 1, 2 * kSecond},
+        Case{"return_from_hidden", {away(0, Qt::ApplicationHidden), back(kSecond)}, 1, kSecond},
+        Case{"return_from_suspended", {away(0, Qt::ApplicationSuspended), back(kSecond)}, 1, kSecond},
+        Case{"twice_within_thirty_seconds", {away(0), back(0), away(kSecond), back(30 * kSecond - 1)}, 1, 0},
+        Case{"again_thirty_seconds_later", {away(0), back(0), away(kSecond), back(30 * kSecond)}, 2, 30 * kSecond},
         // The interval runs from the recorded start, not from the skipped return.
         Case{"skipped_return_does_not_restart_the_interval",
-             {{Qt::ApplicationActive, 0}, {Qt::ApplicationActive, 20 * kSecond}, {Qt::ApplicationActive, 31 * kSecond}},
+             {away(0), back(0), away(kSecond), back(20 * kSecond), away(21 * kSecond), back(31 * kSecond)},
              2,
              31 * kSecond},
         Case{"other_states_do_nothing",
-             {{Qt::ApplicationInactive, 0}, {Qt::ApplicationHidden, kSecond}, {Qt::ApplicationSuspended, 2 * kSecond}},
+             {away(0), away(kSecond, Qt::ApplicationHidden), away(2 * kSecond, Qt::ApplicationSuspended)},
              0,
              std::nullopt},
-        Case{"going_away_and_back_within_the_interval",
-             {{Qt::ApplicationActive, 0},
-              {Qt::ApplicationInactive, 5 * kSecond},
-              {Qt::ApplicationActive, 10 * kSecond}},
-             1,
-             0},
-        Case{"no_session_starts_nothing_and_records_nothing", {{Qt::ApplicationActive, 0, false}}, 0, std::nullopt},
+        Case{"no_session_starts_nothing_and_records_nothing", {away(0), back(0, false)}, 0, std::nullopt},
         // Nothing was recorded while signed out, so the first return after sign-in syncs.
         Case{"signed_in_after_a_return_without_session",
-             {{Qt::ApplicationActive, 0, false}, {Qt::ApplicationActive, 5 * kSecond, true}},
+             {away(0), back(0, false), away(kSecond), back(5 * kSecond)},
              1,
              5 * kSecond}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
@@ -128,12 +131,14 @@ TEST(AppLifecycleSyncHost, HoldsItsChildAndIgnoresASyncThatCannotStart)
     EXPECT_EQ(host.child(), child);
     EXPECT_EQ(child->parentWidget(), &host);
 
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     test::processPendingEvents();
 
     EXPECT_EQ(sync->started, 1);
     // The attempt counts as the start: the next return within 30 s does not try again.
     EXPECT_TRUE(host.lastSyncStart().has_value());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(sync->started, 1);
 }

@@ -134,6 +134,11 @@ QCoro::Task<> AnalyticsService::reset()
     }
 }
 
+QCoro::Task<> AnalyticsService::screen(const QString &screenName)
+{
+    return _capture(QStringLiteral("$screen"), props({{"$screen_name", screenName}}));
+}
+
 QCoro::Task<> AnalyticsService::appFirstLaunch(const QString &platform)
 {
     return _capture(QStringLiteral("app_first_launch"), props({{"platform", platform}}));

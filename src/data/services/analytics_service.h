@@ -37,6 +37,8 @@ public:
     QCoro::Task<> registerSuperProperties(const QString &appVersion, bool isTablet,
                                           const QString &platform);
     QCoro::Task<> reset();
+    // A screen view, as the router's observer reports it: "$screen" with "$screen_name".
+    QCoro::Task<> screen(const QString &screenName);
 
     QCoro::Task<> appFirstLaunch(const QString &platform);
     QCoro::Task<> profileUpdated(const QString &field);

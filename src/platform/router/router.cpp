@@ -129,12 +129,27 @@ Router::Router(RouterConfig config, QObject *parent) : QObject(parent), m_config
 
 Router::~Router()
 {
-    for (Page &page : m_pages) {
+    // Whatever the pages do as they go, no navigation runs any more.
+    m_navigating = true;
+    std::vector<Page> pages = std::exchange(m_pages, {});
+    for (Page &page : pages) {
         if (page.result)
             page.result->complete(std::any());
     }
-    if (m_view && !m_view->parent())
+    if (m_view && !m_view->parent()) {
         delete m_view.data();
+    } else {
+        // The view stays in its placer's hands; the pages are still the router's.
+        for (Page &page : pages)
+            delete page.widget.data();
+    }
+    // A queued navigation can no longer run, but its pusher must still go on.
+    while (!m_queued.empty()) {
+        QueuedNavigation queued = std::move(m_queued.front());
+        m_queued.pop_front();
+        if (queued.cancel)
+            queued.cancel();
+    }
 }
 
 Router *Router::of(const QWidget *widget)
@@ -306,12 +321,12 @@ std::vector<Router::Page> Router::buildPages(std::vector<Level> levels, std::siz
     return built;
 }
 
-void Router::runNavigation(std::function<void()> navigation)
+void Router::runNavigation(std::function<void()> navigation, std::function<void()> cancel)
 {
     if (m_navigating) {
-        QMetaObject::invokeMethod(
-            this, [this, navigation = std::move(navigation)] { runNavigation(navigation); },
-            Qt::QueuedConnection);
+        // Kept here rather than only in the event, so that the destructor can settle it.
+        m_queued.push_back({std::move(navigation), std::move(cancel)});
+        QMetaObject::invokeMethod(this, &Router::runQueuedNavigation, Qt::QueuedConnection);
         return;
     }
     m_navigating = true;
@@ -323,6 +338,15 @@ void Router::runNavigation(std::function<void()> navigation)
     }
     m_navigating = false;
     emit pagesChanged();
+}
+
+void Router::runQueuedNavigation()
+{
+    if (m_queued.empty())
+        return;
+    QueuedNavigation next = std::move(m_queued.front());
+    m_queued.pop_front();
+    runNavigation(std::move(next.run), std::move(next.cancel));
 }
 
 void Router::go(const QString &location)
@@ -365,7 +389,7 @@ std::shared_ptr<detail::PendingResult> Router::startPush(const QString &location
         page.state.pageKey += QStringLiteral("#pushed-") + QString::number(++m_pushCount);
         pushNow(std::move(page));
         showTop();
-    });
+    }, [pending] { pending->complete(std::any()); });
     return pending;
 }
 
@@ -384,6 +408,9 @@ std::shared_ptr<detail::PendingResult> Router::startPushPage(QWidget *widget, st
         page.state.pageKey = QStringLiteral("pushed-") + QString::number(++m_pushCount);
         pushNow(std::move(page));
         showTop();
+    }, [guarded, pending] {
+        pending->complete(std::any());
+        delete guarded.data();
     });
     return pending;
 }

@@ -18,6 +18,8 @@
 // - Navigation observers hear of every push, pop and removal.
 // - Everything runs on the UI thread. A navigation started while another one runs (from a
 //   builder or an observer) runs after it, from the event loop.
+// - Destroying the router deletes its pages and ends every push, shown or still queued, with
+//   none; queued navigations never run.
 
 #include "platform/router/navigation_observer.h"
 #include "platform/router/route.h"
@@ -32,6 +34,7 @@
 
 #include <any>
 #include <coroutine>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -197,6 +200,10 @@ private:
         std::vector<Level> levels;
         int redirects = 0;
     };
+    struct QueuedNavigation {
+        std::function<void()> run;
+        std::function<void()> cancel;
+    };
 
     void compile(const std::vector<Route> &routes, const QString &parentPath, const QStringList &parameters);
     Resolved resolveLevels(const QString &location) const;
@@ -208,7 +215,9 @@ private:
     // builder fails.
     std::vector<Page> buildPages(std::vector<Level> levels, std::size_t first) const;
 
-    void runNavigation(std::function<void()> navigation);
+    // `cancel` settles what a navigation owes (a result, a page) when it never runs.
+    void runNavigation(std::function<void()> navigation, std::function<void()> cancel = {});
+    void runQueuedNavigation();
     void goNow(const QString &location);
     std::shared_ptr<detail::PendingResult> startPush(const QString &location);
     std::shared_ptr<detail::PendingResult> startPushPage(QWidget *page, std::optional<QString> name);
@@ -223,6 +232,7 @@ private:
     std::vector<Page> m_pages;
     QPointer<RouterView> m_view;
     bool m_navigating = false;
+    std::deque<QueuedNavigation> m_queued;
     quint64 m_pushCount = 0;
 };
 

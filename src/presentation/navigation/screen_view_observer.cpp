@@ -1,34 +1,17 @@
 #include "presentation/navigation/screen_view_observer.h"
 
-#include "platform/analytics_client.h"
-
-#include <QCoro/QCoroTask>
-
 namespace kivoru {
 
-namespace {
-
-// Screen views are sent without waiting; a failure loses the one view.
-QCoro::Task<> sendScreenView(QString screenName)
+ScreenViewObserver::ScreenViewObserver(std::shared_ptr<AnalyticsService> analytics)
+    : ScreenViewObserver(Report([analytics = std::move(analytics)](const QString &screenName) {
+          // Not awaited: the service absorbs the client's failures.
+          if (analytics)
+              analytics->screen(screenName);
+      }))
 {
-    const auto client = AnalyticsClient::instance();
-    if (!client)
-        co_return;
-    try {
-        AnalyticsProperties properties;
-        properties.emplace_back(QStringLiteral("$screen_name"), AnalyticsValue(screenName));
-        co_await client->capture(QStringLiteral("$screen"), std::move(properties));
-    } catch (...) {
-    }
 }
 
-} // namespace
-
-ScreenViewObserver::ScreenViewObserver(Report report) : m_report(std::move(report))
-{
-    if (!m_report)
-        m_report = [](const QString &screenName) { sendScreenView(screenName); };
-}
+ScreenViewObserver::ScreenViewObserver(Report report) : m_report(std::move(report)) {}
 
 std::optional<QString> ScreenViewObserver::screenName(const RouteState &page)
 {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "data/services/analytics_service.h"
 #include "platform/router/navigation_observer.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kivoru {
@@ -14,8 +16,10 @@ namespace kivoru {
 class ScreenViewObserver : public NavigationObserver {
 public:
     using Report = std::function<void(const QString &screenName)>;
-    // Without a report function, screen views go to the registered analytics client.
-    explicit ScreenViewObserver(Report report = {});
+    // Screen views go through the analytics service, so they wait for analyticsReady like
+    // every other event and their failures never reach the router.
+    explicit ScreenViewObserver(std::shared_ptr<AnalyticsService> analytics = std::make_shared<AnalyticsService>());
+    explicit ScreenViewObserver(Report report);
 
     // The name a page is reported under: its route name, "/" written as "root ('/')"; none
     // for a page without a non-blank name.

@@ -6,8 +6,10 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace kivoru {
 namespace {
@@ -366,15 +368,87 @@ TEST_F(RouterTest, NavigationFromAnObserverRunsAfterTheCurrentOne)
     EXPECT_TRUE(waitUntil([&] { return router.location() == u"/items/9"; }));
 }
 
-TEST_F(RouterTest, DestroyingTheRouterEndsPendingPushesAndItsParentlessView)
+// Starts a navigation from inside the one that shows "/secret", so that it waits behind it.
+struct QueueingObserver : NavigationObserver {
+    std::function<void()> onSecret;
+    void didPush(const RouteState &page, const RouteState *) override
+    {
+        if (onSecret && page.matchedLocation == u"/secret")
+            std::exchange(onSecret, {})();
+    }
+};
+
+TEST_F(RouterTest, DestroyingTheRouterSettlesEveryPushAndDeletesItsPages)
 {
-    auto router = std::make_unique<Router>(config());
-    QPointer<RouterView> view = router->view();
-    auto outcome = collected<int>(router->push<int>(QStringLiteral("/home")));
-    router.reset();
-    EXPECT_TRUE(view.isNull());
-    ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
-    EXPECT_EQ(outcome->value, std::nullopt);
+    enum class Pending { shownPush, shownWidget, queuedPush, queuedWidget };
+    for (const Pending pending : {Pending::shownPush, Pending::shownWidget, Pending::queuedPush, Pending::queuedWidget}) {
+        for (const bool viewPlaced : {false, true}) {
+            const char *names[] = {"shown push", "shown widget", "queued push", "queued widget"};
+            SCOPED_TRACE(testing::Message() << names[int(pending)] << (viewPlaced ? ", view placed" : ", view parentless"));
+            auto queueing = std::make_shared<QueueingObserver>();
+            RouterConfig c = config();
+            c.redirect = {};
+            c.observers = {observer, queueing};
+            int laterPagesBuilt = 0;
+            c.routes.push_back({.path = "/later", .builder = [&laterPagesBuilt](const RouteState &) {
+                                    ++laterPagesBuilt;
+                                    return new QLabel;
+                                }});
+            auto router = std::make_unique<Router>(c);
+            QWidget window;
+            if (viewPlaced)
+                router->view()->setParent(&window);
+
+            std::shared_ptr<Outcome<int>> outcome;
+            QPointer<QWidget> page;
+            const auto pushPage = [&] {
+                page = new QLabel(QStringLiteral("picker"));
+                outcome = collected<int>(router->pushPage<int>(page, QStringLiteral("picker")));
+            };
+            const auto push = [&] { outcome = collected<int>(router->push<int>(QStringLiteral("/home"))); };
+            // Queued behind the navigation to "/secret": the push, then a go.
+            const auto queue = [&](const std::function<void()> &start) {
+                queueing->onSecret = [&, start] {
+                    start();
+                    router->go(QStringLiteral("/later"));
+                };
+                router->go(QStringLiteral("/secret"));
+            };
+            switch (pending) {
+            case Pending::shownPush:
+                push();
+                page = router->currentPage();
+                break;
+            case Pending::shownWidget:
+                pushPage();
+                break;
+            case Pending::queuedPush:
+                queue(push);
+                break;
+            case Pending::queuedWidget:
+                queue(pushPage);
+                break;
+            }
+            ASSERT_TRUE(outcome);
+            ASSERT_FALSE(outcome->done);
+            QPointer<QWidget> shown = router->currentPage();
+            QPointer<RouterView> view = router->view();
+            observer->events.clear();
+
+            router.reset();
+
+            EXPECT_FALSE(outcome->done) << "the pusher goes on from the event loop";
+            ASSERT_TRUE(waitUntil([&] { return outcome->done; })) << "the pusher never went on";
+            EXPECT_EQ(outcome->value, std::nullopt);
+            EXPECT_TRUE(shown.isNull()) << "the router's pages go with it";
+            if (pending != Pending::queuedPush) {
+                EXPECT_TRUE(page.isNull()) << "the pushed page was left behind";
+            }
+            EXPECT_EQ(view.isNull(), !viewPlaced) << "only a parentless view goes with the router";
+            EXPECT_EQ(laterPagesBuilt, 0) << "a queued go ran after the router was gone";
+            EXPECT_TRUE(observer->events.isEmpty()) << observer->events.join(u',').toStdString();
+        }
+    }
 }
 
 TEST(RouterConfigTest, MalformedTablesAreRefused)
