@@ -19,12 +19,9 @@ QCoro::Task<> runSync(std::shared_ptr<BoardSyncService> sync, DebugLogService *l
 {
     try {
         co_await sync->syncAll();
-    } catch (const std::exception &error) {
-        log->log(QStringLiteral("[Sync] Sync on return to the foreground failed"), error,
-                 QStringLiteral("warn"));
     } catch (...) {
-        log->log(QStringLiteral("[Sync] Sync on return to the foreground failed"),
-                 QStringLiteral("unknown error"), std::nullopt, QStringLiteral("warn"));
+        log->log(QStringLiteral("[Sync] Sync on return to the foreground failed"), std::current_exception(),
+                 QStringLiteral("warn"));
     }
 }
 

@@ -25,13 +25,7 @@ void logFailure(ProviderContainer &container, std::exception_ptr error)
     } catch (...) {
         log = &DebugLogService::shared();
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        log->log(message, e);
-    } catch (...) {
-        log->log(message, QStringLiteral("unknown error"), std::nullopt, QStringLiteral("error"));
-    }
+    log->log(message, error);
 }
 
 } // namespace

@@ -21,16 +21,9 @@ AnalyticsProperties props(std::initializer_list<std::pair<const char *, Analytic
     return result;
 }
 
-void logFailure(const QString &operation, const std::exception &error)
-{
-    DebugLogService::shared().log(QStringLiteral("[Analytics] %1 failed").arg(operation), error,
-                                  QStringLiteral("warn"));
-}
-
 void logFailure(const QString &operation)
 {
-    DebugLogService::shared().log(QStringLiteral("[Analytics] %1 failed").arg(operation),
-                                  QStringLiteral("unknown error"), std::nullopt,
+    DebugLogService::shared().log(QStringLiteral("[Analytics] %1 failed").arg(operation), std::current_exception(),
                                   QStringLiteral("warn"));
 }
 
@@ -58,8 +51,6 @@ QCoro::Task<> AnalyticsService::_capture(QString eventName, AnalyticsProperties 
         co_return;
     try {
         co_await target->capture(eventName, std::move(properties));
-    } catch (const std::exception &e) {
-        logFailure(QStringLiteral("capture of ") + eventName, e);
     } catch (...) {
         logFailure(QStringLiteral("capture of ") + eventName);
     }
@@ -88,8 +79,6 @@ QCoro::Task<> AnalyticsService::identify(const QString &email, std::optional<Use
     const QString distinctId = userId;
     try {
         co_await target->identify(distinctId, std::move(person));
-    } catch (const std::exception &e) {
-        logFailure(QStringLiteral("identify"), e);
     } catch (...) {
         logFailure(QStringLiteral("identify"));
     }
@@ -111,8 +100,6 @@ QCoro::Task<> AnalyticsService::registerSuperProperties(const QString &appVersio
     try {
         for (const auto &[key, value] : registrations)
             co_await target->registerProperty(key, value);
-    } catch (const std::exception &e) {
-        logFailure(QStringLiteral("registration of super properties"), e);
     } catch (...) {
         logFailure(QStringLiteral("registration of super properties"));
     }
@@ -127,8 +114,6 @@ QCoro::Task<> AnalyticsService::reset()
         co_return;
     try {
         co_await target->reset();
-    } catch (const std::exception &e) {
-        logFailure(QStringLiteral("reset"), e);
     } catch (...) {
         logFailure(QStringLiteral("reset"));
     }

@@ -1,5 +1,7 @@
 #include "data/services/debug_log_service.h"
 
+#include "core/unhandled_error.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -65,6 +67,11 @@ void DebugLogService::log(const QString &message, const std::optional<QString> &
 void DebugLogService::log(const QString &message, const std::exception &error, const QString &level)
 {
     log(message, QString::fromUtf8(error.what()), std::nullopt, level);
+}
+
+void DebugLogService::log(const QString &message, const std::exception_ptr &error, const QString &level)
+{
+    log(message, errorText(error), std::nullopt, level);
 }
 
 QList<DebugLogEntry> DebugLogService::entries() const

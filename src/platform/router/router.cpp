@@ -1,5 +1,7 @@
 #include "platform/router/router.h"
 
+#include "core/unhandled_error.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -24,17 +26,6 @@ QString joinPatterns(const QString &parent, const QString &child)
 bool sameArguments(const RouteState &a, const RouteState &b)
 {
     return a.matchedLocation == b.matchedLocation && a.queryParameters == b.queryParameters;
-}
-
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -259,7 +250,7 @@ Router::Resolved Router::resolveLevels(const QString &start) const
         } catch (...) {
             return {
                 uri,
-                {errorLevel(uri, QStringLiteral("redirect failed: ") + describe(std::current_exception()))},
+                {errorLevel(uri, QStringLiteral("redirect failed: ") + errorText(std::current_exception()))},
                 redirects};
         }
         if (target) {
@@ -315,7 +306,7 @@ std::vector<Router::Page> Router::buildPages(std::vector<Level> levels, std::siz
         for (Page &page : built)
             delete page.widget.data();
         const RouteState &failed = levels[first + built.size()].state;
-        const Level error = errorLevel(failed.uri, describe(std::current_exception()));
+        const Level error = errorLevel(failed.uri, errorText(std::current_exception()));
         return {{error.state, build(error), false, nullptr}};
     }
     return built;

@@ -1,5 +1,7 @@
 #include "presentation/widgets/legal_links.h"
 
+#include "core/unhandled_error.h"
+
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_theme.h"
 #include "platform/url_launcher.h"
@@ -45,11 +47,8 @@ QCoro::Task<> openLegalUrl(QString address, QPointer<QWidget> context)
     if (launcher && isExternalAddress(url)) {
         try {
             opened = co_await launcher->launchUrl(url);
-        } catch (const std::exception &e) {
-            writeConsoleLine(QStringLiteral("[privacy_link] launchUrl threw: ")
-                             + QString::fromLocal8Bit(e.what()));
         } catch (...) {
-            writeConsoleLine(QStringLiteral("[privacy_link] launchUrl threw: unknown error"));
+            writeConsoleLine(QStringLiteral("[privacy_link] launchUrl threw: ") + errorText(std::current_exception()));
         }
     }
     if (!opened && context)

@@ -209,6 +209,25 @@ TEST(DebugLogServiceTest, ChangesOnBothThreadsAreAnnouncedInTheirOrder)
     }
 }
 
+TEST(DebugLogServiceTest, ACaughtFailureOfAnyKindIsLoggedWithItsText)
+{
+    struct Case {
+        std::exception_ptr error;
+        const char *text;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(std::runtime_error("disk full")), "disk full"},
+        {std::make_exception_ptr(42), "unknown error"},
+    };
+    for (const Case &c : cases) {
+        DebugLogService log;
+        log.log(QStringLiteral("[Sync] failed"), c.error, QStringLiteral("warn"));
+        ASSERT_EQ(log.entries().size(), 1);
+        EXPECT_EQ(log.entries().front().message, QStringLiteral("[Sync] failed: ") + QString::fromLatin1(c.text));
+        EXPECT_EQ(log.entries().front().level, "warn");
+    }
+}
+
 TEST(DebugLogServiceTest, SharedIsOneInstance)
 {
     EXPECT_EQ(&DebugLogService::shared(), &DebugLogService::shared());
