@@ -43,15 +43,8 @@ const Provider<std::shared_ptr<const bool>> containerAliveProvider(QStringLitera
 
 void logError(DebugLogService *log, const QString &message, std::exception_ptr error, const QString &level)
 {
-    if (!log)
-        return;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        log->log(message, e, level);
-    } catch (...) {
-        log->log(message, QStringLiteral("unknown error"), std::nullopt, level);
-    }
+    if (log)
+        log->log(message, error, level);
 }
 
 // A step's failure, unless the container has gone: its log may have gone with it.
@@ -178,8 +171,9 @@ QCoro::Task<std::optional<QString>> resolveOpeningBoard(ProviderContainer &conta
         const auto auth = container.read(authServiceProvider);
         const std::optional<AuthSession> session = auth ? auth->session() : std::nullopt;
         const std::optional<QString> userId = session ? session->userId : std::nullopt;
-        // A board without an account stamp belongs to whoever uses the device.
-        if (board->accountUserId && !board->accountUserId->isEmpty() && board->accountUserId != userId)
+        // A board without an account stamp belongs to whoever uses the device; an empty stamp
+        // is a stamp all the same, as in the board lists' account scope.
+        if (board->accountUserId && board->accountUserId != userId)
             co_return std::nullopt;
 
         try {

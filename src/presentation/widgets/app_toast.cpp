@@ -6,13 +6,13 @@
 #include "presentation/widgets/app_icons.h"
 #include "presentation/widgets/box_shadow.h"
 #include "presentation/widgets/cubic_curve.h"
+#include "presentation/widgets/ui_clock.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
-#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -195,8 +195,8 @@ void AppToast::show(QWidget *context, const QString &message, ToastType type,
     view->QWidget::show();
     view->raise();
     view->m_controller->start();
-    view->m_timer->setInterval(int(duration.count()));
-    QObject::connect(view->m_timer, &QTimer::timeout, view, [entry] { _dismiss(entry); });
+    view->m_timer->setInterval(duration);
+    QObject::connect(view->m_timer, &UiDelay::timeout, view, [entry] { _dismiss(entry); });
     view->m_timer->start();
 }
 
@@ -223,8 +223,7 @@ AppToastView::AppToastView(QWidget *window, QString message, ToastType type,
     m_controller->setEndValue(1.0);
     m_controller->setDuration(AppToast::kAnimationMs);
     connect(m_controller, &QVariantAnimation::valueChanged, this, [this] { relayout(); });
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
+    m_timer = new UiDelay(AppToast::defaultDuration, this);
     window->installEventFilter(this);
 }
 
@@ -248,7 +247,7 @@ bool AppToastView::isDismissing() const
     return !entry || entry->dismissing;
 }
 
-QTimer *AppToastView::dismissTimer() const
+UiDelay *AppToastView::dismissTimer() const
 {
     return m_timer;
 }

@@ -8,10 +8,11 @@
 #include <chrono>
 #include <memory>
 
-class QTimer;
 class QVariantAnimation;
 
 namespace kivoru {
+
+class UiDelay;
 
 enum class ToastType { success, error, info };
 
@@ -50,7 +51,7 @@ public:
     int stackIndex() const;
     bool isDismissing() const;
     // The pending automatic dismissal.
-    QTimer *dismissTimer() const;
+    UiDelay *dismissTimer() const;
     // 0 hidden .. 1 shown.
     double visibility() const;
     // Where the toast stands once fully shown, in its window's coordinates.
@@ -73,7 +74,7 @@ private:
     ToastType m_type;
     QPointer<QWidget> m_shadow;
     QVariantAnimation *m_controller = nullptr;
-    QTimer *m_timer = nullptr;
+    UiDelay *m_timer = nullptr;
 };
 
 } // namespace kivoru

@@ -6,6 +6,7 @@
 #include "presentation/widgets/app_icons.h"
 #include "presentation/widgets/box_shadow.h"
 #include "presentation/widgets/cubic_curve.h"
+#include "presentation/widgets/ui_clock.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -113,7 +114,7 @@ HelpOverlay::HelpOverlay(QWidget *window, QPoint anchorGlobalPosition, QSize anc
       m_text(std::move(text)),
       m_dismiss(std::move(dismiss)),
       _bubbleController(new QVariantAnimation(this)),
-      m_autoClose(new QTimer(this))
+      m_autoClose(new UiDelay(std::chrono::milliseconds(kAutoCloseMs), this))
 {
     // Nothing here is a tap target: every press reaches the control beneath.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -128,9 +129,7 @@ HelpOverlay::HelpOverlay(QWidget *window, QPoint anchorGlobalPosition, QSize anc
     connect(_bubbleController, &QVariantAnimation::valueChanged, this, [this] { update(); });
     _bubbleController->start();
 
-    m_autoClose->setSingleShot(true);
-    m_autoClose->setInterval(kAutoCloseMs);
-    connect(m_autoClose, &QTimer::timeout, this, [this] {
+    connect(m_autoClose, &UiDelay::timeout, this, [this] {
         if (isVisible() && m_dismiss) {
             const std::function<void()> dismiss = m_dismiss;
             dismiss();

@@ -11,12 +11,12 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
 class QVariantAnimation;
 
 namespace kivoru {
 
 class BoxShadow;
+class UiDelay;
 
 // Where a help bubble goes on a screen W by H for an anchor at (x, y) of size (w, h):
 // downwards from 10 above the anchor when there is room below, else upwards with its bottom
@@ -51,7 +51,6 @@ public:
     HelpBubblePlacement placement() const;
     // True once the overlay listens to every press of the application.
     bool isListening() const { return m_routeRegistered; }
-    QTimer *autoCloseTimer() const { return m_autoClose; }
     // Removes the overlay: it stops listening, hides, and is deleted from the event loop.
     void retire();
 
@@ -70,7 +69,7 @@ private:
     QString m_text;
     std::function<void()> m_dismiss;
     QVariantAnimation *_bubbleController;
-    QTimer *m_autoClose;
+    UiDelay *m_autoClose;
     bool m_routeRegistered = false;
     bool m_registrationScheduled = false;
     std::unique_ptr<BoxShadow> m_shadow;

@@ -2,11 +2,11 @@
 
 #include "presentation/theme/app_fonts.h"
 #include "presentation/theme/app_style.h"
+#include "presentation/widgets/ui_clock.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -32,10 +32,12 @@ SnackBar *SnackBar::show(QWidget *context, const QString &message,
     bar->place();
     bar->QFrame::show();
     bar->raise();
-    QTimer::singleShot(duration, bar, [bar] {
+    auto *stay = new UiDelay(duration, bar);
+    QObject::connect(stay, &UiDelay::timeout, bar, [bar] {
         bar->hide();
         bar->deleteLater();
     });
+    stay->start();
     return bar;
 }
 

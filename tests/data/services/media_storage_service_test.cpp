@@ -13,8 +13,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace kivoru {
 namespace {
 
@@ -180,14 +178,17 @@ TEST_F(MediaStorageServiceTest, AMissingFileOrAReferenceOutsideTheMediaFolderIsN
     EXPECT_EQ(filesBelow(elsewhere.path()).size(), 1);
 }
 
+// File permissions do not bind the superuser, who runs CI, so the copy fails on the name: the
+// source's extension fits in a file name on its own but leaves no room for the UUID before it
+// (file systems allow 255 bytes in a name).
 TEST_F(MediaStorageServiceTest, AFailingCopyReachesTheCaller)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the superuser";
-    writeFile(abs(own + QStringLiteral("/a.jpg")), "a");
-    QFile::setPermissions(abs(own), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_THROW(resultOf(service.copyMediaFile(own + QStringLiteral("/a.jpg"))), MediaStorageError);
-    QFile::setPermissions(abs(own), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString source = own + QStringLiteral("/a.") + QString(230, QLatin1Char('x'));
+    writeFile(abs(source), "a");
+    ASSERT_TRUE(QFileInfo(abs(source)).isFile());
+    EXPECT_THROW(resultOf(service.copyMediaFile(source)), MediaStorageError);
+    EXPECT_EQ(filesBelow(abs(own)), QStringList{abs(source)}) << "nothing is left of the copy";
+    EXPECT_EQ(readFile(abs(source)), "a");
 }
 
 } // namespace

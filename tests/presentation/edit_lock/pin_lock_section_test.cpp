@@ -196,23 +196,49 @@ TEST_F(PinLockSectionTest, AStoreThatRefusesIsReported)
     EXPECT_TRUE(section->isCodeShown());
 }
 
+// Pictures for a person to look at: the code shown in its white box beside a "Remove code"
+// in the error colour; the confirmation over the dimmed window with its red "Remove"; the set
+// dialog after two different codes, every dot ringed in the error colour.
 TEST_F(PinLockSectionTest, RendersForAPerson)
 {
+    const QColor error = toQColor(AppPalette::light.error);
     for (const char *locale : {"he", "en"}) {
+        SCOPED_TRACE(locale);
         makeWindow(locale);
         storage->entries[PinLockNotifier::kEntry] = QStringLiteral("2580");
         makeSection();
         click(section->showToggle());
-        EXPECT_EQ(section->findChild<QLabel *>()->text().isEmpty(), false);
-        savePicture(QStringLiteral("pin_lock_section_") + QString::fromLatin1(locale));
+        EXPECT_EQ(section->codeBox()->text(), QStringLiteral("2580"));
+        const QImage codeShown = savePicture(QStringLiteral("pin_lock_section_") + QString::fromLatin1(locale));
+        const QRect codeBox = placeOf(section->codeBox());
+        EXPECT_EQ(codeShown.pixelColor(codeBox.left() + 8, codeBox.center().y()).rgb(),
+                  toQColor(AppPalette::light.surfaceRaised).rgb());
+        EXPECT_TRUE(paints(codeShown, codeBox, toQColor(AppPalette::light.textPrimary))) << "the code's digits";
+        EXPECT_TRUE(paints(codeShown, placeOf(section->removeButton()), error));
+        EXPECT_FALSE(paints(codeShown, placeOf(section->changeButton()), error));
+
+        const QColor undimmed = codeShown.pixelColor(6, 6);
         click(section->removeButton());
-        savePicture(QStringLiteral("pin_lock_remove_") + QString::fromLatin1(locale));
+        const QImage confirming = savePicture(QStringLiteral("pin_lock_remove_") + QString::fromLatin1(locale));
+        EXPECT_LT(confirming.pixelColor(6, 6).lightness(), undimmed.lightness()) << "the window is dimmed";
+        QPushButton *remove = confirmButton("remove");
+        ASSERT_NE(remove, nullptr);
+        const QRect removeBox = placeOf(remove);
+        EXPECT_EQ(confirming.pixelColor(removeBox.left() + 6, removeBox.center().y()).rgb(), QColor(0xEF, 0x53, 0x50).rgb());
+
         click(confirmButton("cancel"));
         settle();
         click(section->changeButton());
         enter(QStringLiteral("1111"));
         enter(QStringLiteral("2222"));
-        savePicture(QStringLiteral("pin_set_mismatch_") + QString::fromLatin1(locale));
+        ASSERT_NE(setDialog(), nullptr);
+        PinPad *pad = shown<PinPad>();
+        ASSERT_NE(pad, nullptr);
+        ASSERT_TRUE(pad->errorText().has_value());
+        EXPECT_FALSE(pad->isShaking()) << "a pad made with the mismatch does not shake";
+        const QImage mismatch = savePicture(QStringLiteral("pin_set_mismatch_") + QString::fromLatin1(locale));
+        for (int dot = 0; dot < 4; ++dot)
+            EXPECT_EQ(mismatch.pixelColor(dotRing(pad, dot)).rgb(), error.rgb()) << "dot " << dot;
         tapOutside();
         settle();
     }

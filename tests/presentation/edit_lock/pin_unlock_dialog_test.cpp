@@ -9,6 +9,7 @@
 namespace kivoru {
 namespace {
 
+using namespace std::chrono_literals;
 using test::FakeAuthService;
 using test::Pending;
 using test::waitUntil;
@@ -105,7 +106,8 @@ TEST_F(PinUnlockDialogTest, WrongCodesThenTheRightOne)
     EXPECT_EQ(padError(), QStringLiteral("Wrong code — try again"));
     EXPECT_EQ(pad->filledDots(), 0);
     EXPECT_TRUE(pad->isShaking());
-    ASSERT_TRUE(waitUntil([&] { return !pad->isShaking(); }));
+    clock.advance(std::chrono::milliseconds(PinPad::kShakeMs));
+    ASSERT_FALSE(pad->isShaking());
 
     enter(QStringLiteral("0000"));
     EXPECT_EQ(padError(), QStringLiteral("Wrong code — try again"));
@@ -220,7 +222,11 @@ TEST_F(PinUnlockDialogTest, RecoverySignInOutcomes)
     EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("revealedCode"))->text(), QStringLiteral("2580"));
     ASSERT_TRUE(auth->session().has_value());
     EXPECT_EQ(auth->session()->email, QStringLiteral("dana@example.com")) << "the device is now signed in";
-    savePicture(QStringLiteral("pin_unlock_revealed_en"));
+    const QImage revealed = savePicture(QStringLiteral("pin_unlock_revealed_en"));
+    const QColor primary = toQColor(AppPalette::light.primary);
+    EXPECT_TRUE(paints(revealed, placeOf(form->findChild<QLabel *>(QStringLiteral("revealedCode"))), primary))
+        << "the code in the primary colour";
+    EXPECT_TRUE(paints(revealed, placeOf(form->unlockButton()), primary)) << "the filled Unlock button";
     click(form->unlockButton());
     ASSERT_TRUE(result->waitDone());
     EXPECT_TRUE(result->value());
@@ -228,7 +234,7 @@ TEST_F(PinUnlockDialogTest, RecoverySignInOutcomes)
 
 TEST_F(PinUnlockDialogTest, OneSignInAtATime)
 {
-    auth->delay = std::chrono::milliseconds(150);
+    auth->holdSignIns = true;
     auto result = open();
     PinRecoveryForm *form = openRecovery();
     signIn(form, QStringLiteral("dana@example.com"), QStringLiteral("secret"));
@@ -237,17 +243,22 @@ TEST_F(PinUnlockDialogTest, OneSignInAtATime)
     EXPECT_FALSE(form->backButton()->isEnabled());
     EXPECT_TRUE(form->signInButton()->text().isEmpty()) << "the ring stands in for the text";
     QTest::keyClick(form->passwordField(), Qt::Key_Return);
+    test::processPendingEvents();
+    EXPECT_EQ(auth->held(), 1) << "a second sign-in started";
+    auth->release();
     ASSERT_TRUE(waitUntil([&] { return form->revealedCode().has_value(); }));
     EXPECT_EQ(auth->logins.size(), 1);
 }
 
 TEST_F(PinUnlockDialogTest, ASignInAfterTheCodeWasRemovedShowsNothing)
 {
-    auth->delay = std::chrono::milliseconds(50);
+    auth->holdSignIns = true;
     auto result = open();
     PinRecoveryForm *form = openRecovery();
     signIn(form, QStringLiteral("dana@example.com"), QStringLiteral("secret"));
+    ASSERT_EQ(auth->held(), 1);
     test::runTask(pinLock->clearPin());
+    auth->release();
     ASSERT_TRUE(waitUntil([&] { return !form->isBusy(); }));
     EXPECT_FALSE(form->revealedCode().has_value());
     EXPECT_FALSE(form->errorText().has_value());
@@ -267,40 +278,72 @@ TEST_F(PinUnlockDialogTest, ClosingTheRevealedViewWithoutUnlockGivesFalse)
 
 TEST_F(PinUnlockDialogTest, ASignInThatEndsAfterTheDialogClosedChangesNothing)
 {
-    auth->delay = std::chrono::milliseconds(80);
+    auth->holdSignIns = true;
     auto result = open();
     PinRecoveryForm *form = openRecovery();
     signIn(form, QStringLiteral("dana@example.com"), QStringLiteral("secret"));
+    ASSERT_EQ(auth->held(), 1);
     tapOutside();
     ASSERT_TRUE(result->waitDone());
     EXPECT_FALSE(result->value());
-    ASSERT_TRUE(waitUntil([&] { return auth->session().has_value(); }));
+    auth->release();
+    EXPECT_TRUE(auth->session().has_value()) << "the sign-in itself still counts";
     test::processPendingEvents();
 }
 
-// Pictures of the pad view in both directions for a person to look at.
+// Pictures of the pad view in both directions for a person to look at: the dots fill from
+// the start of the reading direction, a wrong code rings every dot in the error colour, and
+// a failed recovery says why in the error colour.
 TEST_F(PinUnlockDialogTest, RendersTheDialogInHebrewAndEnglish)
 {
+    const QColor primary = toQColor(AppPalette::light.primary);
+    const QColor error = toQColor(AppPalette::light.error);
     for (const char *locale : {"he", "en"}) {
+        SCOPED_TRACE(locale);
         makeWindow(locale);
         auto result = open();
         ASSERT_NE(dialog, nullptr);
         PinPad *pad = dialog->pinPad();
         QTest::mouseClick(pad->digitKey(1), Qt::LeftButton);
         QTest::mouseClick(pad->digitKey(2), Qt::LeftButton);
-        waitUntil([] { return false; }, 200);
+        clock.advance(120ms); // the dots' colour change
         EXPECT_EQ(pad->filledDots(), 2);
-        savePicture(QStringLiteral("pin_unlock_") + QString::fromLatin1(locale));
+        const QImage entering = savePicture(QStringLiteral("pin_unlock_") + QString::fromLatin1(locale));
+        for (int dot = 0; dot < 4; ++dot) {
+            const QColor middle = entering.pixelColor(dotMiddle(pad, dot));
+            if (dot < 2)
+                EXPECT_EQ(middle.rgb(), primary.rgb()) << "dot " << dot << " is filled";
+            else
+                EXPECT_NE(middle.rgb(), primary.rgb()) << "dot " << dot << " is empty";
+        }
+
         enter(QStringLiteral("99"));
-        ASSERT_TRUE(waitUntil([&] { return !pad->isShaking(); }));
-        waitUntil([] { return false; }, 200);
-        savePicture(QStringLiteral("pin_unlock_wrong_") + QString::fromLatin1(locale));
+        clock.advance(std::chrono::milliseconds(PinPad::kShakeMs));
+        ASSERT_FALSE(pad->isShaking());
+        const QImage wrong = savePicture(QStringLiteral("pin_unlock_wrong_") + QString::fromLatin1(locale));
+        for (int dot = 0; dot < 4; ++dot)
+            EXPECT_EQ(wrong.pixelColor(dotRing(pad, dot)).rgb(), error.rgb()) << "dot " << dot;
+        const QLabel *wrongText = pad->findChild<QLabel *>();
+        ASSERT_NE(wrongText, nullptr);
+        EXPECT_FALSE(padError().isEmpty());
+        EXPECT_EQ(wrongText->text(), padError());
+        EXPECT_TRUE(paints(wrong, placeOf(wrongText), error)) << "the wrong-code text";
+
         openRecovery();
         auth->answer = FakeAuthService::Answer::offline;
         signIn(dialog->recoveryForm(), QStringLiteral("dana@example.com"), QStringLiteral("secret"));
         ASSERT_TRUE(waitUntil([&] { return !dialog->recoveryForm()->isBusy(); }));
         test::processPendingEvents();
-        savePicture(QStringLiteral("pin_recovery_") + QString::fromLatin1(locale));
+        const QImage recovery = savePicture(QStringLiteral("pin_recovery_") + QString::fromLatin1(locale));
+        const QString because = dialog->recoveryForm()->errorText().value_or(QString());
+        ASSERT_FALSE(because.isEmpty());
+        const QLabel *said = nullptr;
+        for (const QLabel *label : dialog->recoveryForm()->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == because)
+                said = label;
+        ASSERT_NE(said, nullptr) << "the error is on screen";
+        EXPECT_TRUE(paints(recovery, placeOf(said), error)) << "in the error colour";
+        EXPECT_FALSE(paints(recovery, placeOf(dialog->recoveryForm()->emailField()), error));
         tapOutside();
         ASSERT_TRUE(result->waitDone());
     }

@@ -10,11 +10,13 @@
 #include "presentation/theme/localization_scope.h"
 #include "support/event_loop.h"
 #include "support/in_memory_preferences.h"
+#include "support/manual_ui_clock.h"
 
 #include <QImage>
 #include <QPointer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace kivoru {
@@ -50,33 +52,58 @@ TEST(SplashScreenTest, TheProductNameAndItsFaceFollowTheLanguage)
     }
 }
 
+// The width of what is drawn on the page's background: the product name.
+int inkWidth(const QImage &image)
+{
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != 0xFFFAF8F5u) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right - left + 1;
+}
+
+// The name grows from 0.9 to 1.1 over 1500 ms and shrinks back over the next 1500, again and
+// again, drawn in the brand colour on the warm background.
 TEST(SplashScreenTest, TheNamePulsesInTheBrandColourOnTheWarmBackground)
 {
+    ManualUiClock clock;
     ProviderContainer container;
     QWidget scope;
     setLocalizationScope(&scope, QLocale(QStringLiteral("en")));
     auto *splash = new SplashScreen(container, &scope);
     splash->resize(600, 400);
     EXPECT_TRUE(splash->isPulsing());
+    EXPECT_DOUBLE_EQ(splash->scale(), SplashScreen::kMinScale);
+    const QImage smallest = splash->grab().toImage();
 
-    double low = splash->scale();
-    double high = splash->scale();
-    waitUntil([&] {
-        low = std::min(low, splash->scale());
-        high = std::max(high, splash->scale());
-        return high > 1.0;
-    }, 3000);
-    EXPECT_GE(low, SplashScreen::kMinScale - 1e-9);
-    EXPECT_LE(high, SplashScreen::kMaxScale + 1e-9);
-    EXPECT_GT(high - low, 0.1) << "the name grows while the page shows";
+    // Growing all the way, then shrinking all the way; the turns land within a frame.
+    double previous = splash->scale();
+    for (int frame = 1; frame * ManualUiClock::kFrame.count() <= SplashScreen::kPulseMs - 20; ++frame) {
+        clock.advance(ManualUiClock::kFrame);
+        EXPECT_GT(splash->scale(), previous) << "frame " << frame;
+        previous = splash->scale();
+    }
+    clock.advance(std::chrono::milliseconds(SplashScreen::kPulseMs) - clock.now());
+    EXPECT_NEAR(splash->scale(), SplashScreen::kMaxScale, 0.002);
+    const QImage largest = splash->grab().toImage();
+    clock.advance(std::chrono::milliseconds(SplashScreen::kPulseMs));
+    EXPECT_NEAR(splash->scale(), SplashScreen::kMinScale, 0.002);
+    clock.advance(std::chrono::milliseconds(SplashScreen::kPulseMs / 2));
+    EXPECT_GT(splash->scale(), SplashScreen::kMinScale + 0.05) << "and grows again";
+    EXPECT_TRUE(splash->isPulsing());
 
-    const QImage image = splash->grab().toImage();
-    EXPECT_EQ(image.pixel(2, 2), 0xFFFAF8F5u);
+    EXPECT_EQ(largest.pixel(2, 2), 0xFFFAF8F5u);
     int brandPixels = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            brandPixels += image.pixel(x, y) == 0xFF7CB67Cu ? 1 : 0;
+    for (int y = 0; y < largest.height(); ++y)
+        for (int x = 0; x < largest.width(); ++x)
+            brandPixels += largest.pixel(x, y) == 0xFF7CB67Cu ? 1 : 0;
     EXPECT_GT(brandPixels, 100) << "the name is drawn in the brand colour";
+    EXPECT_NEAR(double(inkWidth(largest)) / inkWidth(smallest), 1.1 / 0.9, 0.05)
+        << "the name itself grows, not only the number";
 }
 
 class SplashInRouterTest : public ::testing::Test {

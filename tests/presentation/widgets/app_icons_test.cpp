@@ -47,6 +47,23 @@ TEST(AppIcons, RendersASheetForAPerson)
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/app_icons.png");
     ASSERT_TRUE(sheet.save(path));
     std::printf("icons: %s\n", qPrintable(path));
+
+    // Each icon is drawn in its colour inside its own 48 box and nowhere else in its cell.
+    for (std::size_t i = 0; i < std::size(all); ++i) {
+        const QRect box(int(i) * cell + 12, 12, 48, 48);
+        int inked = 0;
+        int stray = 0;
+        for (int y = 0; y < cell; ++y)
+            for (int x = int(i) * cell; x < int(i + 1) * cell; ++x) {
+                const QRgb pixel = sheet.pixel(x, y);
+                if (box.contains(x, y))
+                    inked += pixel == QColor(0x2D3436).rgb() ? 1 : 0;
+                else
+                    stray += pixel != QColor(Qt::white).rgb() ? 1 : 0;
+            }
+        EXPECT_GT(inked, 30) << "icon " << i;
+        EXPECT_EQ(stray, 0) << "icon " << i;
+    }
 }
 
 } // namespace

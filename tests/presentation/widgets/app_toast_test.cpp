@@ -2,19 +2,20 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/app_toast.h"
 #include "support/event_loop.h"
+#include "support/manual_ui_clock.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace kivoru {
 namespace {
 
-using test::waitUntil;
+using namespace std::chrono_literals;
 
 class AppToastFixture : public ::testing::Test {
 protected:
@@ -49,6 +50,14 @@ protected:
     }
     void tap(AppToastView *view) { QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center()); }
 
+    // Lets the entrance of every toast shown so far run to its end.
+    void letThemIn()
+    {
+        clock.advance(std::chrono::milliseconds(AppToast::kAnimationMs));
+        ASSERT_TRUE(allShown());
+    }
+
+    test::ManualUiClock clock;
     std::unique_ptr<QWidget> window;
 };
 
@@ -57,7 +66,7 @@ TEST_F(AppToastFixture, ToastsStackUpwardsAndDropWhenTheLowestGoes)
     AppToast::show(window.get(), QStringLiteral("Board saved"), ToastType::success);
     AppToast::show(window.get(), QStringLiteral("Could not reach the server"), ToastType::error);
     AppToast::show(window.get(), QStringLiteral("Synced"));
-    ASSERT_TRUE(waitUntil(allShown));
+    letThemIn();
     QList<AppToastView *> toasts = AppToast::active();
     ASSERT_EQ(toasts.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -67,7 +76,10 @@ TEST_F(AppToastFixture, ToastsStackUpwardsAndDropWhenTheLowestGoes)
     }
 
     tap(toasts[0]);
-    ASSERT_TRUE(waitUntil([] { return AppToast::active().size() == 2; }));
+    clock.advance(280ms);
+    EXPECT_EQ(AppToast::active().size(), 3) << "the exit takes 300 ms";
+    clock.advance(20ms);
+    ASSERT_EQ(AppToast::active().size(), 2);
     toasts = AppToast::active();
     EXPECT_EQ(toasts[0]->message(), QStringLiteral("Could not reach the server"));
     EXPECT_EQ(bottomGap(toasts[0]), 24);
@@ -78,30 +90,44 @@ TEST_F(AppToastFixture, RightToLeftToastsStandAtTheLeftEdge)
 {
     setLocalizationScope(window.get(), QLocale(QStringLiteral("he")));
     AppToast::show(window.get(), QStringLiteral("הלוח נשמר"), ToastType::success);
-    ASSERT_TRUE(waitUntil(allShown));
+    letThemIn();
     AppToastView *toast = AppToast::active().constFirst();
     EXPECT_EQ(toast->geometry().left(), 24);
     EXPECT_EQ(bottomGap(toast), 24);
 }
 
-TEST_F(AppToastFixture, AToastWithoutATypeIsInformationForFourSeconds)
+// A toast stays for its duration counted from show, its 300 ms entrance included, then
+// leaves over 300 ms; without a type it is an information toast of 4 s.
+TEST_F(AppToastFixture, TheTimerDismissesTheToastAfterItsDuration)
 {
-    AppToast::show(window.get(), QStringLiteral("Hello"));
-    AppToastView *toast = AppToast::active().constFirst();
-    EXPECT_EQ(toast->type(), ToastType::info);
-    EXPECT_EQ(toast->dismissTimer()->interval(), 4000);
-    EXPECT_TRUE(toast->dismissTimer()->isActive());
-
-    AppToast::show(window.get(), QStringLiteral("Quota"), ToastType::error, std::chrono::seconds(6));
-    EXPECT_EQ(AppToast::active().constLast()->dismissTimer()->interval(), 6000);
-}
-
-TEST_F(AppToastFixture, TheTimerDismissesTheToast)
-{
-    AppToast::show(window.get(), QStringLiteral("Brief"), ToastType::info, std::chrono::milliseconds(350));
-    ASSERT_EQ(AppToast::active().size(), 1);
-    // 350 ms on screen, then 300 ms out.
-    EXPECT_TRUE(waitUntil([] { return AppToast::active().isEmpty(); }, 3000));
+    struct Case {
+        const char *name;
+        std::optional<std::chrono::milliseconds> duration;
+        std::chrono::milliseconds stays;
+    };
+    const Case cases[] = {
+        {"default", std::nullopt, 4000ms},
+        {"quota message", 6s, 6000ms},
+        {"brief", 350ms, 350ms},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.duration)
+            AppToast::show(window.get(), QStringLiteral("Quota"), ToastType::error, *c.duration);
+        else
+            AppToast::show(window.get(), QStringLiteral("Hello"));
+        ASSERT_EQ(AppToast::active().size(), 1);
+        AppToastView *toast = AppToast::active().constFirst();
+        EXPECT_EQ(toast->type(), c.duration ? ToastType::error : ToastType::info);
+        clock.advance(c.stays - 1ms);
+        EXPECT_FALSE(toast->isDismissing());
+        clock.advance(1ms);
+        EXPECT_TRUE(toast->isDismissing());
+        clock.advance(280ms);
+        EXPECT_EQ(AppToast::active().size(), 1) << "on its way out";
+        clock.advance(20ms);
+        EXPECT_TRUE(AppToast::active().isEmpty());
+    }
 }
 
 // A second tap during the exit neither restarts the exit nor removes the toast twice.
@@ -110,19 +136,20 @@ TEST_F(AppToastFixture, ATapDuringTheExitIsIgnored)
     AppToast::show(window.get(), QStringLiteral("First"));
     AppToast::show(window.get(), QStringLiteral("Second"));
     AppToast::show(window.get(), QStringLiteral("Third"));
-    ASSERT_TRUE(waitUntil(allShown));
+    letThemIn();
     AppToastView *second = AppToast::active().at(1);
     tap(second);
     EXPECT_TRUE(second->isDismissing());
-    ASSERT_TRUE(waitUntil([&] { return second->visibility() < 0.7; }));
+    clock.advance(150ms);
     const double before = second->visibility();
+    EXPECT_LT(before, 0.7);
     tap(second);
-    QCoreApplication::processEvents();
+    clock.advance(0ms);
     EXPECT_LE(second->visibility(), before) << "the exit went back to its start";
-    ASSERT_TRUE(waitUntil([] { return AppToast::active().size() == 2; }));
-    test::processPendingEvents();
-    waitUntil([] { return false; }, 400);
+    clock.advance(150ms);
     ASSERT_EQ(AppToast::active().size(), 2);
+    clock.advance(600ms);
+    ASSERT_EQ(AppToast::active().size(), 2) << "a toast went with the second exit";
     EXPECT_EQ(bottomGap(AppToast::active().at(1)), 96);
 }
 
@@ -133,7 +160,7 @@ TEST_F(AppToastFixture, ALongMessageWrapsWithin400)
         "This message is far too long to fit on one line of a toast, so it wraps onto several "
         "lines and the coloured stripe at its start grows to the full height of the toast.");
     AppToast::show(window.get(), longText, ToastType::error);
-    ASSERT_TRUE(waitUntil(allShown));
+    letThemIn();
     AppToastView *shortToast = AppToast::active().at(0);
     AppToastView *longToast = AppToast::active().at(1);
     EXPECT_LT(shortToast->width(), 200);
@@ -159,7 +186,7 @@ TEST_F(AppToastFixture, HighContrastToastsHaveABorderAndNoShadow)
         window->resize(900, 640);
         window->show();
         AppToast::show(window.get(), QStringLiteral("Look"));
-        ASSERT_TRUE(waitUntil(allShown));
+        letThemIn();
         AppToastView *toast = AppToast::active().constLast();
         const QImage box = toast->grab().toImage();
         const QColor edge = box.pixelColor(box.width() / 2, 0);
@@ -176,7 +203,8 @@ TEST_F(AppToastFixture, HighContrastToastsHaveABorderAndNoShadow)
         else
             EXPECT_NE(below.rgb(), background.rgb());
         tap(toast);
-        ASSERT_TRUE(waitUntil([] { return AppToast::active().isEmpty(); }));
+        clock.advance(std::chrono::milliseconds(AppToast::kAnimationMs));
+        ASSERT_TRUE(AppToast::active().isEmpty());
     }
 }
 
@@ -196,11 +224,31 @@ TEST_F(AppToastFixture, RendersAStackForAPerson)
                                  : QStringLiteral("No internet connection — recovering the code requires a connection"),
                        ToastType::error);
         AppToast::show(&host, he ? QStringLiteral("הלוחות סונכרנו") : QStringLiteral("Boards synced"));
-        ASSERT_TRUE(waitUntil(allShown));
+        letThemIn();
+        const QImage picture = host.grab().toImage();
         const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/toast_stack_")
             + QString::fromLatin1(locale) + QStringLiteral(".png");
-        ASSERT_TRUE(host.grab().save(path));
+        ASSERT_TRUE(picture.save(path));
         std::printf("toast stack: %s\n", qPrintable(path));
+
+        // Oldest lowest, each with its kind's stripe at the start of the reading direction
+        // and the tinted box at the other end.
+        const Argb accents[] = {0xFF66BB6A, AppPalette::light.error, AppPalette::light.info};
+        const QList<AppToastView *> toasts = AppToast::active();
+        ASSERT_EQ(toasts.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(std::string(locale) + " toast " + std::to_string(i));
+            const QRect box = toasts[i]->geometry();
+            const int y = box.center().y();
+            const QPoint stripe(he ? box.right() - 1 : box.left() + 1, y);
+            const QPoint otherEnd(he ? box.left() + 2 : box.right() - 2, y);
+            EXPECT_EQ(picture.pixelColor(stripe).rgb(), toQColor(accents[i]).rgb());
+            const QColor end = picture.pixelColor(otherEnd);
+            EXPECT_NE(end.rgb(), toQColor(accents[i]).rgb());
+            EXPECT_GT(end.lightness(), 200) << "the white box, lightly tinted";
+            if (i > 0)
+                EXPECT_LT(box.bottom(), toasts[i - 1]->geometry().top());
+        }
         for (AppToastView *view : AppToast::active())
             delete view;
     }

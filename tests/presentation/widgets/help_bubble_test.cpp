@@ -1,11 +1,12 @@
 #include "presentation/theme/app_style.h"
 #include "presentation/widgets/help_bubble.h"
 #include "support/event_loop.h"
+#include "support/manual_ui_clock.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 namespace kivoru {
 namespace {
 
+using namespace std::chrono_literals;
 using test::waitUntil;
 
 TEST(HelpBubblePlacement, FollowsTheRoomAroundTheAnchor)
@@ -105,6 +107,7 @@ protected:
         return count;
     }
 
+    test::ManualUiClock clock;
     QWidget window;
     HelpBubble *help = nullptr;
     QPushButton *button = nullptr;
@@ -113,19 +116,34 @@ protected:
     int otherClicks = 0;
 };
 
-TEST_F(HelpOverlayFixture, TheBubbleCoversTheIconFromTenAboveIt)
+// The bubble grows over 200 ms into a white box framed in the text colour, hanging from 10
+// above the icon and 20 before it.
+TEST_F(HelpOverlayFixture, TheBubbleGrowsOverTheIconFromTenAboveIt)
 {
     EXPECT_EQ(help->size(), QSize(28, 28));
     openAndWaitForListening();
-    waitUntil([] { return false; }, 250); // the 200 ms growth
     const QRectF bubble = help->openOverlay()->bubbleRect();
     EXPECT_DOUBLE_EQ(bubble.top(), 60 - 10);
     EXPECT_DOUBLE_EQ(bubble.left(), 100 - 20);
     EXPECT_LE(bubble.width(), 720);
     EXPECT_GT(bubble.height(), 30);
     EXPECT_TRUE(bubble.contains(QRectF(help->geometry()).center()));
+
+    // Points on the left edge's frame, and inside the frame before the text and at the far
+    // end; the bubble grows out of the middle of its left edge.
+    const QPoint farEnd(int(bubble.right()) - 8, int(bubble.center().y()));
+    const QPoint frame(int(bubble.left()) + 1, int(bubble.center().y()));
+    const QColor fill = toQColor(AppPalette::light.surfaceRaised);
+    const QColor border = toQColor(AppPalette::light.textPrimary);
+    EXPECT_NE(window.grab().toImage().pixelColor(farEnd).rgb(), fill.rgb()) << "nothing shows before it grows";
+
+    clock.advance(200ms);
+    const QImage grown = window.grab().toImage();
+    EXPECT_EQ(grown.pixelColor(farEnd).rgb(), fill.rgb());
+    EXPECT_EQ(grown.pixelColor(frame).rgb(), border.rgb());
+    EXPECT_EQ(grown.pixelColor(int(bubble.left()) + 8, int(bubble.center().y())).rgb(), fill.rgb());
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/help_bubble.png");
-    window.grab().save(path);
+    grown.save(path);
     std::printf("help bubble: %s\n", qPrintable(path));
 }
 
@@ -156,8 +174,10 @@ TEST_F(HelpOverlayFixture, APressAnywhereClosesTheBubbleAndStillActs)
 TEST_F(HelpOverlayFixture, ThePressThatOpensTheBubbleDoesNotCloseIt)
 {
     clickWindowAt(help->geometry().center());
+    ASSERT_NE(help->openOverlay(), nullptr);
+    // Listening starts after the first frame, when the opening press has long passed.
+    ASSERT_TRUE(waitUntil([&] { return help->openOverlay() && help->openOverlay()->isListening(); }));
     test::processPendingEvents();
-    waitUntil([] { return false; }, 100);
     EXPECT_NE(help->openOverlay(), nullptr);
     EXPECT_EQ(overlays(), 1);
 }
@@ -184,12 +204,26 @@ TEST_F(HelpOverlayFixture, TheIconTogglesItsOneBubble)
 TEST_F(HelpOverlayFixture, AnUntouchedBubbleClosesAfterEightSeconds)
 {
     openAndWaitForListening();
-    QTimer *timer = help->openOverlay()->autoCloseTimer();
-    EXPECT_EQ(timer->interval(), 8000);
-    EXPECT_TRUE(timer->isActive());
-    timer->start(20); // the same delay, shortened
-    ASSERT_TRUE(waitUntil([&] { return help->openOverlay() == nullptr; }, 2000));
+    clock.advance(7999ms);
+    EXPECT_NE(help->openOverlay(), nullptr);
+    EXPECT_EQ(overlays(), 1);
+    clock.advance(1ms);
+    EXPECT_EQ(help->openOverlay(), nullptr);
     EXPECT_EQ(overlays(), 0);
+}
+
+// Each bubble has its own delay: one closed early leaves the next its full eight seconds.
+TEST_F(HelpOverlayFixture, AClosedBubblesDelayDoesNotCloseTheNextOne)
+{
+    openAndWaitForListening();
+    clock.advance(5000ms);
+    clickWindowAt(other->geometry().center());
+    ASSERT_EQ(help->openOverlay(), nullptr);
+    openAndWaitForListening();
+    clock.advance(7999ms);
+    EXPECT_NE(help->openOverlay(), nullptr) << "the first bubble's delay ran out 5 s ago";
+    clock.advance(1ms);
+    EXPECT_EQ(help->openOverlay(), nullptr);
 }
 
 TEST_F(HelpOverlayFixture, TheBubbleGoesWithItsIcon)

@@ -2,6 +2,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/pin_pad.h"
 #include "support/event_loop.h"
+#include "support/manual_ui_clock.h"
 
 #include <QImage>
 #include <QLabel>
@@ -15,6 +16,7 @@
 namespace kivoru {
 namespace {
 
+using namespace std::chrono_literals;
 using test::waitUntil;
 
 // A shown pad in a window, with the codes it handed over.
@@ -37,8 +39,10 @@ protected:
 
     void tap(int digit) { QTest::mouseClick(pad->digitKey(digit), Qt::LeftButton); }
     void tapBackspace() { QTest::mouseClick(pad->backspaceKey(), Qt::LeftButton); }
-    void settle() { waitUntil([] { return false; }, 30); }
+    // Lets the dots' 120 ms colour change run to its end.
+    void letTheDotsFade() { clock.advance(120ms); }
 
+    test::ManualUiClock clock;
     QWidget window;
     PinPad *pad = nullptr;
     QStringList completed;
@@ -89,7 +93,7 @@ TEST_F(PinPadFixture, HandsOverFourDigitsInTapOrderOnceAndClears)
     tap(5);
     EXPECT_TRUE(completed.isEmpty()) << "the owner hears of the code only after the frame";
     ASSERT_TRUE(waitUntil([&] { return !completed.isEmpty(); }));
-    settle();
+    test::processPendingEvents();
     EXPECT_EQ(completed, QStringList{QStringLiteral("0071")});
     EXPECT_EQ(pad->filledDots(), 0);
 
@@ -121,7 +125,8 @@ TEST_F(PinPadFixture, OnlyANewErrorTextClearsAndShakes)
     pad->setErrorText(wrong);
     EXPECT_EQ(pad->filledDots(), 0);
     EXPECT_TRUE(pad->isShaking());
-    ASSERT_TRUE(waitUntil([&] { return !pad->isShaking(); }));
+    clock.advance(std::chrono::milliseconds(PinPad::kShakeMs));
+    ASSERT_FALSE(pad->isShaking());
     EXPECT_EQ(pad->shakeOffset(), 0) << "the dots come to rest exactly in place";
 
     // The same text again: no shake, digits stay.
@@ -146,13 +151,22 @@ TEST_F(PinPadFixture, TheShakeMovesTheDotsAndEndsAtRest)
     EXPECT_EQ(pad->shakeOffset(), 0);
     pad->setErrorText(QStringLiteral("Wrong code"));
     EXPECT_EQ(pad->shakeOffset(), 0) << "the shake starts from rest";
-    double widest = 0;
-    waitUntil([&] {
-        widest = std::max(widest, std::abs(pad->shakeOffset()));
-        return !pad->isShaking();
-    });
-    EXPECT_GT(widest, 2);
-    EXPECT_LE(widest, 8.5);
+    // Frame by frame for 350 ms: the dots swing both ways within 8, then stand still.
+    double rightmost = 0;
+    double leftmost = 0;
+    std::chrono::milliseconds shaken{0};
+    while (shaken + test::ManualUiClock::kFrame <= 340ms) {
+        clock.advance(test::ManualUiClock::kFrame);
+        shaken += test::ManualUiClock::kFrame;
+        ASSERT_TRUE(pad->isShaking()) << "stopped after " << shaken.count() << " ms";
+        rightmost = std::max(rightmost, pad->shakeOffset());
+        leftmost = std::min(leftmost, pad->shakeOffset());
+    }
+    clock.advance(20ms);
+    EXPECT_FALSE(pad->isShaking());
+    EXPECT_GT(rightmost, 2);
+    EXPECT_LT(leftmost, -2);
+    EXPECT_LE(std::max(rightmost, -leftmost), 8.5);
     EXPECT_EQ(pad->shakeOffset(), 0);
 }
 
@@ -197,8 +211,7 @@ TEST_F(PinPadFixture, DotsFillFromTheStartOfTheReadingDirection)
         setLocalizationScope(&window, QLocale(QString::fromLatin1(c.locale)));
         makePad(std::nullopt);
         tap(1);
-        settle();
-        waitUntil([] { return false; }, 200); // the 120 ms colour change
+        letTheDotsFade();
         const QImage dots = pad->dotRow()->grab().toImage();
         const int centreY = dots.height() / 2;
         const int rowLeft = (dots.width() - 4 * 38) / 2;
@@ -213,8 +226,8 @@ TEST_F(PinPadFixture, DotsFillFromTheStartOfTheReadingDirection)
 TEST_F(PinPadFixture, TheErrorPaintsEveryDotInTheErrorColour)
 {
     pad->setErrorText(QStringLiteral("Wrong code"));
-    waitUntil([&] { return !pad->isShaking(); });
-    waitUntil([] { return false; }, 150);
+    clock.advance(std::chrono::milliseconds(PinPad::kShakeMs));
+    ASSERT_FALSE(pad->isShaking());
     const QImage dots = pad->dotRow()->grab().toImage();
     const int rowLeft = (dots.width() - 4 * 38) / 2;
     for (int i = 0; i < 4; ++i) {
