@@ -7,6 +7,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/app_icons.h"
 #include "presentation/widgets/dialog_barrier.h"
+#include "presentation/widgets/dialog_controls.h"
 #include "presentation/widgets/pin_pad.h"
 #include "presentation/widgets/settings_heading.h"
 #include "presentation/widgets/snack_bar.h"
@@ -33,22 +34,6 @@ QString hex(Argb colour)
     return toQColor(colour).name(QColor::HexRgb);
 }
 
-QLabel *centredLabel(const TextStyleSpec &style, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    AppStyle::setTextStyle(label, style);
-    return label;
-}
-
-QPushButton *button(ButtonVariant variant, QWidget *parent)
-{
-    auto *b = new QPushButton(parent);
-    AppStyle::setButtonVariant(b, variant);
-    return b;
-}
-
 DialogBarrier::Options dialogOptions(double radius)
 {
     return {.maxWidth = 460, .inset = 24, .radius = radius};
@@ -69,7 +54,7 @@ SetPinDialog::SetPinDialog(std::function<void(std::optional<QString>)> close, QW
     column->addSpacing(24);
     // The pad of the current step goes here, at kPadIndex.
     column->addSpacing(16);
-    m_cancel = button(ButtonVariant::text, this);
+    m_cancel = variantButton(ButtonVariant::text, this);
     m_cancel->setText(l10n(this).pinLockCancel());
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_close)
@@ -161,11 +146,11 @@ QCoro::Task<bool> confirmPinRemoval(QWidget *context)
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    auto *cancel = button(ButtonVariant::text, content);
+    auto *cancel = variantButton(ButtonVariant::text, content);
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setText(t.pinLockCancel());
     QObject::connect(cancel, &QPushButton::clicked, content, [close] { close(false); });
-    auto *remove = button(ButtonVariant::filled, content);
+    auto *remove = variantButton(ButtonVariant::filled, content);
     remove->setObjectName(QStringLiteral("remove"));
     remove->setText(t.pinLockRemoveConfirm());
     remove->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; }").arg(hex(kRemoveRed)));
@@ -190,7 +175,7 @@ PinLockSection::PinLockSection(ProviderContainer &container, QWidget *parent)
     column->setAlignment(Qt::AlignTop);
     column->addSpacing(12); // under the heading, which retranslate() puts first
 
-    m_set = button(ButtonVariant::filled, this);
+    m_set = variantButton(ButtonVariant::filled, this);
     m_set->setIcon(appIcon(AppIcon::lockOutline, toQColor(p.onPrimary), 22));
     m_set->setIconSize(QSize(22, 22));
     connect(m_set, &QPushButton::clicked, this, [this] { _setOrChangePin(); });
@@ -227,11 +212,11 @@ PinLockSection::PinLockSection(ProviderContainer &container, QWidget *parent)
 
     auto *buttons = new QWidget(m_codeView);
     auto *wrap = new WrapLayout(buttons, 12, 8);
-    m_change = button(ButtonVariant::outlined, buttons);
+    m_change = variantButton(ButtonVariant::outlined, buttons);
     m_change->setIcon(appIcon(AppIcon::edit, toQColor(themeOf(this).outlinedButton.foreground), 20));
     connect(m_change, &QPushButton::clicked, this, [this] { _setOrChangePin(); });
     wrap->addWidget(m_change);
-    m_remove = button(ButtonVariant::outlined, buttons);
+    m_remove = variantButton(ButtonVariant::outlined, buttons);
     m_remove->setIcon(appIcon(AppIcon::deleteOutline, toQColor(p.error), 20));
     m_remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1; }").arg(hex(p.error)));
     connect(m_remove, &QPushButton::clicked, this, [this] { _removePin(); });

@@ -9,6 +9,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/app_icons.h"
 #include "presentation/widgets/dialog_barrier.h"
+#include "presentation/widgets/dialog_controls.h"
 #include "presentation/widgets/pin_pad.h"
 #include "presentation/widgets/progress_ring.h"
 
@@ -23,22 +24,6 @@
 namespace kivoru {
 
 namespace {
-
-QLabel *centredLabel(const TextStyleSpec &style, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    AppStyle::setTextStyle(label, style);
-    return label;
-}
-
-QPushButton *button(ButtonVariant variant, QWidget *parent)
-{
-    auto *b = new QPushButton(parent);
-    AppStyle::setButtonVariant(b, variant);
-    return b;
-}
 
 // A field that always runs left to right (addresses and codes), with its label above it.
 QLineEdit *labelledField(QLabel *&caption, QVBoxLayout *column, QWidget *parent)
@@ -133,12 +118,12 @@ void PinRecoveryForm::buildEntry()
 
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
-    m_back = button(ButtonVariant::text, m_entry);
+    m_back = variantButton(ButtonVariant::text, m_entry);
     connect(m_back, &QPushButton::clicked, this, [this] {
         if (m_onBack)
             m_onBack();
     });
-    m_signIn = button(ButtonVariant::filled, m_entry);
+    m_signIn = variantButton(ButtonVariant::filled, m_entry);
     connect(m_signIn, &QPushButton::clicked, this, [this] { _submit(); });
     m_ring = new ProgressRing(20, 2, toQColor(p.primary), m_signIn);
     m_ring->hide();
@@ -267,7 +252,7 @@ void PinRecoveryForm::_buildRevealed()
     code->setPalette(pal);
     column->addWidget(code);
     column->addSpacing(24);
-    m_unlock = button(ButtonVariant::filled, m_revealedView);
+    m_unlock = variantButton(ButtonVariant::filled, m_revealedView);
     connect(m_unlock, &QPushButton::clicked, this, [this] {
         if (m_onUnlock)
             m_onUnlock();
@@ -304,7 +289,7 @@ QWidget *PinUnlockDialog::_buildPinEntry()
     m_pad = new PinPad([this](const QString &code) { _onPinEntered(code); }, m_errorText, entry);
     column->addWidget(m_pad);
     column->addSpacing(16);
-    m_forgot = button(ButtonVariant::text, entry);
+    m_forgot = variantButton(ButtonVariant::text, entry);
     m_forgot->setText(directed(t.pinUnlockForgot(), m_forgot));
     connect(m_forgot, &QPushButton::clicked, this, [this] { showRecovery(true); });
     column->addWidget(m_forgot, 0, Qt::AlignHCenter);

@@ -1,5 +1,7 @@
 #include "presentation/splash/splash_screen.h"
 
+#include "presentation/theme/app_style.h"
+
 #include "core/theme/argb.h"
 #include "platform/router/router.h"
 #include "presentation/splash/startup_sequence.h"
@@ -22,11 +24,6 @@ constexpr Argb backgroundColor = 0xFFFAF8F5;
 constexpr Argb brandColor = 0xFF7CB67C;
 constexpr int productNameSize = 64;
 constexpr CubicCurve easeInOut{0.42, 0.0, 0.58, 1.0};
-
-QColor toColor(Argb argb)
-{
-    return QColor::fromRgba(static_cast<QRgb>(argb));
-}
 
 } // namespace
 
@@ -115,11 +112,11 @@ void SplashScreen::startSequence()
 void SplashScreen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), toColor(backgroundColor));
+    painter.fillRect(rect(), toQColor(backgroundColor));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(productFont());
-    painter.setPen(toColor(brandColor));
+    painter.setPen(toQColor(brandColor));
     painter.translate(rect().center());
     painter.scale(m_scale, m_scale);
     const QRect box(-width(), -height(), 2 * width(), 2 * height());
