@@ -88,9 +88,9 @@ RootView::RootView(ProviderContainer &container, Router &router, QWidget *parent
     m_cover = new LanguageCover(this);
     setWindowTitle(kTitle);
 
-    // Applied from the event loop, as a rebuild would be: a listener runs while the container
-    // is still making values anew, and reading them from there would find them half-made.
-    const auto changed = [this](const auto &, const auto &) { scheduleRebind(); };
+    // Applied at once: a listener runs when the change has reached every provider, so the
+    // values read here all follow it.
+    const auto changed = [this](const auto &, const auto &) { rebind(); };
     m_highContrastSub = container.listen(highContrastModeProvider, changed);
     m_colorsSub = container.listen(categoryColorOverridesProvider, changed);
     m_languageSub = container.listen(appLanguageProvider, changed);
@@ -100,10 +100,9 @@ RootView::RootView(ProviderContainer &container, Router &router, QWidget *parent
     // The session known now is the "previous" one of the first change.
     const AsyncValue<std::optional<AuthSession>> session = container.read(authSessionProvider);
     m_hadSession = session.hasValue() && session.value()->has_value();
-    m_sessionSub = container.listen(authSessionProvider,
-                                    [this](const auto &, const AsyncValue<std::optional<AuthSession>> &next) {
-                                        onSessionChange(next);
-                                    });
+    m_sessionSub = container.listen(
+        authSessionProvider,
+        [this](const auto &, const AsyncValue<std::optional<AuthSession>> &next) { onSessionChange(next); });
     rebind();
 }
 
@@ -127,20 +126,6 @@ QColor RootView::backgroundColor() const
     return toQColor(isHighContrast() ? kHighContrastBackground : kLightBackground);
 }
 
-void RootView::scheduleRebind()
-{
-    if (m_rebindPosted)
-        return;
-    m_rebindPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_rebindPosted = false;
-            rebind();
-        },
-        Qt::QueuedConnection);
-}
-
 void RootView::rebind()
 {
     // A view that retranslates may change state that leads back here; finish this pass first.
@@ -151,47 +136,54 @@ void RootView::rebind()
     if (m_container->isDisposed())
         return;
     m_rebinding = true;
-    do {
-        m_rebindAgain = false;
-        const CategoryColorSets colors = m_container->read(categoryColorOverridesProvider);
-        const AppLanguage language = m_container->read(appLanguageProvider);
-        const QLocale locale = m_container->read(appLocaleProvider);
-        const bool highContrast = m_container->read(highContrastModeProvider);
-        const bool covering = m_container->read(languageSwitchFadeProvider);
+    {
+        // A failing read must not leave the view deaf to every later change.
+        struct EndOfPass {
+            bool &flag;
+            ~EndOfPass() { flag = false; }
+        } endOfPass{m_rebinding};
+        do {
+            m_rebindAgain = false;
+            const CategoryColorSets colors = m_container->read(categoryColorOverridesProvider);
+            const AppLanguage language = m_container->read(appLanguageProvider);
+            const QLocale locale = m_container->read(appLocaleProvider);
+            const bool highContrast = m_container->read(highContrastModeProvider);
+            const bool covering = m_container->read(languageSwitchFadeProvider);
 
-        const bool colorsChanged = CategoryColors::overrides() != colors;
-        if (colorsChanged)
-            CategoryColors::setOverrides(colors);
-        const TextScript script = neutralScriptFor(language);
-        const bool scriptChanged = neutralScript() != script;
-        setNeutralScript(script);
+            const bool colorsChanged = CategoryColors::overrides() != colors;
+            if (colorsChanged)
+                CategoryColors::setOverrides(colors);
+            const TextScript script = neutralScriptFor(language);
+            const bool scriptChanged = neutralScript() != script;
+            setNeutralScript(script);
 
-        const bool themeChanged = m_highContrast != highContrast;
-        if (themeChanged)
-            applyTheme(highContrast);
+            const bool themeChanged = m_highContrast != highContrast;
+            if (themeChanged)
+                applyTheme(highContrast);
 
-        if (m_locale != locale) {
-            m_locale = locale;
-            const Qt::LayoutDirection direction =
-                locale.language() == QLocale::Hebrew || locale.language() == QLocale::Arabic ? Qt::RightToLeft
-                                                                                              : Qt::LeftToRight;
-            // Painters in Qt 6.4 take the application's direction, not the widget's.
-            QGuiApplication::setLayoutDirection(direction);
-            // The standard controls' wording first, so the scope's retranslation finds it.
-            useStandardControlTranslations(locale);
-            setLocalizationScope(this, locale);
-        }
+            if (m_locale != locale) {
+                m_locale = locale;
+                const Qt::LayoutDirection direction =
+                    locale.language() == QLocale::Hebrew || locale.language() == QLocale::Arabic
+                        ? Qt::RightToLeft
+                        : Qt::LeftToRight;
+                // Painters in Qt 6.4 take the application's direction, not the widget's.
+                QGuiApplication::setLayoutDirection(direction);
+                // The standard controls' wording first, so the scope's retranslation finds it.
+                useStandardControlTranslations(locale);
+                setLocalizationScope(this, locale);
+            }
 
-        m_cover->setColor(themeFor(highContrast).scaffoldBackground);
-        m_cover->setCovering(covering);
+            m_cover->setColor(themeFor(highContrast).scaffoldBackground);
+            m_cover->setCovering(covering);
 
-        if (colorsChanged || scriptChanged || themeChanged) {
-            for (QWidget *child : findChildren<QWidget *>())
-                child->update();
-            update();
-        }
-    } while (m_rebindAgain);
-    m_rebinding = false;
+            if (colorsChanged || scriptChanged || themeChanged) {
+                for (QWidget *child : findChildren<QWidget *>())
+                    child->update();
+                update();
+            }
+        } while (m_rebindAgain);
+    }
     Q_EMIT rebound();
 }
 
@@ -226,8 +218,8 @@ void RootView::onSessionChange(const AsyncValue<std::optional<AuthSession>> &nex
     const bool had = std::exchange(m_hadSession, has);
     if (!appInitialized || !had || has)
         return;
-    // From the event loop: the page built for "/login" may read the providers that are
-    // being updated right now.
+    // From the event loop: the change may come from inside the page that navigation would
+    // destroy (its sign-out button).
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -253,8 +245,7 @@ void RootView::resizeEvent(QResizeEvent *event)
 bool RootView::event(QEvent *event)
 {
     // The title belongs to whatever window the view is placed in.
-    if ((event->type() == QEvent::ParentChange || event->type() == QEvent::Show) &&
-        window() != this)
+    if ((event->type() == QEvent::ParentChange || event->type() == QEvent::Show) && window() != this)
         window()->setWindowTitle(kTitle);
     return QWidget::event(event);
 }

@@ -50,7 +50,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void scheduleRebind();
     void rebind();
     void applyTheme(bool highContrast);
     void onSessionChange(const AsyncValue<std::optional<AuthSession>> &next);
@@ -66,7 +65,6 @@ private:
     bool m_hadSession = false;
     bool m_rebinding = false;
     bool m_rebindAgain = false;
-    bool m_rebindPosted = false;
 
     ProviderSubscription m_highContrastSub;
     ProviderSubscription m_colorsSub;

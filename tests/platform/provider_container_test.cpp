@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -277,6 +278,66 @@ TEST(ProviderContainerTest, ContainerListenCanFireImmediatelyAndStopsWhenClosed)
     EXPECT_THAT(seen, ElementsAre("none->7", "7->8"));
 }
 
+TEST(ProviderContainerTest, AListenerReadsEveryValueAlreadyFollowingTheChange)
+{
+    // source -> mirror, source -> tens -> tensPlusOne; mirror is made before tens, so a change
+    // reaches mirror's listener while tens and tensPlusOne are still to be made anew.
+    StateProvider<int> source("sourceProvider", [](Ref &) { return 1; });
+    Provider<int> mirror("mirrorProvider", [&](Ref &ref) { return ref.watch(source); });
+    Provider<int> tens("tensProvider", [&](Ref &ref) { return ref.watch(source) * 10; });
+    Provider<int> tensPlusOne("tensPlusOneProvider", [&](Ref &ref) { return ref.watch(tens) + 1; });
+    using Listener = std::function<void(const std::optional<int> &, const int &)>;
+    struct Case {
+        const char *listened;
+        std::function<ProviderSubscription(ProviderContainer &, Listener)> listen;
+        const char *expected; // the listener's new value: then tensPlusOne, tens, mirror, source
+    };
+    const Case cases[] = {
+        {"a state provider that was set", [&](auto &c, Listener l) { return c.listen(source, l); },
+         "2: 21 20 2 2"},
+        {"a plain value made anew before a sibling", [&](auto &c, Listener l) { return c.listen(mirror, l); },
+         "2: 21 20 2 2"},
+        {"a plain value made anew", [&](auto &c, Listener l) { return c.listen(tens, l); }, "20: 21 20 2 2"},
+        {"a value two steps from the change", [&](auto &c, Listener l) { return c.listen(tensPlusOne, l); },
+         "21: 21 20 2 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.listened);
+        ProviderContainer container;
+        container.read(mirror);
+        container.read(tensPlusOne);
+        std::vector<std::string> seen;
+        // Farthest first: reading tens first would make tensPlusOne anew on the way.
+        ProviderSubscription subscription = c.listen(container, [&](const auto &, const int &next) {
+            seen.push_back(std::to_string(next) + ": " + std::to_string(container.read(tensPlusOne)) + " " +
+                           std::to_string(container.read(tens)) + " " +
+                           std::to_string(container.read(mirror)) + " " +
+                           std::to_string(container.read(source)));
+        });
+        container.read(source.notifier())->setState(2);
+        EXPECT_THAT(seen, ElementsAre(c.expected));
+    }
+}
+
+TEST(ProviderContainerTest, AListenerWaitsUntilNoValueIsBeingMade)
+{
+    // summary is made before detail and reads it: a change makes detail anew inside summary's
+    // build, and detail's listener reads summary.
+    StateProvider<int> source("sourceProvider", [](Ref &) { return 1; });
+    Provider<int> detail("detailProvider", [&](Ref &ref) { return ref.watch(source); });
+    Provider<std::string> summary("summaryProvider", [&](Ref &ref) {
+        return std::to_string(ref.watch(source)) + "/" + std::to_string(ref.read(detail));
+    });
+    ProviderContainer container;
+    ProviderSubscription summarySub = container.listen(summary, [](const auto &, const auto &) {});
+    std::vector<std::string> seen;
+    ProviderSubscription detailSub = container.listen(detail, [&](const auto &, const int &next) {
+        seen.push_back(std::to_string(next) + ": " + container.read(summary));
+    });
+    container.read(source.notifier())->setState(2);
+    EXPECT_THAT(seen, ElementsAre("2: 2/2"));
+}
+
 namespace {
 
 // Waits for the gate, then uses the Ref, as an async build that outlived its value would.
@@ -504,6 +565,54 @@ TEST(DisposalTest, DependentsGoFirstAndOtherwiseTheNewestFirst)
     EXPECT_THROW(container->read(database), ProviderStateError);
     container.reset();
     EXPECT_EQ(order.size(), 4u) << "destruction after dispose() disposes nothing twice";
+}
+
+TEST(DisposalTest, WhatAValueUsedWhileBeingMadeIsDisposedAfterIt)
+{
+    struct Case {
+        const char *use;
+        std::function<void(Ref &, const Provider<int> &)> useDatabase;
+        bool databaseFirst;
+    };
+    const auto read = [](Ref &ref, const Provider<int> &database) { ref.read(database); };
+    const auto watch = [](Ref &ref, const Provider<int> &database) { ref.watch(database); };
+    const auto listen = [](Ref &ref, const Provider<int> &database) {
+        ref.listen(database, [](const auto &, const auto &) {});
+    };
+    const Case cases[] = {
+        {"read, the repository made first", read, false},
+        {"read, the database made first", read, true},
+        {"watch, the repository made first", watch, false},
+        {"listen, the repository made first", listen, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.use);
+        std::vector<std::string> order;
+        bool closed = false;
+        Provider<int> database("databaseProvider", [&](Ref &ref) {
+            ref.onDispose([&] {
+                closed = true;
+                order.push_back("database");
+            });
+            return 1;
+        });
+        Provider<int> repository("boardRepositoryProvider", [&](Ref &ref) {
+            c.useDatabase(ref, database);
+            ref.onDispose([&] { order.push_back(closed ? "repository, database closed" : "repository"); });
+            return 2;
+        });
+        Provider<int> analytics("analyticsServiceProvider", [&](Ref &ref) {
+            ref.onDispose([&] { order.push_back("analytics"); });
+            return 3;
+        });
+        ProviderContainer container;
+        container.read(analytics);
+        if (c.databaseFirst)
+            container.read(database);
+        container.read(repository);
+        container.dispose();
+        EXPECT_THAT(order, ElementsAre("repository", "database", "analytics"));
+    }
 }
 
 TEST(DisposalTest, DestroyingTheContainerDisposesAndEndsStreams)

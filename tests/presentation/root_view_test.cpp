@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -257,6 +258,27 @@ TEST_F(RootViewTest, TheUsersCategoryColoursReplaceTheBuiltInOnes)
     settings.categoryColors = {};
     ASSERT_NO_FATAL_FAILURE(deliver(settings));
     EXPECT_EQ(CategoryColors::forCategory(WordCategory::noun), CategoryColors::defaultForCategory(WordCategory::noun));
+}
+
+TEST_F(RootViewTest, AChangeIsAppliedWholeWithinItsNotice)
+{
+    ASSERT_NO_FATAL_FAILURE(mount(settingsWith(AppLanguage::he, false)));
+    // The state at every application: the language, the look and the neutral direction
+    // must all come from the same settings record.
+    std::vector<std::string> applied;
+    QObject::connect(root, &RootView::rebound, root, [&] {
+        applied.push_back(scopeLanguageOf(page()).value_or(QString()).toStdString() +
+                          (root->isHighContrast() ? " dark " : " light ") +
+                          (scriptDirectionOf(u"12:30") == Qt::LeftToRight ? "ltr" : "rtl"));
+    });
+    ASSERT_NO_FATAL_FAILURE(deliver(settingsWith(AppLanguage::en, true)));
+    ASSERT_FALSE(applied.empty());
+    for (const std::string &state : applied)
+        EXPECT_EQ(state, "en dark ltr");
+
+    // No turn of the event loop between the flag and the raised cover.
+    container.read(languageSwitchFadeProvider.notifier())->setState(true);
+    EXPECT_TRUE(root->languageCover()->isCovering());
 }
 
 TEST_F(RootViewTest, TheRaisedCoverTakesEveryPressAndKeyUntilItIsLowered)

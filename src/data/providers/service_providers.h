@@ -30,7 +30,7 @@ extern const StateProvider<bool> languageSwitchFadeProvider;
 extern const Provider<std::shared_ptr<DefaultBoardService>> defaultBoardServiceProvider;
 // The edit history, not busy.
 extern const Provider<std::shared_ptr<UndoRedoService>> undoRedoServiceProvider;
-// Per board id: whether its history has a step to undo or redo.
+// Per board id: whether its history has a step to undo or redo; dropped once unwatched.
 extern const StreamProviderFamily<UndoRedoState, QString> undoRedoStateProvider;
 
 // The AI services over the backend client. Their type admits no service; callers then say

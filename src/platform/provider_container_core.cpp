@@ -1,10 +1,14 @@
-#include "platform/provider_container.h"
+#include "platform/provider_container_core.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <tuple>
+#include <vector>
 
 namespace kivoru {
 
@@ -62,8 +66,23 @@ void ElementBase::ensureReady()
         throw ProviderStateError("provider used after disposal: " + name().toStdString());
     if (m_building)
         throw ProviderStateError("circular dependency on " + name().toStdString());
+    if (m_built && !m_dirty && m_container.hasPendingChanges())
+        catchUp();
     if (!m_built || m_dirty)
         rebuild();
+}
+
+void ElementBase::catchUp()
+{
+    // A change on its way through the graph (read from a listener) may not have reached this
+    // value yet: what it watches is made current first, which marks it when that changed.
+    const std::vector<Edge> dependencies = m_dependencies;
+    for (const Edge &edge : dependencies) {
+        if (m_dirty)
+            return;
+        if (!edge.element->m_building && !edge.element->m_disposed)
+            edge.element->ensureReady();
+    }
 }
 
 void ElementBase::rebuild()
@@ -77,17 +96,21 @@ void ElementBase::rebuild()
     ++m_generation;
     m_ref = std::shared_ptr<Ref>(new Ref(m_container, *this));
     std::shared_ptr<Ref> ref = m_ref;
+    ++m_container.m_buildDepth;
     try {
         build(*ref);
     } catch (...) {
         reportUnhandledError(std::current_exception());
     }
+    --m_container.m_buildDepth;
     m_building = false;
     m_depth = 0;
     for (const Edge &edge : m_dependencies)
         m_depth = std::max(m_depth, edge.element->m_depth + 1);
     if (m_generation > 1)
         notifyDependents(Aspect::future);
+    if (m_container.m_buildDepth == 0)
+        m_container.deliverNotices();
 }
 
 void ElementBase::unbuild()
@@ -109,6 +132,7 @@ void ElementBase::disposeValue()
     }
     for (const Edge &edge : std::exchange(m_dependencies, {}))
         edge.element->removeDependent(*this, edge.aspect);
+    m_uses.clear();
     for (const auto &weak : std::exchange(m_ownListens, {})) {
         if (auto record = weak.lock(); record && record->element)
             record->element->removeListener(*record);
@@ -148,6 +172,18 @@ void ElementBase::addDependency(ElementBase &dependency, Aspect aspect)
     m_dependencies.push_back({&dependency, aspect});
     dependency.m_dependents.push_back({this, aspect});
     m_depth = std::max(m_depth, dependency.m_depth + 1);
+}
+
+void ElementBase::addUse(const ElementBase &used)
+{
+    if (&used == this)
+        return;
+    const ProviderIdentityLess less;
+    for (const ProviderIdentity &identity : m_uses) {
+        if (!less(identity, used.m_identity) && !less(used.m_identity, identity))
+            return;
+    }
+    m_uses.push_back(used.m_identity);
 }
 
 void ElementBase::removeDependent(ElementBase &dependent, Aspect aspect)
@@ -196,6 +232,15 @@ void ElementBase::notifyDependents(Aspect aspect)
         if (edge.aspect == aspect)
             m_container.markDirty(*edge.element);
     }
+}
+
+void ElementBase::deliverNotice(std::function<void()> notice)
+{
+    if (m_container.m_buildDepth > 0) {
+        m_container.m_notices.push_back(std::move(notice));
+        return;
+    }
+    notice();
 }
 
 } // namespace detail
@@ -331,6 +376,19 @@ void ProviderContainer::flush() noexcept
     m_flushing = false;
 }
 
+void ProviderContainer::deliverNotices()
+{
+    if (m_delivering)
+        return; // the loop below takes what was added meanwhile
+    m_delivering = true;
+    while (!m_notices.empty() && !m_disposed) {
+        std::function<void()> notice = std::move(m_notices.front());
+        m_notices.erase(m_notices.begin());
+        notice();
+    }
+    m_delivering = false;
+}
+
 void ProviderContainer::forgetDirty(detail::ElementBase &element)
 {
     std::erase(m_dirty, &element);
@@ -370,17 +428,38 @@ void ProviderContainer::dispose()
     m_disposed = true;
     m_lifetime.reset();
     m_dirty.clear();
+    m_notices.clear();
     std::vector<detail::ElementBase *> remaining;
     for (const auto &[identity, element] : m_elements)
         remaining.push_back(element.get());
     std::sort(remaining.begin(), remaining.end(),
               [](auto *a, auto *b) { return a->m_sequence < b->m_sequence; });
-    // Disposing a value drops its dependencies, which frees what it watched.
+    // A value goes before everything it watched, read or listened to: its disposal may still
+    // use them (a repository that reads the database it does not watch).
+    std::map<detail::ElementBase *, std::vector<detail::ElementBase *>> uses;
+    std::map<detail::ElementBase *, int> users;
+    for (detail::ElementBase *element : remaining) {
+        std::vector<detail::ElementBase *> &used = uses[element];
+        for (const auto &edge : element->m_dependencies)
+            used.push_back(edge.element);
+        for (const detail::ProviderIdentity &identity : element->m_uses) {
+            if (auto found = m_elements.find(identity); found != m_elements.end())
+                used.push_back(found->second.get());
+        }
+        std::sort(used.begin(), used.end(), std::less<>());
+        used.erase(std::unique(used.begin(), used.end()), used.end());
+        for (detail::ElementBase *dependency : used)
+            ++users[dependency];
+    }
     while (!remaining.empty()) {
+        // The newest value nobody left uses; should they use each other, the newest.
         auto next = std::find_if(remaining.rbegin(), remaining.rend(),
-                                 [](auto *element) { return element->m_dependents.empty(); });
+                                 [&users](auto *element) { return users[element] == 0; });
         auto position = next != remaining.rend() ? std::prev(next.base()) : std::prev(remaining.end());
-        (*position)->disposeElement();
+        detail::ElementBase *element = *position;
+        element->disposeElement();
+        for (detail::ElementBase *dependency : uses[element])
+            --users[dependency];
         remaining.erase(position);
     }
     m_elements.clear();
