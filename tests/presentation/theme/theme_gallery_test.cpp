@@ -126,7 +126,9 @@ QWidget *swatches(const AppPalette &p, QWidget *parent)
     return row;
 }
 
-QString renderGallery(const AppTheme &theme, const QString &name)
+// Saves the picture for a person to look at, and gives it to the test as drawn (another run of
+// the suite may be writing the same file).
+QImage renderGallery(const AppTheme &theme, const QString &name)
 {
     QWidget window;
     AppStyle::applyTheme(&window, theme);
@@ -146,18 +148,18 @@ QString renderGallery(const AppTheme &theme, const QString &name)
 
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/theme_gallery_")
         + name + QStringLiteral(".png");
-    window.grab().save(path);
+    const QImage image = window.grab().toImage();
+    image.save(path);
     std::printf("theme gallery: %s\n", qPrintable(path));
-    return path;
+    return image;
 }
 
 TEST(ThemeGallery, RendersBothLooksInThreeLanguages)
 {
     for (const auto &[theme, name] : {std::pair{AppTheme::light(), QStringLiteral("light")},
                                       std::pair{AppTheme::darkHighContrast(), QStringLiteral("high_contrast")}}) {
-        const QString path = renderGallery(theme, name);
-        const QImage image(path);
-        ASSERT_FALSE(image.isNull()) << path.toStdString();
+        const QImage image = renderGallery(theme, name);
+        ASSERT_FALSE(image.isNull()) << name.toStdString();
         // The corner shows the screen background of the look.
         EXPECT_EQ(image.pixelColor(2, image.height() - 2), toQColor(theme.scaffoldBackground));
     }
