@@ -92,8 +92,8 @@ public:
             return id;
         }
         m_listeners.push_back({id, sink});
-        if (m_runQueued)
-            return id; // the queued run serves it
+        if (m_runQueued || (m_running > 0 && !m_stale))
+            return id; // the queued or running run serves it: nothing was written since it began
         if (m_last && !m_stale) {
             Result copy = *m_last;
             lock.unlock();
@@ -242,6 +242,7 @@ private:
                 return; // nobody is left to read for
             m_stale = false;
             run = ++m_runsStarted;
+            ++m_running;
         }
         std::optional<Result> result;
         std::exception_ptr failure;
@@ -254,6 +255,7 @@ private:
         std::vector<StreamSink<Result>> targets;
         {
             std::lock_guard lock(m_mutex);
+            --m_running;
             if (run < m_runsDelivered)
                 return; // a newer run has delivered already
             m_runsDelivered = run;
@@ -306,6 +308,7 @@ private:
     std::optional<Result> m_last;
     std::uint64_t m_runsStarted = 0;
     std::uint64_t m_runsDelivered = 0;
+    int m_running = 0;
 };
 
 template <typename Result>
