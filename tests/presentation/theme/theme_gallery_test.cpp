@@ -21,10 +21,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRawFont>
+#include <QSet>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kivoru {
@@ -162,6 +164,16 @@ TEST(ThemeGallery, RendersBothLooksInThreeLanguages)
         ASSERT_FALSE(image.isNull()) << name.toStdString();
         // The corner shows the screen background of the look.
         EXPECT_EQ(image.pixelColor(2, image.height() - 2), toQColor(theme.scaffoldBackground));
+        // The swatch row at the top shows every colour of the look's palette.
+        const AppPalette &p = theme.palette();
+        QSet<QRgb> shown;
+        for (int y = 0; y < std::min(image.height(), 80); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                shown.insert(image.pixel(x, y));
+        for (Argb c : {p.primary, p.onPrimary, p.primaryDark, p.textPrimary, p.textSecondary, p.textMuted,
+                       p.surface, p.surfaceRaised, p.background, p.error, p.success, p.warning, p.info,
+                       p.accent})
+            EXPECT_TRUE(shown.contains(toQColor(c).rgb())) << name.toStdString() << " lacks " << std::hex << c;
     }
 }
 
