@@ -71,13 +71,16 @@ QString SplashScreen::productName() const
 
 QFont SplashScreen::productFont() const
 {
-    const QString brandFamily =
-        brandLanguageOf(this) == AppLanguage::ar ? QStringLiteral("Lalezar") : QStringLiteral("SuezOne");
+    const bool arabic = brandLanguageOf(this) == AppLanguage::ar;
     QFont font;
-    // The title faces are not shipped, so the fallbacks show: Noto Sans Arabic under its
-    // asset name and its family name, then the shipped Hebrew face for the Hebrew spelling.
-    font.setFamilies({brandFamily, QStringLiteral("NotoSansArabic"), QStringLiteral("Noto Sans Arabic"),
-                      QStringLiteral("Noto Sans Hebrew")});
+    // The face under its asset name, then under the family name its shipped file carries; Noto
+    // Sans Arabic (asset and family name) and the shipped Hebrew face are the fallbacks.
+    if (arabic)
+        font.setFamilies({QStringLiteral("Lalezar"), QStringLiteral("NotoSansArabic"),
+                          QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans Hebrew")});
+    else
+        font.setFamilies({QStringLiteral("SuezOne"), QStringLiteral("Suez One"), QStringLiteral("NotoSansArabic"),
+                          QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans Hebrew")});
     font.setPixelSize(productNameSize);
     font.setWeight(QFont::Normal);
     return font;

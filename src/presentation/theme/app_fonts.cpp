@@ -15,7 +15,7 @@ QStringList loadAppFonts()
         QStringList loaded;
         const QString dir = assetsDirectory() + QStringLiteral("/fonts/");
         for (const char *file : {"Heebo-Regular.ttf", "Heebo-Bold.ttf", "NotoSansArabic-Regular.ttf",
-                                 "NotoSansHebrew-Regular.ttf"}) {
+                                 "NotoSansHebrew-Regular.ttf", "SuezOne-Regular.ttf", "Lalezar-Regular.ttf"}) {
             const QString path = dir + QLatin1String(file);
             const int id = QFontDatabase::addApplicationFont(path);
             if (id < 0) {

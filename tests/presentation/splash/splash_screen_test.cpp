@@ -14,6 +14,10 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QCoreApplication>
+#include <QFontInfo>
+#include <QRawFont>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,11 +34,12 @@ TEST(SplashScreenTest, TheProductNameAndItsFaceFollowTheLanguage)
         const char *locale;
         QString name;
         QString family;
+        QString face; // the family that really draws
     };
     const Case cases[] = {
-        {"he", QStringLiteral("קִיבוֹרוּ"), QStringLiteral("SuezOne")},
-        {"ar", QStringLiteral("كيفورو"), QStringLiteral("Lalezar")},
-        {"en", QStringLiteral("Kivoru"), QStringLiteral("SuezOne")},
+        {"he", QStringLiteral("קִיבוֹרוּ"), QStringLiteral("SuezOne"), QStringLiteral("Suez One")},
+        {"ar", QStringLiteral("كيفورو"), QStringLiteral("Lalezar"), QStringLiteral("Lalezar")},
+        {"en", QStringLiteral("Kivoru"), QStringLiteral("SuezOne"), QStringLiteral("Suez One")},
     };
     ProviderContainer container;
     for (const Case &c : cases) {
@@ -49,6 +54,12 @@ TEST(SplashScreenTest, TheProductNameAndItsFaceFollowTheLanguage)
         EXPECT_TRUE(font.families().contains(QStringLiteral("NotoSansArabic")));
         EXPECT_EQ(font.pixelSize(), 64);
         EXPECT_EQ(font.weight(), QFont::Normal);
+        // The shipped title face itself draws every letter of the name, marks included.
+        const QFontInfo used(font);
+        EXPECT_EQ(used.family(), c.face);
+        const QRawFont raw = QRawFont::fromFont(font);
+        for (const QChar letter : c.name)
+            EXPECT_TRUE(raw.supportsCharacter(letter)) << "U+" << std::hex << int(letter.unicode());
     }
 }
 
@@ -98,6 +109,7 @@ TEST(SplashScreenTest, TheNamePulsesInTheBrandColourOnTheWarmBackground)
     EXPECT_GT(splash->scale(), SplashScreen::kMinScale + 0.05) << "and grows again";
     EXPECT_TRUE(splash->isPulsing());
 
+    largest.save(QCoreApplication::applicationDirPath() + QStringLiteral("/splash_largest.png"));
     EXPECT_EQ(largest.pixel(2, 2), 0xFFFAF8F5u);
     int brandPixels = 0;
     for (int y = 0; y < largest.height(); ++y)
