@@ -241,6 +241,7 @@ const sqlite::Connection &DatabaseConnection::openedConnection()
     // Watched from here on: the schema work above is nobody's update.
     sqlite3_set_authorizer(m_connection.handle(), &DatabaseConnection::authorize, this);
     sqlite3_rollback_hook(m_connection.handle(), &DatabaseConnection::onRollback, this);
+    sqlite3_commit_hook(m_connection.handle(), &DatabaseConnection::onCommit, this);
     m_state = DatabaseState::open;
     return m_connection;
 }
@@ -284,18 +285,32 @@ int DatabaseConnection::authorize(void *self, int action, const char *first, con
         const QString table = QString::fromUtf8(first);
         const WriteKeys *keys = connection->m_writeKeys;
         if (keys && keys->table == table)
-            connection->m_touched.addKeys(table, keys->keys);
+            connection->m_pending.addKeys(table, keys->keys);
         else
-            connection->m_touched.addWhole(table);
+            connection->m_pending.addWhole(table);
     }
     return SQLITE_OK;
 }
 
-void DatabaseConnection::onRollback(void *self) { static_cast<DatabaseConnection *>(self)->m_touched.clear(); }
+// What the committing transaction wrote becomes a change; a rollback drops only what was still
+// pending, so a statement that fails after earlier statements committed (autocommit mode) keeps
+// their notice.
+int DatabaseConnection::onCommit(void *self)
+{
+    auto *connection = static_cast<DatabaseConnection *>(self);
+    connection->m_touched.merge(connection->m_pending);
+    connection->m_pending.clear();
+    return 0;
+}
+
+void DatabaseConnection::onRollback(void *self) { static_cast<DatabaseConnection *>(self)->m_pending.clear(); }
 
 void DatabaseConnection::reportUpdates()
 {
     m_writeKeys = nullptr;
+    // Prepared but never committed (a work that stopped before running it): nothing changed.
+    if (m_connection.isOpen() && sqlite3_get_autocommit(m_connection.handle()))
+        m_pending.clear();
     if (m_touched.isEmpty() || !m_connection.isOpen() || !sqlite3_get_autocommit(m_connection.handle()))
         return;
     const TableChanges changes = std::exchange(m_touched, {});

@@ -240,6 +240,7 @@ private:
     void reportUpdates();
     static int authorize(void *self, int action, const char *first, const char *second, const char *database,
                          const char *trigger);
+    static int onCommit(void *self);
     static void onRollback(void *self);
     // Read worker.
     const sqlite::Connection &openedReadConnection();
@@ -253,7 +254,8 @@ private:
     // Write worker only.
     sqlite::Connection m_connection;
     std::exception_ptr m_failure;
-    TableChanges m_touched;
+    TableChanges m_pending; // written by statements of the open transaction
+    TableChanges m_touched; // committed, not reported yet
     const WriteKeys *m_writeKeys = nullptr;
     // Written by the write worker before the read lane opens; read by the read worker after.
     QString m_path;

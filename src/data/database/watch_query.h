@@ -84,6 +84,11 @@ public:
     // Listener thread.
     std::uint64_t addListener(const StreamSink<Result> &sink)
     {
+        // Held while a result is chosen and pushed, so that pushes reach a listener in the
+        // order their results were chosen. It is recursive for a listener that reacts at once on
+        // this thread; such a listener must not wait here for the read lane (listeners react
+        // through the event loop and coroutines, never by blocking).
+        std::lock_guard delivering(m_deliver);
         std::unique_lock lock(m_mutex);
         const std::uint64_t id = ++m_nextListener;
         if (m_closed) {
@@ -92,8 +97,8 @@ public:
             return id;
         }
         m_listeners.push_back({id, sink});
-        if (m_runQueued || (m_running > 0 && !m_stale))
-            return id; // the queued or running run serves it: nothing was written since it began
+        if (aRunWillServeLocked())
+            return id;
         if (m_last && !m_stale) {
             Result copy = *m_last;
             lock.unlock();
@@ -131,12 +136,15 @@ public:
 
     void resume(std::uint64_t id)
     {
+        std::lock_guard delivering(m_deliver);
         std::unique_lock lock(m_mutex);
         Listener *listener = find(id);
         if (!listener)
             return;
         listener->paused = false;
         if (!std::exchange(listener->missed, false))
+            return;
+        if (aRunWillServeLocked())
             return;
         if (m_last && !m_stale) {
             Result copy = *m_last;
@@ -145,8 +153,6 @@ public:
             sink.add(std::move(copy));
             return;
         }
-        if (m_runQueued)
-            return;
         m_runQueued = true;
         lock.unlock();
         post();
@@ -199,6 +205,13 @@ private:
         bool paused = false;
         bool missed = false;
     };
+
+    // A run queued, or one under way that began after the last write and is newer than what
+    // was delivered last, will reach every unpaused listener with a current result.
+    bool aRunWillServeLocked() const
+    {
+        return m_runQueued || (m_running > 0 && !m_stale && m_runsStarted > m_runsDelivered);
+    }
 
     Listener *find(std::uint64_t id)
     {
@@ -253,6 +266,7 @@ private:
         }
 
         std::vector<StreamSink<Result>> targets;
+        std::lock_guard delivering(m_deliver);
         {
             std::lock_guard lock(m_mutex);
             --m_running;
@@ -281,6 +295,7 @@ private:
     void failed(std::exception_ptr failure, bool neverStarted)
     {
         std::vector<StreamSink<Result>> targets;
+        std::lock_guard delivering(m_deliver);
         {
             std::lock_guard lock(m_mutex);
             if (neverStarted)
@@ -299,6 +314,7 @@ private:
     const WatchScope m_scope;
     const Read m_read;
 
+    std::recursive_mutex m_deliver; // taken before m_mutex, never after it
     std::mutex m_mutex;
     std::vector<Listener> m_listeners;
     std::uint64_t m_nextListener = 0;

@@ -427,8 +427,16 @@ QCoro::Task<> BoardRepositoryImpl::materializeSyncedBoard(BoardEntity board, std
     QFuture<void> written = database->transaction(
         [boardsTable, tilesTable, boardRecord, tileRecords, receivedIds, boardId](DatabaseSession &session) {
             session.execute(upsertCommand(*boardsTable, boardRecord));
-            // Every tile write below belongs to this board.
-            const auto keyed = session.keyWrites(QStringLiteral("tiles"), {boardId});
+            // The tile writes below change this board's tiles, and those of any board that held
+            // a received tile until now.
+            QSet<QString> boards{boardId};
+            for (const QString &tileId : receivedIds) {
+                const sqlite::ResultSet holder =
+                    session.select(QStringLiteral("SELECT board_id FROM tiles WHERE id = ?"), {tileId});
+                if (holder.size() > 0)
+                    boards.insert(holder.row(0).columnText(0));
+            }
+            const auto keyed = session.keyWrites(QStringLiteral("tiles"), boards);
             for (const TilesCompanion &record : tileRecords)
                 session.execute(upsertCommand(*tilesTable, record));
             const QSet<QString> received(receivedIds.begin(), receivedIds.end());

@@ -175,7 +175,7 @@ TEST_F(DatabaseConcurrencyTest, AQueuedWorkWhoseFutureWasCancelledDoesNotRun)
         cancelled = db->execute(QStringLiteral("UPDATE boards SET name = 'dropped' WHERE id = 'a'"));
         cancelled.cancel();
     }
-    test::waitUntil([&] { return cancelled.isFinished(); }, 5000);
+    EXPECT_TRUE(test::waitUntil([&] { return cancelled.isFinished(); }, 5000));
     EXPECT_EQ(await(dao->getBoardById(QStringLiteral("a")))->name, "Board a");
 }
 
@@ -348,6 +348,51 @@ TEST_F(DatabaseConcurrencyTest, AnAbandonedRunIsDroppedAndAPausedListenerCatches
     }
     await(dao->getBoardById(QStringLiteral("a")));
     EXPECT_EQ(reads->load(), 0);
+}
+
+TEST_F(DatabaseConcurrencyTest, AStatementThatFailsAfterAnotherCommittedKeepsThatOnesNotice)
+{
+    Recorder<std::optional<Board>> watched(dao->watchBoardById(QStringLiteral("a")));
+    ASSERT_TRUE(watched.waitForValues(1));
+    int notices = 0;
+    QObject::connect(db.get(), &AppDatabase::tablesUpdated, [&] { ++notices; });
+
+    // Outside a transaction each statement commits on its own: the rename stands.
+    EXPECT_NE(test::failureOf(db->run([](DatabaseSession &session) {
+                  session.execute(QStringLiteral("UPDATE boards SET name = 'changed' WHERE id = 'a'"));
+                  session.execute(QStringLiteral("UPDATE boards SET id = NULL WHERE id = 'a'"));
+              })),
+              nullptr);
+    ASSERT_TRUE(watched.waitForValues(2));
+    EXPECT_EQ(watched.last()->name, "changed");
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(DatabaseConcurrencyTest, AListenerResumingWhileANewerRunIsComingGetsOnlyThatRunsResult)
+{
+    Recorder<Rows> paused(tiles->watchTilesForBoard(QStringLiteral("a")));
+    Recorder<Rows> active(tiles->watchTilesForBoard(QStringLiteral("a")));
+    ASSERT_TRUE(paused.waitForValues(1));
+    ASSERT_TRUE(active.waitForValues(1));
+
+    paused.subscription().pause();
+    await(tiles->insertTile(tileRecord("t1", "a"))); // delivered to the active listener only
+    ASSERT_TRUE(active.waitForValues(2));
+    {
+        LaneBlock block(*db, DatabaseLane::read);
+        await(tiles->insertTile(tileRecord("t2", "a"))); // its run waits behind the block
+        // What the paused listener missed is older than the run that is coming.
+        paused.subscription().resume();
+        test::processPendingEvents();
+    }
+    ASSERT_TRUE(active.waitForValues(3));
+    ASSERT_TRUE(paused.waitForValues(2));
+    await(dao->getBoardById(QStringLiteral("a")));
+    test::processPendingEvents();
+    std::vector<std::size_t> sizes;
+    for (const Rows &rows : paused.values)
+        sizes.push_back(rows.size());
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{0, 2}));
 }
 
 } // namespace

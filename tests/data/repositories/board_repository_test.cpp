@@ -432,6 +432,24 @@ TEST_F(BoardRepositoryTest, BoardsMadeAtTheSameMomentTakeDistinctOrders)
     EXPECT_EQ(copies, (std::vector<int>{4, 5}));
 }
 
+TEST_F(BoardRepositoryTest, AReceivedTileThatLeftItsBoardUpdatesThatBoardsTileList)
+{
+    create(boardOf(QStringLiteral("x")));
+    runTask(repository->materializeSyncedBoard(boardOf(QStringLiteral("x")), {tileOf(QStringLiteral("t"), QStringLiteral("x"))},
+                                               true, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                               atSecond(1'700'000'100)));
+    Recorder<std::vector<Tile>> onX(tileDao->watchTilesForBoard(QStringLiteral("x")));
+    ASSERT_TRUE(onX.waitForValues(1));
+    ASSERT_EQ(onX.last().size(), 1u);
+
+    // The server now has the tile on board y.
+    runTask(repository->materializeSyncedBoard(boardOf(QStringLiteral("y")), {tileOf(QStringLiteral("t"), QStringLiteral("y"))},
+                                               true, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                               atSecond(1'700'000'200)));
+    ASSERT_TRUE(onX.waitForValues(2));
+    EXPECT_TRUE(onX.last().empty());
+}
+
 QCoro::Task<bool> answerWhenReleased(QFuture<bool> answer)
 {
     const bool value = co_await answer;
