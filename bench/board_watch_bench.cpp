@@ -23,6 +23,7 @@
 #include "data/models/tile_mapper.h"
 #include "data/models/watch_entities.h"
 
+#include "event_loop_wait.h"
 #include "median_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -56,29 +57,6 @@ const QString kRename = QStringLiteral("UPDATE tiles SET word_hebrew = ?, update
 
 using Clock = std::chrono::steady_clock;
 using TileList = std::vector<TileEntityPtr>;
-
-// Sleeps in the event loop until `done` holds, as an idle interface thread would.
-void waitFor(const std::function<bool()> &done)
-{
-    QEventLoop loop;
-    while (!done())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-// Waits as a coroutine awaiting the future would: woken by the watcher's finished signal.
-template <typename T>
-T awaitFuture(QFuture<T> future)
-{
-    QFutureWatcher<T> watcher;
-    bool finished = false;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, [&finished] { finished = true; });
-    watcher.setFuture(future);
-    waitFor([&] { return finished; });
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
-        return future.result();
-}
 
 QString tileId(int index)
 {

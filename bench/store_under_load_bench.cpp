@@ -23,6 +23,7 @@
 #include "data/models/watch_entities.h"
 #include "data/repositories/tile_repository_impl.h"
 
+#include "event_loop_wait.h"
 #include "median_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -54,28 +55,6 @@ const QString kBoardId = QStringLiteral("board-main");
 
 using Clock = std::chrono::steady_clock;
 using TileList = std::vector<TileEntityPtr>;
-
-void waitFor(const std::function<bool()> &done)
-{
-    QEventLoop loop;
-    while (!done())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-// Waits as a coroutine awaiting the future would: woken by the watcher's finished signal.
-template <typename T>
-T awaitFuture(QFuture<T> future)
-{
-    QFutureWatcher<T> watcher;
-    bool finished = false;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, [&finished] { finished = true; });
-    watcher.setFuture(future);
-    waitFor([&] { return finished; });
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
-        return future.result();
-}
 
 void runTask(QCoro::Task<> task)
 {
@@ -166,6 +145,23 @@ struct Store {
     }
 };
 
+// A screen-like listener of the board's tiles, holding the list it got last.
+struct Watcher {
+    TileList latest;
+    int lists = 0;
+    Subscription subscription;
+
+    explicit Watcher(Store &s)
+        : subscription(s.watchTiles().listen([this](const TileList &list) {
+              latest = list;
+              ++lists;
+          }))
+    {
+        waitFor([this] { return lists == 1; });
+    }
+    ~Watcher() { subscription.cancel(); }
+};
+
 Store &store()
 {
     static Store instance;
@@ -198,13 +194,9 @@ void BM_ScreenReadBehindSync(benchmark::State &state)
 void BM_CommitToWatcher(benchmark::State &state)
 {
     Store &s = store();
-    TileList latest;
-    int lists = 0;
-    Subscription subscription = s.watchTiles().listen([&](const TileList &list) {
-        latest = list;
-        ++lists;
-    });
-    waitFor([&] { return lists == 1; });
+    Watcher watcher(s);
+    const TileList &latest = watcher.latest;
+    const int &lists = watcher.lists;
     int word = 0;
     for (auto _ : state) {
         const int before = lists;
@@ -219,7 +211,6 @@ void BM_CommitToWatcher(benchmark::State &state)
         awaitFuture(write);
         state.SetIterationTime(std::chrono::duration<double>(end - *committed).count());
     }
-    subscription.cancel();
 }
 
 void BM_RawRead(benchmark::State &state)
@@ -238,13 +229,9 @@ int reorderLists = -1;
 void BM_ReorderTiles(benchmark::State &state)
 {
     Store &s = store();
-    TileList latest;
-    int lists = 0;
-    Subscription subscription = s.watchTiles().listen([&](const TileList &list) {
-        latest = list;
-        ++lists;
-    });
-    waitFor([&] { return lists == 1; });
+    Watcher watcher(s);
+    const TileList &latest = watcher.latest;
+    const int &lists = watcher.lists;
     std::vector<TileEntity> board;
     for (const TileEntityPtr &tile : latest)
         board.push_back(*tile);
@@ -265,7 +252,6 @@ void BM_ReorderTiles(benchmark::State &state)
         QCoreApplication::processEvents();
         reorderLists = std::max(reorderLists, lists - before);
     }
-    subscription.cancel();
 }
 
 #define KIVORU_LOAD_BENCH(name, iterations)                                                                        \

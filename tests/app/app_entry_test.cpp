@@ -57,6 +57,17 @@ bool isInside(const QWidget *widget, const QWidget *ancestor)
 
 using test::ScopedDataDirectory;
 
+// A data directory below a plain file in `dir`: it can never be made.
+QString unmakeableDataDirectory(const QTemporaryDir &dir)
+{
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot make the blocking file");
+    file.close();
+    return blocker + QStringLiteral("/data");
+}
+
 class AppEntryTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -172,13 +183,8 @@ TEST_F(AppEntryTest, TheAppIsMountedWhetherOrNotAnalyticsCouldBeSetUp)
 
 TEST_F(AppEntryTest, WhenMediaStorageCannotBePreparedAMessageShowsAndNothingIsMounted)
 {
-    // A data directory below a plain file can never be made.
     QTemporaryDir dir;
-    const QString blocker = dir.filePath(QStringLiteral("blocker"));
-    QFile file(blocker);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    const ScopedDataDirectory data(blocker + QStringLiteral("/data"));
+    const ScopedDataDirectory data(unmakeableDataDirectory(dir));
     DebugLogService::shared().clear();
     QWidget view;
 
@@ -280,11 +286,7 @@ TEST_F(AppEntryTest, AFailedStartEndsTheProgramWithAFailureCode)
 TEST_F(AppEntryTest, WhenMediaStorageCannotBePreparedTheProgramEndsWithAFailureCode)
 {
     QTemporaryDir dir;
-    const QString blocker = dir.filePath(QStringLiteral("blocker"));
-    QFile file(blocker);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    const ScopedDataDirectory data(blocker + QStringLiteral("/data"));
+    const ScopedDataDirectory data(unmakeableDataDirectory(dir));
     QWidget view;
     PluginRegistry plugins;
     // The message stays until the window is closed; closing it ends the loop with 0.

@@ -46,8 +46,6 @@ bool TableChanges::touches(const QString &table, const std::optional<QString> &k
     return found->whole || !key || found->keys.contains(*key);
 }
 
-bool TableChanges::operator==(const TableChanges &other) const { return m_entries == other.m_entries; }
-
 WatchScope::WatchScope(const QSet<QString> &tables)
 {
     for (const QString &table : tables)

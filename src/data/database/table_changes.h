@@ -27,13 +27,11 @@ public:
     // True when a write may have changed rows of `table`; with a key, rows under that key.
     bool touches(const QString &table, const std::optional<QString> &key = std::nullopt) const;
 
-    bool operator==(const TableChanges &other) const;
 
 private:
     struct Entry {
         bool whole = false;
         QSet<QString> keys;
-        bool operator==(const Entry &other) const = default;
     };
     QHash<QString, Entry> m_entries;
 };

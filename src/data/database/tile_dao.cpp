@@ -164,12 +164,17 @@ std::int64_t TileStatements::maxSortOrder(const QString &boardId) const
     return result.size() == 0 ? -1 : result.row(0).columnInt64(0);
 }
 
-std::optional<QString> TileStatements::boardOf(const QString &tileId) const
+QSet<QString> TileStatements::boardsHolding(std::span<const QString> tileIds) const
 {
-    const sqlite::ResultSet result = m_session->select(QStringLiteral("SELECT board_id FROM tiles WHERE id = ?"), {tileId});
-    if (result.size() == 0)
-        return std::nullopt;
-    return result.row(0).columnText(0);
+    QSet<QString> boards;
+    sqlite::Statement select = m_session->connection().prepare(QStringLiteral("SELECT board_id FROM tiles WHERE id = ?"));
+    for (const QString &id : tileIds) {
+        select.bindAll({id});
+        if (select.step())
+            boards.insert(select.columnText(0));
+        select.reset();
+    }
+    return boards;
 }
 
 void TileStatements::insert(const TilesCompanion &tile) const
@@ -190,9 +195,7 @@ void TileStatements::update(const TilesCompanion &tile) const
     if (!command)
         return;
     // A tile that moves changes the lists of both boards.
-    QSet<QString> boards;
-    if (const std::optional<QString> current = boardOf(tile.id.value()))
-        boards.insert(*current);
+    QSet<QString> boards = boardsHolding({&tile.id.value(), 1});
     if (tile.boardId.isPresent())
         boards.insert(tile.boardId.value());
     const auto keyed = m_session->keyWrites(tilesTable, boards);
@@ -201,9 +204,7 @@ void TileStatements::update(const TilesCompanion &tile) const
 
 void TileStatements::softDelete(const QString &id) const
 {
-    QSet<QString> boards;
-    if (const std::optional<QString> board = boardOf(id))
-        boards.insert(*board);
+    const QSet<QString> boards = boardsHolding({&id, 1});
     const sqlite::Value now = nowValue();
     const auto keyed = m_session->keyWrites(tilesTable, boards);
     m_session->execute(QStringLiteral("UPDATE tiles SET deleted_at = ?, updated_at = ? WHERE id = ?"), {now, now, id});

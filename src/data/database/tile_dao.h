@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kivoru {
@@ -41,8 +42,10 @@ public:
     // Stamps the board's updated_at with now, live or not; nothing else changes.
     void touchBoard(const QString &boardId) const;
 
+    // The boards that hold these tiles now (deleted tiles included); ids of no tile add nothing.
+    QSet<QString> boardsHolding(std::span<const QString> tileIds) const;
+
 private:
-    std::optional<QString> boardOf(const QString &tileId) const;
 
     const DatabaseSession *m_session;
     const TilesTable *m_table;

@@ -297,12 +297,10 @@ QCoro::Task<> BoardRepositoryImpl::updateBoardOrders(std::vector<QString> ids, s
 QCoro::Task<> BoardRepositoryImpl::moveBoardsToFolder(std::vector<QString> ids, OptionalText folderId)
 {
     auto dao = m_boards;
-    AppDatabase *database = &dao->database();
-    const BoardsTable *boardsTable = &database->boards();
-    QFuture<void> moved = database->transaction([ids, folderId, boardsTable](DatabaseSession &session) {
+    QFuture<void> moved = unitOfWork(dao->database(), [ids, folderId](UnitOfWork &work) {
         std::optional<Board> folder;
         if (folderId) {
-            folder = BoardStatements(session, *boardsTable).liveBoard(*folderId);
+            folder = work.boards.liveBoard(*folderId);
             if (!folder || !folder->isFolder)
                 throw BoardStateError("Folder is no longer available");
         }
@@ -312,7 +310,7 @@ QCoro::Task<> BoardRepositoryImpl::moveBoardsToFolder(std::vector<QString> ids, 
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            const std::optional<Board> board = BoardStatements(session, *boardsTable).liveBoard(id);
+            const std::optional<Board> board = work.boards.liveBoard(id);
             if (!board || board->isFolder || board->isLocked || board->remoteRole == receivedRole
                 || board->remoteRole == builtinRole)
                 throw BoardStateError("Board cannot be moved");
@@ -323,7 +321,7 @@ QCoro::Task<> BoardRepositoryImpl::moveBoardsToFolder(std::vector<QString> ids, 
                 throw BoardStateError("Folder belongs to another collection");
             if (board->folderId == folderId)
                 continue;
-            session.execute(QStringLiteral("UPDATE boards SET folder_id = ?, updated_at = ? WHERE id = ?"),
+            work.session.execute(QStringLiteral("UPDATE boards SET folder_id = ?, updated_at = ? WHERE id = ?"),
                             {table_record::toSqlValue(folderId), now, id});
         }
     });
@@ -429,13 +427,8 @@ QCoro::Task<> BoardRepositoryImpl::materializeSyncedBoard(BoardEntity board, std
             session.execute(upsertCommand(*boardsTable, boardRecord));
             // The tile writes below change this board's tiles, and those of any board that held
             // a received tile until now.
-            QSet<QString> boards{boardId};
-            for (const QString &tileId : receivedIds) {
-                const sqlite::ResultSet holder =
-                    session.select(QStringLiteral("SELECT board_id FROM tiles WHERE id = ?"), {tileId});
-                if (holder.size() > 0)
-                    boards.insert(holder.row(0).columnText(0));
-            }
+            QSet<QString> boards = TileStatements(session, *tilesTable).boardsHolding(receivedIds);
+            boards.insert(boardId);
             const auto keyed = session.keyWrites(QStringLiteral("tiles"), boards);
             for (const TilesCompanion &record : tileRecords)
                 session.execute(upsertCommand(*tilesTable, record));

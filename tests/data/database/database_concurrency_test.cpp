@@ -236,8 +236,9 @@ TEST_F(DatabaseConcurrencyTest, ABoardsTileWatchRunsOnlyForWritesThatMayChangeIt
         await(dao->getBoardById(QStringLiteral("a")));
         expected += step.runs ? 2 : 1;
         EXPECT_EQ(readsRun(), expected);
-        if (step.runs)
+        if (step.runs) {
             EXPECT_TRUE(watched.waitForValues(valuesBefore + 1));
+        }
         test::processPendingEvents();
         EXPECT_EQ(watched.values.size(), valuesBefore + (step.runs ? 1 : 0));
     }
