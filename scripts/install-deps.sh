@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core fonts-noto-core
   xvfb xauth imagemagick
+  qt6-image-formats-plugins
 )
 
 SUDO=""

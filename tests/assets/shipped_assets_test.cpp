@@ -1,0 +1,409 @@
+// Checks the asset tree that ships with the program: every data file in the format its reader
+// expects, every picture, clip and poster present, and a licence for every file.
+
+#include "core/json.h"
+#include "data/repositories/hebrew_word_forms.h"
+#include "data/services/concept_catalog.h"
+#include "data/services/word_list_rows.h"
+#include "domain/enums.h"
+#include "platform/app_directories.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace kivoru {
+namespace {
+
+// Own numbers the alias group of three pictures uses; either all three ship as one picture or
+// none is used.
+const std::set<int> aliasGroup{23, 12847, 13372};
+
+QString assetPath(const QString &relative) { return assetsDirectory() + QLatin1Char('/') + relative; }
+
+QByteArray readAsset(const QString &relative)
+{
+    QFile file(assetPath(relative));
+    if (!file.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "cannot read " << relative.toStdString();
+    return file.readAll();
+}
+
+Json parseAsset(const QString &relative)
+{
+    const QByteArray bytes = readAsset(relative);
+    Json value = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (value.is_discarded())
+        ADD_FAILURE() << relative.toStdString() << " is not valid JSON";
+    return value;
+}
+
+QString text(const Json &value) { return QString::fromStdString(value.get<std::string>()); }
+
+QString stripHebrewMarks(QString word)
+{
+    static const QRegularExpression marks(QStringLiteral("[\\x{0591}-\\x{05C7}]"));
+    return word.remove(marks);
+}
+
+bool isWordCategoryName(const QString &name)
+{
+    for (std::string_view known : EnumTraits<WordCategory>::names)
+        if (name == QLatin1String(known.data(), qsizetype(known.size())))
+            return true;
+    return false;
+}
+
+// Catalogue categories beyond the program's own.
+bool isCatalogueCategory(const QString &name)
+{
+    return isWordCategoryName(name) || name == QLatin1String("social") || name == QLatin1String("question");
+}
+
+std::string where(const char *file, std::size_t index) { return std::string(file) + "[" + std::to_string(index) + "]"; }
+
+class ShippedAssets : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        hebrew = new Json(parseAsset(QStringLiteral("data/words.json")));
+        arabic = new Json(parseAsset(QStringLiteral("data/words.ar.json")));
+        english = new Json(parseAsset(QStringLiteral("data/words.en.json")));
+        idMap = new Json(parseAsset(QStringLiteral("data/kivoru_id_map.json")));
+        pictograms = new Json(parseAsset(QStringLiteral("data/kivoru_pictograms.json")));
+        concepts = new Json(parseAsset(QStringLiteral("data/kivoru_concepts.json")));
+        clips = new Json(parseAsset(QStringLiteral("data/animated_pictograms.json")));
+    }
+    static void TearDownTestSuite()
+    {
+        for (Json *j : {hebrew, arabic, english, idMap, pictograms, concepts, clips})
+            delete j;
+    }
+
+    // Every own number a shipped file uses for a picture.
+    static std::map<int, std::string> ownIdsInUse()
+    {
+        std::map<int, std::string> used;
+        for (const auto &[list, name] : {std::pair{hebrew, "words.json"}, {arabic, "words.ar.json"},
+                                         {english, "words.en.json"}})
+            for (std::size_t i = 0; i < list->size(); ++i)
+                if (const auto id = json::optInt((*list)[i], "kivoru_id"))
+                    used.emplace(int(*id), where(name, i));
+        for (const Json &conceptJson : (*concepts)["concepts"])
+            for (const Json &artwork : conceptJson["images"])
+                used.emplace(artwork["kivoru_id"].get<int>(), "concept " + conceptJson["id"].get<std::string>());
+        for (std::size_t i = 0; i < clips->size(); ++i)
+            used.emplace((*clips)[i]["id"].get<int>(), where("animated_pictograms.json", i));
+        return used;
+    }
+
+    static std::set<int> shippedIds()
+    {
+        std::set<int> ids;
+        for (const Json &id : *pictograms)
+            ids.insert(id.get<int>());
+        return ids;
+    }
+
+    static inline Json *hebrew = nullptr;
+    static inline Json *arabic = nullptr;
+    static inline Json *english = nullptr;
+    static inline Json *idMap = nullptr;
+    static inline Json *pictograms = nullptr;
+    static inline Json *concepts = nullptr;
+    static inline Json *clips = nullptr;
+};
+
+TEST_F(ShippedAssets, TheWordTableSeederReadsTheHebrewList)
+{
+    std::vector<WordListRow> rows;
+    ASSERT_NO_THROW(rows = readWordListRows(readAsset(QStringLiteral("data/words.json"))));
+    EXPECT_GE(rows.size(), 1000u);
+
+    std::set<std::pair<QString, QString>> seen;
+    std::size_t verbs = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const WordListRow &row = rows[i];
+        const Json &entry = (*hebrew)[i];
+        EXPECT_EQ(row.wordHebrew, row.wordHebrew.trimmed()) << where("words.json", i);
+        EXPECT_FALSE(row.wordHebrew.isEmpty()) << where("words.json", i);
+        EXPECT_EQ(stripHebrewMarks(row.wordHebrew), row.wordHebrew) << where("words.json", i);
+        EXPECT_TRUE(isCatalogueCategory(row.category)) << where("words.json", i) << " " << row.category.toStdString();
+        EXPECT_TRUE(seen.insert({row.wordHebrew, row.category}).second)
+            << where("words.json", i) << " repeats " << row.wordHebrew.toStdString();
+        // A picture path names the entry's own picture, and no picture means no path.
+        const QString expectedPath =
+            row.kivoruId ? QStringLiteral("assets/images/kivoru/%1.png").arg(*row.kivoruId) : QString();
+        EXPECT_EQ(row.imagePath, expectedPath) << where("words.json", i);
+        ASSERT_TRUE(entry.contains("tags") && entry["tags"].is_array()) << where("words.json", i);
+        ASSERT_TRUE(entry.contains("categories") && entry["categories"].is_array()) << where("words.json", i);
+        EXPECT_FALSE(entry["categories"].empty()) << where("words.json", i);
+        if (row.category == QLatin1String("noun")) {
+            EXPECT_FALSE(json::optString(entry, "plural").value_or(QString()).isEmpty()) << where("words.json", i);
+        }
+        if (row.category == QLatin1String("verb"))
+            ++verbs;
+    }
+    EXPECT_GE(verbs, 150u);
+}
+
+TEST_F(ShippedAssets, EveryTypedFormLeadsToAWordOfTheList)
+{
+    QSet<QString> words;
+    for (const Json &entry : *hebrew)
+        words.insert(text(entry["word_hebrew"]));
+    for (const QString &target : hebrewRedirects())
+        EXPECT_TRUE(words.contains(target)) << target.toStdString();
+}
+
+TEST_F(ShippedAssets, ArabicAndEnglishListsGiveEveryHebrewEntryItsWord)
+{
+    for (const auto &[list, name] : {std::pair{arabic, "words.ar.json"}, {english, "words.en.json"}}) {
+        ASSERT_TRUE(list->is_array()) << name;
+        ASSERT_EQ(list->size(), hebrew->size()) << name;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const Json &entry = (*list)[i];
+            const Json &source = (*hebrew)[i];
+            const QString word = json::optString(entry, "word").value_or(QString());
+            EXPECT_FALSE(word.isEmpty()) << where(name, i);
+            EXPECT_EQ(word, word.trimmed()) << where(name, i);
+            EXPECT_FALSE(entry.contains("word_norm")) << where(name, i);
+            EXPECT_EQ(entry["word_hebrew"], source["word_hebrew"]) << where(name, i);
+            EXPECT_EQ(entry["word_category"], source["word_category"]) << where(name, i);
+            // The foreign entry shows the Hebrew entry's own picture.
+            EXPECT_EQ(json::optInt(entry, "kivoru_id"), json::optInt(source, "kivoru_id")) << where(name, i);
+            EXPECT_EQ(entry["image_path"], source["image_path"]) << where(name, i);
+            if (source["word_category"] == "noun") {
+                EXPECT_FALSE(json::optString(entry, "plural").value_or(QString()).isEmpty()) << where(name, i);
+            }
+        }
+    }
+}
+
+TEST_F(ShippedAssets, TheIdentifierMapKnowsEveryOwnPictureInUse)
+{
+    ASSERT_TRUE(idMap->is_object());
+    std::set<int> values;
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]+$"));
+    for (const auto &[key, value] : idMap->items()) {
+        // The loader skips bad entries silently; the shipped file has none.
+        EXPECT_TRUE(decimal.match(QString::fromStdString(key)).hasMatch()) << key;
+        ASSERT_TRUE(value.is_number_integer()) << key;
+        values.insert(value.get<int>());
+    }
+    for (const auto &[id, user] : ownIdsInUse())
+        EXPECT_TRUE(values.count(id)) << user << " uses " << id << ", which the map does not know";
+}
+
+TEST_F(ShippedAssets, EveryShippedPictureIsASquareTransparentPng)
+{
+    ASSERT_TRUE(pictograms->is_array());
+    std::set<int> listed;
+    for (const Json &id : *pictograms) {
+        ASSERT_TRUE(id.is_number_integer());
+        EXPECT_TRUE(listed.insert(id.get<int>()).second) << "listed twice: " << id.get<int>();
+    }
+    EXPECT_GE(listed.size(), 700u);
+    for (int id : listed) {
+        const QString path = assetPath(QStringLiteral("images/kivoru/%1.png").arg(id));
+        QImageReader reader(path);
+        ASSERT_TRUE(reader.canRead()) << path.toStdString();
+        EXPECT_EQ(reader.format(), QByteArray("png")) << path.toStdString();
+        EXPECT_EQ(reader.size(), QSize(512, 512)) << path.toStdString();
+    }
+    // Spot-check the pixels of a few: transparent corners, and a picture drawn in the middle.
+    int checked = 0;
+    for (int id : listed) {
+        if (checked++ % 97 != 0)
+            continue;
+        const QImage image(assetPath(QStringLiteral("images/kivoru/%1.png").arg(id)));
+        ASSERT_TRUE(image.hasAlphaChannel()) << id;
+        for (const QPoint corner : {QPoint(0, 0), QPoint(511, 0), QPoint(0, 511), QPoint(511, 511)})
+            EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << id;
+        int drawn = 0;
+        for (int y = 64; y < 448; y += 16)
+            for (int x = 64; x < 448; x += 16)
+                drawn += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_GT(drawn, 24 * 24 / 10) << id;
+    }
+    // No picture ships without being listed.
+    const QDir folder(assetPath(QStringLiteral("images/kivoru")));
+    for (const QString &file : folder.entryList({QStringLiteral("*.png")}, QDir::Files))
+        EXPECT_TRUE(listed.count(file.chopped(4).toInt())) << file.toStdString() << " is not listed";
+    // Every word's picture ships.
+    for (const auto &[id, user] : ownIdsInUse())
+        EXPECT_TRUE(listed.count(id)) << user << " uses " << id << ", which does not ship";
+}
+
+TEST_F(ShippedAssets, TheAliasGroupIsUsedWholeOrNotAtAll)
+{
+    const auto used = ownIdsInUse();
+    std::set<int> present;
+    for (int id : aliasGroup)
+        if (used.count(id))
+            present.insert(id);
+    EXPECT_TRUE(present.empty() || present == aliasGroup);
+}
+
+TEST_F(ShippedAssets, ConceptsLoadAndThePictureSettingsChangeWhatTheyShow)
+{
+    std::optional<ConceptCatalog> catalog;
+    ASSERT_NO_THROW(catalog = ConceptCatalog::fromJson(*concepts));
+    const Json &list = (*concepts)["concepts"];
+    EXPECT_GE(list.size(), 40u);
+
+    static const QSet<QString> styles{QStringLiteral("realistic"), QStringLiteral("stick"), QStringLiteral("adult")};
+    static const QSet<QString> depictions{QStringLiteral("male"), QStringLiteral("female"), QStringLiteral("ungendered"),
+                                          QStringLiteral("not_applicable"), QStringLiteral("mixed"), QStringLiteral("unknown")};
+    std::set<int> wordIds;
+    for (const Json &entry : *hebrew)
+        if (const auto id = json::optInt(entry, "kivoru_id"))
+            wordIds.insert(int(*id));
+
+    int changedByStyle = 0, changedByGender = 0, changedByAccess = 0;
+    for (const Json &conceptJson : list) {
+        const std::string id = conceptJson["id"].get<std::string>();
+        const Json &images = conceptJson["images"];
+        EXPECT_GE(images.size(), 2u) << id;
+        bool shownByAWord = false;
+        for (const Json &artwork : images) {
+            EXPECT_TRUE(styles.contains(text(artwork["style"]))) << id;
+            EXPECT_TRUE(depictions.contains(text(artwork["depiction"]))) << id;
+            shownByAWord = shownByAWord || wordIds.count(artwork["kivoru_id"].get<int>());
+        }
+        // A concept that no word shows is never reached.
+        EXPECT_TRUE(shownByAWord) << id;
+
+        ConceptCatalog::CandidatesArgs args;
+        args.kivoruId = images[0]["kivoru_id"].get<int>();
+        const int plain = catalog->candidates(args).front();
+        auto first = [&](auto change) {
+            ConceptCatalog::CandidatesArgs a = args;
+            change(a);
+            return catalog->candidates(a).front();
+        };
+        changedByStyle += first([](auto &a) { a.preferredStyle = QStringLiteral("stick"); }) != plain;
+        changedByGender += first([](auto &a) { a.gender = UserGender::female; }) != plain;
+        changedByAccess += first([](auto &a) { a.accessibleFirst = true; }) != plain;
+    }
+    EXPECT_GE(changedByStyle, 30);
+    EXPECT_GE(changedByGender, 10);
+    EXPECT_GE(changedByAccess, 3);
+}
+
+TEST_F(ShippedAssets, VowelMarkedFormsBelongToTheirWords)
+{
+    const Json dictionary = parseAsset(QStringLiteral("data/nikud_dictionary.json"));
+    ASSERT_TRUE(dictionary.is_object());
+    EXPECT_GE(dictionary.size(), 500u);
+    QSet<QString> words;
+    for (const Json &entry : *hebrew)
+        words.insert(text(entry["word_hebrew"]).trimmed());
+    for (const auto &[key, forms] : dictionary.items()) {
+        const QString word = QString::fromStdString(key);
+        EXPECT_EQ(word, stripHebrewMarks(word).trimmed().toLower()) << key << " is not a normalised word";
+        EXPECT_TRUE(words.contains(word)) << key << " is not a word of the list";
+        ASSERT_TRUE(forms.is_object()) << key;
+        for (const auto &[category, form] : forms.items()) {
+            EXPECT_TRUE(isWordCategoryName(QString::fromStdString(category))) << key << " " << category;
+            ASSERT_TRUE(form.is_string()) << key;
+            const QString marked = text(form);
+            EXPECT_NE(stripHebrewMarks(marked), marked) << key << " has no marks";
+            EXPECT_EQ(stripHebrewMarks(marked).simplified(), word.simplified()) << key << " -> " << form.get<std::string>();
+        }
+    }
+}
+
+TEST_F(ShippedAssets, CorrectionTablesAreLists)
+{
+    for (const char *name : {"data/word_overrides.json", "data/word_replacements.json"})
+        EXPECT_TRUE(parseAsset(QString::fromLatin1(name)).is_array()) << name;
+}
+
+TEST_F(ShippedAssets, EveryClipHasItsAnimationAndPoster)
+{
+    ASSERT_TRUE(clips->is_array());
+    EXPECT_EQ(clips->size(), 8u);
+    static const QRegularExpression colour(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    std::set<int> ids;
+    QSet<QString> words;
+    for (const Json &entry : *hebrew)
+        words.insert(text(entry["word_hebrew"]));
+    for (std::size_t i = 0; i < clips->size(); ++i) {
+        const Json &clip = (*clips)[i];
+        ASSERT_TRUE(clip["id"].is_number_integer()) << where("animated_pictograms.json", i);
+        ASSERT_TRUE(clip["word"].is_string()) << where("animated_pictograms.json", i);
+        const int id = clip["id"].get<int>();
+        EXPECT_TRUE(ids.insert(id).second) << id;
+        EXPECT_TRUE(words.contains(text(clip["word"]))) << where("animated_pictograms.json", i);
+        if (const auto bg = json::optString(clip, "bgColor")) {
+            EXPECT_TRUE(colour.match(*bg).hasMatch()) << bg->toStdString();
+        }
+        const auto duration = json::optInt(clip, "durationMs");
+        ASSERT_TRUE(duration.has_value()) << id;
+        EXPECT_GE(*duration, 1000) << id;
+        EXPECT_LE(*duration, 2000) << id;
+
+        QImageReader animation(assetPath(QStringLiteral("animations/%1.webp").arg(id)));
+        ASSERT_TRUE(animation.canRead()) << id << ": " << animation.errorString().toStdString();
+        EXPECT_TRUE(animation.supportsAnimation()) << id;
+        EXPECT_GT(animation.imageCount(), 1) << id;
+        const QSize size = animation.size();
+        EXPECT_TRUE(size.width() >= 256 && size.width() <= 512 && size.width() == size.height()) << id;
+        int total = 0;
+        for (int frame = 0; frame < animation.imageCount(); ++frame) {
+            ASSERT_FALSE(animation.read().isNull()) << id << " frame " << frame;
+            total += animation.nextImageDelay();
+        }
+        EXPECT_NEAR(total, *duration, 100) << id;
+
+        const QImage poster(assetPath(QStringLiteral("animations/posters/%1.png").arg(id)));
+        EXPECT_FALSE(poster.isNull()) << id;
+        EXPECT_EQ(poster.size(), size) << id;
+    }
+}
+
+TEST_F(ShippedAssets, EveryFileHasALicenceEntry)
+{
+    const Json licences = parseAsset(QStringLiteral("licences.json"));
+    ASSERT_TRUE(licences.is_array());
+    std::vector<QRegularExpression> patterns;
+    for (const Json &entry : licences) {
+        ASSERT_TRUE(entry["files"].is_string() && entry["licence"].is_string() && entry["source"].is_string());
+        // "*" stays within one folder.
+        patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(text(entry["files"])));
+        for (const char *key : {"licence_text", "source"}) {
+            if (!entry.contains(key))
+                continue;
+            const QString file = text(entry[key]);
+            // A source is a file of the tree when it names one.
+            if (file.contains(QLatin1Char('/')) || file.endsWith(QLatin1String(".md")) || file.endsWith(QLatin1String(".txt"))) {
+                EXPECT_TRUE(QFile::exists(assetPath(file))) << key << " " << file.toStdString();
+            }
+        }
+    }
+    const QDir root(assetsDirectory());
+    QDirIterator it(assetsDirectory(), QDir::Files, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString relative = root.relativeFilePath(it.next());
+        ++files;
+        bool covered = false;
+        for (const auto &pattern : patterns)
+            covered = covered || pattern.match(relative).hasMatch();
+        EXPECT_TRUE(covered) << relative.toStdString() << " has no licence entry";
+    }
+    EXPECT_GT(files, 700);
+}
+
+} // namespace
+} // namespace kivoru

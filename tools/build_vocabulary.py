@@ -1,0 +1,526 @@
+#!/usr/bin/python3
+"""Makes the built-in vocabulary's asset files from tools/vocabulary/.
+
+    build_vocabulary.py --check [--packages DIR]      validate only, write nothing
+    build_vocabulary.py [--packages DIR]              validate, then write the asset files
+                                                      (and the SVG sources, when DIR is given)
+
+DIR holds the unpacked npm packages @iconify-json/fluent-emoji-flat and
+@iconify-json/fluent-emoji-high-contrast (tools/extract_pictograms.sh fetches them). Without it,
+every artwork must already have its SVG source in art/pictograms/.
+
+Spelling is checked with Debian's hunspell dictionaries (he_IL, ar, en_US) when hunspell is
+installed; unknown words are listed, and tools/vocabulary/spelling_accepted.json lists the words
+a reviewer accepted.
+"""
+
+import argparse
+import json
+import re
+import shutil
+import subprocess
+import sys
+import unicodedata
+from collections import OrderedDict
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+VOCAB = ROOT / "tools" / "vocabulary"
+DATA = ROOT / "assets" / "data"
+ART = ROOT / "art" / "pictograms"
+
+# Own numbers start here; the map lists an artwork without an ARASAAC counterpart under its own
+# number, which lies above every ARASAAC number.
+FIRST_OWN_ID = 100001
+# One alias group of the program uses these three; no artwork of ours takes them.
+RESERVED_IDS = {23, 12847, 13372}
+
+SETS = {"flat": "fluent-emoji-flat", "high-contrast": "fluent-emoji-high-contrast"}
+
+CATEGORIES = {"noun", "verb", "adjective", "person", "emotion", "functionWord", "social", "question"}
+STYLES = {"realistic", "stick", "adult"}
+DEPICTIONS = {"male", "female", "ungendered", "not_applicable", "mixed", "unknown"}
+
+# Topic file -> the search categories of its words, per language.
+TOPICS = OrderedDict([
+    ("core", {"he": ["מילים בסיסיות"], "ar": ["كلمات أساسية"], "en": ["core words"]}),
+    ("pronouns", {"he": ["אנשים"], "ar": ["أشخاص"], "en": ["people"]}),
+    ("questions", {"he": ["שאלות"], "ar": ["أسئلة"], "en": ["questions"]}),
+    ("social", {"he": ["חברה"], "ar": ["تواصل"], "en": ["social"]}),
+    ("function_words", {"he": ["מילות קישור"], "ar": ["أدوات"], "en": ["little words"]}),
+    ("adjectives", {"he": ["תארים"], "ar": ["صفات"], "en": ["describing"]}),
+    ("emotions", {"he": ["רגשות"], "ar": ["مشاعر"], "en": ["feelings"]}),
+    ("verbs", {"he": ["פעלים"], "ar": ["أفعال"], "en": ["actions"]}),
+    ("food", {"he": ["אוכל"], "ar": ["طعام"], "en": ["food"]}),
+    ("drinks", {"he": ["שתייה"], "ar": ["مشروبات"], "en": ["drinks"]}),
+    ("people", {"he": ["אנשים", "משפחה"], "ar": ["أشخاص", "عائلة"], "en": ["people", "family"]}),
+    ("body", {"he": ["גוף"], "ar": ["جسم"], "en": ["body"]}),
+    ("health", {"he": ["בריאות"], "ar": ["صحة"], "en": ["health"]}),
+    ("clothes", {"he": ["בגדים"], "ar": ["ملابس"], "en": ["clothes"]}),
+    ("home", {"he": ["בית"], "ar": ["بيت"], "en": ["home"]}),
+    ("school", {"he": ["בית ספר"], "ar": ["مدرسة"], "en": ["school"]}),
+    ("toys", {"he": ["צעצועים", "משחקים"], "ar": ["ألعاب"], "en": ["toys", "play"]}),
+    ("sports", {"he": ["ספורט"], "ar": ["رياضة"], "en": ["sports"]}),
+    ("music", {"he": ["מוזיקה"], "ar": ["موسيقى"], "en": ["music"]}),
+    ("animals", {"he": ["בעלי חיים"], "ar": ["حيوانات"], "en": ["animals"]}),
+    ("nature", {"he": ["טבע"], "ar": ["طبيعة"], "en": ["nature"]}),
+    ("transport", {"he": ["תחבורה"], "ar": ["مواصلات"], "en": ["transport"]}),
+    ("places", {"he": ["מקומות"], "ar": ["أماكن"], "en": ["places"]}),
+    ("weather", {"he": ["מזג אוויר"], "ar": ["طقس"], "en": ["weather"]}),
+    ("time", {"he": ["זמן"], "ar": ["وقت"], "en": ["time"]}),
+    ("colours", {"he": ["צבעים"], "ar": ["ألوان"], "en": ["colors"]}),
+    ("numbers", {"he": ["מספרים"], "ar": ["أرقام"], "en": ["numbers"]}),
+    ("shapes", {"he": ["צורות"], "ar": ["أشكال"], "en": ["shapes"]}),
+    ("holidays", {"he": ["חגים"], "ar": ["أعياد"], "en": ["holidays"]}),
+])
+
+# The words people type that the program leads to another catalogue word; each target must be
+# in the list, written exactly so.
+REDIRECT_TARGETS = [
+    "לשמוע", "לראות", "ללכת", "לאהוב", "לאכול", "לשתות", "לישון", "לבכות", "צחוק", "לרקוד",
+    "לקרוא", "לכתוב", "לצייר", "לרחוץ", "להתלבש", "לעמוד", "לשבת", "לשכב", "לדבר", "לחשוב",
+    "לזכור", "לדעת", "להבין", "לרוץ", "לשחות", "לטוס", "לנסוע", "לפתוח", "לסגור", "לתת", "לקחת",
+    "לעזור", "לעשות", "לגעת", "להרגיש", "לחפש", "לחכות", "לשחק", "לשיר", "ילד קטן", "את",
+    "לעצור", "לכלוך", "חנות צעצועים", "לצלם", "טוב", "להכנס",
+]
+
+TILE_CATEGORY = {"social": "functionWord", "question": "functionWord"}
+
+NIKUD = re.compile("[\u0591-\u05C7]")
+HEBREW_LETTER = re.compile("[\u05D0-\u05EA]")
+ARABIC_LETTER = re.compile("[\u0621-\u064A]")
+TASHKEEL = re.compile("[\u064B-\u0652\u0670]")
+
+
+class Problems:
+    def __init__(self):
+        self.errors = []
+        self.warnings = []
+
+    def error(self, where, text):
+        self.errors.append(f"{where}: {text}")
+
+    def warn(self, where, text):
+        self.warnings.append(f"{where}: {text}")
+
+
+def strip_nikud(text):
+    return NIKUD.sub("", text)
+
+
+def normalize_hebrew(text):
+    return strip_nikud(text.strip()).lower()
+
+
+def read_json(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def write_json(path, value, compact=False):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        if compact:
+            json.dump(value, f, ensure_ascii=False, separators=(",", ":"))
+        else:
+            json.dump(value, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+
+
+class Artworks:
+    """The emoji artworks available: from the npm packages, else from the stored SVG sources."""
+
+    def __init__(self, packages, ids):
+        self.icons = {}
+        if packages:
+            for set_name, package in SETS.items():
+                matches = sorted(Path(packages).glob(f"*{package}*/package/icons.json"))
+                if not matches:
+                    sys.exit(f"No {package} package under {packages}")
+                self.icons[set_name] = read_json(matches[-1])
+        self.ids = ids
+
+    def exists(self, set_name, name):
+        if self.icons:
+            return name in self.icons[set_name]["icons"]
+        key = f"{set_name}:{name}"
+        return key in self.ids and (ART / f"{self.ids[key]}.svg").is_file()
+
+    def svg(self, set_name, name):
+        data = self.icons[set_name]
+        icon = data["icons"][name]
+        width = icon.get("width", data.get("width", 16))
+        height = icon.get("height", data.get("height", 16))
+        return (f'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 {width} {height}" '
+                f'width="{width}" height="{height}">{icon["body"]}</svg>\n')
+
+
+def load_topics(problems):
+    entries = []
+    files = sorted((VOCAB / "topics").glob("*.json"))
+    known = set(TOPICS)
+    first_seen = {}
+    for path in files:
+        topic = path.stem
+        if topic not in known:
+            problems.error(path.name, f"topic {topic} is not in TOPICS")
+            continue
+        try:
+            items = read_json(path)
+        except (OSError, ValueError) as e:
+            problems.error(path.name, f"unreadable: {e}")
+            continue
+        if not isinstance(items, list):
+            problems.error(path.name, "not an array")
+            continue
+        seen = set()
+        for index, item in enumerate(items):
+            where = f"{path.name}[{index}]"
+            if not isinstance(item, dict):
+                problems.error(where, "not an object")
+                continue
+            item = dict(item)
+            item["_topic"] = topic
+            item["_where"] = where
+            if check_entry(item, where, problems):
+                key = (item["he"], item["category"])
+                if key in seen:
+                    problems.error(where, f"{item['he']} ({item['category']}) twice in this topic")
+                elif key in first_seen:
+                    problems.error(where, f"{item['he']} ({item['category']}) is already in {first_seen[key]}")
+                seen.add(key)
+                first_seen.setdefault(key, where)
+                entries.append(item)
+    return entries
+
+
+def is_text(value):
+    return isinstance(value, str) and value.strip() == value and value != ""
+
+
+def check_entry(item, where, problems):
+    allowed = {"he", "nikud", "category", "ar", "en", "plural", "tags", "picture", "meaning",
+               "_topic", "_where"}
+    for key in item:
+        if key not in allowed:
+            problems.error(where, f"unknown key {key}")
+    ok = True
+    for key in ("he", "ar", "en"):
+        if not is_text(item.get(key)):
+            problems.error(where, f"{key} must be a trimmed, non-empty text")
+            ok = False
+    if not ok:
+        return False
+    he, ar, en = item["he"], item["ar"], item["en"]
+    if NIKUD.search(he) or not HEBREW_LETTER.search(he):
+        problems.error(where, f"he {he} must be Hebrew letters without marks")
+    if TASHKEEL.search(ar) or not ARABIC_LETTER.search(ar):
+        problems.error(where, f"ar {ar} must be Arabic letters without harakat")
+    if HEBREW_LETTER.search(en) or ARABIC_LETTER.search(en):
+        problems.error(where, f"en {en} is not English")
+    if item.get("category") not in CATEGORIES:
+        problems.error(where, f"category {item.get('category')} is not one of {sorted(CATEGORIES)}")
+        ok = False
+    nikud = item.get("nikud")
+    if nikud is not None:
+        if not isinstance(nikud, str) or not NIKUD.search(nikud):
+            problems.error(where, "nikud must hold vowel marks")
+        elif " ".join(strip_nikud(nikud).split()) != " ".join(he.split()):
+            problems.error(where, f"nikud {nikud} does not strip back to {he}")
+    plural = item.get("plural")
+    if item.get("category") == "noun":
+        if not isinstance(plural, dict) or any(not is_text(plural.get(k)) for k in ("he", "ar", "en")):
+            problems.error(where, "a noun needs plural he, ar and en")
+    elif plural is not None:
+        problems.error(where, "only nouns have a plural")
+    tags = item.get("tags", {})
+    if not isinstance(tags, dict) or any(k not in ("he", "ar", "en") for k in tags):
+        problems.error(where, "tags must be an object of he, ar, en lists")
+    else:
+        for lang, words in tags.items():
+            if not isinstance(words, list) or any(not is_text(w) for w in words):
+                problems.error(where, f"tags.{lang} must be a list of trimmed texts")
+            elif item[lang] in words:
+                problems.error(where, f"tags.{lang} repeats the word")
+    picture = item.get("picture")
+    if picture is not None and not is_text(picture):
+        problems.error(where, "picture must be an artwork name or null")
+    if "meaning" in item and not is_text(item["meaning"]):
+        problems.error(where, "meaning must be text")
+    return ok
+
+
+def load_concepts(problems, artworks):
+    """concepts.json: [{"id", "word" (Hebrew word of the concept), "images": [{"picture",
+    "set" ("flat" default, or "high-contrast"), "style", "depiction", "priority"?,
+    "accessible"?}]}]."""
+    path = VOCAB / "concepts.json"
+    if not path.is_file():
+        return []
+    concepts = read_json(path)
+    seen = set()
+    used = {}
+    for index, concept in enumerate(concepts):
+        where = f"concepts.json[{index}]"
+        cid = concept.get("id")
+        if not is_text(cid) or cid in seen:
+            problems.error(where, f"concept id {cid!r} missing or repeated")
+        seen.add(cid)
+        images = concept.get("images")
+        if not isinstance(images, list):
+            problems.error(where, "images must be an array")
+            continue
+        for j, image in enumerate(images):
+            w = f"{where}.images[{j}]"
+            set_name = image.get("set", "flat")
+            name = image.get("picture")
+            if set_name not in SETS or not is_text(name) or not artworks.exists(set_name, name):
+                problems.error(w, f"no artwork {set_name}:{name}")
+                continue
+            key = f"{set_name}:{name}"
+            if key in used:
+                problems.error(w, f"{key} already belongs to {used[key]}")
+            used[key] = cid
+            if image.get("style") not in STYLES:
+                problems.error(w, f"style {image.get('style')} is not one of {sorted(STYLES)}")
+            if image.get("depiction") not in DEPICTIONS:
+                problems.error(w, f"depiction {image.get('depiction')} is not one of {sorted(DEPICTIONS)}")
+            if not isinstance(image.get("priority", 0), int):
+                problems.error(w, "priority must be an integer")
+            if not isinstance(image.get("accessible", False), bool):
+                problems.error(w, "accessible must be true or false")
+    return concepts
+
+
+def check_concept_pictures(entries, concepts, problems):
+    """A word whose picture belongs to a concept shows the concept's artwork that suits the
+    user's settings. That must not change what the word means: a word other than the concept's
+    own may not show an adult artwork (other users would see another object), nor a man or a
+    woman where the concept also has the other (the word would change gender)."""
+    artwork = {}
+    for c in concepts:
+        depictions = {i["depiction"] for i in c.get("images", [])}
+        for image in c.get("images", []):
+            artwork[f"{image.get('set', 'flat')}:{image['picture']}"] = (c, image, depictions)
+    for e in entries:
+        if not e.get("picture"):
+            continue
+        found = artwork.get(f"flat:{e['picture']}")
+        if not found:
+            continue
+        c, image, depictions = found
+        if c.get("word") == e["he"]:
+            continue
+        if image["style"] == "adult":
+            problems.error(e["_where"], f"{e['he']} shows {e['picture']}, an adult artwork of concept {c['id']}")
+        other = {"male": "female", "female": "male"}.get(image["depiction"])
+        if other and other in depictions:
+            problems.error(e["_where"], f"{e['he']} shows {e['picture']}, which concept {c['id']} swaps for a {other} artwork")
+
+
+def spelling(entries, problems):
+    if not shutil.which("hunspell"):
+        problems.warn("spelling", "hunspell is not installed; spelling not checked")
+        return
+    accepted_path = VOCAB / "spelling_accepted.json"
+    accepted = read_json(accepted_path) if accepted_path.is_file() else {}
+    dictionaries = {"he": "he_IL", "ar": "ar", "en": "en_US"}
+    for lang, dictionary in dictionaries.items():
+        words = {}
+        for e in entries:
+            texts = [e[lang]]
+            if isinstance(e.get("plural"), dict):
+                texts.append(e["plural"][lang])
+            for text in texts:
+                for word in re.findall(r"[\w'\u05F3\u05F4\"]+", text):
+                    words.setdefault(word, e["_where"])
+        text = "\n".join(words) + "\n"
+        try:
+            out = subprocess.run(["hunspell", "-d", dictionary, "-l"], input=text, text=True,
+                                 capture_output=True, check=True).stdout
+        except (OSError, subprocess.CalledProcessError) as e:
+            problems.warn("spelling", f"hunspell {dictionary} failed: {e}")
+            continue
+        ok = set(accepted.get(lang, []))
+        for word in sorted(set(out.split())):
+            if word not in ok and not word.isdigit():
+                problems.warn(words.get(word, "spelling"), f"hunspell {dictionary} does not know {word}")
+
+
+def assign_ids(keys, ids):
+    next_id = max([FIRST_OWN_ID - 1] + list(ids.values())) + 1
+    for key in keys:
+        if key not in ids:
+            while next_id in RESERVED_IDS:
+                next_id += 1
+            ids[key] = next_id
+            next_id += 1
+
+
+def build(entries, concepts, artworks, ids, problems):
+    # Every artwork used, in first-use order.
+    keys = []
+    for e in entries:
+        if e.get("picture"):
+            if not artworks.exists("flat", e["picture"]):
+                problems.error(e["_where"], f"no flat artwork {e['picture']}")
+                continue
+            keys.append(f"flat:{e['picture']}")
+    for c in concepts:
+        for image in c.get("images", []):
+            keys.append(f"{image.get('set', 'flat')}:{image['picture']}")
+    keys = list(OrderedDict.fromkeys(keys))
+    assign_ids(keys, ids)
+
+    check_concept_pictures(entries, concepts, problems)
+
+    words_by_he = {}
+    for e in entries:
+        words_by_he.setdefault(e["he"], e)
+    for target in REDIRECT_TARGETS:
+        if target not in words_by_he:
+            problems.error("redirects", f"target {target} is not a Hebrew word of the list")
+
+    arasaac = read_json(VOCAB / "arasaac_numbers.json") if (VOCAB / "arasaac_numbers.json").is_file() else {}
+    arasaac_of_word = {}
+    for number, word in arasaac.items():
+        if word not in words_by_he:
+            problems.error("arasaac_numbers.json", f"{number}: {word} is not a word of the list")
+            continue
+        if not words_by_he[word].get("picture"):
+            # Boards that carry this number keep their own picture number.
+            continue
+        arasaac_of_word.setdefault(word, int(number))
+
+    lists = {"he": [], "ar": [], "en": []}
+    nikud = {}
+    for e in entries:
+        pid = ids.get(f"flat:{e['picture']}") if e.get("picture") else None
+        aid = arasaac_of_word.get(e["he"]) if words_by_he.get(e["he"]) is e else None
+        path = f"assets/images/kivoru/{pid}.png" if pid else ""
+        for lang in ("he", "ar", "en"):
+            row = OrderedDict()
+            if lang != "he":
+                row["word"] = e[lang]
+            row["word_hebrew"] = e["he"]
+            row["word_category"] = e["category"]
+            row["kivoru_id"] = pid
+            row["arasaac_id"] = aid
+            row["image_path"] = path
+            tags = list(e.get("tags", {}).get(lang, []))
+            if lang != "he" and e["he"] not in tags:
+                tags.append(e["he"])
+            row["tags"] = tags
+            row["categories"] = list(TOPICS[e["_topic"]][lang])
+            if isinstance(e.get("plural"), dict):
+                row["plural"] = e["plural"][lang]
+            if e.get("meaning") and lang == "he":
+                row["meaning"] = e["meaning"]
+            lists[lang].append(row)
+        if e.get("nikud"):
+            # Tiles hold a category of the program's own; social and question words are
+            # function words there.
+            tile_category = TILE_CATEGORY.get(e["category"], e["category"])
+            nikud.setdefault(normalize_hebrew(e["he"]), OrderedDict()).setdefault(tile_category, e["nikud"])
+
+    id_map = OrderedDict()
+    used_ids = sorted(set(ids[k] for k in keys))
+    with_arasaac = {}
+    for number, word in sorted(arasaac.items(), key=lambda kv: int(kv[0])):
+        e = words_by_he.get(word)
+        if e and e.get("picture"):
+            with_arasaac.setdefault(ids[f"flat:{e['picture']}"], []).append(int(number))
+    for pid in used_ids:
+        if pid not in with_arasaac:
+            id_map[str(pid)] = pid
+    for pid, numbers in sorted(with_arasaac.items()):
+        for number in numbers:
+            id_map[str(number)] = pid
+
+    concept_json = {"schema_version": 1, "concepts": []}
+    for c in concepts:
+        images = []
+        for image in c["images"]:
+            art = OrderedDict()
+            art["kivoru_id"] = ids[f"{image.get('set', 'flat')}:{image['picture']}"]
+            art["style"] = image["style"]
+            art["depiction"] = image["depiction"]
+            if image.get("priority"):
+                art["priority"] = image["priority"]
+            if image.get("accessible"):
+                art["accessible"] = True
+            images.append(art)
+        concept_json["concepts"].append(OrderedDict([("id", c["id"]), ("images", images)]))
+
+    return {
+        "words": lists,
+        "nikud": nikud,
+        "id_map": id_map,
+        "pictograms": used_ids,
+        "concepts": concept_json,
+        "artworks": {ids[k]: k for k in keys},
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--check", action="store_true", help="validate only")
+    parser.add_argument("--packages", help="folder holding the unpacked emoji npm packages")
+    parser.add_argument("--strict", action="store_true", help="spelling warnings fail too")
+    parser.add_argument("--out", help="write the data files into this folder instead of assets/data "
+                        "(nothing else is written)")
+    args = parser.parse_args()
+
+    problems = Problems()
+    ids_path = VOCAB / "picture_ids.json"
+    ids = read_json(ids_path) if ids_path.is_file() else {}
+    artworks = Artworks(args.packages, ids)
+    entries = load_topics(problems)
+    concepts = load_concepts(problems, artworks)
+    spelling(entries, problems)
+    out = build(entries, concepts, artworks, ids, problems)
+
+    for w in problems.warnings:
+        print("warning:", w)
+    for e in problems.errors:
+        print("error:", e)
+    counts = {k: len(v) for k, v in out["words"].items()}
+    print(f"{counts['he']} words, {len(out['pictograms'])} artworks, "
+          f"{sum(1 for r in out['words']['he'] if r['kivoru_id'])} words with a picture, "
+          f"{len(out['concepts']['concepts'])} concepts, {len(out['nikud'])} vowel-marked words")
+    if problems.errors or (args.strict and problems.warnings):
+        return 1
+    if args.check:
+        return 0
+
+    data = Path(args.out) if args.out else DATA
+    if not args.out:
+        write_json(ids_path, OrderedDict(sorted(ids.items(), key=lambda kv: kv[1])))
+    write_json(data / "words.json", out["words"]["he"])
+    write_json(data / "words.ar.json", out["words"]["ar"])
+    write_json(data / "words.en.json", out["words"]["en"])
+    write_json(data / "nikud_dictionary.json", out["nikud"])
+    write_json(data / "kivoru_id_map.json", out["id_map"])
+    write_json(data / "kivoru_pictograms.json", out["pictograms"], compact=True)
+    write_json(data / "kivoru_concepts.json", out["concepts"])
+    if args.out:
+        return 0
+    for name in ("word_overrides.json", "word_replacements.json"):
+        if not (DATA / name).is_file():
+            write_json(DATA / name, [])
+    if artworks.icons:
+        ART.mkdir(parents=True, exist_ok=True)
+        wanted = set()
+        for pid, key in out["artworks"].items():
+            set_name, name = key.split(":", 1)
+            (ART / f"{pid}.svg").write_text(artworks.svg(set_name, name), encoding="utf-8")
+            wanted.add(f"{pid}.svg")
+        for old in ART.glob("*.svg"):
+            if old.name not in wanted:
+                old.unlink()
+        write_json(ART / "artworks.json", OrderedDict((str(k), v) for k, v in sorted(out["artworks"].items())))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
