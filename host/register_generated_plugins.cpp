@@ -1,12 +1,16 @@
 #include "register_generated_plugins.h"
 
+#include "data/services/debug_log_service.h"
 #include "data/services/posthog_client.h"
 #include "desktop_package_info.h"
 #include "desktop_url_launcher.h"
 #include "keychain_secure_storage.h"
 #include "platform/app_directories.h"
+#include "platform/audio/qt_audio_player.h"
 #include "platform/ini_file_preferences.h"
 #include "platform/plugin_registry.h"
+#include "platform/speech/espeak_tts_engine.h"
+#include "platform/speech/qt_pcm_output.h"
 
 #include <QApplication>
 
@@ -17,9 +21,18 @@ using kivoru::PluginKind;
 // Plug-ins not listed here are added in their place in the order as they are built.
 void RegisterGeneratedPlugins(kivoru::PluginRegistry &registry)
 {
+    registry.add(PluginKind::audioPlayback, QStringLiteral("QtAudioPlayback"),
+                 [] { kivoru::AudioPlayback::setInstance(std::make_shared<kivoru::QtAudioPlayback>()); });
     registry.add(PluginKind::secureStorage, QStringLiteral("KeychainSecureStorage"), [] {
         kivoru::SecureStorage::setInstance(
-            std::make_shared<kivoru::KeychainSecureStorage>(QApplication::applicationName()));
+            std::make_shared<kivoru::KeychainSecureStorage>(QApplication::applicationName(),
+                                                            kivoru::appDataDirectory() + QStringLiteral("/secrets.json")));
+    });
+    registry.add(PluginKind::textToSpeech, QStringLiteral("EspeakTtsEngine"), [] {
+        kivoru::TtsEngine::setInstance(std::make_shared<kivoru::EspeakTtsEngine>(
+            std::make_unique<kivoru::QtPcmOutput>(), [](const QString &line) {
+                kivoru::DebugLogService::shared().log(line, std::nullopt, std::nullopt, QStringLiteral("warn"));
+            }));
     });
     registry.add(PluginKind::packageInfo, QStringLiteral("DesktopPackageInfo"),
                  [] { kivoru::PackageInfo::setInstance(std::make_shared<kivoru::DesktopPackageInfo>()); });

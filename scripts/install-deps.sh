@@ -11,11 +11,14 @@ packages=(
   libsqlite3-dev sqlite3
   nlohmann-json3-dev
   libespeak-ng-dev espeak-ng-data
-  libcpp-httplib-dev
+  libcpp-httplib-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core fonts-noto-core
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick curl
   qt6-image-formats-plugins
+  # Qt 6.4's media player on Linux decodes and plays through GStreamer: playbin and the audio
+  # converters (base), WAV and MP3 (good: wavparse, mpg123) and the sound server's sink.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
 )
 
 SUDO=""

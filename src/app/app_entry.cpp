@@ -6,7 +6,9 @@
 #include "data/services/analytics_ready.h"
 #include "data/services/debug_log_service.h"
 #include "data/services/media_storage_service.h"
+#include "platform/audio_player.h"
 #include "platform/plugin_registry.h"
+#include "platform/tts_engine.h"
 #include "presentation/app_lifecycle_sync_host.h"
 #include "presentation/navigation/app_router.h"
 #include "presentation/root_view.h"
@@ -195,8 +197,11 @@ int runApp(QWidget &view, PluginRegistry &plugins, std::vector<Override> overrid
     const int exitCode = runEventLoop(view, [&view, &container] {
         return startApp(view, container, [&container]() -> Router & { return appRouter(container); });
     });
-    // The client's network objects must go while the application object still exists.
+    // The client's network objects, and the audio objects of the speech engine and the players,
+    // must go while the application object still exists (the container releases its own).
     AnalyticsClient::setInstance(nullptr);
+    TtsEngine::setInstance(nullptr);
+    AudioPlayback::setInstance(nullptr);
     return exitCode;
 }
 

@@ -13,13 +13,15 @@
 //   a value is being made, so whatever it reads is current (stale values are made on the way).
 // - Kinds: Provider<T> (plain), StateProvider<T> (a value set from outside through its
 //   notifier()), FutureProvider<T> (a QCoro::Task<T>), StreamProvider<T> (the latest event of a
-//   Stream<T>), AsyncNotifierProvider<N> (a notifier object whose build() gives the value). The
+//   Stream<T>), AsyncNotifierProvider<N> (a notifier object whose build() gives the value),
+//   StateNotifierProvider<N> (a notifier object whose operations publish its state). The
 //   asynchronous kinds hold an AsyncValue<T> (loading, data or error) and offer future(): a task
 //   for the first outcome (data, or the error rethrown).
 // - ProviderFamily<P, Key>: one provider of kind P per key, made on first use of the key. Keys
 //   are ordered with operator<.
 // - autoDispose(): the value is dropped once nothing watches or listens to it; the check runs
-//   from the event loop, so re-watching within one turn keeps the value.
+//   from the event loop, so re-watching within one turn keeps the value. A family's
+//   autoDispose(n) keeps the n most recently used of its idle members.
 // - A container can be made with overrides (tests): a provider's create function or value
 //   replaced, for one provider, a whole family or one family member.
 // - dispose() (also on destruction) disposes every value before whatever it watched, read or
@@ -38,5 +40,6 @@
 #include "platform/provider_container_core.h"
 #include "platform/provider_errors.h"
 #include "platform/provider_family.h"
+#include "platform/state_notifier_provider.h"
 #include "platform/state_provider.h"
 #include "platform/stream_provider.h"

@@ -221,8 +221,10 @@ void ElementBase::invalidate()
 
 void ElementBase::releaseIfUnneeded()
 {
-    if (isAutoDispose() && !isNeeded())
+    if (isAutoDispose() && !isNeeded()) {
+        m_lastUse = ++m_container.m_nextUse; // used until now
         m_container.scheduleAutoDisposeCheck();
+    }
 }
 
 void ElementBase::notifyDependents(Aspect aspect)
@@ -311,12 +313,15 @@ detail::ElementBase &ProviderContainer::elementFor(const ProviderBase &provider)
     if (m_disposed)
         throw ProviderStateError("the provider container is disposed");
     detail::ProviderIdentity identity = provider.identity();
-    if (auto found = m_elements.find(identity); found != m_elements.end())
+    if (auto found = m_elements.find(identity); found != m_elements.end()) {
+        found->second->m_lastUse = ++m_nextUse;
         return *found->second;
+    }
     const Override *replacement = overrideFor(identity);
     std::unique_ptr<detail::ElementBase> element =
         replacement ? replacement->make(*this, provider) : provider.createElement(*this);
     element->m_sequence = ++m_nextSequence;
+    element->m_lastUse = ++m_nextUse;
     detail::ElementBase &result = *element;
     m_elements.emplace(std::move(identity), std::move(element));
     if (result.isAutoDispose())
@@ -403,21 +408,37 @@ void ProviderContainer::scheduleAutoDisposeCheck()
         m_context.get(), [this] { runAutoDisposeCheck(); }, Qt::QueuedConnection);
 }
 
+ProviderContainer::ElementMap::iterator ProviderContainer::nextDisposable()
+{
+    // Idle members of families that keep some, by family.
+    std::map<const detail::ProviderOrigin *, std::vector<ElementMap::iterator>> kept;
+    for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
+        detail::ElementBase &element = *it->second;
+        if (!element.isAutoDispose() || element.isNeeded() || element.m_building)
+            continue;
+        if (element.m_identity.origin->keepIdle == 0)
+            return it;
+        kept[element.m_identity.origin.get()].push_back(it);
+    }
+    for (const auto &[origin, idle] : kept) {
+        if (idle.size() > origin->keepIdle) {
+            return *std::min_element(idle.begin(), idle.end(), [](const auto &a, const auto &b) {
+                return a->second->m_lastUse < b->second->m_lastUse;
+            });
+        }
+    }
+    return m_elements.end();
+}
+
 void ProviderContainer::runAutoDisposeCheck()
 {
     m_checkPosted = false;
-    bool removed = true;
-    while (removed && !m_disposed) {
-        removed = false;
-        for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
-            detail::ElementBase &element = *it->second;
-            if (!element.isAutoDispose() || element.isNeeded() || element.m_building)
-                continue;
-            element.disposeElement(); // may free what it watched: look again
-            m_elements.erase(it);
-            removed = true;
+    while (!m_disposed) {
+        const auto it = nextDisposable();
+        if (it == m_elements.end())
             break;
-        }
+        it->second->disposeElement(); // may free what it watched: look again
+        m_elements.erase(it);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <concepts>
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -39,6 +40,9 @@ enum class Aspect { value, future, notifier };
 struct ProviderOrigin {
     QString name;
     bool autoDispose = false;
+    // Auto-dispose families: how many of the members that nothing needs stay, the most
+    // recently used ones.
+    std::size_t keepIdle = 0;
 };
 
 class FamilyKey {
@@ -271,15 +275,19 @@ private:
     void forgetDirty(detail::ElementBase &element);
     void scheduleAutoDisposeCheck();
     void runAutoDisposeCheck();
+    using ElementMap = std::map<detail::ProviderIdentity, std::unique_ptr<detail::ElementBase>,
+                                detail::ProviderIdentityLess>;
+    // The next auto-dispose value nothing needs that may go, or end().
+    ElementMap::iterator nextDisposable();
 
-    std::map<detail::ProviderIdentity, std::unique_ptr<detail::ElementBase>, detail::ProviderIdentityLess>
-        m_elements;
+    ElementMap m_elements;
     std::vector<Override> m_overrides;
     std::vector<detail::ElementBase *> m_dirty;
     // Listener calls held back while values are being made: a listener may read any value,
     // and one in the making cannot be read.
     std::vector<std::function<void()>> m_notices;
     std::uint64_t m_nextSequence = 0;
+    std::uint64_t m_nextUse = 0; // orders the uses of values (kept idle members)
     int m_busy = 0;
     int m_buildDepth = 0; // values being made, nested
     bool m_delivering = false;
@@ -357,6 +365,7 @@ private:
     ProviderContainer &m_container;
     ProviderIdentity m_identity;
     std::uint64_t m_sequence = 0;
+    std::uint64_t m_lastUse = 0; // read, watched, listened to, or left by its last user
     int m_depth = 0;
     bool m_built = false;
     bool m_dirty = false;
@@ -404,7 +413,7 @@ protected:
     // Dependents are marked first so that a listener reading one gets it made anew.
     void setValue(V next)
     {
-        if (!m_error && m_value && sameValue(*m_value, next))
+        if (!m_error && m_value && !shouldNotify(*m_value, next))
             return;
         BusyScope busy(container());
         std::optional<V> previous = std::exchange(m_value, std::move(next));
@@ -447,6 +456,9 @@ protected:
         m_error = nullptr;
     }
     virtual void onValueChanged() {}
+    // Whether `next` replacing `previous` is a change that dependents and listeners hear of:
+    // by default when the two differ (operator==, where the type has one).
+    virtual bool shouldNotify(const V &previous, const V &next) const { return !sameValue(previous, next); }
 
 private:
     std::optional<V> m_value;

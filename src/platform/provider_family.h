@@ -5,6 +5,7 @@
 #include "platform/state_provider.h"
 #include "platform/stream_provider.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -31,12 +32,14 @@ public:
     }
 
     // The same create function as a distinct family whose members are dropped once nothing
-    // watches or listens to them.
-    ProviderFamily autoDispose() const
+    // watches or listens to them. With `keepIdle`, that many of those members stay, the most
+    // recently used ones (read, watched, listened to, or left by their last watcher or
+    // listener); a dropped member is made again on its next use.
+    ProviderFamily autoDispose(std::size_t keepIdle = 0) const
     {
         ProviderFamily copy = *this;
-        copy.m_origin =
-            std::make_shared<const detail::ProviderOrigin>(detail::ProviderOrigin{m_origin->name, true});
+        copy.m_origin = std::make_shared<const detail::ProviderOrigin>(
+            detail::ProviderOrigin{m_origin->name, true, keepIdle});
         return copy;
     }
 
@@ -55,6 +58,7 @@ public:
 
     const QString &name() const { return m_origin->name; }
     bool isAutoDispose() const { return m_origin->autoDispose; }
+    std::size_t keepIdle() const { return m_origin->keepIdle; }
 
 private:
     std::shared_ptr<const detail::ProviderOrigin> m_origin;

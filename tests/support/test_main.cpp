@@ -1,6 +1,6 @@
 // The one main of every test executable: a QApplication on the offscreen platform, a pinned
-// time zone (two or three hours ahead of UTC, so local and UTC times differ), a pinned locale
-// and a throw-away application data directory.
+// time zone (two or three hours ahead of UTC, so local and UTC times differ), a pinned locale,
+// a throw-away application data directory and a backend address where nothing listens.
 #include <QApplication>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -18,6 +18,8 @@ int main(int argc, char **argv)
     setenv("LC_ALL", "C.UTF-8", 1);
     QTemporaryDir dataDir;
     setenv("KIVORU_DATA_DIR", dataDir.path().toLocal8Bit().constData(), 1);
+    // No test reaches a backend by chance: nothing listens at this address (the discard port).
+    setenv("KIVORU_BACKEND_URL", "http://127.0.0.1:9/api", 1);
 
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -1,20 +1,20 @@
 #include "data/providers/session_providers.h"
 
-#include "data/services/interim/interim_app_config_service.h"
-#include "data/services/interim/interim_auth_service.h"
+#include "data/services/app_config_service.h"
+#include "data/services/auth_service.h"
 #include "data/services/interim/interim_board_sync_service.h"
-#include "data/services/interim/interim_kivoru_api_client.h"
+#include "data/services/kivoru_api_client.h"
 
 namespace kivoru {
 
 const Provider<std::shared_ptr<KivoruApiClient>> kivoruApiClientProvider(
-    QStringLiteral("kivoruApiClientProvider"),
-    [](Ref &) -> std::shared_ptr<KivoruApiClient> { return std::make_shared<InterimKivoruApiClient>(); });
+    QStringLiteral("kivoruApiClientProvider"), [](Ref &) -> std::shared_ptr<KivoruApiClient> {
+        return std::make_shared<HttpKivoruApiClient>(backendBaseUrl(), std::make_shared<TokenStore>());
+    });
 
 const Provider<std::shared_ptr<AuthService>>
     authServiceProvider(QStringLiteral("authServiceProvider"), [](Ref &ref) -> std::shared_ptr<AuthService> {
-        ref.watch(kivoruApiClientProvider);
-        return std::make_shared<InterimAuthService>();
+        return BackendAuthService::create(ref.watch(kivoruApiClientProvider), SecureStorage::instance());
     });
 
 const StreamProvider<std::optional<AuthSession>>
@@ -45,8 +45,8 @@ const Provider<std::shared_ptr<BoardSyncService>>
 const Provider<std::shared_ptr<AppConfigService>>
     appConfigServiceProvider(QStringLiteral("appConfigServiceProvider"),
                              [](Ref &ref) -> std::shared_ptr<AppConfigService> {
-                                 ref.watch(kivoruApiClientProvider);
-                                 return std::make_shared<InterimAppConfigService>();
+                                 return std::make_shared<BackendAppConfigService>(
+                                     ref.watch(kivoruApiClientProvider));
                              });
 
 const StateProvider<std::optional<AppVersionStatus>>

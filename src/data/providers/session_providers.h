@@ -1,8 +1,7 @@
 #pragma once
 
 // The backend client, the session and what the start-up sequence keeps from the backend.
-// Until the backend client, the session service and the sync are built, these give the
-// interim services of data/services/interim (no stored session, an unreachable backend, a
+// Until the sync is built, its provider gives the interim service of data/services/interim (a
 // sync that reports nothing).
 
 #include "domain/services/app_config_service.h"
@@ -20,7 +19,8 @@
 
 namespace kivoru {
 
-// The one backend client; watches nothing.
+// The one backend client (HttpKivoruApiClient at backendBaseUrl(), with its own TokenStore);
+// watches nothing.
 extern const Provider<std::shared_ptr<KivoruApiClient>> kivoruApiClientProvider;
 // The one session service, over the backend client.
 extern const Provider<std::shared_ptr<AuthService>> authServiceProvider;

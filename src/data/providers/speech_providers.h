@@ -1,7 +1,5 @@
 #pragma once
 
-// The speech engine. Until it is built, the interim one of data/services/interim.
-
 #include "domain/services/tts_service.h"
 #include "platform/provider_container.h"
 
@@ -9,7 +7,8 @@
 
 namespace kivoru {
 
-// The one speech service.
+// The one speech service (createTtsService over the registered engine) for the container's
+// life; disposed with the container.
 extern const Provider<std::shared_ptr<TtsService>> ttsProvider;
 
 } // namespace kivoru

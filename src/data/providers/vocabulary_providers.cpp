@@ -37,7 +37,4 @@ const Provider<std::shared_ptr<WordReplacements>>
     wordReplacementsProvider(QStringLiteral("wordReplacementsProvider"),
                              [](Ref &) { return std::make_shared<WordReplacements>(); });
 
-const AsyncNotifierProvider<ImagePackAvailabilityNotifier>
-    imagePackAvailabilityProvider(QStringLiteral("imagePackAvailabilityProvider"));
-
 } // namespace kivoru

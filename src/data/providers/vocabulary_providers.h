@@ -1,11 +1,11 @@
 #pragma once
 
-// The seeders and repairs of the word and picture data that start-up runs, the remote
-// configuration's word tables, and the picture packs' availability. Until the picture and
-// vocabulary services are built, the seeders and the repair are the interim ones of
-// data/services/interim.
+// The seeders and repairs of the word and picture data that start-up runs and the remote
+// configuration's word tables (the picture packs' availability, which start-up refreshes, is in
+// picture_providers.h). Until the picture and vocabulary services are built, the seeders and the
+// repair are the interim ones of data/services/interim.
 
-#include "data/services/image_pack_availability_notifier.h"
+#include "data/providers/picture_providers.h"
 #include "data/services/word_overrides.h"
 #include "data/services/word_replacements.h"
 #include "domain/services/kivoru_id_backfill.h"
@@ -26,7 +26,5 @@ extern const Provider<std::shared_ptr<TemplateBoardSeeder>> templateBoardSeederP
 // One table each per container.
 extern const Provider<std::shared_ptr<WordOverrides>> wordOverridesProvider;
 extern const Provider<std::shared_ptr<WordReplacements>> wordReplacementsProvider;
-// The built-in pack until refreshed.
-extern const AsyncNotifierProvider<ImagePackAvailabilityNotifier> imagePackAvailabilityProvider;
 
 } // namespace kivoru

@@ -9,7 +9,8 @@
 
 namespace kivoru {
 
-// The backend answered with a status outside 200-299.
+// The backend answered with a status outside 200-299. Text form (what()):
+// "ApiException(<statusCode>): <message>".
 class ApiException : public std::runtime_error {
 public:
     ApiException(int statusCode, std::optional<QString> message, Json detail = nullptr);
@@ -26,7 +27,7 @@ private:
 };
 
 // A backend call got no answer: no connection, a failed name lookup or TLS handshake, a
-// reset connection, a time-out.
+// reset connection, a time-out. Text form (what()): "OfflineException: <cause>".
 class OfflineException : public std::runtime_error {
 public:
     explicit OfflineException(QString cause);
@@ -36,6 +37,13 @@ public:
 
 private:
     QString m_cause;
+};
+
+// An answer whose bytes are not what they claim to be: a streamed answer with a malformed
+// UTF-8 sequence. Neither an error answer nor a missing one.
+class MalformedAnswerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 } // namespace kivoru

@@ -2,6 +2,10 @@
 
 #include "data/providers/session_providers.h"
 #include "platform/provider_container.h"
+#include "presentation/auth/forgot_password_screen.h"
+#include "presentation/auth/login_screen.h"
+#include "presentation/auth/register_screen.h"
+#include "presentation/auth/update_required_screen.h"
 #include "presentation/navigation/app_initialized.h"
 #include "presentation/navigation/interim_page.h"
 #include "presentation/navigation/route_arguments.h"
@@ -77,10 +81,17 @@ std::vector<Route> appRoutes(ProviderContainer &container)
         {.path = "/settings", .builder = interim("AppSettingsScreen")},
         {.path = "/settings/image-packs",
          .redirect = [](const RouteState &) { return QStringLiteral("/settings"); }},
-        {.path = "/login", .builder = interim("LoginScreen")},
-        {.path = "/register", .builder = interim("RegisterScreen", shown(&registerScreenArguments))},
-        {.path = "/forgot-password", .builder = interim("ForgotPasswordScreen")},
-        {.path = "/update-required", .builder = interim("UpdateRequiredScreen")},
+        {.path = "/login",
+         .builder = [&container](const RouteState &) { return new LoginScreen(container); }},
+        {.path = "/register",
+         .builder =
+             [&container](const RouteState &s) {
+                 return new RegisterScreen(container, registerScreenArguments(s));
+             }},
+        {.path = "/forgot-password",
+         .builder = [&container](const RouteState &) { return new ForgotPasswordScreen(container); }},
+        {.path = "/update-required",
+         .builder = [&container](const RouteState &) { return new UpdateRequiredScreen(container); }},
         {.path = "/create", .builder = interim("BoardCreateScreen", shown(&boardCreateScreenArguments))},
         {.path = "/manage-patients",
          .builder = interim("ManagePatientsScreen"),

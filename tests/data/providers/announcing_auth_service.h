@@ -1,14 +1,25 @@
 #pragma once
 
-#include "data/services/interim/interim_auth_service.h"
+#include "domain/services/auth_service.h"
 
 #include <optional>
 
 namespace kivoru::test {
 
 // A session service whose announcements the test makes.
-class AnnouncingAuthService : public InterimAuthService {
+class AnnouncingAuthService : public AuthService {
 public:
+    QCoro::Task<> bootstrap() override { co_return; }
+    QCoro::Task<AuthSession> login(QString, QString) override { co_return AuthSession{}; }
+    QCoro::Task<> logout() override
+    {
+        announceSession(std::nullopt);
+        co_return;
+    }
+    QCoro::Task<> registerAccount(QString, QString) override { co_return; }
+    bool sessionExpired() const override { return m_expired; }
+    void setSessionExpired(bool expired) override { m_expired = expired; }
+
     void announceSession(std::optional<AuthSession> session)
     {
         m_session = session;
@@ -24,6 +35,7 @@ public:
     }
 
 private:
+    bool m_expired = false;
     std::optional<AuthSession> m_session;
     BroadcastController<std::optional<AuthSession>> m_changes;
 };

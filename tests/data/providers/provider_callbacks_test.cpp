@@ -5,6 +5,7 @@
 #include "data/providers/settings_providers.h"
 #include "data/services/task_result.h"
 #include "support/event_loop.h"
+#include "support/fake_kivoru_api_client.h"
 #include "support/fake_user_settings_repository.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ using test::AnnouncingAuthService;
 using test::FakeUserSettingsRepository;
 using test::resultOf;
 
-class TranslatingClient : public KivoruApiClient {
+class TranslatingClient : public test::UnreachableApiClient {
 public:
     QCoro::Task<std::vector<std::optional<QString>>> translate(std::vector<QString> items, QString,
                                                                QString target) override

@@ -4,11 +4,13 @@
 #include "data/providers/provider_callbacks.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/settings_providers.h"
-#include "data/services/interim/interim_auth_service.h"
+#include "data/services/kivoru_api_client.h"
 #include "data/services/task_result.h"
 #include "domain/services/api_exceptions.h"
 #include "support/event_loop.h"
+#include "support/fake_kivoru_api_client.h"
 #include "support/fake_user_settings_repository.h"
+#include "support/in_memory_secure_storage.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +98,7 @@ TEST_F(SessionProvidersTest, TheLocalOnlyCallbackWaitsForTheFirstSettingsRecord)
 
 TEST_F(SessionProvidersTest, TheTranslateCallbackHandsItsTextsToTheCurrentClient)
 {
-    struct RecordingClient : KivoruApiClient {
+    struct RecordingClient : test::UnreachableApiClient {
         std::vector<QString> items;
         QString source, target;
         QCoro::Task<std::vector<std::optional<QString>>> translate(std::vector<QString> texts, QString from,
@@ -122,9 +124,11 @@ TEST_F(SessionProvidersTest, TheTranslateCallbackHandsItsTextsToTheCurrentClient
     EXPECT_EQ(client->target, u"he");
 }
 
-// The stand-ins used until the backend, session, sync, history and AI services are built.
-TEST(InterimServicesTest, NoStoredSessionAnUnreachableBackendAndASyncThatReportsNothing)
+// Without a stored session and with the backend out of reach; the sync, history and AI services
+// are still stand-ins.
+TEST(SessionServicesTest, NoStoredSessionAnUnreachableBackendAndASyncThatReportsNothing)
 {
+    test::ScopedSecureStorage storage(std::make_shared<test::InMemorySecureStorage>());
     ProviderContainer container;
 
     EXPECT_TRUE(container.read(authSessionProvider).isLoading());
@@ -136,7 +140,12 @@ TEST(InterimServicesTest, NoStoredSessionAnUnreachableBackendAndASyncThatReports
                  OfflineException);
     EXPECT_FALSE(auth->session());
 
+    // The real client at the run's address, where the test run lets nothing listen.
     auto client = container.read(kivoruApiClientProvider);
+    const auto *http = dynamic_cast<const HttpKivoruApiClient *>(client.get());
+    ASSERT_NE(http, nullptr);
+    EXPECT_EQ(http->baseUrl(), backendBaseUrl());
+    EXPECT_FALSE(client->tokenStore()->accessToken);
     EXPECT_THROW(resultOf(client->getBroadcast()), OfflineException);
     EXPECT_THROW(resultOf(client->checkAppVersion(QStringLiteral("macOS"), QStringLiteral("1.0.0+1"))),
                  OfflineException);
@@ -152,21 +161,6 @@ TEST(InterimServicesTest, NoStoredSessionAnUnreachableBackendAndASyncThatReports
     EXPECT_EQ(container.read(boardImporterServiceProvider), nullptr);
     EXPECT_EQ(container.read(boardGeneratorServiceProvider), nullptr);
     EXPECT_EQ(container.read(boardEditorServiceProvider), nullptr);
-}
-
-TEST(InterimServicesTest, ALateListenerOfTheSessionStreamGetsTheLatestAnnouncement)
-{
-    InterimAuthService auth;
-    std::vector<MaybeSession> early;
-    auto first = auth.sessionStream().listen([&](const MaybeSession &s) { early.push_back(s); });
-    runTask(auth.bootstrap());
-    runTask(auth.logout());
-    EXPECT_EQ(early.size(), 2u);
-
-    std::vector<MaybeSession> late;
-    auto second = auth.sessionStream().listen([&](const MaybeSession &s) { late.push_back(s); });
-    test::processPendingEvents();
-    EXPECT_EQ(late, std::vector<MaybeSession>{MaybeSession()});
 }
 
 TEST(StartUpStateProvidersTest, VersionStatusAndBroadcastStartEmptyAndKeepWhatIsSet)

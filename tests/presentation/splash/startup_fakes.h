@@ -14,6 +14,7 @@
 #include "domain/services/tts_service.h"
 #include "platform/package_info.h"
 #include "platform/preferences.h"
+#include "support/fake_kivoru_api_client.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -123,6 +124,10 @@ public:
         ++warmUps;
         co_return;
     }
+    QCoro::Task<> speak(QString) override { co_return; }
+    QCoro::Task<> setSpeed(double) override { co_return; }
+    QCoro::Task<> stop() override { co_return; }
+    void dispose() override {}
 };
 
 class CountingSync : public BoardSyncService {
@@ -178,7 +183,7 @@ private:
 };
 
 // A backend whose version and broadcast answers the test sets; none means unreachable.
-class ScriptedApiClient : public KivoruApiClient {
+class ScriptedApiClient : public UnreachableApiClient {
 public:
     std::optional<Json> versionAnswer;
     std::optional<Json> broadcastAnswer;

@@ -10,6 +10,8 @@
 #include "data/providers/vocabulary_providers.h"
 #include "data/services/task_result.h"
 #include "platform/provider_container.h"
+#include "presentation/auth/inline_error_text.h"
+#include "presentation/auth/login_screen.h"
 #include "presentation/home/section_expand_notifier.h"
 #include "presentation/navigation/app_initialized.h"
 #include "presentation/navigation/app_router.h"
@@ -284,7 +286,14 @@ TEST_F(StartupSequenceTest, TheSessionDecidesBetweenSignInAndHome)
         EXPECT_EQ(logged(QStringLiteral("[Splash] Auth bootstrap error"), QStringLiteral("error")), c.failBootstrap);
         const bool home = QString::fromLatin1(c.lands) == u"/home";
         EXPECT_EQ(sync->runs, syncs + (home ? 1 : 0)) << "the full sync starts only for a signed-in start";
-        EXPECT_EQ(auth->sessionExpired(), c.expired);
+        if (!home) {
+            // Start-up marks an expired session; the sign-in screen it opens takes the mark and
+            // shows its notice.
+            auto *signIn = qobject_cast<LoginScreen *>(router->currentPage());
+            ASSERT_TRUE(signIn);
+            EXPECT_EQ(signIn->errorText()->message().has_value(), c.expired);
+        }
+        EXPECT_FALSE(auth->sessionExpired());
     }
 }
 

@@ -1,0 +1,789 @@
+#include "api.h"
+
+#include "jwt.h"
+#include "version.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace kivoru::server {
+
+namespace {
+
+constexpr std::int64_t resetLinkLifetimeMs = 3600LL * 1000;
+constexpr std::int64_t verificationLinkLifetimeMs = 7LL * 24 * 3600 * 1000;
+constexpr std::size_t minimumPasswordLength = 6;
+constexpr std::size_t maximumPasswordLength = 1024;
+constexpr std::int64_t longestTestDelayMs = 10LL * 60 * 1000;
+
+const char *const notAuthenticated = "Not authenticated";
+const char *const tokenExpired = "Token expired";
+const char *const incorrectCredentials = "Incorrect email or password";
+const char *const emailNotVerified = "Email not verified";
+
+std::vector<std::string> splitPath(std::string_view path)
+{
+    std::vector<std::string> segments;
+    if (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    if (path.empty() || path == "/") {
+        return segments;
+    }
+    std::size_t start = 1;
+    while (true) {
+        const auto end = path.find('/', start);
+        segments.emplace_back(
+            path.substr(start, end == std::string_view::npos ? path.size() - start : end - start));
+        if (end == std::string_view::npos) {
+            return segments;
+        }
+        start = end + 1;
+    }
+}
+
+// Characters, not bytes: a UTF-8 continuation byte does not start one.
+std::size_t characterCount(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+void checkPassword(const std::string &password, const char *field, ValidationErrors &errors)
+{
+    const auto length = characterCount(password);
+    if (length < minimumPasswordLength) {
+        errors.add({"body", field}, "Password must be at least 6 characters long", "string_too_short");
+    } else if (length > maximumPasswordLength) {
+        errors.add({"body", field}, "Password must be at most 1024 characters long", "string_too_long");
+    }
+}
+
+bool isValidEmail(const std::string &email)
+{
+    if (email.size() > 254) {
+        return false;
+    }
+    const auto at = email.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 == email.size() ||
+        email.find('@', at + 1) != std::string::npos) {
+        return false;
+    }
+    return std::none_of(email.begin(), email.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7f;
+    });
+}
+
+void refuse(httplib::Response &res, int status, const char *detail)
+{
+    answerDetail(res, status, detail);
+    if (status == 401) {
+        res.set_header("WWW-Authenticate", "Bearer");
+    }
+}
+
+void noStore(httplib::Response &res)
+{
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Referrer-Policy", "no-referrer");
+}
+
+} // namespace
+
+Api::Api(const ServerOptions &options, Store &store, const SigningKey &key, ServerLog &log,
+         StopSignal &stopSignal, std::string linkBase)
+    : m_options(options), m_store(store), m_key(key), m_log(log), m_stopSignal(stopSignal),
+      m_linkBase(std::move(linkBase))
+{
+    for (const auto &email : options.adminEmails) {
+        m_adminEmails.push_back(normaliseEmail(email));
+    }
+
+    route("POST", "/auth/login", &Api::login);
+    route("POST", "/auth/register", &Api::registerAccount);
+    route("GET", "/auth/verify", &Api::verifyEmail);
+    route("POST", "/auth/refresh", &Api::refresh);
+    route("POST", "/auth/forgot-password", &Api::forgotPassword);
+    route("GET", "/auth/reset-password", &Api::resetPasswordPage);
+    route("POST", "/auth/reset-password", &Api::resetPassword);
+    route("POST", "/auth/exchange", &Api::issueExchangeToken);
+    route("POST", "/auth/exchange/redeem", &Api::redeemExchangeToken);
+    route("GET", "/users/me", &Api::me);
+    route("DELETE", "/users/me", &Api::deleteMe);
+    route("GET", "/app-config", &Api::appConfig);
+    route("GET", "/packs", &Api::packs);
+    route("GET", "/broadcast/current", &Api::broadcast);
+    route("GET", "/version/check", &Api::versionCheck);
+
+    // Endpoints of the client that this server does not serve yet.
+    const std::pair<const char *, const char *> unserved[] = {
+        {"GET", "/sync/boards"},
+        {"POST", "/sync/boards"},
+        {"GET", "/sync/boards/*"},
+        {"GET", "/sync/builtin-boards"},
+        {"GET", "/sync/builtin-boards/*"},
+        {"POST", "/sync/media"},
+        {"GET", "/sync/media/*"},
+        {"GET", "/remote-control/controllers"},
+        {"POST", "/remote-control/controllers"},
+        {"DELETE", "/remote-control/controllers/*"},
+        {"GET", "/remote-control/patients"},
+        {"GET", "/remote-control/patients/*/boards"},
+        {"POST", "/remote-control/patients/*/boards"},
+        {"GET", "/remote-control/patients/*/boards/*"},
+        {"POST", "/remote-control/patients/*/boards/copy"},
+        {"GET", "/admin/users"},
+        {"GET", "/admin/users/*/boards"},
+        {"GET", "/admin/users/*/boards/*"},
+        {"GET", "/admin/users/*/collection/full"},
+        {"POST", "/admin/boards/copy-to-self"},
+        {"PUT", "/admin/word-overrides/nikud"},
+        {"POST", "/images/search"},
+        {"POST", "/images/save"},
+        {"POST", "/translate"},
+        {"POST", "/ai/boards/import"},
+        {"POST", "/ai/boards/generate-set"},
+        {"POST", "/ai/boards/generate-row"},
+        {"POST", "/ai/boards/edit"},
+        {"POST", "/bug-reports"},
+    };
+    for (const auto &[method, pattern] : unserved) {
+        route(method, pattern, &Api::notServedYet);
+    }
+
+    if (options.testEndpoints) {
+        route("POST", "/test/respond", &Api::testRespond);
+        route("POST", "/test/ndjson", &Api::testNdjson);
+        for (const char *method : {"GET", "POST", "PUT", "DELETE"}) {
+            route(method, "/test/echo/**", &Api::testEcho);
+        }
+        route("GET", "/test/delay", &Api::testDelay);
+    }
+}
+
+void Api::route(const std::string &method, const std::string &pattern, Handler handler)
+{
+    m_routes.push_back(Route{method, splitPath(pattern), handler});
+}
+
+bool Api::matches(const std::vector<std::string> &pattern, const std::vector<std::string> &segments)
+{
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == "**") {
+            return true;
+        }
+        if (i >= segments.size()) {
+            return false;
+        }
+        if (pattern[i] == "*" ? segments[i].empty() : pattern[i] != segments[i]) {
+            return false;
+        }
+    }
+    return pattern.size() == segments.size();
+}
+
+void Api::handle(const httplib::Request &req, httplib::Response &res)
+{
+    const std::string path = rawPath(req);
+    constexpr std::string_view prefix = "/api";
+    if (path.compare(0, prefix.size(), prefix) != 0 ||
+        (path.size() > prefix.size() && path[prefix.size()] != '/')) {
+        answerDetail(res, 404, "Not Found");
+        return;
+    }
+    const auto segments = splitPath(std::string_view(path).substr(prefix.size()));
+    const std::string method = req.method == "HEAD" ? "GET" : req.method;
+    std::vector<std::string> allowed;
+    for (const auto &candidate : m_routes) {
+        if (!matches(candidate.pattern, segments)) {
+            continue;
+        }
+        if (candidate.method == method) {
+            (this->*candidate.handler)(req, res);
+            return;
+        }
+        if (std::find(allowed.begin(), allowed.end(), candidate.method) == allowed.end()) {
+            allowed.push_back(candidate.method);
+        }
+    }
+    if (allowed.empty()) {
+        answerDetail(res, 404, "Not Found");
+        return;
+    }
+    std::string allow;
+    for (const auto &name : allowed) {
+        allow += (allow.empty() ? "" : ", ") + name;
+    }
+    res.set_header("Allow", allow);
+    answerDetail(res, 405, "Method Not Allowed");
+}
+
+std::chrono::system_clock::time_point Api::now() const
+{
+    return m_options.now ? m_options.now() : std::chrono::system_clock::now();
+}
+
+std::int64_t Api::nowSeconds() const
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(now().time_since_epoch()).count();
+}
+
+std::int64_t Api::nowMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now().time_since_epoch()).count();
+}
+
+std::string Api::issueAccessToken(const UserRecord &user) const
+{
+    AccessClaims claims;
+    claims.userId = user.id;
+    claims.email = user.email;
+    claims.role = user.role;
+    claims.issuedAt = nowSeconds();
+    claims.expiresAt = claims.issuedAt + m_options.accessTokenLifetime.count();
+    claims.version = user.tokenVersion;
+    return signAccessToken(claims, m_key);
+}
+
+bool Api::mayNotSignIn(const UserRecord &user) const
+{
+    return m_options.requireEmailVerification && !user.verified;
+}
+
+std::optional<UserRecord> Api::authenticate(const httplib::Request &req, httplib::Response &res)
+{
+    const auto token = bearerToken(req);
+    const auto claims = token ? readAccessToken(*token, m_key) : std::nullopt;
+    if (!claims) {
+        refuse(res, 401, notAuthenticated);
+        return std::nullopt;
+    }
+    if (nowSeconds() > claims->expiresAt) {
+        refuse(res, 401, tokenExpired);
+        return std::nullopt;
+    }
+    auto user = m_store.userById(claims->userId);
+    if (!user || user->tokenVersion != claims->version) {
+        refuse(res, 401, notAuthenticated);
+        return std::nullopt;
+    }
+    if (mayNotSignIn(*user)) {
+        refuse(res, 403, emailNotVerified);
+        return std::nullopt;
+    }
+    return user;
+}
+
+std::string Api::roleFor(const std::string &email) const
+{
+    return std::find(m_adminEmails.begin(), m_adminEmails.end(), email) != m_adminEmails.end() ? "ADMIN"
+                                                                                               : "USER";
+}
+
+std::string Api::link(const std::string &path, const std::string &token) const
+{
+    return m_linkBase + "/api" + path + "?token=" + token;
+}
+
+void Api::login(const httplib::Request &req, httplib::Response &res)
+{
+    const auto fields = parseForm(isFormBody(req) ? std::string_view(req.body) : std::string_view());
+    ValidationErrors errors;
+    for (const char *name : {"username", "password"}) {
+        if (fields.find(name) == fields.end()) {
+            errors.add({"body", name}, "Field required", "missing");
+        }
+    }
+    if (!errors.empty()) {
+        errors.answer(res);
+        return;
+    }
+    const auto user = m_store.userByEmail(normaliseEmail(fields.at("username")));
+    if (!user) {
+        refuse(res, 404, "No account found for this email");
+        return;
+    }
+    if (!verifyPassword(user->passwordHash, fields.at("password"))) {
+        refuse(res, 401, incorrectCredentials);
+        return;
+    }
+    if (mayNotSignIn(*user)) {
+        refuse(res, 403, emailNotVerified);
+        return;
+    }
+    m_store.recordLogin(user->id, nowSeconds());
+    answerJson(res, 200, Json{{"access_token", issueAccessToken(*user)}, {"token_type", "bearer"}});
+}
+
+void Api::registerAccount(const httplib::Request &req, httplib::Response &res)
+{
+    const auto body = jsonObjectBody(req, res);
+    if (!body) {
+        return;
+    }
+    ValidationErrors errors;
+    const auto emailField = textField(*body, "email", errors);
+    const auto password = textField(*body, "password", errors);
+    const std::string email = emailField ? normaliseEmail(*emailField) : std::string();
+    if (emailField && !isValidEmail(email)) {
+        errors.add({"body", "email"}, "value is not a valid email address", "value_error");
+    }
+    if (password) {
+        checkPassword(*password, "password", errors);
+    }
+    if (!errors.empty()) {
+        errors.answer(res);
+        return;
+    }
+    if (m_store.userByEmail(email)) {
+        refuse(res, 400, "Email already registered");
+        return;
+    }
+    const std::string hash = hashPassword(*password, m_options.fastPasswordHashing);
+    const auto user =
+        m_store.createUser(email, hash, roleFor(email), !m_options.requireEmailVerification, nowSeconds());
+    if (!user) {
+        refuse(res, 400, "Email already registered");
+        return;
+    }
+    if (m_options.requireEmailVerification) {
+        const std::string token = newRandomToken();
+        m_store.addOneTimeToken(tokenDigest(token), user->id, OneTimePurpose::verifyEmail,
+                                nowMs() + verificationLinkLifetimeMs, nowMs());
+        m_log.note("E-mail verification link for " + logSafe(email) +
+                   " (this server sends no e-mail, so the link is written here; open it to verify): " +
+                   link("/auth/verify", token));
+    }
+    m_log.note("Account registered: " + logSafe(email));
+    answerJson(res, 201, Json{{"id", user->id}, {"email", user->email}});
+}
+
+void Api::verifyEmail(const httplib::Request &req, httplib::Response &res)
+{
+    noStore(res);
+    const std::string token = req.get_param_value("token");
+    const auto user = token.empty() ? std::nullopt : m_store.verifyEmail(tokenDigest(token), nowMs());
+    if (!user) {
+        answerHtml(res, 400, "Link not valid", "This verification link is invalid, already used or expired.");
+        return;
+    }
+    m_log.note("E-mail verified: " + logSafe(user->email));
+    answerHtml(res, 200, "E-mail verified",
+               "Your e-mail address " + user->email + " is verified. You can sign in to Kivoru now.");
+}
+
+void Api::refresh(const httplib::Request &req, httplib::Response &res)
+{
+    const auto token = bearerToken(req);
+    const auto claims = token ? readAccessToken(*token, m_key) : std::nullopt;
+    if (!claims) {
+        refuse(res, 401, notAuthenticated);
+        return;
+    }
+    if (nowSeconds() > claims->expiresAt + m_options.refreshGrace.count()) {
+        refuse(res, 401, tokenExpired);
+        return;
+    }
+    const auto user = m_store.userById(claims->userId);
+    if (!user || user->tokenVersion != claims->version) {
+        refuse(res, 401, notAuthenticated);
+        return;
+    }
+    if (mayNotSignIn(*user)) {
+        refuse(res, 403, emailNotVerified);
+        return;
+    }
+    answerJson(res, 200, Json{{"access_token", issueAccessToken(*user)}, {"token_type", "bearer"}});
+}
+
+void Api::forgotPassword(const httplib::Request &req, httplib::Response &res)
+{
+    const auto body = jsonObjectBody(req, res);
+    if (!body) {
+        return;
+    }
+    ValidationErrors errors;
+    const auto emailField = textField(*body, "email", errors);
+    if (!errors.empty()) {
+        errors.answer(res);
+        return;
+    }
+    const std::string email = normaliseEmail(*emailField);
+    if (const auto user = m_store.userByEmail(email)) {
+        const std::string token = newRandomToken();
+        m_store.addOneTimeToken(tokenDigest(token), user->id, OneTimePurpose::resetPassword,
+                                nowMs() + resetLinkLifetimeMs, nowMs());
+        m_log.note("Password-reset link for " + logSafe(email) +
+                   " (this server sends no e-mail, so the link is written here; valid for one hour, "
+                   "once): " +
+                   link("/auth/reset-password", token));
+    }
+    answerDetail(res, 202, "If an account exists for this address, a password-reset link has been sent.");
+}
+
+void Api::resetPasswordPage(const httplib::Request &req, httplib::Response &res)
+{
+    noStore(res);
+    const std::string token = req.get_param_value("token");
+    if (token.empty() ||
+        !m_store.peekOneTimeToken(tokenDigest(token), OneTimePurpose::resetPassword, nowMs())) {
+        answerHtml(res, 400, "Link not valid",
+                   "This password-reset link is invalid, already used or expired. Ask for a new one "
+                   "in Kivoru.");
+        return;
+    }
+    answerHtml(res, 200, "Choose a new password", "Enter the new password for your Kivoru account.",
+               "<form method=\"post\" action=\"reset-password\">"
+               "<input type=\"hidden\" name=\"token\" value=\"" +
+                   htmlEscape(token) +
+                   "\">"
+                   "<label for=\"password\">New password (at least 6 characters)</label>"
+                   "<input id=\"password\" type=\"password\" name=\"password\" minlength=\"6\" "
+                   "required autocomplete=\"new-password\">"
+                   "<button type=\"submit\">Set the new password</button></form>");
+}
+
+void Api::resetPassword(const httplib::Request &req, httplib::Response &res)
+{
+    noStore(res);
+    const bool form = isFormBody(req);
+    std::optional<std::string> token;
+    std::optional<std::string> password;
+    ValidationErrors errors;
+    if (form) {
+        const auto fields = parseForm(req.body);
+        for (auto [name, target] : {std::pair{"token", &token}, std::pair{"password", &password}}) {
+            if (const auto found = fields.find(name); found != fields.end()) {
+                *target = found->second;
+            } else {
+                errors.add({"body", name}, "Field required", "missing");
+            }
+        }
+    } else {
+        const auto body = jsonObjectBody(req, res);
+        if (!body) {
+            return;
+        }
+        token = textField(*body, "token", errors);
+        password = textField(*body, "password", errors);
+    }
+    if (password) {
+        checkPassword(*password, "password", errors);
+    }
+    const auto refuseWith = [&](int status, const std::string &message, const Json &detail) {
+        if (form) {
+            answerHtml(res, status, "Password not changed", message);
+        } else {
+            answerDetail(res, status, detail);
+        }
+    };
+    if (!errors.empty()) {
+        if (form) {
+            refuseWith(422,
+                       "The new password must have at least 6 characters (and at most 1024). "
+                       "Go back and try again.",
+                       nullptr);
+        } else {
+            errors.answer(res);
+        }
+        return;
+    }
+    const std::string invalidLink = "This password-reset link is invalid, already used or expired.";
+    const auto digest = tokenDigest(*token);
+    if (!m_store.peekOneTimeToken(digest, OneTimePurpose::resetPassword, nowMs())) {
+        refuseWith(400, invalidLink, invalidLink);
+        return;
+    }
+    const std::string hash = hashPassword(*password, m_options.fastPasswordHashing);
+    const auto user = m_store.resetPassword(digest, hash, nowMs());
+    if (!user) {
+        refuseWith(400, invalidLink, invalidLink);
+        return;
+    }
+    m_log.note("Password reset: " + logSafe(user->email));
+    if (form) {
+        answerHtml(res, 200, "Password changed",
+                   "Your password has been changed. Sign in to Kivoru with the new password.");
+    } else {
+        answerDetail(res, 200, "Password has been reset");
+    }
+}
+
+void Api::issueExchangeToken(const httplib::Request &req, httplib::Response &res)
+{
+    const auto user = authenticate(req, res);
+    if (!user) {
+        return;
+    }
+    const std::string token = newRandomToken();
+    const auto lifetime =
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_options.exchangeTokenLifetime);
+    m_store.addExchangeToken(tokenDigest(token), user->id, user->tokenVersion, nowMs() + lifetime.count(),
+                             nowMs());
+    answerJson(res, 200,
+               Json{{"exchange_token", token}, {"expires_in", m_options.exchangeTokenLifetime.count()}});
+}
+
+void Api::redeemExchangeToken(const httplib::Request &req, httplib::Response &res)
+{
+    const auto body = jsonObjectBody(req, res);
+    if (!body) {
+        return;
+    }
+    ValidationErrors errors;
+    const auto token = textField(*body, "exchange_token", errors);
+    if (!errors.empty()) {
+        errors.answer(res);
+        return;
+    }
+    const auto user = m_store.redeemExchangeToken(tokenDigest(*token), nowMs());
+    if (!user) {
+        refuse(res, 401, "Invalid or expired exchange token");
+        return;
+    }
+    if (mayNotSignIn(*user)) {
+        refuse(res, 403, emailNotVerified);
+        return;
+    }
+    answerJson(res, 200, Json{{"access_token", issueAccessToken(*user)}, {"token_type", "bearer"}});
+}
+
+void Api::me(const httplib::Request &req, httplib::Response &res)
+{
+    const auto user = authenticate(req, res);
+    if (!user) {
+        return;
+    }
+    answerJson(res, 200, Json{{"id", user->id}, {"email", user->email}, {"role", user->role}});
+}
+
+void Api::deleteMe(const httplib::Request &req, httplib::Response &res)
+{
+    const auto user = authenticate(req, res);
+    if (!user) {
+        return;
+    }
+    const auto body = jsonObjectBody(req, res);
+    if (!body) {
+        return;
+    }
+    ValidationErrors errors;
+    const auto email = textField(*body, "email", errors);
+    const auto password = textField(*body, "password", errors);
+    if (!errors.empty()) {
+        errors.answer(res);
+        return;
+    }
+    if (normaliseEmail(*email) != user->email) {
+        answerDetail(res, 400, Json{{"code", "email_mismatch"}});
+        return;
+    }
+    if (!verifyPassword(user->passwordHash, *password)) {
+        refuse(res, 401, incorrectCredentials);
+        return;
+    }
+    m_store.deleteUser(user->id);
+    m_log.note("Account deleted: " + logSafe(user->email));
+    res.status = 204;
+}
+
+template <class Reader> void Api::withSettings(httplib::Response &res, Reader reader)
+{
+    try {
+        reader(Settings::read(m_options.dataDirectory / "settings.json"));
+    } catch (const SettingsError &error) {
+        m_log.note(std::string("Settings not usable: ") + error.what());
+        answerDetail(res, 500, "The server's settings.json is not usable; see the server log");
+    }
+}
+
+void Api::appConfig(const httplib::Request &, httplib::Response &res)
+{
+    withSettings(res, [&](const Settings &settings) { answerJson(res, 200, settings.appConfig()); });
+}
+
+void Api::packs(const httplib::Request &, httplib::Response &res)
+{
+    withSettings(res, [&](const Settings &settings) {
+        answerJson(res, 200, Json{{"packs", settings.packs()}});
+    });
+}
+
+void Api::broadcast(const httplib::Request &, httplib::Response &res)
+{
+    withSettings(res, [&](const Settings &settings) { answerJson(res, 200, settings.broadcast()); });
+}
+
+void Api::versionCheck(const httplib::Request &req, httplib::Response &res)
+{
+    ValidationErrors errors;
+    std::optional<std::vector<std::uint64_t>> version;
+    if (!req.has_param("version")) {
+        errors.add({"query", "version"}, "Field required", "missing");
+    } else if (!(version = parseVersion(req.get_param_value("version")))) {
+        errors.add({"query", "version"}, "Input should be a version such as 1.2.3+45", "value_error");
+    }
+    if (!errors.empty()) {
+        errors.answer(res);
+        return;
+    }
+    withSettings(res, [&](const Settings &settings) {
+        const VersionSettings limits = settings.version();
+        answerJson(res, 200,
+                   Json{{"status", versionStatus(*version, limits)},
+                        {"update_url", limits.updateUrl},
+                        {"min_supported", limits.minSupported},
+                        {"latest", limits.latest}});
+    });
+}
+
+void Api::notServedYet(const httplib::Request &req, httplib::Response &res)
+{
+    answerDetail(res, 501, "Not served yet: " + req.method + " " + req.target);
+}
+
+void Api::testRespond(const httplib::Request &req, httplib::Response &res)
+{
+    const auto body = jsonObjectBody(req, res);
+    if (!body) {
+        return;
+    }
+    ValidationErrors errors;
+    const Json status = body->value("status", Json());
+    if (!status.is_number_integer() || status.get<std::int64_t>() < 200 || status.get<std::int64_t>() > 599) {
+        errors.add({"body", "status"}, "Input should be an integer from 200 to 599", "value_error");
+    }
+    const bool raw = body->contains("raw") && (*body)["raw"].is_boolean() && (*body)["raw"].get<bool>();
+    if (body->contains("raw") && !(*body)["raw"].is_boolean()) {
+        errors.add({"body", "raw"}, "Input should be a valid boolean", "bool_type");
+    }
+    if (raw && body->contains("body") && !(*body)["body"].is_string()) {
+        errors.add({"body", "body"}, "A raw body must be a text", "string_type");
+    }
+    std::string contentType = "application/json";
+    if (body->contains("content_type") && !(*body)["content_type"].is_null()) {
+        if (!(*body)["content_type"].is_string()) {
+            errors.add({"body", "content_type"}, "Input should be a valid string", "string_type");
+        } else {
+            contentType = (*body)["content_type"].get<std::string>();
+        }
+    }
+    if (!errors.empty()) {
+        errors.answer(res);
+        return;
+    }
+    std::string content;
+    if (body->contains("body")) {
+        content = raw ? (*body)["body"].get<std::string>() : jsonText((*body)["body"]);
+    }
+    res.status = static_cast<int>(status.get<std::int64_t>());
+    if (!content.empty() || res.status != 204) {
+        res.set_content(content, contentType);
+    }
+}
+
+void Api::testNdjson(const httplib::Request &req, httplib::Response &res)
+{
+    const auto body = jsonObjectBody(req, res);
+    if (!body) {
+        return;
+    }
+    struct Chunk {
+        std::string text;
+        std::int64_t delayMs = 0;
+    };
+    auto chunks = std::make_shared<std::vector<Chunk>>();
+    ValidationErrors errors;
+    if (!body->contains("chunks") || !(*body)["chunks"].is_array()) {
+        errors.add({"body", "chunks"}, "Input should be a valid list", "list_type");
+    } else {
+        const auto &list = (*body)["chunks"];
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto &item = list[i];
+            const std::string index = std::to_string(i);
+            if (!item.is_object() || !item.contains("text") || !item["text"].is_string()) {
+                errors.add({"body", "chunks", index, "text"}, "Input should be a valid string",
+                           "string_type");
+                continue;
+            }
+            Chunk chunk{item["text"].get<std::string>(), 0};
+            if (item.contains("delay_ms") && !item["delay_ms"].is_null()) {
+                if (!item["delay_ms"].is_number_integer() || item["delay_ms"].get<std::int64_t>() < 0 ||
+                    item["delay_ms"].get<std::int64_t>() > longestTestDelayMs) {
+                    errors.add({"body", "chunks", index, "delay_ms"},
+                               "Input should be an integer from 0 to 600000", "value_error");
+                    continue;
+                }
+                chunk.delayMs = item["delay_ms"].get<std::int64_t>();
+            }
+            chunks->push_back(std::move(chunk));
+        }
+    }
+    if (!errors.empty()) {
+        errors.answer(res);
+        return;
+    }
+    auto next = std::make_shared<std::size_t>(0);
+    StopSignal &stopSignal = m_stopSignal;
+    res.status = 200;
+    res.set_chunked_content_provider(
+        "application/x-ndjson", [chunks, next, &stopSignal](std::size_t, httplib::DataSink &sink) {
+            if (*next >= chunks->size()) {
+                sink.done();
+                return true;
+            }
+            const Chunk &chunk = (*chunks)[(*next)++];
+            if (stopSignal.waitFor(std::chrono::milliseconds(chunk.delayMs))) {
+                return false;
+            }
+            if (!chunk.text.empty() && !sink.write(chunk.text.data(), chunk.text.size())) {
+                return false;
+            }
+            if (*next >= chunks->size()) {
+                sink.done();
+            }
+            return true;
+        });
+}
+
+void Api::testEcho(const httplib::Request &req, httplib::Response &res)
+{
+    const auto header = [&](const char *name) {
+        return req.has_header(name) ? Json(req.get_header_value(name)) : Json(nullptr);
+    };
+    answerJson(res, 200,
+               Json{{"method", req.method},
+                    {"target", req.target},
+                    {"authorization", header("Authorization")},
+                    {"content_type", header("Content-Type")},
+                    {"body", req.body}});
+}
+
+void Api::testDelay(const httplib::Request &req, httplib::Response &res)
+{
+    std::int64_t ms = -1;
+    try {
+        std::size_t used = 0;
+        const std::string text = req.get_param_value("ms");
+        ms = std::stoll(text, &used);
+        if (used != text.size()) {
+            ms = -1;
+        }
+    } catch (const std::exception &) {
+        ms = -1;
+    }
+    if (ms < 0 || ms > longestTestDelayMs) {
+        ValidationErrors errors;
+        errors.add({"query", "ms"}, "Input should be an integer from 0 to 600000", "value_error");
+        errors.answer(res);
+        return;
+    }
+    if (m_stopSignal.waitFor(std::chrono::milliseconds(ms))) {
+        answerDetail(res, 503, "The server is stopping");
+        return;
+    }
+    answerJson(res, 200, Json::object());
+}
+
+} // namespace kivoru::server

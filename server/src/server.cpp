@@ -1,0 +1,323 @@
+#include "kivoru_server/server.h"
+
+#include "api.h"
+#include "crypto.h"
+#include "http_util.h"
+#include "server_log.h"
+#include "stop_signal.h"
+#include "store.h"
+
+#include <httplib.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+namespace kivoru::server {
+
+namespace {
+
+constexpr std::size_t workerThreads = 32;
+
+// Per worker thread: when the request now being served arrived, and whether the API answered
+// it (then its answer is final; otherwise httplib's own refusals get a JSON body).
+thread_local std::optional<std::chrono::steady_clock::time_point> t_requestStart;
+thread_local bool t_answeredByApi = false;
+
+const char *reasonPhrase(int status)
+{
+    switch (status) {
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 416:
+        return "Range Not Satisfiable";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Error";
+    }
+}
+
+std::string hostForUrl(const std::string &host)
+{
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+} // namespace
+
+class Server::Impl {
+public:
+    explicit Impl(ServerOptions options) : m_options(std::move(options)) {}
+    ~Impl() { stop(); }
+
+    int start();
+    void stop();
+    int port() const { return m_port.load(); }
+    std::string baseUrl() const
+    {
+        return "http://" + hostForUrl(m_options.host) + ":" + std::to_string(port()) + "/api";
+    }
+
+private:
+    void openDataFolder();
+    void configure(httplib::Server &http);
+    void release();
+
+    ServerOptions m_options;
+    std::mutex m_lifecycle;
+    bool m_running = false;
+    std::atomic<int> m_port{0};
+    std::unique_ptr<ServerLog> m_log;
+    std::optional<SigningKey> m_key;
+    std::unique_ptr<Store> m_store;
+    StopSignal m_stopSignal;
+    std::unique_ptr<Api> m_api;
+    std::unique_ptr<httplib::Server> m_http;
+    std::thread m_thread;
+    std::atomic<bool> m_listenEnded{false};
+};
+
+void Server::Impl::openDataFolder()
+{
+    const auto &folder = m_options.dataDirectory;
+    if (folder.empty()) {
+        throw std::runtime_error("no data folder was given");
+    }
+    std::error_code error;
+    if (std::filesystem::create_directories(folder, error)) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, error);
+    } else if (error || !std::filesystem::is_directory(folder, error)) {
+        throw std::runtime_error("cannot use the data folder " + folder.string() + ": " +
+                                 (error ? error.message() : "it is not a folder"));
+    }
+    initialiseCrypto();
+    m_log = std::make_unique<ServerLog>(folder / "server.log");
+    m_key = SigningKey::loadOrCreate(folder / "signing.key");
+    m_store = std::make_unique<Store>(folder / "kivoru-server.sqlite");
+    std::vector<std::string> admins;
+    for (const auto &email : m_options.adminEmails) {
+        admins.push_back(normaliseEmail(email));
+    }
+    m_store->promoteAdmins(admins);
+}
+
+void Server::Impl::configure(httplib::Server &http)
+{
+    http.new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
+    // Only SO_REUSEADDR: httplib's default would also set SO_REUSEPORT, letting a second server
+    // share a port that is already served instead of failing.
+    http.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    http.set_tcp_nodelay(true);
+    http.set_payload_max_length(m_options.maxBodyBytes);
+
+    const auto serve = [this](const httplib::Request &req, httplib::Response &res) {
+        t_answeredByApi = true;
+        // httplib does not hold a chunked request body to the limit.
+        if (req.body.size() > m_options.maxBodyBytes) {
+            answerDetail(res, 413,
+                         "The request body is larger than " + std::to_string(m_options.maxBodyBytes) +
+                             " bytes");
+            return;
+        }
+        m_api->handle(req, res);
+    };
+    http.set_pre_routing_handler([serve](const httplib::Request &req, httplib::Response &res) {
+        t_requestStart = std::chrono::steady_clock::now();
+        t_answeredByApi = false;
+        // A request without Content-Length or Transfer-Encoding has no body, but httplib would
+        // wait for a POST's or PUT's body until the client closes the connection (a client that
+        // keeps it open would stall, then get 400), so such requests are answered here, before
+        // httplib reads a body.
+        if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+            serve(req, res);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // Every path reaches the API's own routing, which also answers 404 and 405.
+    const std::string everything = "/.*";
+    http.Get(everything, serve);
+    http.Post(everything, serve);
+    http.Put(everything, serve);
+    http.Patch(everything, serve);
+    http.Delete(everything, serve);
+    http.Options(everything, serve);
+
+    http.set_error_handler(
+        httplib::Server::HandlerWithResponse([this](const httplib::Request &, httplib::Response &res) {
+            if (t_answeredByApi) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            if (res.status == 413) {
+                answerDetail(res, 413,
+                             "The request body is larger than " + std::to_string(m_options.maxBodyBytes) +
+                                 " bytes");
+            } else {
+                answerDetail(res, res.status, reasonPhrase(res.status));
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    http.set_exception_handler(
+        [this](const httplib::Request &req, httplib::Response &res, std::exception_ptr failure) {
+            std::string what = "unknown error";
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception &error) {
+                what = error.what();
+            } catch (...) {
+            }
+            m_log->note("Failure while serving " + logSafe(req.method) + " " + logSafe(rawPath(req)) + ": " +
+                        what);
+            res.headers.clear();
+            answerDetail(res, 500, "Internal server error");
+        });
+    http.set_logger([this](const httplib::Request &req, const httplib::Response &res) {
+        std::optional<long long> milliseconds;
+        if (t_requestStart) {
+            milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - *t_requestStart)
+                               .count();
+        }
+        t_requestStart.reset();
+        t_answeredByApi = false;
+        const std::string path = rawPath(req);
+        m_log->request(req.method.empty() ? "-" : req.method, path.empty() ? "-" : path, res.status,
+                       milliseconds);
+    });
+}
+
+int Server::Impl::start()
+{
+    std::lock_guard lock(m_lifecycle);
+    if (m_running) {
+        return m_port.load();
+    }
+    try {
+        openDataFolder();
+        const std::string linkBase = [&] {
+            std::string base = m_options.publicBaseUrl;
+            while (!base.empty() && base.back() == '/') {
+                base.pop_back();
+            }
+            return base;
+        }();
+        m_stopSignal.reset();
+        m_http = std::make_unique<httplib::Server>();
+        configure(*m_http);
+        int bound = -1;
+        if (m_options.port == 0) {
+            bound = m_http->bind_to_any_port(m_options.host);
+        } else if (m_options.port > 0 && m_options.port < 65536 &&
+                   m_http->bind_to_port(m_options.host, m_options.port)) {
+            bound = m_options.port;
+        }
+        if (bound <= 0) {
+            throw std::runtime_error("cannot listen on " + hostForUrl(m_options.host) + ":" +
+                                     std::to_string(m_options.port) +
+                                     " (the port may be in use, or the address is not one of this "
+                                     "machine's)");
+        }
+        m_port = bound;
+        m_api = std::make_unique<Api>(m_options, *m_store, *m_key, *m_log, m_stopSignal,
+                                      linkBase.empty() ? "http://" + hostForUrl(m_options.host) + ":" +
+                                                             std::to_string(bound)
+                                                       : linkBase);
+        m_listenEnded = false;
+        m_thread = std::thread([this] {
+            m_http->listen_after_bind();
+            m_listenEnded = true;
+        });
+        // stop() only ends a server that has begun to listen.
+        while (!m_http->is_running() && !m_listenEnded) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!m_http->is_running()) {
+            throw std::runtime_error("the server on " + hostForUrl(m_options.host) + ":" +
+                                     std::to_string(bound) + " stopped at once");
+        }
+        m_log->note("Serving " + m_options.dataDirectory.string() + " on " + baseUrl() +
+                    (m_options.requireEmailVerification ? " (e-mail verification required)" : ""));
+    } catch (...) {
+        release();
+        throw;
+    }
+    m_running = true;
+    return m_port.load();
+}
+
+void Server::Impl::release()
+{
+    m_stopSignal.stop();
+    if (m_http) {
+        m_http->stop();
+    }
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    m_http.reset();
+    m_api.reset();
+    m_store.reset();
+    m_key.reset();
+    m_log.reset();
+    m_port = 0;
+}
+
+void Server::Impl::stop()
+{
+    std::lock_guard lock(m_lifecycle);
+    if (!m_running) {
+        return;
+    }
+    m_log->note("Stopping");
+    release();
+    m_running = false;
+}
+
+Server::Server(ServerOptions options) : m_impl(std::make_unique<Impl>(std::move(options))) {}
+
+Server::~Server() = default;
+
+int Server::start()
+{
+    return m_impl->start();
+}
+
+void Server::stop()
+{
+    m_impl->stop();
+}
+
+int Server::port() const
+{
+    return m_impl->port();
+}
+
+std::string Server::baseUrl() const
+{
+    return m_impl->baseUrl();
+}
+
+} // namespace kivoru::server

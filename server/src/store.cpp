@@ -1,0 +1,301 @@
+#include "store.h"
+
+#include "crypto.h"
+
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kivoru::server {
+
+namespace {
+
+constexpr int schemaVersion = 1;
+
+// Spent or expired tokens stay this long (for diagnosis), then go.
+constexpr std::int64_t staleTokenKeepMs = 24LL * 3600 * 1000;
+
+const char *purposeName(OneTimePurpose purpose)
+{
+    return purpose == OneTimePurpose::verifyEmail ? "verify_email" : "reset_password";
+}
+
+// The store file is made readable by its owner only before SQLite opens it.
+std::filesystem::path privateFile(const std::filesystem::path &file)
+{
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return file;
+}
+
+constexpr const char *userColumns = "id, email, password_hash, role, verified, token_version, created_at";
+
+UserRecord readUser(const SqliteStatement &row, int first = 0)
+{
+    UserRecord user;
+    user.id = row.text(first);
+    user.email = row.text(first + 1);
+    user.passwordHash = row.text(first + 2);
+    user.role = row.text(first + 3);
+    user.verified = row.integer(first + 4) != 0;
+    user.tokenVersion = row.integer(first + 5);
+    user.createdAt = row.integer(first + 6);
+    return user;
+}
+
+} // namespace
+
+Store::Store(const std::filesystem::path &file) : m_db(privateFile(file))
+{
+    m_db.execute("PRAGMA foreign_keys = ON");
+    m_db.execute("PRAGMA journal_mode = WAL");
+    const auto version = [&] {
+        SqliteStatement query(m_db, "PRAGMA user_version");
+        query.step();
+        return query.integer(0);
+    }();
+    if (version > schemaVersion) {
+        throw std::runtime_error("the store " + file.string() +
+                                 " was made by a newer kivoru-server (schema " + std::to_string(version) +
+                                 ")");
+    }
+    if (version == 0) {
+        SqliteTransaction transaction(m_db);
+        m_db.execute(R"sql(
+CREATE TABLE users (
+    id TEXT PRIMARY KEY NOT NULL,
+    email TEXT NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL,
+    role TEXT NOT NULL DEFAULT 'USER' CHECK (role IN ('USER', 'ADMIN')),
+    verified INTEGER NOT NULL DEFAULT 0,
+    token_version INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    last_login_at INTEGER
+);
+CREATE TABLE exchange_tokens (
+    token_hash BLOB PRIMARY KEY NOT NULL,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    token_version INTEGER NOT NULL,
+    created_at_ms INTEGER NOT NULL,
+    expires_at_ms INTEGER NOT NULL,
+    used_at_ms INTEGER
+);
+CREATE INDEX exchange_tokens_user ON exchange_tokens(user_id);
+CREATE TABLE one_time_tokens (
+    token_hash BLOB PRIMARY KEY NOT NULL,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    purpose TEXT NOT NULL CHECK (purpose IN ('verify_email', 'reset_password')),
+    created_at_ms INTEGER NOT NULL,
+    expires_at_ms INTEGER NOT NULL,
+    used_at_ms INTEGER
+);
+CREATE INDEX one_time_tokens_user ON one_time_tokens(user_id);
+PRAGMA user_version = 1;
+)sql");
+        transaction.commit();
+    }
+}
+
+std::optional<UserRecord> Store::createUser(const std::string &email, const std::string &passwordHash,
+                                            const std::string &role, bool verified, std::int64_t now)
+{
+    std::lock_guard lock(m_mutex);
+    UserRecord user;
+    user.id = newUuid();
+    user.email = email;
+    user.passwordHash = passwordHash;
+    user.role = role;
+    user.verified = verified;
+    user.createdAt = now;
+    SqliteStatement insert(m_db, "INSERT INTO users (id, email, password_hash, role, verified, created_at) "
+                                 "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT(email) DO NOTHING");
+    insert.bind(1, user.id).bind(2, email).bind(3, passwordHash).bind(4, role);
+    insert.bind(5, std::int64_t{verified ? 1 : 0}).bind(6, now);
+    insert.run();
+    if (m_db.changes() == 0) {
+        return std::nullopt;
+    }
+    return user;
+}
+
+std::optional<UserRecord> Store::userWhere(const char *column, const std::string &value)
+{
+    SqliteStatement query(m_db,
+                          std::string("SELECT ") + userColumns + " FROM users WHERE " + column + " = ?");
+    query.bind(1, value);
+    if (!query.step()) {
+        return std::nullopt;
+    }
+    return readUser(query);
+}
+
+std::optional<UserRecord> Store::userByEmail(const std::string &email)
+{
+    std::lock_guard lock(m_mutex);
+    return userWhere("email", email);
+}
+
+std::optional<UserRecord> Store::userById(const std::string &id)
+{
+    std::lock_guard lock(m_mutex);
+    return userWhere("id", id);
+}
+
+std::int64_t Store::userCount()
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, "SELECT COUNT(*) FROM users");
+    query.step();
+    return query.integer(0);
+}
+
+void Store::recordLogin(const std::string &userId, std::int64_t now)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement update(m_db, "UPDATE users SET last_login_at = ? WHERE id = ?");
+    update.bind(1, now).bind(2, userId).run();
+}
+
+void Store::promoteAdmins(const std::vector<std::string> &emails)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteTransaction transaction(m_db);
+    for (const auto &email : emails) {
+        SqliteStatement update(m_db, "UPDATE users SET role = 'ADMIN' WHERE email = ?");
+        update.bind(1, email).run();
+    }
+    transaction.commit();
+}
+
+bool Store::deleteUser(const std::string &userId)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement remove(m_db, "DELETE FROM users WHERE id = ?");
+    remove.bind(1, userId).run();
+    return m_db.changes() > 0;
+}
+
+void Store::dropStaleTokens(std::int64_t nowMs)
+{
+    const std::int64_t before = nowMs - staleTokenKeepMs;
+    SqliteStatement exchange(m_db, "DELETE FROM exchange_tokens WHERE expires_at_ms < ?");
+    exchange.bind(1, before).run();
+    SqliteStatement oneTime(m_db, "DELETE FROM one_time_tokens WHERE expires_at_ms < ?");
+    oneTime.bind(1, before).run();
+}
+
+void Store::addExchangeToken(const std::vector<unsigned char> &digest, const std::string &userId,
+                             std::int64_t tokenVersion, std::int64_t expiresAtMs, std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteTransaction transaction(m_db);
+    dropStaleTokens(nowMs);
+    SqliteStatement insert(m_db, "INSERT INTO exchange_tokens (token_hash, user_id, token_version, "
+                                 "created_at_ms, expires_at_ms) VALUES (?, ?, ?, ?, ?)");
+    insert.bind(1, digest).bind(2, userId).bind(3, tokenVersion).bind(4, nowMs).bind(5, expiresAtMs);
+    insert.run();
+    transaction.commit();
+}
+
+std::optional<UserRecord> Store::redeemExchangeToken(const std::vector<unsigned char> &digest,
+                                                     std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteTransaction transaction(m_db);
+    SqliteStatement spend(m_db, "UPDATE exchange_tokens SET used_at_ms = ? WHERE token_hash = ? AND "
+                                "used_at_ms IS NULL AND expires_at_ms > ?");
+    spend.bind(1, nowMs).bind(2, digest).bind(3, nowMs).run();
+    if (m_db.changes() == 0) {
+        transaction.commit();
+        return std::nullopt;
+    }
+    SqliteStatement query(m_db, std::string("SELECT t.token_version, ") +
+                                    "u.id, u.email, u.password_hash, u.role, u.verified, "
+                                    "u.token_version, u.created_at FROM exchange_tokens t JOIN "
+                                    "users u ON u.id = t.user_id WHERE t.token_hash = ?");
+    query.bind(1, digest);
+    std::optional<UserRecord> user;
+    if (query.step() && query.integer(0) == query.integer(6)) {
+        user = readUser(query, 1);
+    }
+    transaction.commit();
+    return user;
+}
+
+void Store::addOneTimeToken(const std::vector<unsigned char> &digest, const std::string &userId,
+                            OneTimePurpose purpose, std::int64_t expiresAtMs, std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteTransaction transaction(m_db);
+    dropStaleTokens(nowMs);
+    SqliteStatement insert(m_db, "INSERT INTO one_time_tokens (token_hash, user_id, purpose, "
+                                 "created_at_ms, expires_at_ms) VALUES (?, ?, ?, ?, ?)");
+    insert.bind(1, digest).bind(2, userId).bind(3, std::string_view(purposeName(purpose)));
+    insert.bind(4, nowMs).bind(5, expiresAtMs).run();
+    transaction.commit();
+}
+
+std::optional<UserRecord> Store::validOneTimeToken(const std::vector<unsigned char> &digest,
+                                                   OneTimePurpose purpose, std::int64_t nowMs)
+{
+    SqliteStatement query(m_db, std::string("SELECT u.id, u.email, u.password_hash, u.role, "
+                                            "u.verified, u.token_version, u.created_at FROM "
+                                            "one_time_tokens t JOIN users u ON u.id = t.user_id "
+                                            "WHERE t.token_hash = ? AND t.purpose = ? AND "
+                                            "t.used_at_ms IS NULL AND t.expires_at_ms > ?"));
+    query.bind(1, digest).bind(2, std::string_view(purposeName(purpose))).bind(3, nowMs);
+    if (!query.step()) {
+        return std::nullopt;
+    }
+    return readUser(query);
+}
+
+std::optional<UserRecord> Store::peekOneTimeToken(const std::vector<unsigned char> &digest,
+                                                  OneTimePurpose purpose, std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    return validOneTimeToken(digest, purpose, nowMs);
+}
+
+std::optional<UserRecord> Store::verifyEmail(const std::vector<unsigned char> &digest, std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteTransaction transaction(m_db);
+    auto user = validOneTimeToken(digest, OneTimePurpose::verifyEmail, nowMs);
+    if (!user) {
+        return std::nullopt;
+    }
+    SqliteStatement spend(m_db, "UPDATE one_time_tokens SET used_at_ms = ? WHERE token_hash = ?");
+    spend.bind(1, nowMs).bind(2, digest).run();
+    SqliteStatement verify(m_db, "UPDATE users SET verified = 1 WHERE id = ?");
+    verify.bind(1, user->id).run();
+    transaction.commit();
+    user->verified = true;
+    return user;
+}
+
+std::optional<UserRecord> Store::resetPassword(const std::vector<unsigned char> &digest,
+                                               const std::string &passwordHash, std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteTransaction transaction(m_db);
+    auto user = validOneTimeToken(digest, OneTimePurpose::resetPassword, nowMs);
+    if (!user) {
+        return std::nullopt;
+    }
+    SqliteStatement update(
+        m_db, "UPDATE users SET password_hash = ?, token_version = token_version + 1 WHERE id = ?");
+    update.bind(1, passwordHash).bind(2, user->id).run();
+    SqliteStatement spend(m_db, "UPDATE one_time_tokens SET used_at_ms = ? WHERE user_id = ? AND "
+                                "purpose = 'reset_password' AND used_at_ms IS NULL");
+    spend.bind(1, nowMs).bind(2, user->id).run();
+    transaction.commit();
+    user->passwordHash = passwordHash;
+    user->tokenVersion += 1;
+    return user;
+}
+
+} // namespace kivoru::server

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "sqlite.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kivoru::server {
+
+struct UserRecord {
+    std::string id;
+    std::string email;
+    std::string passwordHash;
+    std::string role; // "USER" or "ADMIN"
+    bool verified = false;
+    std::int64_t tokenVersion = 0;
+    std::int64_t createdAt = 0; // seconds since the epoch
+};
+
+enum class OneTimePurpose { verifyEmail, resetPassword };
+
+// The server's SQLite store: accounts, exchange tokens and one-time (link) tokens. Tokens are
+// kept only as digests. One connection, guarded by a mutex: every method may be called from any
+// thread. Store failures throw std::runtime_error.
+class Store {
+public:
+    explicit Store(const std::filesystem::path &file);
+
+    // Nothing when the e-mail is taken already.
+    std::optional<UserRecord> createUser(const std::string &email, const std::string &passwordHash,
+                                         const std::string &role, bool verified, std::int64_t now);
+    std::optional<UserRecord> userByEmail(const std::string &email);
+    std::optional<UserRecord> userById(const std::string &id);
+    std::int64_t userCount();
+    void recordLogin(const std::string &userId, std::int64_t now);
+    // Gives every listed account the role "ADMIN".
+    void promoteAdmins(const std::vector<std::string> &emails);
+    // Removes the account and, with it, its tokens.
+    bool deleteUser(const std::string &userId);
+
+    void addExchangeToken(const std::vector<unsigned char> &digest, const std::string &userId,
+                          std::int64_t tokenVersion, std::int64_t expiresAtMs, std::int64_t nowMs);
+    // Spends the token: the account it was issued for when it was unspent, unexpired and issued
+    // under the account's current token version; nothing otherwise.
+    std::optional<UserRecord> redeemExchangeToken(const std::vector<unsigned char> &digest,
+                                                  std::int64_t nowMs);
+
+    void addOneTimeToken(const std::vector<unsigned char> &digest, const std::string &userId,
+                         OneTimePurpose purpose, std::int64_t expiresAtMs, std::int64_t nowMs);
+    // The account of an unspent, unexpired token, without spending it.
+    std::optional<UserRecord> peekOneTimeToken(const std::vector<unsigned char> &digest,
+                                               OneTimePurpose purpose, std::int64_t nowMs);
+    // Spends an e-mail verification token and marks its account verified.
+    std::optional<UserRecord> verifyEmail(const std::vector<unsigned char> &digest, std::int64_t nowMs);
+    // With an unspent, unexpired reset token: sets the password, raises the token version (older
+    // tokens stop working) and spends every open reset token of the account, in one transaction.
+    std::optional<UserRecord> resetPassword(const std::vector<unsigned char> &digest,
+                                            const std::string &passwordHash, std::int64_t nowMs);
+
+private:
+    std::optional<UserRecord> userWhere(const char *column, const std::string &value);
+    std::optional<UserRecord> validOneTimeToken(const std::vector<unsigned char> &digest,
+                                                OneTimePurpose purpose, std::int64_t nowMs);
+    void dropStaleTokens(std::int64_t nowMs);
+
+    std::mutex m_mutex;
+    SqliteDatabase m_db;
+};
+
+} // namespace kivoru::server

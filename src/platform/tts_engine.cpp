@@ -1,0 +1,7 @@
+#include "platform/tts_engine.h"
+
+namespace kivoru {
+
+template class RegisteredService<TtsEngine>;
+
+} // namespace kivoru

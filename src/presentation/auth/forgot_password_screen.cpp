@@ -1,0 +1,126 @@
+#include "presentation/auth/forgot_password_screen.h"
+
+#include "data/providers/session_providers.h"
+#include "domain/services/api_exceptions.h"
+#include "domain/services/kivoru_api_client.h"
+#include "presentation/auth/auth_fields.h"
+#include "presentation/auth/auth_scaffold.h"
+#include "presentation/auth/inline_error_text.h"
+#include "presentation/auth/primary_button.h"
+#include "presentation/theme/app_style.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace kivoru {
+
+ForgotPasswordScreen::ForgotPasswordScreen(ProviderContainer &container, QWidget *parent)
+    : AuthPage(container, parent)
+{
+    setObjectName(QStringLiteral("ForgotPasswordScreen"));
+    m_client = container.read(kivoruApiClientProvider);
+    scaffold()->setBackAction([this] { go(QStringLiteral("/login")); });
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_email = new EmailField(body);
+    column->addWidget(m_email);
+    column->addSpacing(12);
+    m_error = new InlineErrorText(body);
+    column->addWidget(m_error);
+    column->addSpacing(12);
+    m_primary = new PrimaryButton(body);
+    column->addWidget(m_primary);
+    scaffold()->setBody(body);
+
+    connect(m_primary, &QPushButton::clicked, this, [this] { submit(); });
+    connect(m_email->lineEdit(), &QLineEdit::returnPressed, this, [this] { submit(); });
+    retranslate();
+}
+
+void ForgotPasswordScreen::showSent()
+{
+    m_sent = true;
+    m_email = nullptr;
+    m_error = nullptr;
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_sentText = new QLabel(body);
+    m_sentText->setObjectName(QStringLiteral("sentText"));
+    m_sentText->setAlignment(Qt::AlignCenter);
+    m_sentText->setWordWrap(true);
+    AppStyle::setTextStyle(m_sentText, {17, 400, {}});
+    column->addWidget(m_sentText);
+    column->addSpacing(24);
+    m_primary = new PrimaryButton(body);
+    column->addWidget(m_primary);
+    connect(m_primary, &QPushButton::clicked, this, [this] { go(QStringLiteral("/login")); });
+    scaffold()->setBody(body);
+    retranslate();
+}
+
+void ForgotPasswordScreen::retranslate()
+{
+    const AppLocalizations &t = authTexts(this);
+    scaffold()->setTitle(t.authPasswordRecoveryTitle());
+    scaffold()->setSubtitle(t.authPasswordRecoveryInstructions());
+    if (m_sent) {
+        m_sentText->setText(t.authResetLinkSent());
+        m_primary->setLabel(t.authSignIn());
+        return;
+    }
+    m_error->setMessage(m_errorMessage ? std::optional<QString>(m_errorMessage(t)) : std::nullopt);
+    m_primary->setLabel(t.authSendResetLink());
+}
+
+void ForgotPasswordScreen::setLoading(bool loading)
+{
+    m_loading = loading;
+    m_primary->setLoading(loading);
+}
+
+QCoro::Task<> ForgotPasswordScreen::submit()
+{
+    if (m_loading || m_sent)
+        co_return;
+    if (!m_email->validate())
+        co_return;
+
+    const QString email = m_email->text().trimmed().toLower();
+    setLoading(true);
+    m_errorMessage = {};
+    m_error->setMessage(std::nullopt);
+
+    const QPointer<ForgotPasswordScreen> self(this);
+    const std::shared_ptr<KivoruApiClient> client = m_client;
+    bool offline = false;
+    try {
+        if (!client)
+            throw std::logic_error("no backend client");
+        co_await client->forgotPassword(email);
+    } catch (const OfflineException &) {
+        offline = true;
+    } catch (...) {
+        // A refusal looks like success: the page never tells whether the address has an account.
+    }
+    if (!self)
+        co_return;
+    setLoading(false);
+    if (!offline) {
+        showSent();
+        co_return;
+    }
+    m_errorMessage = [](const AppLocalizations &t) { return t.authOffline(); };
+    m_error->setMessage(m_errorMessage(authTexts(this)));
+}
+
+} // namespace kivoru
