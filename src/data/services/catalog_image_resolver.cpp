@@ -5,6 +5,7 @@
 #include "data/services/kivoru_id_map.h"
 
 #include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
@@ -13,6 +14,21 @@ namespace kivoru {
 namespace {
 
 using Inputs = CatalogImageResolver::Inputs;
+
+// An asset's bytes, or the bundle's failure, carried back from the pool thread as a value.
+struct AssetRead {
+    QByteArray bytes;
+    std::exception_ptr failure;
+};
+
+AssetRead readAsset(const AssetBundle &bundle, const QString &key)
+{
+    try {
+        return {bundle.load(key), nullptr};
+    } catch (...) {
+        return {QByteArray(), std::current_exception()};
+    }
+}
 
 QString assetKeyOf(int kivoruId) { return QStringLiteral("assets/images/kivoru/%1.png").arg(kivoruId); }
 
@@ -69,8 +85,12 @@ QCoro::Task<std::optional<QByteArray>> loadBytesWith(std::shared_ptr<const Input
         co_return bytes;
     }
     const std::shared_ptr<const AssetBundle> bundle = inputs->assetBundle ? inputs->assetBundle : AssetBundle::instance();
-    QFuture<QByteArray> loading = loadAssetAsync(bundle, image.path);
-    std::optional<QByteArray> bytes = co_await loading;
+    const QString key = image.path;
+    QFuture<AssetRead> loading = QtConcurrent::run([bundle, key] { return readAsset(*bundle, key); });
+    const AssetRead read = co_await loading;
+    if (read.failure)
+        std::rethrow_exception(read.failure); // the bundle's own error
+    std::optional<QByteArray> bytes = read.bytes;
     co_return bytes;
 }
 
