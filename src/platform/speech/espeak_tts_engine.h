@@ -5,7 +5,6 @@
 #include "platform/speech/pcm_output.h"
 #include "platform/tts_engine.h"
 
-
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -13,12 +12,12 @@
 
 namespace kivoru {
 
-
 // The desktop's text-to-speech engine: espeak-ng synthesises each utterance to PCM (Hebrew,
 // Arabic and English voices), which plays through a PcmOutput as it comes. Hebrew marks are
-// removed first (espeakTextOf). Without an output device every utterance fails at once, and
-// the first such failure after a device was there (or at the start) is reported once through
-// the diagnostic callback.
+// removed first (espeakTextOf). A short text is synthesised on the calling thread when the
+// synthesiser is idle, a longer one on the synthesiser's thread. Without an output device every
+// utterance fails at once, and the first such failure after a device was there (or at the
+// start) is reported once through the diagnostic callback. Used on one thread.
 class EspeakTtsEngine : public TtsEngine {
 public:
     using Diagnostic = std::function<void(const QString &line)>;
