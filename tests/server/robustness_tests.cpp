@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -169,14 +173,26 @@ TEST(ServerRobustness, LogHasOneLinePerRequestAndNoSecrets)
     harness.postJson("/auth/exchange/redeem", Json{{"exchange_token", exchange}});
     harness.get("/missing");
 
-    const std::string log = harness.logText();
+    // A request's line is written once its answer has gone out, so the last one may still be
+    // on its way when the client has the answer.
+    const std::vector<std::string> expected{"POST /api/auth/register 201 ", "POST /api/auth/login 200 ",
+                                            "GET /api/users/me 200 ", "POST /api/auth/exchange/redeem 200 ",
+                                            "GET /api/missing 404 "};
+    std::string log;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        log = harness.logText();
+        const bool complete = std::all_of(expected.begin(), expected.end(),
+                                          [&](const std::string &line) { return log.find(line) != std::string::npos; });
+        if (complete)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
     for (const std::string &secret :
          {std::string("VerySecretPassword1"), token, exchange, token.substr(token.rfind('.') + 1)}) {
         EXPECT_EQ(log.find(secret), std::string::npos) << "the log holds a secret";
     }
-    for (const char *line :
-         {"POST /api/auth/register 201 ", "POST /api/auth/login 200 ", "GET /api/users/me 200 ",
-          "POST /api/auth/exchange/redeem 200 ", "GET /api/missing 404 "}) {
+    for (const std::string &line : expected) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     }
     EXPECT_EQ(log.find("probe"), std::string::npos) << "queries are not logged";

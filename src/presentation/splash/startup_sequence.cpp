@@ -1,6 +1,7 @@
 #include "presentation/splash/startup_sequence.h"
 
 #include "core/json.h"
+#include "data/providers/catalog_providers.h"
 #include "data/providers/database_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"
@@ -221,6 +222,8 @@ QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions op
         console(QStringLiteral("[Splash] Seeding keyboard board..."));
         container.read(boardRepositoryProvider);
         container.read(tileRepositoryProvider);
+        // Creates the picture catalogue, which lives for the rest of the run.
+        container.read(aacImageProvider);
         const auto seeder = container.read(templateBoardSeederProvider);
         co_await seeder->seedKeyboardIfMissing();
         console(QStringLiteral("[Splash] Keyboard seeding complete"));

@@ -3,7 +3,7 @@
 // Collaborators of the start-up sequence whose answers a test sets.
 
 #include "core/json.h"
-#include "data/services/interim/interim_word_database_seeder.h"
+#include "data/services/word_database_seeder.h"
 #include "domain/services/api_exceptions.h"
 #include "domain/services/app_config_service.h"
 #include "domain/services/auth_service.h"
@@ -62,12 +62,12 @@ inline QCoro::Task<> passGate(std::shared_ptr<Gate> gate)
 }
 
 // The word table of the real store: empty until seeded, and seeding puts one word in it.
-class OneWordSeeder : public InterimWordDatabaseSeeder {
+class OneWordSeeder : public AssetWordDatabaseSeeder {
 public:
     enum class FailAt { nothing, isEmpty, seedIfEmpty };
 
     OneWordSeeder(std::shared_ptr<AppDatabase> database)
-        : InterimWordDatabaseSeeder(database), m_database(std::move(database))
+        : AssetWordDatabaseSeeder(database), m_database(std::move(database))
     {
     }
 
@@ -77,7 +77,7 @@ public:
     {
         if (failAt == FailAt::isEmpty)
             throw std::runtime_error("the word table could not be read");
-        return InterimWordDatabaseSeeder::isEmpty();
+        return AssetWordDatabaseSeeder::isEmpty();
     }
     QCoro::Task<> seedIfEmpty() override
     {

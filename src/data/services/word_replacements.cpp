@@ -1,0 +1,113 @@
+#include "data/services/word_replacements.h"
+
+#include "data/services/kivoru_id_map.h"
+
+namespace kivoru {
+
+namespace {
+
+const QString configKey = QStringLiteral("kivoru_app_config");
+const QString shippedList = QStringLiteral("assets/data/word_replacements.json");
+
+const Json *field(const Json &entry, const char *key, const char *alternative)
+{
+    auto it = entry.find(key);
+    if (it == entry.end())
+        it = entry.find(alternative);
+    return it == entry.end() ? nullptr : &*it;
+}
+
+Json storedList(const std::shared_ptr<Preferences> &preferences)
+{
+    try {
+        const std::optional<QString> text = preferences ? preferences->getString(configKey) : std::nullopt;
+        if (text) {
+            const Json config = Json::parse(text->toStdString(), nullptr, false);
+            if (config.is_object()) {
+                const auto list = config.find("word_replacements");
+                if (list != config.end() && list->is_array())
+                    return *list;
+            }
+        }
+    } catch (const std::exception &) {
+        // Falls back to the shipped list.
+    }
+    return nullptr;
+}
+
+Json shipped(const AssetBundle &bundle)
+{
+    try {
+        const QByteArray bytes = bundle.load(shippedList);
+        Json list = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+        if (list.is_array())
+            return list;
+    } catch (const std::exception &) {
+        // No replacements.
+    }
+    return Json::array();
+}
+
+} // namespace
+
+WordReplacements::WordReplacements(std::shared_ptr<Preferences> preferences, std::shared_ptr<const AssetBundle> bundle,
+                                   KivoruIdMap *idMap)
+    : m_preferences(std::move(preferences)), m_bundle(std::move(bundle)), m_idMap(idMap)
+{
+}
+
+std::optional<WordReplacementEntry> WordReplacements::parse(const Json &item, const KivoruIdMap &idMap)
+{
+    if (!item.is_object())
+        return std::nullopt;
+    std::optional<int> id;
+    if (const Json *own = field(item, "kivoru_id", "kivoruId"); own && own->is_number_integer()) {
+        id = own->get<int>();
+    } else if (const Json *arasaac = field(item, "arasaac_id", "arasaacId"); arasaac && arasaac->is_number_integer()) {
+        id = idMap.kivoruForArasaac(arasaac->get<int>());
+    }
+    const Json *display = field(item, "display_word", "displayWord");
+    if (!id || !display || !display->is_string())
+        return std::nullopt;
+    WordReplacementEntry entry;
+    entry.kivoruId = *id;
+    entry.displayWord = QString::fromStdString(display->get<std::string>()).trimmed();
+    if (entry.displayWord.isEmpty())
+        return std::nullopt;
+    const auto aliases = item.find("aliases");
+    if (aliases != item.end() && aliases->is_array()) {
+        for (const Json &alias : *aliases) {
+            if (!alias.is_string())
+                continue;
+            const QString text = QString::fromStdString(alias.get<std::string>()).trimmed();
+            if (!text.isEmpty())
+                entry.aliases.append(text);
+        }
+    }
+    return entry;
+}
+
+QCoro::Task<QHash<int, WordReplacementEntry>> WordReplacements::byKivoruId()
+{
+    if (m_byKivoruId) {
+        QHash<int, WordReplacementEntry> kept = *m_byKivoruId;
+        co_return kept;
+    }
+    KivoruIdMap &idMap = m_idMap ? *m_idMap : KivoruIdMap::instance();
+    QCoro::Task<> loading = idMap.ensureLoaded();
+    co_await std::move(loading);
+    if (!m_preferences)
+        m_preferences = Preferences::instance();
+    Json list = storedList(m_preferences);
+    if (list.is_null())
+        list = shipped(m_bundle ? *m_bundle : *AssetBundle::instance());
+    QHash<int, WordReplacementEntry> built;
+    for (const Json &item : list) {
+        if (std::optional<WordReplacementEntry> entry = parse(item, idMap))
+            built.insert(entry->kivoruId, std::move(*entry));
+    }
+    m_byKivoruId = built;
+    co_return built;
+}
+
+} // namespace kivoru
