@@ -2,12 +2,15 @@
 
 #include "platform/app_directories.h"
 
+#include "core/thread_handoff.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
 #include <QThreadPool>
 
+#include <functional>
 #include <mutex>
 
 namespace kivoru {
@@ -70,14 +73,20 @@ QFuture<QByteArray> loadAssetAsync(std::shared_ptr<const AssetBundle> bundle, co
     auto promise = std::make_shared<QPromise<QByteArray>>();
     QFuture<QByteArray> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, bundle = std::move(bundle), key] {
+    std::function<void()> job = [promise, bundle = std::move(bundle), key] {
+        markHandoffReceived();
         try {
             promise->addResult(bundle->load(key));
         } catch (...) {
             promise->setException(std::current_exception());
         }
+        markHandoffSent();
         promise->finish();
-    });
+    };
+    // The pool hands the job over through Qt, which the thread sanitizer cannot see into: the
+    // job is made first, then marked as sent.
+    markHandoffSent();
+    QThreadPool::globalInstance()->start(std::move(job));
     return future;
 }
 
