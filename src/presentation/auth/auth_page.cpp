@@ -3,9 +3,12 @@
 #include "platform/router/router.h"
 #include "presentation/auth/auth_scaffold.h"
 #include "presentation/auth/auth_support.h"
+#include "presentation/auth/primary_button.h"
+#include "presentation/theme/app_style.h"
 #include "presentation/widgets/legal_links.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace kivoru {
@@ -23,6 +26,25 @@ void AuthPage::go(const QString &location)
 {
     if (Router *router = Router::of(this))
         router->go(location);
+}
+
+void AuthPage::showSentBody(QLabel *&text, PrimaryButton *&button)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    text = new QLabel(body);
+    text->setObjectName(QStringLiteral("sentText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    AppStyle::setTextStyle(text, {17, 400, {}});
+    column->addWidget(text);
+    column->addSpacing(24);
+    button = new PrimaryButton(body);
+    column->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this] { go(QStringLiteral("/login")); });
+    m_scaffold->setBody(body);
 }
 
 void AuthPage::changeEvent(QEvent *event)

@@ -5,11 +5,13 @@
 
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace kivoru {
 
 class AuthScaffold;
+class PrimaryButton;
 class PrivacyPolicyLink;
 class ProviderContainer;
 
@@ -30,6 +32,9 @@ protected:
     virtual void retranslate() = 0;
     // Replaces the current route; nothing outside a router.
     void go(const QString &location);
+    // Puts the body of a request that went out into the frame: a centred text over a primary
+    // button that goes to the sign-in screen. The caller sets their texts.
+    void showSentBody(QLabel *&text, PrimaryButton *&button);
     void changeEvent(QEvent *event) override;
 
 private:

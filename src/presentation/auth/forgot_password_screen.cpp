@@ -50,21 +50,7 @@ void ForgotPasswordScreen::showSent()
     m_email = nullptr;
     m_error = nullptr;
 
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_sentText = new QLabel(body);
-    m_sentText->setObjectName(QStringLiteral("sentText"));
-    m_sentText->setAlignment(Qt::AlignCenter);
-    m_sentText->setWordWrap(true);
-    AppStyle::setTextStyle(m_sentText, {17, 400, {}});
-    column->addWidget(m_sentText);
-    column->addSpacing(24);
-    m_primary = new PrimaryButton(body);
-    column->addWidget(m_primary);
-    connect(m_primary, &QPushButton::clicked, this, [this] { go(QStringLiteral("/login")); });
-    scaffold()->setBody(body);
+    showSentBody(m_sentText, m_primary);
     retranslate();
 }
 
