@@ -1,0 +1,52 @@
+#pragma once
+
+// The round close button of the game effects that the user ends by hand: a white circle of
+// 52 logical pixels with a soft drop shadow and a dark close cross. A click (press and release
+// inside the circle) or Space/Enter while focused runs onTap.
+//
+// The widget is larger than the circle by `shadowMargin` on every side so that the shadow is
+// not clipped; place it with circleRect() in mind (the circle's centre is the widget's centre).
+
+#include "presentation/widgets/box_shadow.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace kivoru {
+
+class RoundCloseButton : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int diameter = 52;
+    static constexpr int shadowMargin = 12;
+    static constexpr int iconSize = 28;
+
+    explicit RoundCloseButton(std::function<void()> onTap, QWidget *parent = nullptr);
+
+    // The circle within the widget.
+    QRect circleRect() const;
+    // Moves the widget so that the circle's top-left corner lands at `topLeft` in the parent.
+    void moveCircleTo(QPoint topLeft);
+
+    QSize sizeHint() const override;
+
+signals:
+    void tapped();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool inCircle(QPointF point) const;
+    void tap();
+
+    std::function<void()> m_onTap;
+    bool m_pressed = false;
+    BoxShadow m_shadow{QColor(0, 0, 0, 64), QPointF(0, 3), 8};
+};
+
+} // namespace kivoru
