@@ -7,6 +7,8 @@
 #include "keychain_secure_storage.h"
 #include "platform/app_directories.h"
 #include "platform/audio/qt_audio_player.h"
+#include "platform/audio/qt_audio_recorder.h"
+#include "platform/desktop_image_picker.h"
 #include "platform/ini_file_preferences.h"
 #include "platform/plugin_registry.h"
 #include "platform/speech/espeak_tts_engine.h"
@@ -23,6 +25,8 @@ void RegisterGeneratedPlugins(kivoru::PluginRegistry &registry)
 {
     registry.add(PluginKind::audioPlayback, QStringLiteral("QtAudioPlayback"),
                  [] { kivoru::AudioPlayback::setInstance(std::make_shared<kivoru::QtAudioPlayback>()); });
+    registry.add(PluginKind::fileSelection, QStringLiteral("DesktopImagePicker"),
+                 [] { kivoru::ImagePicker::setInstance(std::make_shared<kivoru::DesktopImagePicker>()); });
     registry.add(PluginKind::secureStorage, QStringLiteral("KeychainSecureStorage"), [] {
         kivoru::SecureStorage::setInstance(
             std::make_shared<kivoru::KeychainSecureStorage>(QApplication::applicationName(),
@@ -38,6 +42,8 @@ void RegisterGeneratedPlugins(kivoru::PluginRegistry &registry)
                  [] { kivoru::PackageInfo::setInstance(std::make_shared<kivoru::DesktopPackageInfo>()); });
     registry.add(PluginKind::analytics, QStringLiteral("PosthogClient"),
                  [] { kivoru::AnalyticsClient::setInstance(std::make_shared<kivoru::PosthogClient>()); });
+    registry.add(PluginKind::recording, QStringLiteral("QtAudioRecording"),
+                 [] { kivoru::AudioRecording::setInstance(std::make_shared<kivoru::QtAudioRecording>()); });
     registry.add(PluginKind::preferences, QStringLiteral("IniFilePreferences"), [] {
         kivoru::Preferences::setInstance(std::make_shared<kivoru::IniFilePreferences>(
             kivoru::appDataDirectory() + QStringLiteral("/preferences.ini")));

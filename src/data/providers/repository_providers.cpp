@@ -2,6 +2,7 @@
 
 #include "core/uuid.h"
 #include "data/providers/database_providers.h"
+#include "data/providers/media_providers.h"
 #include "data/providers/provider_callbacks.h"
 #include "data/repositories/board_repository_impl.h"
 #include "data/repositories/tile_repository_impl.h"
@@ -27,7 +28,7 @@ QCoro::Task<std::vector<QString>> customImagesOf(std::shared_ptr<TileRepository>
 
 const Provider<std::shared_ptr<MediaStorageService>>
     mediaStorageServiceProvider(QStringLiteral("mediaStorageServiceProvider"),
-                                [](Ref &) { return std::make_shared<MediaStorageService>(); });
+                                [](Ref &ref) { return makeMediaStorageService(ref); });
 
 const Provider<std::shared_ptr<BoardRepository>> boardRepositoryProvider(
     QStringLiteral("boardRepositoryProvider"), [](Ref &ref) -> std::shared_ptr<BoardRepository> {

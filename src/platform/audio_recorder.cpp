@@ -1,0 +1,7 @@
+#include "platform/audio_recorder.h"
+
+namespace kivoru {
+
+template class RegisteredService<AudioRecording>;
+
+} // namespace kivoru

@@ -1,0 +1,7 @@
+#include "platform/image_picker.h"
+
+namespace kivoru {
+
+template class RegisteredService<ImagePicker>;
+
+} // namespace kivoru
