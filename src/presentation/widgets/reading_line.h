@@ -1,0 +1,265 @@
+#pragma once
+
+// The sentence strip of the board screen: the reading-line entries as chips (picture and word)
+// in the sentence's own direction, and around them home or back, clear, backspace, speak, the
+// magnifier switch on phones and the edit button with its hold progress. It keeps no sentence
+// of its own: entries, selection and flags come in on every build, every action goes out
+// through a callback of the board screen.
+
+#include "core/theme/argb.h"
+#include "domain/enums.h"
+#include "domain/tile_entity.h"
+#include "presentation/widgets/reading_line_layout.h"
+#include "presentation/widgets/tile_grid.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QVariantAnimation;
+
+namespace kivoru {
+
+struct ReadingLineInputs {
+    std::vector<TileEntityPtr> entries;
+    std::optional<int> selectedIndex;
+    ReadingLineDisplayMode displayMode = ReadingLineDisplayMode::pictureAndWord;
+    Argb pageColor = 0xFFFAF8F5;
+    std::function<void()> onSpeak;
+    std::function<void()> onClear;
+    std::function<void()> onDelete;
+    std::function<void(int)> onChipTap;
+    double buttonScale = 1;
+    std::function<void()> onBackOrHome;
+    bool canGoBack = false;
+    // The edit button shows when the board is editable and onEditTap is given.
+    std::function<void()> onEditTap;
+    std::function<void()> onEditPress;
+    std::function<void()> onEditCancel;
+    bool editLocked = false;
+    bool editable = true;
+    bool locked = false;
+    // Given on a locked board.
+    std::function<void()> onBackspaceLetter;
+    bool trailingSpace = false;
+    bool onTop = false;
+    std::function<void()> onMagnifierToggle;
+    bool magnifierOn = false;
+    // The screen's bottom safe-area inset (0 on the desktop).
+    double safeAreaBottom = 0;
+};
+
+// A round button of the strip: outlined, filled (home or back) or the speak button. Enabled
+// when it has an action; pressing shrinks it to 0.85 over 100 ms and the release runs the
+// action. A disabled outlined or speak button does not react.
+class ReadingLineButton : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { outlined, filled, speak };
+    enum class Icon { home, back, close, backspace, speaker, zoomIn, zoomOut };
+
+    ReadingLineButton(Kind kind, QWidget *parent = nullptr);
+
+    void setIcon(Icon icon) { m_icon = icon; update(); }
+    Icon icon() const { return m_icon; }
+    // Outlined: the icon colour; filled: the fill (the icon colour separately).
+    void setColours(Argb colour, Argb iconColour = 0xFFFFFFFF);
+    void setMirrored(bool mirrored) { m_mirrored = mirrored; update(); }
+    void setEmphasised(bool emphasised) { m_emphasised = emphasised; update(); }
+    void setHighContrast(bool highContrast) { m_highContrast = highContrast; update(); }
+    void setAction(std::function<void()> action);
+    bool isActionEnabled() const { return bool(m_action); }
+    double pressScale() const { return m_scale; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void animateTo(double scale);
+
+    Kind m_kind;
+    Icon m_icon = Icon::home;
+    Argb m_colour = 0xFF2D3436;
+    Argb m_iconColour = 0xFFFFFFFF;
+    bool m_mirrored = false;
+    bool m_emphasised = false;
+    bool m_highContrast = false;
+    bool m_pressed = false;
+    double m_scale = 1;
+    std::function<void()> m_action;
+    QVariantAnimation *m_press = nullptr;
+};
+
+// The chips in a sideways scroll in the sentence's direction, and the pulsing space bar.
+class ReadingLineChips : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReadingLineChips(QWidget *parent = nullptr);
+
+    struct Inputs {
+        std::vector<TileEntityPtr> entries;
+        std::optional<int> selectedIndex;
+        ReadingLineDisplayMode displayMode = ReadingLineDisplayMode::pictureAndWord;
+        RLMetrics metrics = kReadingLineOtherMetrics;
+        bool phone = false;
+        bool highContrast = false;
+        bool showSpace = false;
+    };
+    void setInputs(Inputs inputs);
+    void setPictureLookup(TilePictureLookup lookup);
+
+    Qt::LayoutDirection contentDirection() const { return m_direction; }
+    // The chips' rectangles in this widget, in entry order.
+    std::vector<QRectF> chipRects() const;
+    std::optional<QRectF> spaceRect() const;
+    double contentWidth() const { return m_contentWidth; }
+    double offset() const { return m_offset; }
+    double maxOffset() const;
+    void setOffset(double offset);
+    // Where a running scroll ends, else the offset.
+    double scrollTarget() const;
+    bool isScrolling() const;
+    // The tallest chip (unscaled).
+    double tallestChip() const;
+    double spaceOpacity() const;
+    // The natural size of chip i.
+    QSizeF chipSize(int index) const;
+
+signals:
+    void chipTapped(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void measure();
+    // Each chip's start along the content and its drawn size.
+    void place();
+    void scrollToEnd();
+    void paintChip(QPainter &painter, const QRectF &box, int index) const;
+
+    Inputs m_in;
+    TilePictureLookup m_pictures;
+    Qt::LayoutDirection m_direction = Qt::LeftToRight;
+    std::vector<QSizeF> m_sizes;
+    std::vector<std::pair<double, QSizeF>> m_placed;
+    double m_contentWidth = 0;
+    double m_offset = 0;
+    int m_count = -1;
+    QVariantAnimation *m_scroll = nullptr;
+    double m_scrollTarget = 0;
+    QVariantAnimation *m_pulse = nullptr;
+    int m_pressed = -1;
+    QPointF m_pressPoint;
+    double m_pressOffset = 0;
+    bool m_dragging = false;
+};
+
+// The edit button at the strip's end edge: a lock when edit is locked, else a pencil; the hold
+// progress fills it (from the bottom, or on a phone, widened, from the start edge).
+class LockableEditButton : public QWidget {
+    Q_OBJECT
+public:
+    explicit LockableEditButton(QWidget *parent = nullptr);
+
+    void setState(bool editLocked, double size, bool phone, bool highContrast, double screenWidth);
+    void setCallbacks(std::function<void()> tap, std::function<void()> press, std::function<void()> cancel);
+    // 0 to 1; redraws on every change.
+    void setProgress(double progress);
+    double progress() const { return m_progress; }
+    bool isExpanded() const;
+    // The width it is animating toward, and the width now.
+    double targetWidth() const;
+    double currentWidth() const { return m_width; }
+
+signals:
+    // The width changed: the strip places the button again.
+    void widthChanged(double width);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    bool m_locked = false;
+    double m_size = 62;
+    bool m_phone = false;
+    bool m_highContrast = false;
+    double m_screenWidth = 0;
+    double m_progress = 0;
+    double m_width = 62;
+    bool m_pressed = false;
+    std::function<void()> m_tap;
+    std::function<void()> m_press;
+    std::function<void()> m_cancel;
+    QVariantAnimation *m_widthAnimation = nullptr;
+};
+
+class ReadingLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReadingLine(QWidget *parent = nullptr);
+
+    void setInputs(ReadingLineInputs inputs);
+    const ReadingLineInputs &inputs() const { return m_in; }
+    void setPictureLookup(TilePictureLookup lookup);
+    // Chip pictures from `source` (played once as their word arrives is left to the source).
+    void setPictureSource(TilePictureSource *source);
+    // The hold progress of the edit button (0 to 1).
+    void setHoldProgress(double progress);
+
+    const ReadingLineLayout &layoutNow() const { return m_layout; }
+    ReadingLineButton *homeButton() const { return m_home; }
+    ReadingLineButton *clearButton() const { return m_clear; }
+    ReadingLineButton *backspaceButton() const { return m_backspace; }
+    ReadingLineButton *speakButton() const { return m_speak; }
+    ReadingLineButton *magnifierButton() const { return m_magnifier; }
+    ReadingLineChips *chips() const { return m_chips; }
+    LockableEditButton *editButton() const { return m_edit; }
+    Argb stripColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    ReadingLineLayout computeLayout(double width) const;
+    void relayout();
+    void placeEdit();
+    bool isPhone() const;
+    bool highContrast() const;
+
+    ReadingLineInputs m_in;
+    ReadingLineLayout m_layout;
+    ReadingLineButton *m_home = nullptr;
+    ReadingLineButton *m_clear = nullptr;
+    ReadingLineButton *m_backspace = nullptr;
+    ReadingLineButton *m_speak = nullptr;
+    ReadingLineButton *m_magnifier = nullptr;
+    ReadingLineChips *m_chips = nullptr;
+    LockableEditButton *m_edit = nullptr;
+    QMetaObject::Connection m_sourceConnection;
+    QPointer<TilePictureSource> m_source;
+    std::vector<TileEntityPtr> m_shownEntries;
+};
+
+} // namespace kivoru
