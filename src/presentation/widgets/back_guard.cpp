@@ -1,0 +1,154 @@
+#include "presentation/widgets/back_guard.h"
+
+#include "data/services/guided_mode_service.h"
+#include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
+#include "presentation/widgets/dialog_barrier.h"
+#include "presentation/widgets/dialog_controls.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace kivoru {
+
+namespace {
+
+struct ExitTexts {
+    QString title;
+    QString cancel;
+    QString exit;
+};
+
+ExitTexts exitTexts(const QWidget *context)
+{
+    const QString language = scopeLanguageOf(context).value_or(QStringLiteral("en"));
+    if (language == u"he")
+        return {QStringLiteral("יציאה מהאפליקציה?"), QStringLiteral("ביטול"), QStringLiteral("יציאה")};
+    if (language == u"ar")
+        return {QStringLiteral("الخروج من التطبيق؟"), QStringLiteral("إلغاء"), QStringLiteral("خروج")};
+    return {QStringLiteral("Exit the app?"), QStringLiteral("Cancel"), QStringLiteral("Exit")};
+}
+
+} // namespace
+
+QCoro::Task<bool> showExitQuestion(QWidget *context, QPointer<DialogBarrier> *opened)
+{
+    const AppTheme theme = themeOf(context);
+    const ExitTexts texts = exitTexts(context);
+    auto barrier = std::make_shared<QPointer<DialogBarrier>>();
+    const auto close = [barrier](bool result) {
+        if (*barrier)
+            (*barrier)->finish(result);
+    };
+    auto *content = new QWidget(context);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *title = new QLabel(texts.title, content);
+    title->setObjectName(QStringLiteral("exitTitle"));
+    title->setWordWrap(true);
+    AppStyle::setTextStyle(title, theme.dialogTitle);
+    column->addWidget(title);
+    column->addSpacing(24);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    auto *cancel = variantButton(ButtonVariant::text, content);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setText(texts.cancel);
+    QObject::connect(cancel, &QPushButton::clicked, content, [close] { close(false); });
+    auto *exit = variantButton(ButtonVariant::filled, content);
+    exit->setObjectName(QStringLiteral("exit"));
+    exit->setText(texts.exit);
+    QObject::connect(exit, &QPushButton::clicked, content, [close] { close(true); });
+    actions->addWidget(cancel);
+    actions->addWidget(exit);
+    column->addLayout(actions);
+    *barrier = DialogBarrier::open(context, content, {.maxWidth = 400, .inset = 24, .radius = theme.dialog.cornerRadius});
+    if (opened)
+        *opened = *barrier;
+    QPointer<DialogBarrier> shown = *barrier;
+    if (!shown)
+        co_return false;
+    QCoro::Task<QVariant> answer = shown->result();
+    const QVariant result = co_await answer;
+    co_return result.isValid() && result.toBool();
+}
+
+BackIntercept::BackIntercept(std::function<void()> onBack, QWidget *child, QWidget *parent)
+    : QWidget(parent), m_onBack(std::move(onBack)), m_child(child)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (child)
+        layout->addWidget(child);
+}
+
+GuidedModeService &BackIntercept::guidedMode() const
+{
+    return m_guidedMode ? *m_guidedMode : GuidedModeService::instance();
+}
+
+void BackIntercept::handleBack()
+{
+    if (m_onBack) {
+        m_onBack();
+        return;
+    }
+    confirmExit();
+}
+
+QCoro::Task<> BackIntercept::confirmExit()
+{
+    if (guidedMode().lastKnownActive() || m_confirming)
+        co_return;
+    QPointer<BackIntercept> self(this);
+    m_confirming = true;
+    QCoro::Task<bool> question = showExitQuestion(this, &m_dialog);
+    const bool leave = co_await question;
+    if (!self)
+        co_return;
+    m_confirming = false;
+    m_dialog = nullptr;
+    if (!leave)
+        co_return;
+    GuidedModeService *guided = &guidedMode();
+    QCoro::Task<bool> asking = guided->isActive();
+    const bool active = co_await asking;
+    if (!self || active)
+        co_return;
+    if (m_closeApplication)
+        m_closeApplication();
+    else if (QWidget *top = window())
+        top->close();
+}
+
+void BackIntercept::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        event->accept();
+        handleBack();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void BackIntercept::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton) {
+        event->accept();
+        handleBack();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace kivoru

@@ -1,0 +1,59 @@
+#pragma once
+
+// The back guard every root screen wears: a back attempt that the screen did not carry out
+// itself (the Escape key, the mouse's back button) never leaves the screen by itself. It runs
+// the screen's own back handler when there is one; otherwise it asks "Exit the app?" and closes
+// the program only on "Exit", and only while guided mode is not active. While guided mode was
+// last seen active, the back attempt is swallowed.
+
+#include <QPointer>
+#include <QWidget>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace kivoru {
+
+class DialogBarrier;
+class GuidedModeService;
+
+class BackIntercept : public QWidget {
+    Q_OBJECT
+public:
+    // `onBack` may be empty. The guard takes `child` (may be null) into itself, filling it.
+    BackIntercept(std::function<void()> onBack, QWidget *child, QWidget *parent = nullptr);
+
+    QWidget *child() const { return m_child; }
+    void setOnBack(std::function<void()> onBack) { m_onBack = std::move(onBack); }
+
+    // Where the guided-mode state is read; GuidedModeService::instance() unless set.
+    void setGuidedMode(GuidedModeService *service) { m_guidedMode = service; }
+    // How the program is closed; by default the guard's window is closed (the program ends
+    // with its last window).
+    void setCloseApplication(std::function<void()> close) { m_closeApplication = std::move(close); }
+
+    // A back attempt: the handler, or the exit question.
+    void handleBack();
+    // The exit question while one is open, else null.
+    DialogBarrier *exitDialog() const { return m_dialog; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QCoro::Task<> confirmExit();
+    GuidedModeService &guidedMode() const;
+
+    std::function<void()> m_onBack;
+    QPointer<QWidget> m_child;
+    GuidedModeService *m_guidedMode = nullptr;
+    std::function<void()> m_closeApplication;
+    QPointer<DialogBarrier> m_dialog;
+    bool m_confirming = false;
+};
+
+// Opens the "Exit the app?" question over the window of `context`; true only for "Exit".
+QCoro::Task<bool> showExitQuestion(QWidget *context, QPointer<DialogBarrier> *opened = nullptr);
+
+} // namespace kivoru
