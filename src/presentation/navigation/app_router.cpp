@@ -6,6 +6,7 @@
 #include "presentation/auth/login_screen.h"
 #include "presentation/auth/register_screen.h"
 #include "presentation/auth/update_required_screen.h"
+#include "presentation/board/board_screen.h"
 #include "presentation/navigation/app_initialized.h"
 #include "presentation/navigation/interim_page.h"
 #include "presentation/navigation/route_arguments.h"
@@ -72,7 +73,8 @@ std::vector<Route> appRoutes(ProviderContainer &container)
         {.path = "/", .builder = [&container](const RouteState &) { return new SplashScreen(container); }},
         {.path = "/home", .builder = interim("HomeScreen")},
         {.path = "/board/:boardId",
-         .builder = interim("BoardScreen", shown(&boardScreenArguments)),
+         .builder =
+             [&container](const RouteState &s) { return new BoardScreen(container, boardScreenArguments(s)); },
          .pageKey =
              [](const RouteState &s) { return QStringLiteral("board-") + boardScreenArguments(s).boardId; },
          .routes = {{.path = "edit", .builder = interim("BoardEditScreen", shown(&boardEditScreenArguments))},
@@ -100,7 +102,10 @@ std::vector<Route> appRoutes(ProviderContainer &container)
         {.path = "/admin-users/:uid",
          .builder = interim("AdminUserBoardsScreen", shown(&adminUserBoardsScreenArguments))},
         {.path = "/inspect-board/:boardId",
-         .builder = interim("BoardScreen", shown(&inspectBoardScreenArguments)),
+         .builder =
+             [&container](const RouteState &s) {
+                 return new BoardScreen(container, inspectBoardScreenArguments(s));
+             },
          .pageKey =
              [](const RouteState &s) {
                  return QStringLiteral("inspect-board-") + inspectBoardScreenArguments(s).boardId;

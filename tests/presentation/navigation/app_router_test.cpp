@@ -2,6 +2,7 @@
 #include "platform/provider_container.h"
 #include "presentation/navigation/app_initialized.h"
 #include "presentation/navigation/app_router.h"
+#include "presentation/board/board_screen.h"
 #include "presentation/navigation/interim_page.h"
 #include "presentation/navigation/route_arguments.h"
 #include "presentation/splash/splash_screen.h"
@@ -306,13 +307,11 @@ TEST_F(RouteArgumentsTest, InterimPagesShowTheirScreensArguments)
     EXPECT_EQ(page->route(), "/create");
     EXPECT_EQ(page->arguments(), (ArgumentList{{"isTemplate", "false"}, {"email", "a"}}));
 
+    // The board routes build the board screen itself, from the same arguments.
     router->go(QStringLiteral("/inspect-board/b?uid=u"));
-    page = qobject_cast<InterimPage *>(router->currentPage());
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->screenName(), "BoardScreen");
-    EXPECT_EQ(page->argument(QStringLiteral("inspect")), QString("true"));
-    EXPECT_EQ(page->argument(QStringLiteral("uid")), QString("u"));
-    EXPECT_EQ(page->argument(QStringLiteral("workspace")), std::nullopt);
+    auto *board = qobject_cast<BoardScreen *>(router->currentPage());
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->arguments(), (BoardScreenArguments{.boardId = "b", .inspect = true, .uid = QString("u")}));
 }
 
 } // namespace
