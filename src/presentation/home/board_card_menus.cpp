@@ -1,0 +1,409 @@
+#include "presentation/home/board_card_menus.h"
+
+#include "data/providers/repository_providers.h"
+#include "data/providers/service_providers.h"
+#include "data/providers/session_providers.h"
+#include "data/providers/settings_providers.h"
+#include "data/services/analytics_service.h"
+#include "data/services/debug_log_service.h"
+#include "data/services/default_board_service.h"
+#include "domain/board_protection.h"
+#include "domain/repositories/board_repository.h"
+#include "domain/repositories/tile_repository.h"
+#include "domain/services/board_sync_service.h"
+#include "platform/provider_container.h"
+#include "platform/router/route_state.h"
+#include "platform/router/router.h"
+#include "presentation/home/home_dialogs.h"
+#include "presentation/home/home_providers.h"
+#include "presentation/home/home_tool_icons.h"
+#include "presentation/home/home_tool_texts.h"
+#include "presentation/theme/app_style.h"
+#include "presentation/widgets/app_toast.h"
+#include "presentation/widgets/snack_bar.h"
+
+#include <QMenu>
+#include <QPointer>
+
+#include <chrono>
+
+namespace kivoru {
+
+namespace {
+
+const QColor kDeleteRed(0xEF, 0x53, 0x50);
+const QColor kDeveloperPurple(0x8E, 0x24, 0xAA);
+
+struct EntryLook {
+    HomeToolText text;
+    const char *icon;
+};
+
+EntryLook lookOf(BoardMenuEntry entry)
+{
+    switch (entry) {
+    case BoardMenuEntry::openBoard: return {HomeToolText::openBoard, "play_arrow"};
+    case BoardMenuEntry::rename: return {HomeToolText::rename, "edit"};
+    case BoardMenuEntry::setOpeningBoard: return {HomeToolText::setOpeningBoard, "rocket_launch"};
+    case BoardMenuEntry::removeOpeningBoard: return {HomeToolText::removeOpeningBoard, "close"};
+    case BoardMenuEntry::duplicate: return {HomeToolText::duplicate, "content_copy"};
+    case BoardMenuEntry::sendToPatients: return {HomeToolText::sendToPatients, "send"};
+    case BoardMenuEntry::exportJson: return {HomeToolText::exportJson, "description"};
+    case BoardMenuEntry::deleteBoard: return {HomeToolText::deleteAction, "delete"};
+    case BoardMenuEntry::duplicateToMyBoards: return {HomeToolText::duplicateToMyBoards, "content_copy"};
+    case BoardMenuEntry::boardSettings: return {HomeToolText::boardSettings, "settings"};
+    case BoardMenuEntry::collectionEntries: break;
+    }
+    return {HomeToolText::openBoard, ""};
+}
+
+// Requests a push without waiting for it; a push that cannot start is only logged.
+void requestPush(const std::shared_ptr<BoardSyncService> &sync, const QString &boardId)
+{
+    if (!sync)
+        return;
+    try {
+        sync->pushBoard(boardId);
+    } catch (...) {
+        DebugLogService::shared().log(QStringLiteral("Push of board %1 could not start").arg(boardId),
+                                      std::current_exception());
+    }
+}
+
+} // namespace
+
+bool hasSendablePatient(const std::vector<Patient> &patients)
+{
+    for (const Patient &patient : patients) {
+        if (!patient.isBuiltin)
+            return true;
+    }
+    return false;
+}
+
+BoardMenuKind boardMenuKindOf(const BoardEntity &board, bool inPackSection)
+{
+    if (board.remoteRole == u"received")
+        return BoardMenuKind::received;
+    if (board.isLocked)
+        return BoardMenuKind::special;
+    if (inPackSection || isBuiltinPackBoard(board))
+        return BoardMenuKind::pack;
+    return BoardMenuKind::own;
+}
+
+std::vector<BoardMenuEntry> boardMenuEntries(BoardMenuKind kind, const BoardMenuFacts &facts)
+{
+    using E = BoardMenuEntry;
+    switch (kind) {
+    case BoardMenuKind::own: {
+        std::vector<E> entries{E::openBoard, E::rename,
+                               facts.isOpeningBoard ? E::removeOpeningBoard : E::setOpeningBoard};
+        if (facts.hasCollectionActions)
+            entries.push_back(E::collectionEntries);
+        if (!facts.isTemplate)
+            entries.push_back(E::duplicate);
+        if (!facts.isTemplate && facts.canSendToPatients)
+            entries.push_back(E::sendToPatients);
+        if (facts.developerMode)
+            entries.push_back(E::exportJson);
+        entries.push_back(E::deleteBoard);
+        return entries;
+    }
+    case BoardMenuKind::pack:
+    case BoardMenuKind::received: return {E::openBoard, E::duplicateToMyBoards, E::boardSettings};
+    case BoardMenuKind::special: return {E::openBoard, E::boardSettings};
+    }
+    return {};
+}
+
+BoardCardActions::BoardCardActions(ProviderContainer &container, HomeBoardHooks hooks, QObject *parent)
+    : QObject(parent), m_container(container), m_hooks(std::move(hooks))
+{
+}
+
+AppLanguage BoardCardActions::language() const { return m_container.read(appLanguageProvider); }
+
+QString BoardCardActions::copyName(const QString &name) const
+{
+    return name + homeToolText(HomeToolText::copySuffix, language());
+}
+
+BoardMenuFacts BoardCardActions::factsFor(const BoardEntity &board, bool hasCollectionActions) const
+{
+    const std::vector<Patient> patients = m_container.read(patientsProvider).valueOr({});
+    return {.isTemplate = board.isTemplate,
+            .isOpeningBoard = m_container.read(defaultBoardIdProvider) == board.id,
+            .canSendToPatients = m_hooks.canSend() && hasSendablePatient(patients),
+            .hasCollectionActions = hasCollectionActions,
+            .developerMode = m_container.read(devModeProvider)};
+}
+
+QMenu *BoardCardActions::buildMenu(QWidget *context, const BoardEntityPtr &board, bool inPackSection,
+                                   std::function<void(QMenu *)> addCollectionEntries)
+{
+    auto *menu = new QMenu(context);
+    if (!board)
+        return menu;
+    const BoardMenuKind kind = boardMenuKindOf(*board, inPackSection);
+    const bool collection = kind == BoardMenuKind::own && static_cast<bool>(addCollectionEntries);
+    const AppLanguage lang = language();
+    const QColor ink = toQColor(colors(context).textPrimary);
+    const QColor error = toQColor(colors(context).error);
+    QPointer<QWidget> target(context);
+    for (const BoardMenuEntry entry : boardMenuEntries(kind, factsFor(*board, collection))) {
+        if (entry == BoardMenuEntry::collectionEntries) {
+            menu->addSeparator();
+            addCollectionEntries(menu);
+            continue;
+        }
+        const EntryLook look = lookOf(entry);
+        QColor colour = ink;
+        if (entry == BoardMenuEntry::deleteBoard)
+            colour = error;
+        else if (entry == BoardMenuEntry::exportJson)
+            colour = kDeveloperPurple;
+        QAction *action = menu->addAction(homeToolIcon(QString::fromLatin1(look.icon), colour, 22),
+                                          homeToolText(look.text, lang));
+        action->setObjectName(QString::number(static_cast<int>(entry)));
+        action->setData(static_cast<int>(entry));
+        // The menu closes itself before the action's signal arrives, so every entry acts on a
+        // closed menu.
+        connect(action, &QAction::triggered, this, [this, entry, target, board, kind] {
+            if (target)
+                run(entry, target, board, kind);
+        });
+    }
+    return menu;
+}
+
+void BoardCardActions::showMenu(QWidget *context, const BoardEntityPtr &board, QPoint globalPos, bool inPackSection,
+                                std::function<void(QMenu *)> addCollectionEntries)
+{
+    QMenu *menu = buildMenu(context, board, inPackSection, std::move(addCollectionEntries));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+QCoro::Task<> BoardCardActions::showMenuFor(QWidget *context, QString boardId, QPoint globalPos)
+{
+    QPointer<QWidget> card(context);
+    QPointer<BoardCardActions> self(this);
+    auto repository = m_container.read(boardRepositoryProvider);
+    BoardEntityPtr board;
+    try {
+        QCoro::Task<BoardEntityPtr> reading = repository->getBoardById(boardId);
+        board = co_await reading;
+    } catch (...) {
+        DebugLogService::shared().log(QStringLiteral("Board %1 could not be read for its menu").arg(boardId),
+                                      std::current_exception());
+    }
+    if (!self || !card || !board)
+        co_return;
+    showMenu(card, board, globalPos);
+}
+
+QCoro::Task<> BoardCardActions::run(BoardMenuEntry entry, QWidget *context, BoardEntityPtr board,
+                                     std::optional<BoardMenuKind> kindOfCard)
+{
+    if (!board)
+        co_return;
+    const QString id = board->id;
+    const BoardMenuKind kind = kindOfCard.value_or(boardMenuKindOf(*board));
+    switch (entry) {
+    case BoardMenuEntry::openBoard:
+        openBoard(context, id, kind == BoardMenuKind::own);
+        break;
+    case BoardMenuEntry::rename: {
+        QCoro::Task<> renaming = rename(context, board);
+        co_await renaming;
+        break;
+    }
+    case BoardMenuEntry::setOpeningBoard:
+    case BoardMenuEntry::removeOpeningBoard: {
+        QCoro::Task<> setting = setOpeningBoard(context, id, entry == BoardMenuEntry::setOpeningBoard);
+        co_await setting;
+        break;
+    }
+    case BoardMenuEntry::duplicate:
+    case BoardMenuEntry::duplicateToMyBoards: {
+        QCoro::Task<std::optional<QString>> copying =
+            duplicate(context, id, kind == BoardMenuKind::received);
+        co_await copying;
+        break;
+    }
+    case BoardMenuEntry::sendToPatients: {
+        QCoro::Task<> sending = sendToPatients(context, id);
+        co_await sending;
+        break;
+    }
+    case BoardMenuEntry::exportJson: {
+        QCoro::Task<> exporting = exportJson(context, board);
+        co_await exporting;
+        break;
+    }
+    case BoardMenuEntry::deleteBoard: {
+        QCoro::Task<> deleting = confirmDelete(context, board);
+        co_await deleting;
+        break;
+    }
+    case BoardMenuEntry::boardSettings: openBoardSettings(id); break;
+    case BoardMenuEntry::collectionEntries: break;
+    }
+}
+
+void BoardCardActions::openBoard(QWidget *context, const QString &boardId, bool editor)
+{
+    Router *router = context ? Router::of(context) : nullptr;
+    if (!router)
+        return;
+    router->go(QStringLiteral("/board/") + encodePathSegment(boardId) + (editor ? QStringLiteral("/edit") : QString()));
+}
+
+QCoro::Task<> BoardCardActions::rename(QWidget *context, BoardEntityPtr board)
+{
+    QPointer<BoardCardActions> self(this);
+    QCoro::Task<std::optional<QString>> asking = askBoardName(context, board->name, language());
+    const std::optional<QString> typed = co_await asking;
+    if (!self || !typed)
+        co_return;
+    QCoro::Task<bool> saving = saveName(board, *typed);
+    co_await saving;
+}
+
+QCoro::Task<bool> BoardCardActions::saveName(BoardEntityPtr board, QString typed)
+{
+    const QString name = typed.trimmed();
+    if (!board || name.isEmpty() || name == board->name)
+        co_return false;
+    auto repository = m_container.read(boardRepositoryProvider);
+    auto analytics = m_container.read(analyticsServiceProvider);
+    const QString id = board->id;
+    BoardEntity renamed = board->copyWith({.name = name});
+    co_await repository->updateBoard(std::move(renamed));
+    if (analytics)
+        analytics->boardSettingsChanged(id, QStringLiteral("name"));
+    co_return true;
+}
+
+QCoro::Task<> BoardCardActions::setOpeningBoard(QWidget *context, QString boardId, bool set)
+{
+    QPointer<QWidget> card(context);
+    auto service = m_container.read(defaultBoardServiceProvider);
+    const AppLanguage lang = language();
+    if (set)
+        co_await service->setDefault(boardId, QStringLiteral("home_menu"));
+    else
+        co_await service->clearDefault(QStringLiteral("home_menu"));
+    if (card)
+        AppToast::show(card, homeToolText(set ? HomeToolText::openingBoardSet : HomeToolText::openingBoardRemoved, lang),
+                       ToastType::success);
+}
+
+QCoro::Task<std::optional<QString>> BoardCardActions::duplicate(QWidget *context, QString boardId, bool received)
+{
+    QPointer<QWidget> card(context);
+    auto repository = m_container.read(boardRepositoryProvider);
+    auto analytics = m_container.read(analyticsServiceProvider);
+    auto sync = m_container.read(boardSyncServiceProvider);
+    const AppLanguage lang = language();
+    if (analytics)
+        analytics->boardDuplicated(boardId);
+    std::optional<QString> copyId;
+    bool gone = false;
+    try {
+        QCoro::Task<BoardEntityPtr> reading = repository->getBoardById(boardId);
+        const BoardEntityPtr source = co_await reading;
+        if (!source) {
+            gone = true;
+        } else {
+            const QString name = source->name + homeToolText(HomeToolText::copySuffix, lang);
+            QCoro::Task<BoardEntityPtr> copying = repository->duplicateBoard(boardId, name);
+            const BoardEntityPtr copy = co_await copying;
+            if (copy)
+                copyId = copy->id;
+        }
+    } catch (...) {
+        DebugLogService::shared().log(QStringLiteral("Duplicate of board %1 failed").arg(boardId),
+                                      std::current_exception());
+    }
+    if (!copyId) {
+        // The board was deleted meanwhile (here or by a sync) or the copy failed.
+        if (!gone) {
+            try {
+                QCoro::Task<BoardEntityPtr> again = repository->getBoardById(boardId);
+                gone = !(co_await again);
+            } catch (...) {
+            }
+        }
+        if (card)
+            SnackBar::show(card, homeToolText(gone ? HomeToolText::boardGone : HomeToolText::actionFailed, lang));
+        co_return std::nullopt;
+    }
+    requestPush(sync, *copyId);
+    if (received && card)
+        SnackBar::show(card, homeToolText(HomeToolText::duplicatedToYourBoards, lang), std::chrono::milliseconds(2000));
+    co_return copyId;
+}
+
+QCoro::Task<> BoardCardActions::sendToPatients(QWidget *context, QString boardId)
+{
+    if (!m_hooks.canSend())
+        co_return;
+    QPointer<QWidget> card(context);
+    HomeBoardHooks hooks = m_hooks;
+    QCoro::Task<std::vector<Patient>> choosing = hooks.choosePatients(context);
+    std::vector<Patient> patients = co_await choosing;
+    if (patients.empty() || !card)
+        co_return;
+    std::vector<QString> ids{boardId};
+    QCoro::Task<bool> sending = hooks.propagate(card, std::move(ids), std::move(patients));
+    co_await sending;
+}
+
+QCoro::Task<> BoardCardActions::exportJson(QWidget *context, BoardEntityPtr board)
+{
+    auto tiles = m_container.read(tileRepositoryProvider);
+    BoardShare share(language(), m_hooks.saveDialog);
+    QCoro::Task<ShareOutcome> exporting = share.exportBoard(context, board, *tiles);
+    co_await exporting;
+}
+
+QCoro::Task<> BoardCardActions::confirmDelete(QWidget *context, BoardEntityPtr board)
+{
+    QPointer<BoardCardActions> self(this);
+    const AppLanguage lang = language();
+    QuestionDialog dialog{.title = homeToolText(HomeToolText::deleteBoardTitle, lang),
+                          .text = deleteBoardQuestion(board->name, lang),
+                          .cancel = homeToolText(HomeToolText::cancel, lang),
+                          .confirm = homeToolText(HomeToolText::deleteAction, lang),
+                          .confirmColor = kDeleteRed};
+    QCoro::Task<std::optional<bool>> asking = askQuestion(context, std::move(dialog));
+    const std::optional<bool> answer = co_await asking;
+    if (!self || answer != true)
+        co_return;
+    QCoro::Task<> deleting = deleteBoard(board);
+    co_await deleting;
+}
+
+QCoro::Task<> BoardCardActions::deleteBoard(BoardEntityPtr board)
+{
+    auto repository = m_container.read(boardRepositoryProvider);
+    auto analytics = m_container.read(analyticsServiceProvider);
+    auto sync = m_container.read(boardSyncServiceProvider);
+    auto defaults = m_container.read(defaultBoardServiceProvider);
+    const QString id = board->id;
+    if (analytics)
+        analytics->boardDeleted(id, board->name);
+    co_await repository->deleteBoard(id);
+    requestPush(sync, id);
+    if (defaults)
+        defaults->clearIfDefault({id});
+}
+
+void BoardCardActions::openBoardSettings(const QString &boardId)
+{
+    m_container.read(homeBoardSettingsProvider.notifier())->setState(boardId);
+}
+
+} // namespace kivoru

@@ -1,0 +1,196 @@
+#include "presentation/home/home_dialogs.h"
+
+#include "domain/script_detector.h"
+#include "presentation/home/home_tool_texts.h"
+#include "presentation/theme/app_style.h"
+#include "presentation/widgets/dialog_barrier.h"
+#include "presentation/widgets/dialog_controls.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <memory>
+
+namespace kivoru {
+
+namespace {
+
+DialogBarrier::Options options(const QWidget *context)
+{
+    return {.maxWidth = 460, .inset = 24, .radius = themeOf(context).dialog.cornerRadius};
+}
+
+QLabel *wrappedLabel(const QString &text, const TextStyleSpec &style, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    AppStyle::setTextStyle(label, style);
+    return label;
+}
+
+QPushButton *button(ButtonVariant variant, const QString &name, const QString &text, QWidget *parent)
+{
+    QPushButton *result = variantButton(variant, parent);
+    result->setObjectName(name);
+    result->setText(text);
+    return result;
+}
+
+using Barrier = std::shared_ptr<QPointer<DialogBarrier>>;
+
+void finish(const Barrier &barrier, QVariant value)
+{
+    if (*barrier)
+        (*barrier)->finish(std::move(value));
+}
+
+QCoro::Task<QVariant> resultOf(const Barrier &barrier)
+{
+    QPointer<DialogBarrier> shown = *barrier;
+    if (!shown)
+        co_return QVariant();
+    QCoro::Task<QVariant> answer = shown->result();
+    const QVariant value = co_await answer;
+    co_return value;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<bool>> askQuestion(QWidget *context, QuestionDialog dialog)
+{
+    const AppTheme theme = themeOf(context);
+    auto barrier = std::make_shared<QPointer<DialogBarrier>>();
+    auto *content = new QWidget(context);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QLabel *title = wrappedLabel(dialog.title, theme.dialogTitle, content);
+    title->setObjectName(QStringLiteral("title"));
+    column->addWidget(title);
+    column->addSpacing(16);
+    if (!dialog.warning.isEmpty()) {
+        QLabel *warning = wrappedLabel(dialog.warning, {22, 800, {}}, content);
+        warning->setObjectName(QStringLiteral("warning"));
+        warning->setAlignment(Qt::AlignCenter);
+        warning->setStyleSheet(QStringLiteral("QLabel { color: #D32F2F; }"));
+        column->addWidget(warning);
+        column->addSpacing(16);
+    }
+    QLabel *text = wrappedLabel(dialog.text, theme.dialogContent, content);
+    text->setObjectName(QStringLiteral("text"));
+    if (!dialog.warning.isEmpty())
+        text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    column->addSpacing(24);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    QPushButton *cancel = button(ButtonVariant::text, QStringLiteral("cancel"), dialog.cancel, content);
+    QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finish(barrier, false); });
+    QPushButton *confirm = button(ButtonVariant::filled, QStringLiteral("confirm"), dialog.confirm, content);
+    if (dialog.confirmColor.isValid())
+        confirm->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; }")
+                                   .arg(dialog.confirmColor.name(QColor::HexRgb)));
+    QObject::connect(confirm, &QPushButton::clicked, content, [barrier] { finish(barrier, true); });
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+    column->addLayout(actions);
+    *barrier = DialogBarrier::open(context, content, options(context));
+    const QVariant value = co_await resultOf(barrier);
+    if (!value.isValid())
+        co_return std::nullopt;
+    co_return value.toBool();
+}
+
+QCoro::Task<std::optional<QString>> askBoardName(QWidget *context, QString current, AppLanguage language)
+{
+    const AppTheme theme = themeOf(context);
+    auto barrier = std::make_shared<QPointer<DialogBarrier>>();
+    auto *content = new QWidget(context);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(wrappedLabel(homeToolText(HomeToolText::rename, language), theme.dialogTitle, content));
+    column->addSpacing(16);
+    auto *field = new QLineEdit(current, content);
+    field->setObjectName(QStringLiteral("name"));
+    field->setPlaceholderText(homeToolText(HomeToolText::boardName, language));
+    const auto followScript = [field](const QString &text) {
+        field->setLayoutDirection(scriptDirectionOf(text));
+    };
+    followScript(current);
+    QObject::connect(field, &QLineEdit::textChanged, field, followScript);
+    column->addWidget(field);
+    column->addSpacing(24);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    QPushButton *cancel =
+        button(ButtonVariant::text, QStringLiteral("cancel"), homeToolText(HomeToolText::cancel, language), content);
+    QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finish(barrier, QVariant()); });
+    QPushButton *save =
+        button(ButtonVariant::filled, QStringLiteral("save"), homeToolText(HomeToolText::save, language), content);
+    QObject::connect(save, &QPushButton::clicked, content, [barrier, field] { finish(barrier, field->text()); });
+    QObject::connect(field, &QLineEdit::returnPressed, content, [barrier, field] { finish(barrier, field->text()); });
+    actions->addWidget(cancel);
+    actions->addWidget(save);
+    column->addLayout(actions);
+    *barrier = DialogBarrier::open(context, content, options(context));
+    field->setFocus();
+    const QVariant value = co_await resultOf(barrier);
+    if (!value.isValid())
+        co_return std::nullopt;
+    co_return value.toString();
+}
+
+QCoro::Task<bool> askDeveloperPassword(QWidget *context, std::function<bool(const QString &)> accepts,
+                                       AppLanguage language)
+{
+    const AppTheme theme = themeOf(context);
+    auto barrier = std::make_shared<QPointer<DialogBarrier>>();
+    auto *content = new QWidget(context);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(wrappedLabel(homeToolText(HomeToolText::developerMode, language), theme.dialogTitle, content));
+    column->addSpacing(16);
+    auto *field = new QLineEdit(content);
+    field->setObjectName(QStringLiteral("password"));
+    field->setPlaceholderText(homeToolText(HomeToolText::password, language));
+    field->setEchoMode(QLineEdit::Password);
+    field->setLayoutDirection(Qt::LeftToRight);
+    column->addWidget(field);
+    auto *error = new QLabel(content);
+    error->setObjectName(QStringLiteral("error"));
+    error->setStyleSheet(QStringLiteral("QLabel { color: #D32F2F; }"));
+    column->addWidget(error);
+    column->addSpacing(16);
+    const QString wrong = homeToolText(HomeToolText::wrongPassword, language);
+    const auto check = [barrier, accepts, error, wrong](const QString &typed) {
+        if (accepts && accepts(typed))
+            finish(barrier, true);
+        else
+            error->setText(wrong);
+    };
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    QPushButton *cancel =
+        button(ButtonVariant::text, QStringLiteral("cancel"), homeToolText(HomeToolText::cancel, language), content);
+    QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finish(barrier, false); });
+    QPushButton *ok = button(ButtonVariant::filled, QStringLiteral("ok"), homeToolText(HomeToolText::ok, language), content);
+    QObject::connect(ok, &QPushButton::clicked, content, [check, field] { check(field->text()); });
+    QObject::connect(field, &QLineEdit::returnPressed, content, [check, field] { check(field->text()); });
+    actions->addWidget(cancel);
+    actions->addWidget(ok);
+    column->addLayout(actions);
+    *barrier = DialogBarrier::open(context, content, options(context));
+    field->setFocus();
+    const QVariant value = co_await resultOf(barrier);
+    co_return value.isValid() && value.toBool();
+}
+
+} // namespace kivoru
