@@ -326,4 +326,11 @@ void paintDashedSlot(QPainter &painter, const QSizeF &size, const QColor &color)
     painter.restore();
 }
 
+QColor blendOver(const QColor &color, int alpha, const QColor &base)
+{
+    const double a = alpha / 255.0;
+    return QColor::fromRgbF(color.redF() * a + base.redF() * (1 - a), color.greenF() * a + base.greenF() * (1 - a),
+                            color.blueF() * a + base.blueF() * (1 - a));
+}
+
 } // namespace kivoru

@@ -100,4 +100,7 @@ std::vector<std::pair<double, double>> dashPieces(double length, double dash, do
 QPainterPath dashedSlotOutline(const QSizeF &size);
 void paintDashedSlot(QPainter &painter, const QSizeF &size, const QColor &color);
 
+// `color` at `alpha` (0 to 255) laid over the opaque `base`, as one opaque colour.
+QColor blendOver(const QColor &color, int alpha, const QColor &base);
+
 } // namespace kivoru

@@ -6,6 +6,7 @@
 #include "presentation/auth/login_screen.h"
 #include "presentation/auth/register_screen.h"
 #include "presentation/auth/update_required_screen.h"
+#include "presentation/home/home_screen.h"
 #include "presentation/board/board_screen.h"
 #include "presentation/navigation/app_initialized.h"
 #include "presentation/navigation/interim_page.h"
@@ -71,7 +72,7 @@ std::vector<Route> appRoutes(ProviderContainer &container)
 {
     return {
         {.path = "/", .builder = [&container](const RouteState &) { return new SplashScreen(container); }},
-        {.path = "/home", .builder = interim("HomeScreen")},
+        {.path = "/home", .builder = [&container](const RouteState &) { return new HomeScreen(container); }},
         {.path = "/board/:boardId",
          .builder =
              [&container](const RouteState &s) { return new BoardScreen(container, boardScreenArguments(s)); },

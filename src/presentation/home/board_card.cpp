@@ -1,0 +1,165 @@
+#include "presentation/home/board_card.h"
+
+#include "core/theme/argb.h"
+#include "presentation/board/board_providers.h"
+#include "presentation/home/board_preview.h"
+#include "presentation/theme/app_style.h"
+#include "presentation/widgets/app_icons.h"
+#include "presentation/widgets/tile_picture_source.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace kivoru {
+
+BoardTilesWatch::BoardTilesWatch(ProviderContainer &container, QWidget *owner, const QString &boardId,
+                                 TilePictureSource *pictures)
+    : m_container(container), m_boardId(boardId)
+{
+    QPointer<QWidget> guarded(owner);
+    m_subscription = container.listen(boardTilesProvider(boardId), [guarded](const auto &, const auto &) {
+        if (guarded)
+            guarded->update();
+    });
+    if (pictures) {
+        m_lookup = pictureLookupFrom(*pictures, TileAnimationContext::still, {});
+        QObject::connect(pictures, &TilePictureSource::pictureChanged, owner, [owner] { owner->update(); });
+    }
+}
+
+std::vector<TileEntityPtr> BoardTilesWatch::tiles() const
+{
+    const AsyncValue<BoardTiles> value = m_container.read(boardTilesProvider(m_boardId));
+    return value.hasValue() ? value.value().value_or(BoardTiles{}) : BoardTiles{};
+}
+
+BoardCard::BoardCard(ProviderContainer &container, BoardEntityPtr board, TilePictureSource *pictures,
+                     QWidget *parent)
+    : QWidget(parent), m_container(container), m_board(std::move(board))
+{
+    setObjectName(QStringLiteral("board-card-") + m_board->id);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(m_board->name);
+    m_tiles = std::make_unique<BoardTilesWatch>(container, this, m_board->id, pictures);
+}
+
+BoardCard::~BoardCard() = default;
+
+void BoardCard::setSelectionMode(bool on)
+{
+    if (m_selectionMode == on)
+        return;
+    m_selectionMode = on;
+    update();
+}
+
+void BoardCard::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void BoardCard::paintEvent(QPaintEvent *)
+{
+    const AppPalette &palette = colors(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect()).adjusted(4, 4, -4, -4);
+    if (m_pressed) {
+        painter.setPen(QPen(QColor(0xFF, 0xA7, 0x26), 5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds.adjusted(-1.5, -1.5, 1.5, 1.5), 12, 12);
+    }
+    QPainterPath card;
+    card.addRoundedRect(bounds, 16, 16);
+    painter.fillPath(card, toQColor(palette.surface));
+    if (m_board->cardBorderColor) {
+        painter.setPen(QPen(toQColor(colorFromHex(*m_board->cardBorderColor)), 5));
+        painter.drawPath(card);
+    } else {
+        painter.setPen(QPen(toQColor(palette.border), 1));
+        painter.drawPath(card);
+    }
+
+    const QRectF content = bounds.adjusted(16, 16, -16, -16);
+    QFont nameFont = font();
+    nameFont.setPixelSize(18);
+    nameFont.setWeight(QFont::DemiBold);
+    const QFontMetricsF metrics(nameFont);
+    const double nameHeight = metrics.height();
+    const bool showSize = content.height() > 120;
+    QFont sizeFont = font();
+    sizeFont.setPixelSize(13);
+    const double sizeHeight = showSize ? QFontMetricsF(sizeFont).height() : 0;
+    QRectF previewArea(content.left(), content.top(), content.width(),
+                       std::max(0.0, content.height() - nameHeight - sizeHeight - 8));
+
+    TilePaintStyle style = TilePaintStyle::fromSettings(nullptr, this);
+    style.layoutDirection = layoutDirection();
+    style.densityScale = 0.3;
+    paintBoardPreview(painter, previewArea, *m_board, m_tiles->tiles(), style, m_tiles->lookup(), false);
+
+    painter.setFont(nameFont);
+    painter.setPen(toQColor(palette.textPrimary));
+    const QRectF nameRect(content.left(), previewArea.bottom() + 8, content.width(), nameHeight);
+    QTextOption option(Qt::AlignCenter);
+    option.setTextDirection(m_board->name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    painter.drawText(nameRect, metrics.elidedText(m_board->name, Qt::ElideRight, nameRect.width()), option);
+    if (showSize) {
+        painter.setFont(sizeFont);
+        painter.setPen(toQColor(palette.textMuted));
+        // "columns×rows" reads left to right in every language.
+        QTextOption sizeOption(Qt::AlignCenter);
+        sizeOption.setTextDirection(Qt::LeftToRight);
+        painter.drawText(QRectF(content.left(), nameRect.bottom(), content.width(), sizeHeight),
+                         QString::number(m_board->gridColumns) + QChar(0x00D7) + QString::number(m_board->gridRows),
+                         sizeOption);
+    }
+
+    if (m_selectionMode) {
+        const double size = 28;
+        const QRectF badge = layoutDirection() == Qt::RightToLeft
+                                 ? QRectF(bounds.left() + 8, bounds.top() + 8, size, size)
+                                 : QRectF(bounds.right() - 8 - size, bounds.top() + 8, size, size);
+        painter.setPen(QPen(toQColor(palette.primary), 2));
+        painter.setBrush(m_selected ? toQColor(palette.primary) : toQColor(palette.surface));
+        painter.drawEllipse(badge);
+        if (m_selected)
+            paintAppIcon(painter, AppIcon::checkCircle, badge, toQColor(palette.onPrimary));
+        if (m_selected) {
+            painter.setPen(QPen(toQColor(palette.primary), 3));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(card);
+        }
+    }
+}
+
+void BoardCard::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressed = true;
+    update();
+}
+
+void BoardCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return QWidget::mouseReleaseEvent(event);
+    m_pressed = false;
+    update();
+    if (rect().contains(event->position().toPoint()))
+        emit tapped(m_board->id, event->globalPosition().toPoint());
+}
+
+void BoardCard::contextMenuEvent(QContextMenuEvent *event)
+{
+    emit menuRequested(m_board->id, event->globalPos());
+}
+
+} // namespace kivoru

@@ -1,0 +1,396 @@
+#include "presentation/home/home_board_sections.h"
+#include "presentation/home/collection_geometry.h"
+
+#include "domain/board_protection.h"
+#include "presentation/home/board_card.h"
+#include "presentation/home/board_folder_card.h"
+#include "presentation/home/board_grid_layout.h"
+#include "presentation/home/home_logic.h"
+#include "presentation/home/home_providers.h"
+#include "presentation/home/home_texts.h"
+#include "presentation/home/home_tool_icons.h"
+#include "presentation/home/home_tool_texts.h"
+#include "presentation/home/section_expand_notifier.h"
+#include "presentation/theme/app_style.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace kivoru {
+
+namespace {
+
+constexpr int kBandInset = 12;
+
+// A section header: its title and a chevron; a click opens or closes the section.
+class SectionHeader : public QWidget {
+public:
+    SectionHeader(const QString &title, bool expanded, std::function<void()> onToggle, QWidget *parent,
+                  QWidget *action = nullptr)
+        : QWidget(parent), m_expanded(expanded), m_onToggle(std::move(onToggle))
+    {
+        setCursor(Qt::PointingHandCursor);
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(8, 12, 8, 4);
+        auto *label = new QLabel(title, this);
+        QFont titleFont = label->font();
+        titleFont.setPixelSize(26);
+        titleFont.setWeight(QFont::Bold);
+        label->setFont(titleFont);
+        layout->addWidget(label);
+        layout->addStretch(1);
+        if (action) {
+            // Placed before the chevron, which is painted at the end of the row.
+            layout->addWidget(action, 0, Qt::AlignVCenter);
+            layout->addSpacing(36);
+        }
+        setFixedHeight(56);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor color = toQColor(colors(this).textSecondary);
+        const double side = 28;
+        const double x = layoutDirection() == Qt::RightToLeft ? 8 : width() - 8 - side;
+        const QRectF box(x, (height() - side) / 2 + 4, side, side);
+        QPainterPath path;
+        const QPointF c = box.center();
+        if (m_expanded) {
+            path.moveTo(c + QPointF(-7, -3));
+            path.lineTo(c + QPointF(0, 4));
+            path.lineTo(c + QPointF(7, -3));
+        } else {
+            const double d = layoutDirection() == Qt::RightToLeft ? -1 : 1;
+            path.moveTo(c + QPointF(-3 * d, -7));
+            path.lineTo(c + QPointF(4 * d, 0));
+            path.lineTo(c + QPointF(-3 * d, 7));
+        }
+        painter.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(path);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onToggle)
+            m_onToggle();
+    }
+
+private:
+    bool m_expanded;
+    std::function<void()> m_onToggle;
+};
+
+std::vector<BoardEntityPtr> valueOf(ProviderContainer &container, const StreamProvider<BoardList> &provider)
+{
+    const AsyncValue<BoardList> value = container.read(provider);
+    return value.hasValue() ? value.value().value_or(BoardList{}) : BoardList{};
+}
+
+} // namespace
+
+FolderBand::FolderBand(const QColor &color, BoardGridLayout *grid, QWidget *parent)
+    : QWidget(parent), m_color(color), m_grid(grid)
+{
+    setObjectName(QStringLiteral("folder-band"));
+    grid->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int FolderBand::heightForWidth(int width) const
+{
+    return m_grid->heightForWidth(std::max(0, width - 2 * kBandInset)) + 2 * kBandInset;
+}
+
+QSize FolderBand::sizeHint() const
+{
+    const int width = this->width() > 0 ? this->width() : 600;
+    return {width, heightForWidth(width)};
+}
+
+void FolderBand::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 16, 16);
+    painter.fillPath(path, blendOver(m_color, 40, toQColor(colors(this).surface)));
+}
+
+void FolderBand::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_grid->setGeometry(kBandInset, kBandInset, std::max(0, width() - 2 * kBandInset),
+                        m_grid->heightForWidth(std::max(0, width() - 2 * kBandInset)));
+}
+
+bool FolderBand::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        const int height = heightForWidth(width());
+        m_grid->setGeometry(kBandInset, kBandInset, std::max(0, width() - 2 * kBandInset),
+                            height - 2 * kBandInset);
+        if (height != m_lastHeight) {
+            m_lastHeight = height;
+            updateGeometry();
+        }
+    }
+    return QWidget::event(event);
+}
+
+HomeBoardSections::HomeBoardSections(ProviderContainer &container, TilePictureSource *pictures, QWidget *parent)
+    : QWidget(parent), m_container(container), m_pictures(pictures), m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("home-board-sections"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    const auto changed = [this](const auto &, const auto &) { scheduleRebuild(); };
+    m_subscriptions.push_back(container.listen(userBoardsProvider, changed));
+    m_subscriptions.push_back(container.listen(templateBoardsProvider, changed));
+    m_subscriptions.push_back(container.listen(allBoardsProvider, changed));
+    m_subscriptions.push_back(container.listen(sectionExpandProvider, changed));
+    m_subscriptions.push_back(container.listen(openCollectionFoldersProvider, changed));
+    m_subscriptions.push_back(container.listen(homeLockProvider, changed));
+    m_subscriptions.push_back(container.listen(homeSelectionModeProvider, changed));
+    m_subscriptions.push_back(container.listen(homeSelectedBoardIdsProvider, changed));
+    m_subscriptions.push_back(container.listen(boardSearchQueryProvider, changed));
+    m_subscriptions.push_back(container.listen(activeAccountIdProvider, changed));
+    rebuildNow();
+}
+
+HomeBoardSections::~HomeBoardSections() = default;
+
+BoardCard *HomeBoardSections::cardFor(const QString &boardId) const
+{
+    const auto it = m_cards.find(boardId);
+    return it == m_cards.end() ? nullptr : it->second.data();
+}
+
+BoardFolderCard *HomeBoardSections::folderCardFor(const QString &folderId) const
+{
+    const auto it = m_folderCards.find(folderId);
+    return it == m_folderCards.end() ? nullptr : it->second.data();
+}
+
+bool HomeBoardSections::isSelectable(const BoardEntity &board, bool inTemplates)
+{
+    return !inTemplates && !board.remoteRole && !board.isLocked && !isBuiltinPackBoard(board) && !board.isFolder;
+}
+
+void HomeBoardSections::scheduleRebuild()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_rebuildPending)
+            rebuildNow();
+    });
+}
+
+void HomeBoardSections::rebuildNow()
+{
+    m_rebuildPending = false;
+    m_cards.clear();
+    m_folderCards.clear();
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    auto *layout = new QVBoxLayout(m_content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    const BoardList all = valueOf(m_container, allBoardsProvider);
+    const bool locked = m_container.read(homeLockProvider);
+    const QString query = m_container.read(boardSearchQueryProvider).trimmed();
+    if (query.size() >= 2) {
+        BoardList found;
+        for (const BoardEntityPtr &board : all)
+            if (board && !board->isFolder && board->name.contains(query, Qt::CaseInsensitive))
+                found.push_back(board);
+        layout->addWidget(buildCollection(found, QString(), false, false));
+    } else {
+        BoardList pack;
+        BoardList special;
+        for (const BoardEntityPtr &board : all) {
+            if (!board || board->isTemplate)
+                continue;
+            if (board->isLocked)
+                special.push_back(board);
+            else if (isBuiltinPackBoard(*board))
+                pack.push_back(board);
+        }
+        const std::vector<SectionSpec> sections{
+            {SectionExpandNotifier::kMyBoards, static_cast<int>(HomeText::myBoards),
+             valueOf(m_container, userBoardsProvider), false, !locked, true},
+            {SectionExpandNotifier::kPackBoards, static_cast<int>(HomeText::packBoards), pack, false, false},
+            {SectionExpandNotifier::kTemplateBoards, static_cast<int>(HomeText::templateBoards),
+             valueOf(m_container, templateBoardsProvider), true, !locked},
+            {SectionExpandNotifier::kSpecialBoards, static_cast<int>(HomeText::specialBoards), special, false, false},
+        };
+        for (const SectionSpec &section : sections) {
+            // The built-in and special sections show only when they have boards.
+            if (section.boards.empty() && section.id != SectionExpandNotifier::kMyBoards &&
+                section.id != SectionExpandNotifier::kTemplateBoards)
+                continue;
+            layout->addWidget(buildSection(section));
+        }
+    }
+    m_layout->addWidget(m_content);
+}
+
+QWidget *HomeBoardSections::buildSection(const SectionSpec &section)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("home-section-") + section.id);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const std::shared_ptr<SectionExpandNotifier> expand = m_container.read(sectionExpandProvider.notifier());
+    const bool expanded = expand ? expand->isExpanded(section.id) : true;
+    const QString id = section.id;
+    ProviderContainer *container = &m_container;
+    // The multi-select pill: only where the section offers it, while unlocked and expanded.
+    QPushButton *multiSelect = nullptr;
+    if (section.multiSelect && expanded && !m_container.read(homeLockProvider)) {
+        const AppLanguage language = homeLanguageOf(this);
+        const bool on = m_container.read(homeSelectionModeProvider);
+        multiSelect = new QPushButton(homeToolText(HomeToolText::multiSelect, language));
+        multiSelect->setObjectName(QStringLiteral("home-multi-select"));
+        multiSelect->setToolTip(homeToolText(HomeToolText::multiSelectTooltip, language));
+        multiSelect->setCursor(Qt::PointingHandCursor);
+        multiSelect->setCheckable(true);
+        multiSelect->setChecked(on);
+        AppStyle::setButtonVariant(multiSelect, on ? ButtonVariant::filled : ButtonVariant::outlined);
+        // A pill that fits the header row, whose height is fixed.
+        multiSelect->setFixedHeight(36);
+        multiSelect->setStyleSheet(QStringLiteral("padding: 4px 14px; border-radius: 18px;"));
+        const QColor ink = toQColor(on ? colors(this).onPrimary : colors(this).primary);
+        multiSelect->setIcon(homeToolIcon(on ? QStringLiteral("check_circle") : QStringLiteral("select_all"), ink, 20));
+        connect(multiSelect, &QPushButton::clicked, this, &HomeBoardSections::multiSelectToggled);
+    }
+    layout->addWidget(new SectionHeader(homeText(static_cast<HomeText>(section.titleText), homeLanguageOf(this)),
+                                        expanded,
+                                        [container, id] {
+                                            if (auto notifier = container->read(sectionExpandProvider.notifier()))
+                                                notifier->toggle(id);
+                                        },
+                                        box, multiSelect));
+    if (!expanded)
+        return box;
+    if (section.boards.empty()) {
+        auto *empty = new QLabel(homeText(HomeText::noBoards, homeLanguageOf(this)), box);
+        empty->setContentsMargins(16, 8, 16, 16);
+        empty->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(colors(this).textMuted).name()));
+        layout->addWidget(empty);
+        return box;
+    }
+    const std::optional<QString> account = m_container.read(activeAccountIdProvider);
+    layout->addWidget(
+        buildCollection(section.boards, homeCollectionKey(account, section.id), section.templates, section.editable));
+    return box;
+}
+
+BoardCard *HomeBoardSections::makeCard(const BoardEntityPtr &board, bool templates)
+{
+    auto *card = new BoardCard(m_container, board, m_pictures);
+    const bool selecting = m_container.read(homeSelectionModeProvider) && !m_container.read(homeLockProvider);
+    const std::vector<QString> &selected = m_container.read(homeSelectedBoardIdsProvider);
+    card->setSelectionMode(selecting && isSelectable(*board, templates));
+    card->setSelected(std::find(selected.begin(), selected.end(), board->id) != selected.end());
+    connect(card, &BoardCard::tapped, this, &HomeBoardSections::boardTapped);
+    connect(card, &BoardCard::menuRequested, this, &HomeBoardSections::boardMenuRequested);
+    m_cards[board->id] = card;
+    return card;
+}
+
+QWidget *HomeBoardSections::buildCollection(const std::vector<BoardEntityPtr> &boards, const QString &collectionKey,
+                                            bool templates, bool editable)
+{
+    std::set<QString> folderIds;
+    for (const BoardEntityPtr &board : boards)
+        if (board && board->isFolder)
+            folderIds.insert(board->id);
+    std::map<QString, std::vector<BoardEntityPtr>> members;
+    std::vector<BoardEntityPtr> items;
+    for (const BoardEntityPtr &board : boards) {
+        if (!board)
+            continue;
+        if (!board->isFolder && board->folderId && folderIds.count(*board->folderId))
+            members[*board->folderId].push_back(board);
+        else
+            items.push_back(board);
+    }
+    const std::optional<QString> openId =
+        collectionKey.isEmpty() ? std::nullopt
+                                : openFolderOf(m_container.read(openCollectionFoldersProvider), collectionKey);
+
+    auto *grid = new BoardGridLayout;
+    grid->setObjectName(QStringLiteral("board-grid-layout"));
+    std::vector<QWidget *> cards;
+    std::optional<int> expansionAfter;
+    BoardFolderCard *openCard = nullptr;
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        const BoardEntityPtr &board = items[i];
+        if (!board->isFolder) {
+            cards.push_back(makeCard(board, templates));
+            continue;
+        }
+        const bool open = !expansionAfter && openId && *openId == board->id;
+        auto *card = new BoardFolderCard(m_container, board, members[board->id], open, editable, m_pictures);
+        const QString key = collectionKey;
+        connect(card, &BoardFolderCard::toggled, this, [this, key](const QString &folderId) { toggleFolder(key, folderId); });
+        connect(card, &BoardFolderCard::addBoardsRequested, this, &HomeBoardSections::addBoardsRequested);
+        m_folderCards[board->id] = card;
+        if (open) {
+            expansionAfter = i;
+            openCard = card;
+        }
+        cards.push_back(card);
+    }
+    grid->setCards(std::move(cards));
+    if (openCard) {
+        auto *inner = new BoardGridLayout;
+        std::vector<QWidget *> memberCards;
+        for (const BoardEntityPtr &member : members[openCard->folder()->id])
+            memberCards.push_back(makeCard(member, templates));
+        inner->setCards(std::move(memberCards));
+        grid->setExpansion(expansionAfter, new FolderBand(openCard->folderColor(), inner));
+    }
+    return grid;
+}
+
+void HomeBoardSections::toggleFolder(const QString &collectionKey, const QString &folderId)
+{
+    auto open = m_container.read(openCollectionFoldersProvider.notifier());
+    const std::optional<QString> current = openFolderOf(open->state(), collectionKey);
+    const std::optional<QString> next = current == folderId ? std::nullopt : std::optional<QString>(folderId);
+    // Only the home's collections have keys; search results keep nothing open.
+    if (collectionKey.isEmpty())
+        return;
+    open->setState(withOpenFolder(open->state(), collectionKey, next));
+}
+
+void HomeBoardSections::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        scheduleRebuild();
+}
+
+} // namespace kivoru

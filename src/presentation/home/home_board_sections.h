@@ -1,0 +1,98 @@
+#pragma once
+
+// The sections of the home body: search results while the query has two or more characters,
+// then "my boards", the built-in pack's boards, templates and special boards. Each section
+// opens and closes with its header (remembered across runs) and shows its boards as a
+// collection: folder cards among board cards, the open folder's members in a band after its
+// row.
+
+#include "domain/board_entity.h"
+#include "platform/provider_container.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace kivoru {
+
+class BoardCard;
+class BoardFolderCard;
+class BoardGridLayout;
+class TilePictureSource;
+
+// The band under an open folder's row: its members on the folder's colour.
+class FolderBand : public QWidget {
+    Q_OBJECT
+public:
+    FolderBand(const QColor &color, BoardGridLayout *grid, QWidget *parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    QColor m_color;
+    BoardGridLayout *m_grid;
+    int m_lastHeight = -1;
+};
+
+class HomeBoardSections : public QWidget {
+    Q_OBJECT
+public:
+    HomeBoardSections(ProviderContainer &container, TilePictureSource *pictures, QWidget *parent = nullptr);
+    ~HomeBoardSections() override;
+
+    // The card of a board or a folder now on screen, or null.
+    BoardCard *cardFor(const QString &boardId) const;
+    BoardFolderCard *folderCardFor(const QString &folderId) const;
+    // Rebuilds at once (changes otherwise rebuild on the next turn of the event loop).
+    void rebuildNow();
+    // Whether a board may be selected in selection mode.
+    static bool isSelectable(const BoardEntity &board, bool inTemplates);
+
+signals:
+    void boardTapped(const QString &boardId, QPoint globalPos);
+    void boardMenuRequested(const QString &boardId, QPoint globalPos);
+    void addBoardsRequested(const QString &folderId);
+    // The "Multi-select" pill of a section header was pressed.
+    void multiSelectToggled();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct SectionSpec {
+        QString id;
+        int titleText;
+        std::vector<BoardEntityPtr> boards;
+        bool templates = false;
+        bool editable = false;
+        // The header offers the multi-select pill.
+        bool multiSelect = false;
+    };
+    void scheduleRebuild();
+    QWidget *buildSection(const SectionSpec &section);
+    QWidget *buildCollection(const std::vector<BoardEntityPtr> &boards, const QString &collectionKey,
+                             bool templates, bool editable);
+    BoardCard *makeCard(const BoardEntityPtr &board, bool templates);
+    void toggleFolder(const QString &collectionKey, const QString &folderId);
+
+    ProviderContainer &m_container;
+    QPointer<TilePictureSource> m_pictures;
+    QVBoxLayout *m_layout;
+    QWidget *m_content = nullptr;
+    std::vector<ProviderSubscription> m_subscriptions;
+    std::map<QString, QPointer<BoardCard>> m_cards;
+    std::map<QString, QPointer<BoardFolderCard>> m_folderCards;
+    bool m_rebuildPending = false;
+};
+
+} // namespace kivoru

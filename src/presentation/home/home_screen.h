@@ -1,0 +1,130 @@
+#pragma once
+
+// The root screen of "/home": the header (product name, lock button, broadcast, Patients and
+// Settings), the update banner, the heading, the board search and the board sections. Board
+// cards open their board on a locked home; on an unlocked home a card asks for its menu
+// (boardCardMenuRequested), or toggles its selection in selection mode.
+
+#include "platform/provider_container.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QToolButton;
+class QPushButton;
+
+namespace kivoru {
+
+class BackIntercept;
+class BoardCardActions;
+class DeveloperTools;
+class HomeBoardSections;
+class HomeSelectionBar;
+class HomeSelectionController;
+class LockButton;
+class TilePictureSource;
+
+class HomeScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeScreen(ProviderContainer &container, QWidget *parent = nullptr);
+    ~HomeScreen() override;
+
+    HomeBoardSections *sections() const { return m_sections; }
+    LockButton *lockButton() const { return m_lock; }
+    QWidget *header() const { return m_header; }
+    QScrollArea *body() const { return m_body; }
+    // The tools built into the screen: the card menus, multi-select with its bar at the bottom,
+    // and developer mode with its header buttons.
+    BoardCardActions *boardActions() const { return m_actions; }
+    HomeSelectionController *selection() const { return m_selection; }
+    HomeSelectionBar *selectionBar() const { return m_selectionBar; }
+    DeveloperTools *developerTools() const { return m_developer; }
+    // What the header shows now (tests and the selection tools).
+    bool isPatientsShown() const;
+    bool isSettingsShown() const;
+    bool isBroadcastShown() const;
+    bool isUpdateBannerShown() const;
+    std::optional<QString> versionLabel() const { return _versionLabel; }
+    // Runs the back attempt: closes the last folder open in a home section, or asks to leave.
+    void handleBack();
+
+    // Fetches the operator's message and stores it; failures keep the message held before.
+    QCoro::Task<> _refreshBroadcast();
+
+public slots:
+    // Selection mode of the board cards; the same state the selection bar works on.
+    void enterSelectionMode();
+    // Leaves selection mode and empties the selection.
+    void leaveSelectionMode();
+    // Marks one board selected or not.
+    void setBoardSelected(const QString &boardId, bool selected);
+    // Opens a board's page.
+    void openBoard(const QString &boardId);
+
+signals:
+    // A card asked for its menu on an unlocked home.
+    void boardCardMenuRequested(const QString &boardId, QPoint globalPos);
+    // A tap on the title area (developer mode counts these).
+    void headerTitleTapped();
+    // The add button of an open folder card.
+    void folderAddBoardsRequested(const QString &folderId);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildBody();
+    void refreshHeader();
+    void retranslate();
+    void go(const QString &location);
+    void onBoardTapped(const QString &boardId, QPoint globalPos);
+    void showBoardMenu(const QString &boardId, QPoint globalPos);
+    void buildTools();
+    void showBroadcast();
+    void _loadAppVersion();
+    void updateBackHandler();
+
+    ProviderContainer &m_container;
+    TilePictureSource *m_pictures;
+    BackIntercept *m_back = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_titleArea = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_version = nullptr;
+    LockButton *m_lock = nullptr;
+    QToolButton *m_broadcast = nullptr;
+    QToolButton *m_patients = nullptr;
+    QToolButton *m_settings = nullptr;
+    QWidget *m_updateBanner = nullptr;
+    QLabel *m_updateText = nullptr;
+    QPushButton *m_updateButton = nullptr;
+    QLabel *m_heading = nullptr;
+    QLineEdit *m_search = nullptr;
+    QScrollArea *m_body = nullptr;
+    HomeBoardSections *m_sections = nullptr;
+    BoardCardActions *m_actions = nullptr;
+    HomeSelectionController *m_selection = nullptr;
+    HomeSelectionBar *m_selectionBar = nullptr;
+    DeveloperTools *m_developer = nullptr;
+    QWidget *m_developerButtons = nullptr;
+    std::optional<QString> _versionLabel;
+    bool m_restoredScroll = false;
+    std::vector<ProviderSubscription> m_subscriptions;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+// Whether the update banner was dismissed in this run.
+bool updateBannerDismissed();
+void setUpdateBannerDismissed(bool dismissed);
+
+} // namespace kivoru

@@ -1,0 +1,247 @@
+#include "presentation/home/lock_button.h"
+
+#include "data/providers/service_providers.h"
+#include "data/services/analytics_service.h"
+#include "presentation/edit_lock/pin_lock_notifier.h"
+#include "presentation/edit_lock/pin_unlock_dialog.h"
+#include "presentation/home/home_providers.h"
+#include "presentation/home/home_texts.h"
+#include "presentation/theme/app_style.h"
+#include "presentation/widgets/app_icons.h"
+#include "presentation/widgets/help_bubble.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+namespace kivoru {
+
+LockButton::LockButton(ProviderContainer &container, QWidget *parent)
+    : QAbstractButton(parent), m_container(container), _unlockController(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("home-lock-button"));
+    setCursor(Qt::PointingHandCursor);
+    _unlockController->setStartValue(0.0);
+    _unlockController->setEndValue(1.0);
+    _unlockController->setDuration(kHoldMs);
+    connect(_unlockController, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(_unlockController, &QVariantAnimation::finished, this, [this] {
+        if (_unlockController->currentValue().toDouble() >= 1.0)
+            _onLongPressCompleted();
+    });
+    m_lockSub = container.listen(homeLockProvider, [this](const auto &, const auto &) {
+        updateGeometry();
+        update();
+    });
+}
+
+LockButton::~LockButton()
+{
+    if (_dismissHelp)
+        _dismissHelp();
+}
+
+bool LockButton::isLocked() const
+{
+    return m_container.read(homeLockProvider);
+}
+
+double LockButton::holdProgress() const
+{
+    return _unlockController->currentValue().toDouble();
+}
+
+bool LockButton::isHoldRunning() const
+{
+    return _unlockController->state() == QAbstractAnimation::Running;
+}
+
+bool LockButton::hasCode() const
+{
+    const std::shared_ptr<PinLockNotifier> pinLock = m_container.read(pinLockProvider.notifier());
+    return pinLock && pinLock->pin().has_value();
+}
+
+QSize LockButton::sizeHint() const
+{
+    QFont labelFont = font();
+    labelFont.setPixelSize(22);
+    labelFont.setWeight(QFont::DemiBold);
+    const int icon = 36;
+    if (!isLocked())
+        return {icon + 20, icon + 12};
+    const double text = QFontMetricsF(labelFont).horizontalAdvance(homeText(HomeText::editMode, homeLanguageOf(this)));
+    return {static_cast<int>(icon + 8 + text + 24), icon + 12};
+}
+
+void LockButton::paintEvent(QPaintEvent *)
+{
+    const AppPalette &palette = colors(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    const double progress = holdProgress();
+    if (progress > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(bounds, 20, 20);
+        painter.setClipPath(clip);
+        const double height = bounds.height() * progress;
+        painter.fillRect(QRectF(bounds.left(), bounds.bottom() - height, bounds.width(), height),
+                         toQColor(withAlpha(palette.primary, 70)));
+        painter.setClipping(false);
+    }
+    const bool locked = isLocked();
+    const QColor color = toQColor(palette.textPrimary);
+    const double icon = 36;
+    if (!locked) {
+        QRectF box(0, 0, icon, icon);
+        box.moveCenter(bounds.center());
+        paintAppIcon(painter, AppIcon::lockOpen, box, color);
+        return;
+    }
+    QFont labelFont = font();
+    labelFont.setPixelSize(22);
+    labelFont.setWeight(QFont::DemiBold);
+    const QString label = homeText(HomeText::editMode, homeLanguageOf(this));
+    const double textWidth = QFontMetricsF(labelFont).horizontalAdvance(label);
+    const double total = icon + 8 + textWidth;
+    const double start = (bounds.width() - total) / 2;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF iconBox(rtl ? bounds.width() - start - icon : start, (bounds.height() - icon) / 2, icon, icon);
+    const QRectF textBox(rtl ? start : start + icon + 8, 0, textWidth + 2, bounds.height());
+    paintAppIcon(painter, AppIcon::lockOutline, iconBox, color);
+    painter.setFont(labelFont);
+    painter.setPen(color);
+    painter.drawText(textBox, Qt::AlignCenter, label);
+}
+
+void LockButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    setDown(true);
+    run(m_machine.press(isLocked(), hasCode(), isHelpShowing()));
+}
+
+void LockButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    setDown(false);
+    if (!rect().contains(event->position().toPoint())) {
+        run(m_machine.cancel());
+        return;
+    }
+    run(m_machine.release(isLocked(), isHoldRunning()));
+}
+
+void LockButton::run(const LockButtonMachine::Actions &actions)
+{
+    for (const LockButtonMachine::Action action : actions) {
+        switch (action) {
+        case LockButtonMachine::Action::closeHelp:
+            if (_dismissHelp) {
+                const auto dismiss = std::move(_dismissHelp);
+                _dismissHelp = nullptr;
+                dismiss();
+            }
+            break;
+        case LockButtonMachine::Action::openCodeDialog:
+            _gateUnlock(false);
+            break;
+        case LockButtonMachine::Action::gateAfterHold:
+            _gateUnlock(true);
+            break;
+        case LockButtonMachine::Action::runHold:
+            _unlockController->stop();
+            _unlockController->setCurrentTime(0);
+            _unlockController->start();
+            break;
+        case LockButtonMachine::Action::resetHold:
+            _unlockController->stop();
+            _unlockController->setCurrentTime(0);
+            update();
+            break;
+        case LockButtonMachine::Action::toggle:
+            _toggle();
+            break;
+        case LockButtonMachine::Action::showHelp:
+            showLockHelp();
+            break;
+        }
+    }
+}
+
+void LockButton::showLockHelp()
+{
+    if (_dismissHelp)
+        _dismissHelp();
+    const std::function<void()> close = showMascotHelp(this, homeText(HomeText::lockHelp, homeLanguageOf(this)));
+    QPointer<LockButton> guarded(this);
+    _dismissHelp = [guarded, close] {
+        close();
+        if (guarded)
+            guarded->_dismissHelp = nullptr;
+    };
+}
+
+void LockButton::_onLongPressCompleted()
+{
+    // The stored code may still be loading: wait for it before deciding.
+    const std::shared_ptr<PinLockNotifier> pinLock = m_container.read(pinLockProvider.notifier());
+    QPointer<LockButton> guarded(this);
+    const bool locked = isLocked();
+    [](QPointer<LockButton> button, std::shared_ptr<PinLockNotifier> notifier, bool wasLocked) -> QCoro::Task<> {
+        std::optional<QString> code;
+        if (notifier)
+            code = co_await notifier->ensureLoaded();
+        if (!button)
+            co_return;
+        button->run(button->m_machine.holdCompleted(wasLocked, code.has_value()));
+    }(guarded, pinLock, locked);
+}
+
+QCoro::Task<> LockButton::_gateUnlock(bool fromHold)
+{
+    QPointer<LockButton> guarded(this);
+    ProviderContainer &container = m_container;
+    const bool unlocked = co_await showPinUnlockDialog(this, container);
+    // A wrong or dismissed dialog keeps the home locked; so does a button that went away.
+    if (!guarded || !unlocked || !guarded->isLocked())
+        co_return;
+    if (fromHold)
+        guarded->run(guarded->m_machine.codeAnswered(true));
+    else
+        guarded->_toggle();
+}
+
+void LockButton::_toggle()
+{
+    auto lock = m_container.read(homeLockProvider.notifier());
+    const bool locked = !lock->state();
+    lock->setState(locked);
+    if (locked) {
+        m_container.read(homeSelectionModeProvider.notifier())->setState(false);
+        m_container.read(homeSelectedBoardIdsProvider.notifier())->setState({});
+    }
+    try {
+        if (auto analytics = m_container.read(analyticsServiceProvider))
+            analytics->lockToggled(locked ? QStringLiteral("locked") : QStringLiteral("unlocked"));
+    } catch (...) {
+        // Analytics never stands in the way of the lock.
+    }
+}
+
+void LockButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        updateGeometry();
+        update();
+    }
+}
+
+} // namespace kivoru
