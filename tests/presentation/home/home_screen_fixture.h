@@ -15,6 +15,9 @@
 #include "platform/provider_container.h"
 #include "platform/router/router.h"
 #include "presentation/edit_lock/pin_lock_notifier.h"
+#include "presentation/home/board_card.h"
+#include "presentation/home/home_board_sections.h"
+#include "presentation/home/home_providers.h"
 #include "presentation/home/home_screen.h"
 #include "presentation/root_view.h"
 #include "presentation/widgets/dialog_barrier.h"
@@ -148,6 +151,22 @@ protected:
         runTask(container->read(boardRepositoryProvider)->createBoard(std::move(value)));
     }
     void addTile(TileEntity tile) { runTask(container->read(tileRepositoryProvider)->createTile(std::move(tile))); }
+
+    // The card of board `id` once the home shows it.
+    BoardCard *waitForCard(const QString &id)
+    {
+        BoardCard *card = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            card = home() ? home()->sections()->cardFor(id) : nullptr;
+            return card && card->isVisible();
+        }));
+        return card;
+    }
+    void setLocked(bool locked)
+    {
+        container->read(homeLockProvider.notifier())->setState(locked);
+        processPendingEvents();
+    }
 
     static DialogBarrier *openDialog()
     {

@@ -33,23 +33,7 @@ using test::processPendingEvents;
 using test::runTask;
 using test::waitUntil;
 
-class HomeScreenTest : public HomeScreenFixture {
-protected:
-    BoardCard *waitForCard(const QString &id)
-    {
-        BoardCard *card = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            card = home() ? home()->sections()->cardFor(id) : nullptr;
-            return card && card->isVisible();
-        }));
-        return card;
-    }
-    void setLocked(bool locked)
-    {
-        container->read(homeLockProvider.notifier())->setState(locked);
-        processPendingEvents();
-    }
-};
+using HomeScreenTest = HomeScreenFixture;
 
 TEST_F(HomeScreenTest, LockedTapOpensTheBoardUnlockedTapAsksForTheMenu)
 {

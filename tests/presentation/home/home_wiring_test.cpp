@@ -36,20 +36,6 @@ protected:
         HomeScreenFixture::TearDown();
     }
 
-    BoardCard *waitForCard(const QString &id)
-    {
-        BoardCard *card = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            card = home() ? home()->sections()->cardFor(id) : nullptr;
-            return card && card->isVisible();
-        }));
-        return card;
-    }
-    void setLocked(bool locked)
-    {
-        container->read(homeLockProvider.notifier())->setState(locked);
-        processPendingEvents();
-    }
     // A right click on the card, as the platform delivers it.
     void rightClick(BoardCard *card)
     {
