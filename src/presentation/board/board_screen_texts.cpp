@@ -1,16 +1,14 @@
 #include "presentation/board/board_screen_texts.h"
 
+#include "presentation/theme/language_texts.h"
+
 #include "presentation/theme/localization_scope.h"
 
 namespace kivoru {
 
 namespace {
 
-struct Texts {
-    const char *english;
-    const char *hebrew;
-    const char *arabic;
-};
+using Texts = LanguageTexts;
 
 Texts textsOf(BoardScreenText text)
 {
@@ -57,15 +55,7 @@ Texts textsOf(BoardScreenText text)
 
 QString pick(const Texts &texts, AppLanguage language)
 {
-    switch (language) {
-    case AppLanguage::en:
-        return QString::fromUtf8(texts.english);
-    case AppLanguage::ar:
-        return QString::fromUtf8(texts.arabic);
-    case AppLanguage::he:
-        break;
-    }
-    return QString::fromUtf8(texts.hebrew);
+    return texts.in(language);
 }
 
 } // namespace

@@ -1,14 +1,12 @@
 #include "presentation/board/tile_action_texts.h"
 
+#include "presentation/theme/language_texts.h"
+
 namespace kivoru {
 
 namespace {
 
-struct Texts {
-    const char *english;
-    const char *hebrew;
-    const char *arabic;
-};
+using Texts = LanguageTexts;
 
 Texts textsOf(TileActionText text)
 {
@@ -40,15 +38,7 @@ Texts textsOf(TileActionText text)
 QString tileActionText(TileActionText text, AppLanguage language)
 {
     const Texts texts = textsOf(text);
-    switch (language) {
-    case AppLanguage::en:
-        return QString::fromUtf8(texts.english);
-    case AppLanguage::ar:
-        return QString::fromUtf8(texts.arabic);
-    case AppLanguage::he:
-        break;
-    }
-    return QString::fromUtf8(texts.hebrew);
+    return texts.in(language);
 }
 
 } // namespace kivoru
