@@ -12,7 +12,7 @@ namespace kivoru {
 
 namespace {
 
-QEasingCurve easeInOut()
+QEasingCurve coverCurve()
 {
     // The toolkit curve of the look: cubic Bézier (0.42, 0) (0.58, 1).
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -70,7 +70,7 @@ LanguageCover::LanguageCover(QWidget *parent) : QWidget(parent), m_animation(new
     setAttribute(Qt::WA_NoSystemBackground, true);
     setFocusPolicy(Qt::NoFocus);
     m_animation->setDuration(fadeMs);
-    m_animation->setEasingCurve(easeInOut());
+    m_animation->setEasingCurve(coverCurve());
     connect(m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setOpacity(value.toDouble()); });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {

@@ -16,7 +16,7 @@ void setCovering(ProviderContainer &container, bool covering)
     container.read(languageSwitchFadeProvider.notifier())->setState(covering);
 }
 
-void logFailure(ProviderContainer &container, std::exception_ptr error)
+void logLanguageSaveFailure(ProviderContainer &container, std::exception_ptr error)
 {
     const QString message = QStringLiteral("[Settings] The interface language could not be saved");
     DebugLogService *log = nullptr;
@@ -50,7 +50,7 @@ QCoro::Task<> switchAppLanguage(ProviderContainer &container, AppLanguage langua
     }
     if (failure) {
         // A covered screen that never lifts would leave the user stuck.
-        logFailure(container, failure);
+        logLanguageSaveFailure(container, failure);
         setCovering(container, false);
         std::rethrow_exception(failure);
     }

@@ -1,5 +1,6 @@
 #include "data/database/board_dao.h"
 
+#include "core/failed_future.h"
 #include "core/json.h"
 #include "data/database/watch_query.h"
 
@@ -70,10 +71,6 @@ sqlite::Value text(const std::optional<QString> &value)
     return table_record::toSqlValue(value);
 }
 
-sqlite::Value nowValue()
-{
-    return table_record::toSqlValue(DateTime::now());
-}
 
 // The ids as one JSON array, for "IN (SELECT value FROM json_each(?))": one statement over any
 // number of ids, without running into SQLite's limit on bound parameters.
@@ -87,16 +84,6 @@ sqlite::Value idList(const std::vector<QString> &ids)
 
 const QString inIdList = QStringLiteral(" IN (SELECT value FROM json_each(?))");
 
-template <typename T>
-QFuture<T> failedFuture(std::exception_ptr error)
-{
-    QPromise<T> promise;
-    QFuture<T> future = promise.future();
-    promise.start();
-    promise.setException(std::move(error));
-    promise.finish();
-    return future;
-}
 
 // Deletes the boards with those ids and their tiles and undo entries; inside a transaction.
 void deleteBoardsWithChildren(const DatabaseSession &session, const std::vector<QString> &ids)
@@ -322,7 +309,7 @@ QFuture<int> BoardDao::updateBoard(const BoardsCompanion &board) const
 
 QFuture<int> BoardDao::softDeleteBoard(const QString &id) const
 {
-    const sqlite::Value now = nowValue();
+    const sqlite::Value now = table_record::nowSqlValue();
     return m_database->execute(QStringLiteral("UPDATE boards SET deleted_at = ?, updated_at = ? WHERE id = ?"),
                                {now, now, id});
 }
@@ -382,7 +369,7 @@ QFuture<void> BoardDao::updateBoardOrders(const std::vector<QString> &ids,
             if (!update)
                 update = session.connection().prepare(
                     QStringLiteral("UPDATE boards SET sort_order = ?, updated_at = ? WHERE id = ?"));
-            update->bindAll({sortOrders[i], nowValue(), ids[i]});
+            update->bindAll({sortOrders[i], table_record::nowSqlValue(), ids[i]});
             update->run();
             update->reset();
         }

@@ -322,6 +322,11 @@ template <typename T> sqlite::Value toSqlValue(const std::optional<T> &v)
 {
     return v ? toSqlValue(*v) : sqlite::Value(sqlite::Null{});
 }
+// The current time as a stored value.
+inline sqlite::Value nowSqlValue()
+{
+    return toSqlValue(DateTime::now());
+}
 
 template <typename T> struct IsOptional : std::false_type {
 };

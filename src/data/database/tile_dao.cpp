@@ -1,5 +1,6 @@
 #include "data/database/tile_dao.h"
 
+#include "core/failed_future.h"
 #include "data/database/watch_query.h"
 
 #include <QPromise>
@@ -20,20 +21,7 @@ const QString liveTilesOfBoardInOrder = liveTilesOfBoard + QStringLiteral(" ORDE
 const QString liveTileById = QStringLiteral("SELECT * FROM tiles WHERE id = ? AND deleted_at IS NULL");
 const QString tilesTable = QStringLiteral("tiles");
 
-sqlite::Value nowValue()
-{
-    return table_record::toSqlValue(DateTime::now());
-}
 
-template <typename T>
-QFuture<T> failedFuture(std::exception_ptr error)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.setException(error);
-    promise.finish();
-    return promise.future();
-}
 
 // SQLite's LOWER folds ASCII only; this one folds every letter that has case.
 void unicodeLower(sqlite3_context *context, int, sqlite3_value **arguments)
@@ -205,14 +193,14 @@ void TileStatements::update(const TilesCompanion &tile) const
 void TileStatements::softDelete(const QString &id) const
 {
     const QSet<QString> boards = boardsHolding({&id, 1});
-    const sqlite::Value now = nowValue();
+    const sqlite::Value now = table_record::nowSqlValue();
     const auto keyed = m_session->keyWrites(tilesTable, boards);
     m_session->execute(QStringLiteral("UPDATE tiles SET deleted_at = ?, updated_at = ? WHERE id = ?"), {now, now, id});
 }
 
 void TileStatements::touchBoard(const QString &boardId) const
 {
-    m_session->execute(QStringLiteral("UPDATE boards SET updated_at = ? WHERE id = ?"), {nowValue(), boardId});
+    m_session->execute(QStringLiteral("UPDATE boards SET updated_at = ? WHERE id = ?"), {table_record::nowSqlValue(), boardId});
 }
 
 QFuture<std::vector<RecordedSound>> TileDao::getDistinctRecordedAudio() const

@@ -4,7 +4,7 @@ namespace kivoru {
 
 namespace {
 
-int toInt(std::int64_t value)
+int boardInt(std::int64_t value)
 {
     return static_cast<int>(value);
 }
@@ -17,8 +17,8 @@ BoardEntity BoardMapper::toEntity(const Board &row)
         .id = row.id,
         .name = row.name,
         .description = row.description,
-        .gridColumns = toInt(row.gridColumns),
-        .gridRows = toInt(row.gridRows),
+        .gridColumns = boardInt(row.gridColumns),
+        .gridRows = boardInt(row.gridRows),
         .backgroundColor = row.backgroundColor,
         .keepBackgroundOnNavigation = row.keepBackgroundOnNavigation,
         .showReadingLine = row.showReadingLine,
@@ -28,14 +28,14 @@ BoardEntity BoardMapper::toEntity(const Board &row)
         .defaultTextScale = row.defaultTextScale,
         .defaultImageScale = row.defaultImageScale,
         .tileDisplayMode = enumFromName<TileDisplayMode>(row.tileDisplayMode),
-        .visibleColumns = toInt(row.visibleColumns),
-        .corePackColumns = toInt(row.corePackColumns),
+        .visibleColumns = boardInt(row.visibleColumns),
+        .corePackColumns = boardInt(row.corePackColumns),
         .dynamicRowEnabled = row.dynamicRowEnabled,
         .dynamicRowColor = row.dynamicRowColor,
         .creationMethod = row.creationMethod,
         .isTemplate = row.isTemplate,
         .isLocked = row.isLocked,
-        .sortOrder = toInt(row.sortOrder),
+        .sortOrder = boardInt(row.sortOrder),
         .isFolder = row.isFolder,
         .folderId = row.folderId,
         .folderColor = row.folderColor,

@@ -4,7 +4,7 @@ namespace kivoru {
 
 namespace {
 
-int toInt(std::int64_t value)
+int tileInt(std::int64_t value)
 {
     return static_cast<int>(value);
 }
@@ -87,11 +87,11 @@ TileEntity TileMapper::toEntity(const Tile &row)
         .animationPlayMode = row.animationPlayMode,
         .animationLineMode = row.animationLineMode,
         .animationShowBackground = row.animationShowBackground,
-        .gridColumn = toInt(row.gridColumn),
-        .gridRow = toInt(row.gridRow),
-        .gridColumnSpan = toInt(row.gridColumnSpan),
-        .gridRowSpan = toInt(row.gridRowSpan),
-        .sortOrder = toInt(row.sortOrder),
+        .gridColumn = tileInt(row.gridColumn),
+        .gridRow = tileInt(row.gridRow),
+        .gridColumnSpan = tileInt(row.gridColumnSpan),
+        .gridRowSpan = tileInt(row.gridRowSpan),
+        .sortOrder = tileInt(row.sortOrder),
         .createdAt = row.createdAt,
         .updatedAt = row.updatedAt,
         .deletedAt = row.deletedAt,

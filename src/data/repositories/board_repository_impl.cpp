@@ -21,7 +21,7 @@ const QString receivedRole = QStringLiteral("received");
 const QString managedRole = QStringLiteral("managed");
 const QString builtinRole = QStringLiteral("builtin");
 
-BoardEntityPtr toEntity(const Board &row)
+BoardEntityPtr boardEntityOf(const Board &row)
 {
     return std::make_shared<const BoardEntity>(BoardMapper::toEntity(row));
 }
@@ -31,7 +31,7 @@ BoardRepository::Boards toEntities(const std::vector<Board> &rows)
     BoardRepository::Boards boards;
     boards.reserve(rows.size());
     for (const Board &row : rows)
-        boards.push_back(toEntity(row));
+        boards.push_back(boardEntityOf(row));
     return boards;
 }
 
@@ -100,7 +100,7 @@ QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::getBoardById(QString id)
 {
     auto dao = m_boards;
     const std::optional<Board> row = co_await dao->getBoardById(id);
-    BoardEntityPtr board = row ? toEntity(*row) : nullptr;
+    BoardEntityPtr board = row ? boardEntityOf(*row) : nullptr;
     co_return board;
 }
 
@@ -108,14 +108,14 @@ QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::getBoardByIdAnyState(QString id
 {
     auto dao = m_boards;
     const std::optional<Board> row = co_await dao->getBoardByIdAnyState(id);
-    BoardEntityPtr board = row ? toEntity(*row) : nullptr;
+    BoardEntityPtr board = row ? boardEntityOf(*row) : nullptr;
     co_return board;
 }
 
 Stream<BoardEntityPtr> BoardRepositoryImpl::watchBoardById(const QString &id)
 {
     return m_boards->watchBoardById(id).distinct().map(
-        [](const std::optional<Board> &row) -> BoardEntityPtr { return row ? toEntity(*row) : nullptr; });
+        [](const std::optional<Board> &row) -> BoardEntityPtr { return row ? boardEntityOf(*row) : nullptr; });
 }
 
 Stream<BoardRepository::Boards> BoardRepositoryImpl::watchUserBoards(const OptionalText &accountId)

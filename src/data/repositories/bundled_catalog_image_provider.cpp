@@ -35,7 +35,7 @@ std::optional<QString> optionalText(const Json &entry, const char *key, const QS
     return QString::fromStdString(it->get<std::string>());
 }
 
-std::optional<int> optionalInt(const Json &entry, const char *key, const QString &file, std::size_t index,
+std::optional<int> optionalIntField(const Json &entry, const char *key, const QString &file, std::size_t index,
                                const char *what)
 {
     const auto it = entry.find(key);
@@ -46,7 +46,7 @@ std::optional<int> optionalInt(const Json &entry, const char *key, const QString
     return it->get<int>();
 }
 
-QStringList textList(const Json &entry, const char *key, const QString &file, std::size_t index, const char *what)
+QStringList textListField(const Json &entry, const char *key, const QString &file, std::size_t index, const char *what)
 {
     QStringList out;
     const auto it = entry.find(key);
@@ -200,15 +200,15 @@ std::shared_ptr<CatalogList> parseCatalogList(const QByteArray &bytes, const QSt
         entry.wordHebrew = hebrew.value_or(QString());
         entry.word = word ? *word : entry.wordHebrew;
         entry.category = optionalText(item, "word_category", fileName, i, "\"word_category\" is not text");
-        entry.kivoruId = optionalInt(item, "kivoru_id", fileName, i, "\"kivoru_id\" is not an integer");
-        entry.arasaacId = optionalInt(item, "arasaac_id", fileName, i, "\"arasaac_id\" is not an integer");
+        entry.kivoruId = optionalIntField(item, "kivoru_id", fileName, i, "\"kivoru_id\" is not an integer");
+        entry.arasaacId = optionalIntField(item, "arasaac_id", fileName, i, "\"arasaac_id\" is not an integer");
         const std::optional<QString> path = optionalText(item, "image_path", fileName, i, "\"image_path\" is not text");
         if (path)
             entry.imagePath = *path;
         else if (entry.arasaacId)
             entry.imagePath = QStringLiteral("assets/images/arasaac/%1.png").arg(*entry.arasaacId);
-        entry.tags = textList(item, "tags", fileName, i, "\"tags\" is not a list of texts");
-        entry.categories = textList(item, "categories", fileName, i, "\"categories\" is not a list of texts");
+        entry.tags = textListField(item, "tags", fileName, i, "\"tags\" is not a list of texts");
+        entry.categories = textListField(item, "categories", fileName, i, "\"categories\" is not a list of texts");
         entry.plural = optionalText(item, "plural", fileName, i, "\"plural\" is not text");
         setWord(entry, norm);
         if (entry.plural)

@@ -36,7 +36,7 @@ UserSettings makeDefaultSettings(const SettingsRepository::LocaleSource &systemL
     return UserSettings::newRecord(deviceDefaultLanguage(systemLocale ? systemLocale() : QLocale::system()));
 }
 
-UserSettingsPtr toEntity(const UserSettingsTableData &row)
+UserSettingsPtr settingsEntityOf(const UserSettingsTableData &row)
 {
     return std::make_shared<const UserSettings>(UserSettingsDataMapper::toEntity(row));
 }
@@ -51,7 +51,7 @@ QCoro::Task<UserSettingsPtr> loadSettings(std::shared_ptr<UserSettingsDao> dao,
         const UserSettingsTableCompanion record = UserSettingsEntityMapper::toCompanion(makeDefaultSettings(systemLocale));
         row = co_await dao->ensureSettings(record);
     }
-    UserSettingsPtr settings = toEntity(*row);
+    UserSettingsPtr settings = settingsEntityOf(*row);
     co_return settings;
 }
 
@@ -76,7 +76,7 @@ Stream<UserSettingsPtr> SettingsRepository::watchSettings()
         sink.bind(rows.listen(
             [sink, dao, locale](const std::optional<UserSettingsTableData> &row) {
                 if (row) {
-                    sink.add(toEntity(*row));
+                    sink.add(settingsEntityOf(*row));
                     return;
                 }
                 // Runs on by itself; its result or error goes to this listener.

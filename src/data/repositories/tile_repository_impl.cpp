@@ -14,7 +14,7 @@ namespace kivoru {
 
 namespace {
 
-TileEntityPtr toEntity(const Tile &row)
+TileEntityPtr tileEntityOf(const Tile &row)
 {
     return std::make_shared<const TileEntity>(TileMapper::toEntity(row));
 }
@@ -51,7 +51,7 @@ QCoro::Task<std::vector<TileEntityPtr>> TileRepositoryImpl::getTilesForBoard(QSt
     std::vector<TileEntityPtr> tiles;
     tiles.reserve(rows.size());
     for (const Tile &row : rows)
-        tiles.push_back(toEntity(row));
+        tiles.push_back(tileEntityOf(row));
     co_return tiles;
 }
 
@@ -66,7 +66,7 @@ QCoro::Task<TileEntityPtr> TileRepositoryImpl::getTileById(QString id)
 {
     std::shared_ptr<TileDao> dao = m_dao;
     const std::optional<Tile> row = co_await dao->getTileById(id);
-    TileEntityPtr tile = row ? toEntity(*row) : nullptr;
+    TileEntityPtr tile = row ? tileEntityOf(*row) : nullptr;
     co_return tile;
 }
 

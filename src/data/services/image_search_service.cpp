@@ -17,7 +17,7 @@ namespace kivoru {
 
 namespace {
 
-QString textOf(const Json &value)
+QString messageTextOf(const Json &value)
 {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
@@ -79,15 +79,15 @@ WebImageResult WebImageResult::fromJson(const Json &hit)
     if (!hit.is_object())
         throw std::runtime_error("image search: a hit is not an object");
     WebImageResult result;
-    result.id = isAbsent(hit, "id") ? QString() : textOf(hit.at("id"));
+    result.id = isAbsent(hit, "id") ? QString() : messageTextOf(hit.at("id"));
     if (!isAbsent(hit, "provider"))
-        result.provider = textOf(hit.at("provider"));
+        result.provider = messageTextOf(hit.at("provider"));
     if (!isAbsent(hit, "width"))
         result.width = wholeNumberOf(hit.at("width"), "width");
     if (!isAbsent(hit, "height"))
         result.height = wholeNumberOf(hit.at("height"), "height");
     if (!isAbsent(hit, "author"))
-        result.author = textOf(hit.at("author"));
+        result.author = messageTextOf(hit.at("author"));
     return result;
 }
 
@@ -185,9 +185,9 @@ QCoro::Task<ImageSearchPage> ImageSearchService::search(QString query, int page,
     if (!isAbsent(answer, "page"))
         result.page = wholeNumberOf(answer.at("page"), "page");
     if (!isAbsent(answer, "resolved_query"))
-        result.resolvedQuery = textOf(answer.at("resolved_query"));
+        result.resolvedQuery = messageTextOf(answer.at("resolved_query"));
     if (!isAbsent(answer, "attribution"))
-        result.attribution = textOf(answer.at("attribution"));
+        result.attribution = messageTextOf(answer.at("attribution"));
     co_return result;
 }
 
@@ -204,7 +204,7 @@ QCoro::Task<QString> ImageSearchService::_save(QString id)
         throw _mapApiException(error);
     }
     const QString reference =
-        answer.is_object() && !isAbsent(answer, "ref") ? textOf(answer.at("ref")) : QString();
+        answer.is_object() && !isAbsent(answer, "ref") ? messageTextOf(answer.at("ref")) : QString();
     if (reference.isEmpty())
         throw ImageSearchException(ImageSearchFailure::unavailable);
     if (const std::optional<QString> pictureId = pixabayIdFromPath(reference))

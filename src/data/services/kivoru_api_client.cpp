@@ -367,7 +367,7 @@ Json decodeAnswer(const Answer &answer)
     return decodeText(bodyText(answer.body, answer.contentType));
 }
 
-std::optional<QString> textOf(const Json *value)
+std::optional<QString> optionalTextOf(const Json *value)
 {
     if (value && value->is_string())
         return QString::fromStdString(value->get<std::string>());
@@ -382,9 +382,9 @@ ApiException shortFormError(const Answer &answer, const Json &decoded)
     const Json *detail = decoded.is_object() ? json::member(decoded, "detail") : nullptr;
     if (!detail)
         return ApiException(answer.status, answer.reason, nullptr);
-    std::optional<QString> message = textOf(detail);
+    std::optional<QString> message = optionalTextOf(detail);
     if (!message && detail->is_object())
-        message = textOf(json::member(*detail, "code"));
+        message = optionalTextOf(json::member(*detail, "code"));
     return ApiException(answer.status, message ? message : answer.reason, *detail);
 }
 
@@ -395,14 +395,14 @@ ApiException longFormError(const Answer &answer, const Json &decoded)
     const Json *detail = decoded.is_object() ? json::member(decoded, "detail") : nullptr;
     if (!detail)
         return ApiException(answer.status, answer.reason, nullptr);
-    std::optional<QString> message = textOf(detail);
+    std::optional<QString> message = optionalTextOf(detail);
     if (!message && detail->is_object()) {
-        message = textOf(json::member(*detail, "code"));
+        message = optionalTextOf(json::member(*detail, "code"));
         if (!message)
-            message = textOf(json::member(*detail, "msg"));
+            message = optionalTextOf(json::member(*detail, "msg"));
     }
     if (!message && detail->is_array() && !detail->empty() && detail->front().is_object())
-        message = textOf(json::member(detail->front(), "msg"));
+        message = optionalTextOf(json::member(detail->front(), "msg"));
     return ApiException(answer.status, message ? message : answer.reason, *detail);
 }
 
@@ -615,7 +615,7 @@ QCoro::Task<> requestNothing(std::shared_ptr<Core> core, QString method, QString
     co_await sending;
 }
 
-Json textList(const std::vector<QString> &texts)
+Json jsonTextList(const std::vector<QString> &texts)
 {
     Json list = Json::array();
     for (const QString &text : texts)
@@ -795,11 +795,11 @@ QCoro::Task<QString> signIn(std::shared_ptr<Core> core, QString email, QString p
     const QString failed = QStringLiteral("Login failed");
     if (!isSuccess(answer.status)) {
         const std::optional<QString> detail =
-            decoded.is_object() ? textOf(json::member(decoded, "detail")) : std::nullopt;
+            decoded.is_object() ? optionalTextOf(json::member(decoded, "detail")) : std::nullopt;
         throw ApiException(answer.status, detail ? detail : failed, decoded);
     }
     const std::optional<QString> token =
-        decoded.is_object() ? textOf(json::member(decoded, "access_token")) : std::nullopt;
+        decoded.is_object() ? optionalTextOf(json::member(decoded, "access_token")) : std::nullopt;
     if (!token || token->isEmpty())
         throw ApiException(answer.status, failed, decoded);
     core->tokens->accessToken = token;
@@ -1131,7 +1131,7 @@ QCoro::Task<std::vector<Json>> HttpKivoruApiClient::copyBoardsToPatient(QString 
     const std::shared_ptr<Core> core = m_core;
     QCoro::Task<std::vector<Json>> asking =
         requestList(core, QStringLiteral("POST"), patientBoards(recipientId) + QStringLiteral("/copy"),
-                    withBody(Json{{"source_board_ids", textList(boardIds)}}, core->timeouts.longCall));
+                    withBody(Json{{"source_board_ids", jsonTextList(boardIds)}}, core->timeouts.longCall));
     std::vector<Json> answer = co_await asking;
     co_return answer;
 }
@@ -1187,7 +1187,7 @@ QCoro::Task<std::vector<Json>> HttpKivoruApiClient::adminFetchUserCollectionFull
 QCoro::Task<std::vector<Json>> HttpKivoruApiClient::adminCopyBoardsToSelf(std::vector<QString> boardIds)
 {
     return requestList(m_core, QStringLiteral("POST"), QStringLiteral("/admin/boards/copy-to-self"),
-                       withBody(Json{{"source_board_ids", textList(boardIds)}}, m_core->timeouts.longCall));
+                       withBody(Json{{"source_board_ids", jsonTextList(boardIds)}}, m_core->timeouts.longCall));
 }
 
 QCoro::Task<> HttpKivoruApiClient::adminSetWordNikud(std::optional<QString> nikud, QString wordCategory,
@@ -1222,7 +1222,7 @@ HttpKivoruApiClient::translate(std::vector<QString> items, QString sourceLanguag
 {
     const std::shared_ptr<Core> core = m_core;
     const std::size_t sent = items.size();
-    Json body{{"items", textList(items)},
+    Json body{{"items", jsonTextList(items)},
               {"source_language", sourceLanguage.toStdString()},
               {"target_language", targetLanguage.toStdString()}};
     QCoro::Task<Json> asking =
@@ -1232,7 +1232,7 @@ HttpKivoruApiClient::translate(std::vector<QString> items, QString sourceLanguag
     std::vector<std::optional<QString>> result;
     if (translations && translations->is_array()) {
         for (const Json &entry : *translations)
-            result.push_back(textOf(&entry));
+            result.push_back(optionalTextOf(&entry));
     } else {
         result.assign(sent, std::nullopt);
     }

@@ -21,7 +21,7 @@ constexpr const char *wordListKey = "assets/data/words.json";
 
 using PairIndex = std::map<std::pair<QString, QString>, std::set<int>>;
 
-std::optional<int> wholeNumber(const Json &value)
+std::optional<int> wholeNumberOf(const Json &value)
 {
     if (value.is_number_integer())
         return static_cast<int>(value.get<std::int64_t>());
@@ -53,7 +53,7 @@ PairIndex wordListIndex(const QByteArray &bytes)
         if (word == element.end() || !word->is_string() || category == element.end() || !category->is_string()
             || id == element.end())
             continue;
-        const std::optional<int> kivoruId = wholeNumber(*id);
+        const std::optional<int> kivoruId = wholeNumberOf(*id);
         if (!kivoruId)
             continue;
         index[{QString::fromStdString(word->get<std::string>()).trimmed(),
@@ -63,7 +63,7 @@ PairIndex wordListIndex(const QByteArray &bytes)
     return index;
 }
 
-std::optional<int> optionalInt(const sqlite::ResultRow &row, int column)
+std::optional<int> optionalIntColumn(const sqlite::ResultRow &row, int column)
 {
     if (row.isNull(column))
         return std::nullopt;
@@ -130,8 +130,8 @@ QCoro::Task<> StoreKivoruIdBackfill::run()
         const QString category = requiredText(row, 2, "word_category", id);
         const std::optional<QString> imagePath =
             row.isNull(3) ? std::nullopt : std::optional<QString>(row.columnText(3));
-        const std::optional<int> stored = optionalInt(row, 4);
-        const std::optional<int> arasaacId = optionalInt(row, 5);
+        const std::optional<int> stored = optionalIntColumn(row, 4);
+        const std::optional<int> arasaacId = optionalIntColumn(row, 5);
 
         std::optional<int> found;
         if (arasaacId && kivoruByArasaac.contains(*arasaacId))

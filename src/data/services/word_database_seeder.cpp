@@ -19,7 +19,7 @@ std::shared_ptr<Preferences> requirePreferences()
     return preferences;
 }
 
-sqlite::Value optionalInt(const std::optional<int> &value)
+sqlite::Value optionalIntValue(const std::optional<int> &value)
 {
     if (value)
         return std::int64_t{*value};
@@ -83,8 +83,8 @@ QCoro::Task<> AssetWordDatabaseSeeder::seedIfEmpty()
                            "VALUES (?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, NULL)"));
         for (const WordListRow &row : *rows) {
             insert.reset();
-            insert.bindAll({newUuidV4(), row.wordHebrew, row.category, optionalInt(row.kivoruId),
-                            optionalInt(row.arasaacId), row.imagePath, row.tags, stamp, stamp});
+            insert.bindAll({newUuidV4(), row.wordHebrew, row.category, optionalIntValue(row.kivoruId),
+                            optionalIntValue(row.arasaacId), row.imagePath, row.tags, stamp, stamp});
             insert.run();
         }
     });

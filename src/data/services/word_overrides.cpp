@@ -3,6 +3,7 @@
 #include "core/utils/spoken_text.h"
 #include "data/repositories/text_normalizers.h"
 #include "data/services/kivoru_id_map.h"
+#include "data/services/word_list_config.h"
 
 #include <stdexcept>
 
@@ -10,61 +11,12 @@ namespace kivoru {
 
 namespace {
 
-const QString configKey = QStringLiteral("kivoru_app_config");
-const QString shippedList = QStringLiteral("assets/data/word_overrides.json");
+const QString shippedOverrides = QStringLiteral("assets/data/word_overrides.json");
 const QString dictionaryKey = QStringLiteral("assets/data/nikud_dictionary.json");
-
-std::optional<Json> storedList(const std::shared_ptr<Preferences> &preferences)
-{
-    if (!preferences)
-        return std::nullopt;
-    try {
-        const std::optional<QString> text = preferences->getString(configKey);
-        if (!text)
-            return std::nullopt;
-        const Json config = Json::parse(text->toStdString(), nullptr, false);
-        if (!config.is_object())
-            return std::nullopt;
-        const auto list = config.find("word_overrides");
-        if (list == config.end() || !list->is_array())
-            return std::nullopt;
-        return *list;
-    } catch (const std::exception &) {
-        // An unreadable store falls back to the shipped list.
-        return std::nullopt;
-    }
-}
-
-std::optional<Json> shippedJson(const AssetBundle &bundle, const QString &key)
-{
-    try {
-        const QByteArray bytes = bundle.load(key);
-        Json value = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-        if (!value.is_discarded())
-            return value;
-    } catch (const std::exception &) {
-        // A missing file counts as none.
-    }
-    return std::nullopt;
-}
-
-// The value of the first key, else of the alternative when the first is absent.
-const Json *field(const Json &entry, const char *key, const char *alternative)
-{
-    auto it = entry.find(key);
-    if (it != entry.end())
-        return &*it;
-    if (alternative) {
-        it = entry.find(alternative);
-        if (it != entry.end())
-            return &*it;
-    }
-    return nullptr;
-}
 
 std::optional<int> intField(const Json &entry, const char *key, const char *alternative)
 {
-    const Json *value = field(entry, key, alternative);
+    const Json *value = fieldOrAlternative(entry, key, alternative);
     if (!value || !value->is_number_integer())
         return std::nullopt;
     return value->get<int>();
@@ -73,7 +25,7 @@ std::optional<int> intField(const Json &entry, const char *key, const char *alte
 // A text field; absent or null is empty; any other kind is a malformed entry.
 QString textField(const Json &entry, const char *key, const char *alternative, int index)
 {
-    const Json *value = field(entry, key, alternative);
+    const Json *value = fieldOrAlternative(entry, key, alternative);
     if (!value || value->is_null())
         return {};
     if (!value->is_string())
@@ -118,13 +70,12 @@ std::shared_ptr<const AssetBundle> WordOverrides::bundle() const
 Json WordOverrides::overrideList()
 {
     if (!m_overrides) {
-        std::optional<Json> list = storedList(preferences());
-        if (!list) {
-            list = shippedJson(*bundle(), shippedList);
-            if (list && !list->is_array())
-                list.reset();
-        }
-        m_overrides = list ? std::move(*list) : Json::array();
+        if (std::optional<Json> stored = storedConfigList(preferences(), "word_overrides"))
+            m_overrides = std::move(*stored);
+        else if (std::optional<Json> shipped = shippedJson(*bundle(), shippedOverrides); shipped && shipped->is_array())
+            m_overrides = std::move(*shipped);
+        else
+            m_overrides = Json::array();
     }
     return *m_overrides;
 }

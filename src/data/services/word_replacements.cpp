@@ -1,52 +1,13 @@
 #include "data/services/word_replacements.h"
 
 #include "data/services/kivoru_id_map.h"
+#include "data/services/word_list_config.h"
 
 namespace kivoru {
 
 namespace {
 
-const QString configKey = QStringLiteral("kivoru_app_config");
-const QString shippedList = QStringLiteral("assets/data/word_replacements.json");
-
-const Json *field(const Json &entry, const char *key, const char *alternative)
-{
-    auto it = entry.find(key);
-    if (it == entry.end())
-        it = entry.find(alternative);
-    return it == entry.end() ? nullptr : &*it;
-}
-
-Json storedList(const std::shared_ptr<Preferences> &preferences)
-{
-    try {
-        const std::optional<QString> text = preferences ? preferences->getString(configKey) : std::nullopt;
-        if (text) {
-            const Json config = Json::parse(text->toStdString(), nullptr, false);
-            if (config.is_object()) {
-                const auto list = config.find("word_replacements");
-                if (list != config.end() && list->is_array())
-                    return *list;
-            }
-        }
-    } catch (const std::exception &) {
-        // Falls back to the shipped list.
-    }
-    return nullptr;
-}
-
-Json shipped(const AssetBundle &bundle)
-{
-    try {
-        const QByteArray bytes = bundle.load(shippedList);
-        Json list = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-        if (list.is_array())
-            return list;
-    } catch (const std::exception &) {
-        // No replacements.
-    }
-    return Json::array();
-}
+const QString shippedReplacements = QStringLiteral("assets/data/word_replacements.json");
 
 } // namespace
 
@@ -61,12 +22,12 @@ std::optional<WordReplacementEntry> WordReplacements::parse(const Json &item, co
     if (!item.is_object())
         return std::nullopt;
     std::optional<int> id;
-    if (const Json *own = field(item, "kivoru_id", "kivoruId"); own && own->is_number_integer()) {
+    if (const Json *own = fieldOrAlternative(item, "kivoru_id", "kivoruId"); own && own->is_number_integer()) {
         id = own->get<int>();
-    } else if (const Json *arasaac = field(item, "arasaac_id", "arasaacId"); arasaac && arasaac->is_number_integer()) {
+    } else if (const Json *arasaac = fieldOrAlternative(item, "arasaac_id", "arasaacId"); arasaac && arasaac->is_number_integer()) {
         id = idMap.kivoruForArasaac(arasaac->get<int>());
     }
-    const Json *display = field(item, "display_word", "displayWord");
+    const Json *display = fieldOrAlternative(item, "display_word", "displayWord");
     if (!id || !display || !display->is_string())
         return std::nullopt;
     WordReplacementEntry entry;
@@ -98,9 +59,12 @@ QCoro::Task<QHash<int, WordReplacementEntry>> WordReplacements::byKivoruId()
     co_await std::move(loading);
     if (!m_preferences)
         m_preferences = Preferences::instance();
-    Json list = storedList(m_preferences);
-    if (list.is_null())
-        list = shipped(m_bundle ? *m_bundle : *AssetBundle::instance());
+    Json list = Json::array();
+    if (std::optional<Json> stored = storedConfigList(m_preferences, "word_replacements"))
+        list = std::move(*stored);
+    else if (std::optional<Json> shipped = shippedJson(m_bundle ? *m_bundle : *AssetBundle::instance(), shippedReplacements);
+             shipped && shipped->is_array())
+        list = std::move(*shipped);
     QHash<int, WordReplacementEntry> built;
     for (const Json &item : list) {
         if (std::optional<WordReplacementEntry> entry = parse(item, idMap))

@@ -14,7 +14,7 @@ struct Row {
 
 // The table's order decides borderForBackground: noun comes before folder, orange and sunset,
 // which share its background.
-const std::array<Row, 18> &builtIn()
+const std::array<Row, 18> &builtInColors()
 {
     static const std::array<Row, 18> table{{
         {WordCategory::noun, {0xFFFFE0B2, 0xFFFB8C00, 0xFFE65100, {}}},
@@ -98,9 +98,9 @@ CategoryColorSet CategoryColors::forCategory(WordCategory category)
 
 CategoryColorSet CategoryColors::defaultForCategory(WordCategory category)
 {
-    if (const CategoryColorSet *set = lookup(builtIn(), category))
+    if (const CategoryColorSet *set = lookup(builtInColors(), category))
         return *set;
-    return *lookup(builtIn(), WordCategory::functionWord);
+    return *lookup(builtInColors(), WordCategory::functionWord);
 }
 
 std::optional<Argb> CategoryColors::borderForBackground(Argb background)
@@ -110,7 +110,7 @@ std::optional<Argb> CategoryColors::borderForBackground(Argb background)
         if (set.background == background)
             return set.border;
     }
-    for (const Row &row : builtIn()) {
+    for (const Row &row : builtInColors()) {
         if (row.set.background == background)
             return row.set.border;
     }

@@ -6,7 +6,7 @@ namespace kivoru {
 
 namespace {
 
-const QString &builtIn()
+const QString &builtInPackId()
 {
     static const QString id = QString::fromLatin1(ImagePackRegistry::builtInId);
     return id;
@@ -19,7 +19,7 @@ const std::vector<ImagePack> &ImagePackRegistry::all()
     static const std::vector<ImagePack> packs{
         // The maker's own pictures; their page is the maker's web site (empty unless the build
         // names it).
-        {builtIn(), ImagePackTier::official, LinkSettings::fromBuild().webDashboardUrl},
+        {builtInPackId(), ImagePackTier::official, LinkSettings::fromBuild().webDashboardUrl},
         // CC BY-NC-SA 4.0
         {QStringLiteral("arasaac"), ImagePackTier::communityFree,
          QStringLiteral("https://creativecommons.org/licenses/by-nc-sa/4.0/")},
@@ -63,7 +63,7 @@ ImagePackAvailability ImagePackAvailability::fromServer(const Json &json)
             availability.enabled[QString::fromStdString(id->get<std::string>())] = on->get<bool>();
         }
     }
-    availability.enabled[builtIn()] = true;
+    availability.enabled[builtInPackId()] = true;
     return availability;
 }
 
@@ -82,7 +82,7 @@ std::optional<ImagePackAvailability> ImagePackAvailability::tryFromCache(const s
     availability.enabled.clear();
     for (const auto &[key, value] : stored->items())
         availability.enabled[QString::fromStdString(key)] = value.is_boolean() && value.get<bool>();
-    availability.enabled[builtIn()] = true;
+    availability.enabled[builtInPackId()] = true;
     return availability;
 }
 

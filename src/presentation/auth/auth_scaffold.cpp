@@ -22,7 +22,7 @@ namespace kivoru {
 namespace {
 
 // The back arrow, pointing to the start of the reading direction.
-QIcon backArrowIcon(const QColor &color, bool rightToLeft)
+QIcon authBackArrowIcon(const QColor &color, bool rightToLeft)
 {
     constexpr int size = 24;
     QPixmap pixmap(size * 2, size * 2);
@@ -245,7 +245,7 @@ void AuthScaffold::setBackAction(std::function<void()> action)
 {
     m_backAction = std::move(action);
     m_appBar->setVisible(static_cast<bool>(m_backAction));
-    m_back->setIcon(backArrowIcon(toQColor(colors(this).textPrimary), layoutDirection() == Qt::RightToLeft));
+    m_back->setIcon(authBackArrowIcon(toQColor(colors(this).textPrimary), layoutDirection() == Qt::RightToLeft));
     m_back->setToolTip(authTexts(this).authBack());
     m_back->setAccessibleName(authTexts(this).authBack());
 }
@@ -289,7 +289,7 @@ void AuthScaffold::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange) {
         refreshTitle();
         m_back->setIcon(
-            backArrowIcon(toQColor(colors(this).textPrimary), layoutDirection() == Qt::RightToLeft));
+            authBackArrowIcon(toQColor(colors(this).textPrimary), layoutDirection() == Qt::RightToLeft));
         m_back->setToolTip(authTexts(this).authBack());
         m_back->setAccessibleName(authTexts(this).authBack());
     }

@@ -12,7 +12,7 @@ namespace kivoru {
 
 namespace {
 
-QString css(unsigned argb)
+QString tabCss(unsigned argb)
 {
     return QStringLiteral("#%1").arg(argb & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
 }
@@ -71,16 +71,16 @@ void AuthOptionButton::restyle()
     if (current) {
         rules = QStringLiteral("QPushButton { background-color: %1; color: #FFFFFF; border: 1px solid %1; "
                                "border-radius: %2; padding: 0 8px; }")
-                    .arg(css(kAuthBrandGreen), radius);
+                    .arg(tabCss(kAuthBrandGreen), radius);
     } else if (m_look == Look::tab) {
         rules = QStringLiteral("QPushButton { background-color: transparent; color: %1; border: none; "
                                "border-radius: %2; padding: 0 8px; }")
-                    .arg(css(kAuthGrey), radius);
+                    .arg(tabCss(kAuthGrey), radius);
     } else {
         rules =
             QStringLiteral("QPushButton { background-color: #FFFFFF; color: #2D3436; border: 1px solid %1; "
                            "border-radius: %2; padding: 0 8px; }")
-                .arg(css(kAuthLightGrey), radius);
+                .arg(tabCss(kAuthLightGrey), radius);
     }
     setStyleSheet(rules);
 }
@@ -94,7 +94,7 @@ AuthTabBar::AuthTabBar(AuthTab current, QWidget *parent)
     setStyleSheet(
         QStringLiteral(
             "QWidget#AuthTabBar { border: 1px solid %1; border-radius: 13px; background: transparent; }")
-            .arg(css(kAuthLightGrey)));
+            .arg(tabCss(kAuthLightGrey)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(3, 3, 3, 3);
     row->setSpacing(4);

@@ -65,11 +65,6 @@ constexpr int kEntryMs = 250;
 constexpr int kHoldMs = 2200;
 const QEvent::Type kBuildEvent = QEvent::Type(QEvent::registerEventType());
 
-QColor qcolor(Argb argb)
-{
-    return QColor::fromRgba(argb);
-}
-
 double easeOutCubic(double t)
 {
     const double u = 1 - t;
@@ -114,7 +109,7 @@ void paintHomeOrBack(QPainter &painter, const QRectF &box, bool back, const QCol
     painter.restore();
 }
 
-QIcon backArrowIcon(const QColor &colour, Qt::LayoutDirection direction)
+QIcon boardBackArrowIcon(const QColor &colour, Qt::LayoutDirection direction)
 {
     QPixmap pixmap(48, 48);
     pixmap.fill(Qt::transparent);
@@ -215,7 +210,7 @@ void FloatingHomeButton::paintEvent(QPaintEvent *)
     const QRectF circle((width() - m_diameter) / 2, (height() - m_diameter) / 2 - 1, m_diameter, m_diameter);
     if (qAlpha(palette.shadow) > 0) {
         // A soft shadow: a few widening rings of the shadow colour, 2 down.
-        QColor shadow = qcolor(palette.shadow);
+        QColor shadow = toQColor(palette.shadow);
         const int alpha = shadow.alpha();
         for (int i = 3; i >= 1; --i) {
             shadow.setAlpha(alpha / (i + 1));
@@ -225,11 +220,11 @@ void FloatingHomeButton::paintEvent(QPaintEvent *)
         }
     }
     painter.setPen(m_highContrast ? QPen(Qt::white, 2) : QPen(Qt::NoPen));
-    painter.setBrush(qcolor(palette.primary));
+    painter.setBrush(toQColor(palette.primary));
     painter.drawEllipse(m_highContrast ? circle.adjusted(1, 1, -1, -1) : circle);
     const double icon = m_diameter * 8 / 15;
     const QRectF iconBox(circle.center().x() - icon / 2, circle.center().y() - icon / 2, icon, icon);
-    paintHomeOrBack(painter, iconBox, m_back, qcolor(palette.onPrimary), layoutDirection());
+    paintHomeOrBack(painter, iconBox, m_back, toQColor(palette.onPrimary), layoutDirection());
 }
 
 void FloatingHomeButton::mousePressEvent(QMouseEvent *event)
@@ -274,7 +269,7 @@ InspectViewOnlyChip::InspectViewOnlyChip(ProviderContainer &container, QString b
     connect(button, &QToolButton::clicked, this, [this] { _copyToSelf(); });
     m_copyButton = button;
     row->addWidget(button);
-    m_spinner = new ProgressRing(18, 2, qcolor(kLightPalette.primary), this);
+    m_spinner = new ProgressRing(18, 2, toQColor(kLightPalette.primary), this);
     m_spinner->setFixedSize(36, 36);
     m_spinner->hide();
     row->addWidget(m_spinner);
@@ -293,12 +288,12 @@ void InspectViewOnlyChip::retranslate()
     const AppPalette &palette = colors(this);
     m_label->setText(boardScreenText(BoardScreenText::viewOnly, language));
     QPalette labelPalette = m_label->palette();
-    labelPalette.setColor(QPalette::WindowText, qcolor(palette.textPrimary));
+    labelPalette.setColor(QPalette::WindowText, toQColor(palette.textPrimary));
     m_label->setPalette(labelPalette);
-    m_icon->setPixmap(appIcon(AppIcon::visibility, qcolor(palette.textPrimary), 20).pixmap(20, 20));
+    m_icon->setPixmap(appIcon(AppIcon::visibility, toQColor(palette.textPrimary), 20).pixmap(20, 20));
     m_copyButton->setToolTip(boardScreenText(BoardScreenText::copyToMyBoards, language));
-    static_cast<QToolButton *>(m_copyButton)->setIcon(copyIcon(qcolor(palette.primary)));
-    static_cast<ProgressRing *>(m_spinner)->setColor(qcolor(palette.primary));
+    static_cast<QToolButton *>(m_copyButton)->setIcon(copyIcon(toQColor(palette.primary)));
+    static_cast<ProgressRing *>(m_spinner)->setColor(toQColor(palette.primary));
     adjustSize();
 }
 
@@ -318,7 +313,7 @@ void InspectViewOnlyChip::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 28));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, 0), 20, 20);
-    QColor surface = qcolor(palette.surface);
+    QColor surface = toQColor(palette.surface);
     surface.setAlphaF(0.92);
     painter.setBrush(surface);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -1), 20, 20);
@@ -419,7 +414,7 @@ BoardScreen::BoardScreen(ProviderContainer &container, BoardScreenArguments argu
 
     m_loadingPage = new QWidget(m_stage);
     auto *loadingLayout = new QVBoxLayout(m_loadingPage);
-    loadingLayout->addWidget(new ProgressRing(40, 4, qcolor(kLightPalette.primary), m_loadingPage), 0,
+    loadingLayout->addWidget(new ProgressRing(40, 4, toQColor(kLightPalette.primary), m_loadingPage), 0,
                              Qt::AlignCenter);
     m_pages->addWidget(m_loadingPage);
 
@@ -470,7 +465,7 @@ BoardScreen::BoardScreen(ProviderContainer &container, BoardScreenArguments argu
     m_tilesPages = new QStackedLayout(m_tilesArea);
     m_tilesLoading = new QWidget(m_tilesArea);
     auto *tilesLoadingLayout = new QVBoxLayout(m_tilesLoading);
-    tilesLoadingLayout->addWidget(new ProgressRing(40, 4, qcolor(kLightPalette.primary), m_tilesLoading), 0,
+    tilesLoadingLayout->addWidget(new ProgressRing(40, 4, toQColor(kLightPalette.primary), m_tilesLoading), 0,
                                   Qt::AlignCenter);
     m_tilesPages->addWidget(m_tilesLoading);
     m_tilesFailed = centredText(m_tilesArea, 20);
@@ -939,7 +934,7 @@ void BoardScreen::buildTilesArea(const BoardEntityPtr &board)
     if (tiles.hasError()) {
         m_tilesFailed->setText(boardScreenText(BoardScreenText::tilesLoadFailed, language));
         QPalette palette = m_tilesFailed->palette();
-        palette.setColor(QPalette::WindowText, highContrast ? Qt::white : qcolor(colors(this).textPrimary));
+        palette.setColor(QPalette::WindowText, highContrast ? Qt::white : toQColor(colors(this).textPrimary));
         m_tilesFailed->setPalette(palette);
         m_tilesPages->setCurrentWidget(m_tilesFailed);
         return;
@@ -1023,10 +1018,10 @@ void BoardScreen::retranslate()
     // A closing right-to-left mark keeps a Hebrew or Arabic button text on its side.
     back->setText(boardScreenText(BoardScreenText::back, language) +
                   (language == AppLanguage::en ? QString() : QStringLiteral("\u200F")));
-    back->setIcon(backArrowIcon(qcolor(palette.onPrimary), layoutDirection()));
+    back->setIcon(boardBackArrowIcon(toQColor(palette.onPrimary), layoutDirection()));
     for (QLabel *label : {m_failedText, m_deletedTitle, m_deletedHint, m_tilesFailed}) {
         QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, qcolor(palette.textPrimary));
+        p.setColor(QPalette::WindowText, toQColor(palette.textPrimary));
         label->setPalette(p);
     }
     if (m_tilesFailed->isVisible())
@@ -1067,7 +1062,7 @@ void BoardScreen::resizeEvent(QResizeEvent *event)
 void BoardScreen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), qcolor(m_pageColor));
+    painter.fillRect(rect(), toQColor(m_pageColor));
 }
 
 void BoardScreen::setEntryValue(double linear)
@@ -1082,7 +1077,7 @@ void BoardScreen::setEntryValue(double linear)
     }
     cover->setGeometry(rect());
     QPixmap picture = m_guard->isVisible() ? m_guard->grab() : QPixmap();
-    cover->setFrame(std::move(picture), m_entryValue, qcolor(m_pageColor));
+    cover->setFrame(std::move(picture), m_entryValue, toQColor(m_pageColor));
     cover->show();
     cover->raise();
 }

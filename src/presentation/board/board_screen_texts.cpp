@@ -10,7 +10,7 @@ namespace {
 
 using Texts = LanguageTexts;
 
-Texts textsOf(BoardScreenText text)
+Texts boardScreenTexts(BoardScreenText text)
 {
     switch (text) {
     case BoardScreenText::boardDeleted:
@@ -53,7 +53,7 @@ Texts textsOf(BoardScreenText text)
     return {"", "", ""};
 }
 
-QString pick(const Texts &texts, AppLanguage language)
+QString pickText(const Texts &texts, AppLanguage language)
 {
     return texts.in(language);
 }
@@ -62,13 +62,13 @@ QString pick(const Texts &texts, AppLanguage language)
 
 QString boardScreenText(BoardScreenText text, AppLanguage language)
 {
-    return pick(textsOf(text), language);
+    return pickText(boardScreenTexts(text), language);
 }
 
 QString boardsCopiedText(int count, AppLanguage language)
 {
     if (count == 1)
-        return pick({"Board copied to your boards", "הלוח הועתק ללוחות שלכם", "تم نسخ اللوحة إلى لوحاتكم"}, language);
+        return pickText({"Board copied to your boards", "הלוח הועתק ללוחות שלכם", "تم نسخ اللوحة إلى لوحاتكم"}, language);
     const QString n = QString::number(count);
     switch (language) {
     case AppLanguage::en:

@@ -8,7 +8,7 @@ namespace {
 
 using Texts = LanguageTexts;
 
-Texts textsOf(TileActionText text)
+Texts tileActionTexts(TileActionText text)
 {
     switch (text) {
     case TileActionText::actionUnavailable:
@@ -37,7 +37,7 @@ Texts textsOf(TileActionText text)
 
 QString tileActionText(TileActionText text, AppLanguage language)
 {
-    const Texts texts = textsOf(text);
+    const Texts texts = tileActionTexts(text);
     return texts.in(language);
 }
 

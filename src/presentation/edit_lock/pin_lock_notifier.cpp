@@ -17,7 +17,7 @@ const AsyncNotifierProvider<PinLockNotifier> pinLockProvider(QStringLiteral("pin
 
 namespace {
 
-void logFailure(const QString &what, std::exception_ptr error)
+void logPinFailure(const QString &what, std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -106,7 +106,7 @@ QCoro::Task<> PinLockNotifier::_load()
         }
     } catch (...) {
         if (!alive.expired())
-            logFailure(QStringLiteral("Reading the lock code failed"), std::current_exception());
+            logPinFailure(QStringLiteral("Reading the lock code failed"), std::current_exception());
     }
     if (!alive.expired())
         finishLoading();
@@ -149,7 +149,7 @@ QCoro::Task<> PinLockNotifier::setPin(QString pin)
         co_await requireStorage(storage).write(kEntry, pin);
     } catch (...) {
         if (!alive.expired()) {
-            logFailure(QStringLiteral("Saving the lock code failed"), std::current_exception());
+            logPinFailure(QStringLiteral("Saving the lock code failed"), std::current_exception());
             if (m_changes == change)
                 assign(previous);
         }
@@ -161,7 +161,7 @@ QCoro::Task<> PinLockNotifier::setPin(QString pin)
     } catch (...) {
         // The secure entry is read first, so a stale plain copy is never used.
         if (!alive.expired())
-            logFailure(QStringLiteral("Removing the old lock code preference failed"), std::current_exception());
+            logPinFailure(QStringLiteral("Removing the old lock code preference failed"), std::current_exception());
     }
 }
 
@@ -180,7 +180,7 @@ QCoro::Task<> PinLockNotifier::clearPin()
         co_await requireStorage(storage).remove(kEntry);
     } catch (...) {
         if (!alive.expired()) {
-            logFailure(QStringLiteral("Removing the lock code failed"), std::current_exception());
+            logPinFailure(QStringLiteral("Removing the lock code failed"), std::current_exception());
             if (m_changes == change)
                 assign(previous);
         }

@@ -21,7 +21,7 @@ namespace kivoru {
 
 namespace {
 
-void logFailure(const QString &what)
+void logShareFailure(const QString &what)
 {
     DebugLogService::shared().log(what, std::current_exception(), QStringLiteral("error"));
 }
@@ -71,7 +71,7 @@ QCoro::Task<ShareOutcome> BoardShare::shareJson(QWidget *context, QString text, 
     try {
         path = BoardExportService::writeTemporaryFile(text, fileName);
     } catch (...) {
-        logFailure(QStringLiteral("Export: the temporary file could not be written"));
+        logShareFailure(QStringLiteral("Export: the temporary file could not be written"));
         if (screen)
             SnackBar::show(screen, homeToolText(HomeToolText::exportFailed, m_language));
         co_return ShareOutcome::failed;
@@ -87,7 +87,7 @@ QCoro::Task<ShareOutcome> BoardShare::shareJson(QWidget *context, QString text, 
         if (QFileInfo(*destination).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
             copyFile(path, *destination);
     } catch (...) {
-        logFailure(QStringLiteral("Export: the file could not be saved where the person chose"));
+        logShareFailure(QStringLiteral("Export: the file could not be saved where the person chose"));
         if (screen)
             SnackBar::show(screen, homeToolText(HomeToolText::saveFailed, m_language));
         co_return ShareOutcome::failed;
@@ -104,7 +104,7 @@ QCoro::Task<ShareOutcome> BoardShare::exportAllBoards(QWidget *context, BoardRep
         const std::vector<BoardExportEntry> entries = co_await reading;
         text = BoardExportService().exportToJson(entries);
     } catch (...) {
-        logFailure(QStringLiteral("Export all: the boards could not be read"));
+        logShareFailure(QStringLiteral("Export all: the boards could not be read"));
         if (screen)
             SnackBar::show(screen, homeToolText(HomeToolText::exportFailed, m_language));
         co_return ShareOutcome::failed;
@@ -129,7 +129,7 @@ QCoro::Task<ShareOutcome> BoardShare::exportBoard(QWidget *context, BoardEntityP
         entries.push_back({board, std::move(boardTiles)});
         text = BoardExportService().exportToJson(entries);
     } catch (...) {
-        logFailure(QStringLiteral("Export JSON: the board's tiles could not be read"));
+        logShareFailure(QStringLiteral("Export JSON: the board's tiles could not be read"));
         if (screen)
             SnackBar::show(screen, homeToolText(HomeToolText::exportFailed, m_language));
         co_return ShareOutcome::failed;

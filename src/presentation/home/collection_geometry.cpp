@@ -34,7 +34,7 @@ void arcTo(QPainterPath &path, const QPointF &end, double radius)
     path.arcTo(box, startAngle, -90);
 }
 
-QPainterPath mirrored(const QPainterPath &path, const QRectF &rect, Qt::LayoutDirection direction)
+QPainterPath mirroredPath(const QPainterPath &path, const QRectF &rect, Qt::LayoutDirection direction)
 {
     QTransform transform;
     if (direction == Qt::RightToLeft)
@@ -67,7 +67,7 @@ QPainterPath FolderTabBorder::outerPath(const QRectF &rect, Qt::LayoutDirection 
     path.lineTo(0, r);
     arcTo(path, QPointF(r, 0), r);
     path.closeSubpath();
-    return mirrored(path, rect, direction);
+    return mirroredPath(path, rect, direction);
 }
 
 QPainterPath FolderTabBorder::innerPath(const QRectF &rect, Qt::LayoutDirection direction) const

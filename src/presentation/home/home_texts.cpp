@@ -14,7 +14,7 @@ struct Wording {
     const char16_t *ar;
 };
 
-QString pick(const Wording &w, AppLanguage language)
+QString pickWording(const Wording &w, AppLanguage language)
 {
     switch (language) {
     case AppLanguage::he:
@@ -110,7 +110,7 @@ QString arabicCount(int count, const QString &one, const QString &two, const QSt
 
 QString homeText(HomeText text, AppLanguage language)
 {
-    return pick(wordingOf(text), language);
+    return pickWording(wordingOf(text), language);
 }
 
 AppLanguage homeLanguageOf(const QWidget *context)
@@ -125,7 +125,7 @@ AppLanguage homeLanguageOf(const QWidget *context)
 
 QString productName(AppLanguage language)
 {
-    return pick({u"קִיבוֹרוּ", u"Kivoru", u"كيفورو"}, language);
+    return pickWording({u"קִיבוֹרוּ", u"Kivoru", u"كيفورو"}, language);
 }
 
 QString sendingProgressText(int done, int total, AppLanguage language)

@@ -4,13 +4,13 @@ namespace kivoru {
 
 namespace {
 
-struct Texts {
+struct ToolTexts {
     const char16_t *he;
     const char16_t *en;
     const char16_t *ar;
 };
 
-Texts textsOf(HomeToolText text)
+ToolTexts homeToolTexts(HomeToolText text)
 {
     switch (text) {
     case HomeToolText::openBoard: return {u"כניסה ללוח", u"Open board", u"فتح اللوحة"};
@@ -98,7 +98,7 @@ Texts textsOf(HomeToolText text)
 
 QString homeToolText(HomeToolText text, AppLanguage language)
 {
-    const Texts texts = textsOf(text);
+    const ToolTexts texts = homeToolTexts(text);
     switch (language) {
     case AppLanguage::he: return QString::fromUtf16(texts.he);
     case AppLanguage::ar: return QString::fromUtf16(texts.ar);

@@ -23,7 +23,7 @@ namespace {
 constexpr Argb backgroundColor = 0xFFFAF8F5;
 constexpr Argb brandColor = 0xFF7CB67C;
 constexpr int productNameSize = 64;
-constexpr CubicCurve easeInOut{0.42, 0.0, 0.58, 1.0};
+constexpr CubicCurve pulseCurve{0.42, 0.0, 0.58, 1.0};
 
 } // namespace
 
@@ -40,7 +40,7 @@ SplashScreen::SplashScreen(ProviderContainer &container, QWidget *parent)
     m_pulse->setLoopCount(-1);
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         const double t = std::clamp(value.toDouble(), 0.0, 1.0);
-        m_scale = kMinScale + (kMaxScale - kMinScale) * easeInOut.transform(t);
+        m_scale = kMinScale + (kMaxScale - kMinScale) * pulseCurve.transform(t);
         update();
     });
     m_pulse->start();

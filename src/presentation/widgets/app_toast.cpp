@@ -24,10 +24,10 @@ namespace kivoru {
 
 namespace {
 
-constexpr double kRadius = 16;
+constexpr double kRadiusToast = 16;
 constexpr int kStripe = 4;
-constexpr int kInsetX = 16;
-constexpr int kInsetY = 12;
+constexpr int kInsetXToast = 16;
+constexpr int kInsetYToast = 12;
 constexpr int kIcon = 22;
 constexpr int kIconGap = 8;
 constexpr Argb kSuccessGreen = 0xFF66BB6A;
@@ -67,7 +67,7 @@ AppIcon iconOf(ToastType type)
 
 int textWidth()
 {
-    return AppToast::kMaxWidth - kStripe - 2 * kInsetX - kIcon - kIconGap;
+    return AppToast::kMaxWidth - kStripe - 2 * kInsetXToast - kIcon - kIconGap;
 }
 
 // The message laid out in lines of at most `width`.
@@ -107,7 +107,7 @@ protected:
         QPainter painter(this);
         painter.setOpacity(CubicCurve::easeOut.transform(m_toast->visibility()));
         m_shadow.paint(painter, QRectF(margin(), margin(), width() - 2 * margin(), height() - 2 * margin()),
-                       kRadius);
+                       kRadiusToast);
     }
 
 private:
@@ -260,14 +260,14 @@ double AppToastView::visibility() const
 QSize AppToastView::boxSize() const
 {
     const int window = parentWidget()->width() - 2 * AppToast::kEdgeMargin;
-    const int fixed = kStripe + 2 * kInsetX + kIcon + kIconGap;
+    const int fixed = kStripe + 2 * kInsetXToast + kIcon + kIconGap;
     const int available = std::max(0, std::min(AppToast::kMaxWidth, window) - fixed);
     QTextLayout layout(m_message, messageFont());
     const int room = std::min(available, textWidth());
     const QSizeF text = layOut(layout, room);
     // A message that wraps takes the whole width the toast may have.
     const int width = fixed + (layout.lineCount() > 1 ? room : int(std::ceil(text.width())));
-    const int height = 2 * kInsetY + std::max(kIcon, int(std::ceil(text.height())));
+    const int height = 2 * kInsetYToast + std::max(kIcon, int(std::ceil(text.height())));
     return {width, height};
 }
 
@@ -311,7 +311,7 @@ void AppToastView::paintEvent(QPaintEvent *)
 
     const QRectF box(rect());
     QPainterPath shape;
-    shape.addRoundedRect(box, kRadius, kRadius);
+    shape.addRoundedRect(box, kRadiusToast, kRadiusToast);
     painter.save();
     painter.setClipPath(shape);
     painter.fillRect(box, toQColor(p.surfaceRaised));
@@ -323,16 +323,16 @@ void AppToastView::paintEvent(QPaintEvent *)
     painter.restore();
     if (p.isHighContrast) {
         painter.setPen(QPen(toQColor(p.border), 2));
-        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), kRadiusToast - 1, kRadiusToast - 1);
     }
 
     const double contentLeft = rtl ? 0 : kStripe;
     const double contentWidth = box.width() - kStripe;
-    const double iconX = rtl ? contentLeft + contentWidth - kInsetX - kIcon : contentLeft + kInsetX;
+    const double iconX = rtl ? contentLeft + contentWidth - kInsetXToast - kIcon : contentLeft + kInsetXToast;
     paintAppIcon(painter, iconOf(m_type), QRectF(iconX, (box.height() - kIcon) / 2, kIcon, kIcon), accent);
 
     QTextLayout layout(m_message, messageFont());
-    const double textRoom = contentWidth - 2 * kInsetX - kIcon - kIconGap;
+    const double textRoom = contentWidth - 2 * kInsetXToast - kIcon - kIconGap;
     QTextOption option;
     option.setTextDirection(layoutDirection());
     option.setAlignment(Qt::AlignLeading);
@@ -346,7 +346,7 @@ void AppToastView::paintEvent(QPaintEvent *)
         y += line.height();
     }
     layout.endLayout();
-    const double textX = rtl ? contentLeft + kInsetX : iconX + kIcon + kIconGap;
+    const double textX = rtl ? contentLeft + kInsetXToast : iconX + kIcon + kIconGap;
     painter.setPen(toQColor(p.textPrimary));
     layout.draw(&painter, QPointF(textX, (box.height() - y) / 2));
 }

@@ -12,6 +12,7 @@ public:
     double transform(double t) const;
 
     static const CubicCurve easeOut;
+    static const CubicCurve easeInOut;
     static const CubicCurve easeOutCubic;
     static const CubicCurve easeInCubic;
     // Overshoots 1 briefly before settling.
@@ -27,6 +28,7 @@ private:
 };
 
 inline constexpr CubicCurve CubicCurve::easeOut{0.0, 0.0, 0.58, 1.0};
+inline constexpr CubicCurve CubicCurve::easeInOut{0.42, 0.0, 0.58, 1.0};
 inline constexpr CubicCurve CubicCurve::easeOutCubic{0.215, 0.61, 0.355, 1.0};
 inline constexpr CubicCurve CubicCurve::easeInCubic{0.55, 0.055, 0.675, 0.19};
 inline constexpr CubicCurve CubicCurve::easeOutBack{0.175, 0.885, 0.32, 1.275};

@@ -24,7 +24,7 @@ namespace kivoru {
 
 namespace {
 
-constexpr double kGap = 10;
+constexpr double kGapBubble = 10;
 constexpr double kRoomBelow = 220;
 constexpr double kSideMargin = 16;
 constexpr double kBeyondAnchor = 20;
@@ -32,7 +32,7 @@ constexpr double kGuaranteedWidth = 240;
 constexpr double kWidestBubble = 720;
 constexpr double kInset = 16;
 constexpr double kBorder = 2;
-constexpr double kRadius = 16;
+constexpr double kRadiusBubble = 16;
 constexpr double kFontSize = 17.6;
 constexpr double kLineHeight = 1.5;
 
@@ -91,7 +91,7 @@ HelpBubblePlacement placeHelpBubble(QSizeF screen, QPointF anchor, QSizeF anchor
     HelpBubblePlacement out;
     const double below = H - y - h;
     out.downward = below > kRoomBelow || below >= y;
-    out.verticalEdge = out.downward ? y - kGap : below + kGap;
+    out.verticalEdge = out.downward ? y - kGapBubble : below + kGapBubble;
     const double guaranteed = std::min(W - 2 * kSideMargin, kGuaranteedWidth);
     const double centre = x + w / 2;
     out.fromRight = centre > W - centre;
@@ -192,13 +192,13 @@ void HelpOverlay::paintEvent(QPaintEvent *)
     if (!m_shadow)
         m_shadow = std::make_unique<BoxShadow>(p.isHighContrast ? QColor(Qt::transparent) : QColor(0, 0, 0, 40),
                                                QPointF(0, 4), 16);
-    m_shadow->paint(painter, bubble, kRadius);
+    m_shadow->paint(painter, bubble, kRadiusBubble);
     QPainterPath shape;
-    shape.addRoundedRect(bubble, kRadius, kRadius);
+    shape.addRoundedRect(bubble, kRadiusBubble, kRadiusBubble);
     painter.fillPath(shape, toQColor(p.surfaceRaised));
     painter.setPen(QPen(toQColor(p.textPrimary), kBorder));
     const double half = kBorder / 2;
-    painter.drawRoundedRect(bubble.adjusted(half, half, -half, -half), kRadius - half, kRadius - half);
+    painter.drawRoundedRect(bubble.adjusted(half, half, -half, -half), kRadiusBubble - half, kRadiusBubble - half);
 
     QTextLayout layout(m_text, bubbleFont());
     const double frame = kInset + kBorder;

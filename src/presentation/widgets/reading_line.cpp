@@ -4,7 +4,7 @@
 #include "domain/script_detector.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/responsive_context.h"
-#include "presentation/widgets/cubic_curve.h"
+#include "presentation/widgets/easing.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
@@ -26,33 +26,12 @@ namespace kivoru {
 
 namespace {
 
-constexpr CubicCurve kEaseInOut{0.42, 0.0, 0.58, 1.0};
-constexpr double kDragThreshold = 10;
+constexpr double kLineDragThreshold = 10;
 constexpr int kEditWidthMs = 160;
-
-qreal easeOut(qreal t)
-{
-    return CubicCurve::easeOut.transform(t);
-}
-qreal easeInOut(qreal t)
-{
-    return kEaseInOut.transform(t);
-}
-qreal easeOutCubic(qreal t)
-{
-    return CubicCurve::easeOutCubic.transform(t);
-}
-
-QEasingCurve curve(QEasingCurve::EasingFunction function)
-{
-    QEasingCurve easing;
-    easing.setCustomType(function);
-    return easing;
-}
 
 // Material icons (Apache License 2.0, as shipped in assets/icons): outline forms in a
 // 24-unit box.
-const char *iconPath(ReadingLineButton::Icon icon)
+const char *buttonIconPath(ReadingLineButton::Icon icon)
 {
     switch (icon) {
     case ReadingLineButton::Icon::home:
@@ -131,11 +110,6 @@ void paintIconPath(QPainter &painter, const char *path, const QRectF &box, const
     painter.restore();
 }
 
-QColor qcolor(Argb argb)
-{
-    return toQColor(argb);
-}
-
 QFont chipFont(double pixelSize)
 {
     QFont font;
@@ -158,7 +132,7 @@ ReadingLineButton::ReadingLineButton(Kind kind, QWidget *parent) : QWidget(paren
 {
     m_press = new QVariantAnimation(this);
     m_press->setDuration(kButtonPressMs);
-    m_press->setEasingCurve(curve(easeInOut));
+    m_press->setEasingCurve(easingCurve(Easing::easeInOut));
     connect(m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_scale = value.toDouble();
         update();
@@ -210,18 +184,18 @@ void ReadingLineButton::paintEvent(QPaintEvent *)
     case Kind::outlined: {
         fill = hc ? Qt::black : Qt::white;
         const Argb icon = enabled ? m_colour : withAlpha(m_colour, hc ? 90 : 60);
-        iconColour = qcolor(icon);
+        iconColour = toQColor(icon);
         borderWidth = m_emphasised ? 3.5 : (hc ? 2.5 : 2);
         if (hc)
             borderColour = iconColour;
         else
-            borderColour = qcolor(withAlpha(icon, enabled ? (m_emphasised ? 220 : 120) : (m_emphasised ? 80 : 40)));
+            borderColour = toQColor(withAlpha(icon, enabled ? (m_emphasised ? 220 : 120) : (m_emphasised ? 80 : 40)));
         iconSize = outlinedIconSize(d, m_emphasised);
         break;
     }
     case Kind::filled:
-        fill = qcolor(m_colour);
-        iconColour = qcolor(m_iconColour);
+        fill = toQColor(m_colour);
+        iconColour = toQColor(m_iconColour);
         if (hc) {
             borderColour = Qt::white;
             borderWidth = 2;
@@ -231,9 +205,9 @@ void ReadingLineButton::paintEvent(QPaintEvent *)
     case Kind::speak: {
         const Argb base = hc ? 0xFF66BB6A : 0xFF388E3C;
         const Argb colour = enabled ? base : withAlpha(base, hc ? 90 : 60);
-        iconColour = qcolor(colour);
+        iconColour = toQColor(colour);
         borderWidth = 4;
-        borderColour = hc ? iconColour : qcolor(withAlpha(colour, enabled ? 200 : 80));
+        borderColour = hc ? iconColour : toQColor(withAlpha(colour, enabled ? 200 : 80));
         fill = hc ? Qt::black : Qt::white;
         iconSize = speakIconSize(d);
         break;
@@ -248,7 +222,7 @@ void ReadingLineButton::paintEvent(QPaintEvent *)
         painter.drawEllipse(circle.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2));
     }
     const QRectF iconBox(-iconSize / 2, -iconSize / 2, iconSize, iconSize);
-    paintIconPath(painter, iconPath(m_icon), iconBox, iconColour, m_mirrored);
+    paintIconPath(painter, buttonIconPath(m_icon), iconBox, iconColour, m_mirrored);
 }
 
 void ReadingLineButton::mousePressEvent(QMouseEvent *event)
@@ -284,7 +258,7 @@ ReadingLineChips::ReadingLineChips(QWidget *parent) : QWidget(parent)
 {
     m_scroll = new QVariantAnimation(this);
     m_scroll->setDuration(kChipScrollMs);
-    m_scroll->setEasingCurve(curve(easeOut));
+    m_scroll->setEasingCurve(easingCurve(Easing::easeOut));
     connect(m_scroll, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_offset = std::clamp(value.toDouble(), 0.0, maxOffset());
         update();
@@ -476,12 +450,12 @@ void ReadingLineChips::paintChip(QPainter &painter, const QRectF &box, int index
     Argb border = m_in.highContrast ? 0xFF2D3436 : 0xFF7CB67C;
     if (!selected)
         border = withAlpha(border, m_in.highContrast ? 150 : 128);
-    painter.setPen(QPen(qcolor(border), borderWidth));
+    painter.setPen(QPen(toQColor(border), borderWidth));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(chip.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), 12, 12);
 
     const QRectF content = chip.adjusted(c.horizontalPadding, 4, -c.horizontalPadding, -4);
-    const QColor textColour = qcolor(0xFF2D3436);
+    const QColor textColour = toQColor(0xFF2D3436);
     double textTop = content.top();
     if (c.picture) {
         const QRectF pictureBox(content.center().x() - c.pictureHeight / 2, content.top(), c.pictureHeight,
@@ -518,7 +492,7 @@ void ReadingLineChips::paintEvent(QPaintEvent *)
     if (const std::optional<QRectF> space = spaceRect()) {
         painter.setOpacity(spaceOpacity());
         painter.setPen(Qt::NoPen);
-        painter.setBrush(qcolor(0xFF7CB67C));
+        painter.setBrush(toQColor(0xFF7CB67C));
         painter.drawRoundedRect(*space, 2, 2);
     }
 }
@@ -553,7 +527,7 @@ void ReadingLineChips::mouseMoveEvent(QMouseEvent *event)
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const double dx = event->position().x() - m_pressPoint.x();
-    if (!m_dragging && std::abs(dx) > kDragThreshold && maxOffset() > 0)
+    if (!m_dragging && std::abs(dx) > kLineDragThreshold && maxOffset() > 0)
         m_dragging = true;
     if (m_dragging)
         setOffset(m_pressOffset + (m_direction == Qt::RightToLeft ? dx : -dx));
@@ -581,7 +555,7 @@ LockableEditButton::LockableEditButton(QWidget *parent) : QWidget(parent)
 {
     m_widthAnimation = new QVariantAnimation(this);
     m_widthAnimation->setDuration(kEditWidthMs);
-    m_widthAnimation->setEasingCurve(curve(easeOutCubic));
+    m_widthAnimation->setEasingCurve(easingCurve(Easing::easeOutCubic));
     connect(m_widthAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_width = value.toDouble();
         emit widthChanged(m_width);
@@ -669,7 +643,7 @@ void LockableEditButton::paintEvent(QPaintEvent *)
     painter.setClipPath(shape);
     if (m_progress > 0) {
         const Argb base = m_locked ? palette.primary : palette.error;
-        const QColor fill = qcolor(withAlpha(base, m_highContrast ? 110 : 60));
+        const QColor fill = toQColor(withAlpha(base, m_highContrast ? 110 : 60));
         if (isExpanded()) {
             const double w = box.width() * m_progress;
             painter.fillRect(QRectF(rtl ? box.right() - w : box.left(), box.top(), w, box.height()), fill);
@@ -681,9 +655,9 @@ void LockableEditButton::paintEvent(QPaintEvent *)
     const double iconSize = m_size * 0.5;
     const double squareLeft = rtl ? box.left() : box.right() - m_size;
     const QRectF iconBox(squareLeft + (m_size - iconSize) / 2, box.center().y() - iconSize / 2, iconSize, iconSize);
-    paintIconPath(painter, m_locked ? kLockPath : kEditPath, iconBox, qcolor(palette.textPrimary), false);
+    paintIconPath(painter, m_locked ? kLockPath : kEditPath, iconBox, toQColor(palette.textPrimary), false);
     painter.restore();
-    const QPen pen = m_highContrast ? QPen(qcolor(palette.textPrimary), 2.5) : QPen(qcolor(withAlpha(0xFF2D3436, 80)), 1.5);
+    const QPen pen = m_highContrast ? QPen(toQColor(palette.textPrimary), 2.5) : QPen(toQColor(withAlpha(0xFF2D3436, 80)), 1.5);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
@@ -949,7 +923,7 @@ int ReadingLine::heightForWidth(int width) const
 void ReadingLine::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), qcolor(stripColor()));
+    painter.fillRect(rect(), toQColor(stripColor()));
 }
 
 void ReadingLine::resizeEvent(QResizeEvent *event)

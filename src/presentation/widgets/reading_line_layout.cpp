@@ -38,7 +38,7 @@ Argb readingLineStripColor(Argb pageColor, bool highContrast)
 
 namespace {
 
-QRectF mirrored(const QRectF &rect, double width, Qt::LayoutDirection direction)
+QRectF mirroredRect(const QRectF &rect, double width, Qt::LayoutDirection direction)
 {
     if (direction != Qt::RightToLeft)
         return rect;
@@ -122,21 +122,21 @@ ReadingLineLayout layoutReadingLine(const ReadingLineLayoutInput &in)
     }
 
     const Qt::LayoutDirection dir = in.direction;
-    out.home = mirrored(home, W, dir);
+    out.home = mirroredRect(home, W, dir);
     if (clearAndBackspace) {
-        out.clear = mirrored(clear, W, dir);
-        out.backspace = mirrored(backspace, W, dir);
+        out.clear = mirroredRect(clear, W, dir);
+        out.backspace = mirroredRect(backspace, W, dir);
     }
-    out.speak = mirrored(speak, W, dir);
+    out.speak = mirroredRect(speak, W, dir);
     if (phone)
-        out.magnifier = mirrored(magnifier, W, dir);
-    out.chips = mirrored(chips, W, dir);
+        out.magnifier = mirroredRect(magnifier, W, dir);
+    out.chips = mirroredRect(chips, W, dir);
     if (out.twoRows) {
-        out.chipsRow = mirrored(out.chipsRow, W, dir);
-        out.buttonsRow = mirrored(out.buttonsRow, W, dir);
+        out.chipsRow = mirroredRect(out.chipsRow, W, dir);
+        out.buttonsRow = mirroredRect(out.buttonsRow, W, dir);
     }
     if (in.showEditButton)
-        out.edit = mirrored(edit, W, dir);
+        out.edit = mirroredRect(edit, W, dir);
     return out;
 }
 

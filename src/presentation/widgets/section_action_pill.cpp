@@ -13,10 +13,10 @@ namespace {
 
 constexpr int kIconSize = 18;
 constexpr int kIconOnlySide = 40;
-constexpr int kInsetX = 12;
-constexpr int kInsetY = 4;
-constexpr int kGap = 4;
-constexpr double kRadius = 12;
+constexpr int kInsetXPill = 12;
+constexpr int kInsetYPill = 4;
+constexpr int kGapPill = 4;
+constexpr double kRadiusPill = 12;
 constexpr double kBorderWidth = 1.5;
 
 QFont labelFont()
@@ -71,8 +71,8 @@ QSize SectionActionPill::sizeHint() const
     if (m_params.iconOnly)
         return {kIconOnlySide, kIconOnlySide};
     const QFontMetrics metrics(labelFont());
-    const int width = kInsetX + kIconSize + kGap + metrics.horizontalAdvance(m_params.label) + kInsetX;
-    const int height = kInsetY + std::max(kIconSize, metrics.height()) + kInsetY;
+    const int width = kInsetXPill + kIconSize + kGapPill + metrics.horizontalAdvance(m_params.label) + kInsetXPill;
+    const int height = kInsetYPill + std::max(kIconSize, metrics.height()) + kInsetYPill;
     return {width, height};
 }
 
@@ -87,7 +87,7 @@ void SectionActionPill::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(kBorderWidth / 2, kBorderWidth / 2,
                                                -kBorderWidth / 2, -kBorderWidth / 2);
     QPainterPath shape;
-    shape.addRoundedRect(box, kRadius, kRadius);
+    shape.addRoundedRect(box, kRadiusPill, kRadiusPill);
     p.fillPath(shape, m_params.active ? primary : toQColor(withAlpha(palette.primary, 51)));
     if (isDown()) {
         // The pressed overlay stays inside the rounded box.
@@ -103,10 +103,10 @@ void SectionActionPill::paintEvent(QPaintEvent *)
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const QFontMetrics metrics(labelFont());
         const int textWidth = metrics.horizontalAdvance(m_params.label);
-        const int contentWidth = kIconSize + kGap + textWidth;
+        const int contentWidth = kIconSize + kGapPill + textWidth;
         const int start = (width() - contentWidth) / 2;
         const int iconX = rtl ? width() - start - kIconSize : start;
-        const int textX = rtl ? iconX - kGap - textWidth : iconX + kIconSize + kGap;
+        const int textX = rtl ? iconX - kGapPill - textWidth : iconX + kIconSize + kGapPill;
         p.drawPixmap(QPointF(iconX, (height() - kIconSize) / 2.0), icon);
         p.setFont(labelFont());
         p.setPen(foreground);
@@ -115,7 +115,7 @@ void SectionActionPill::paintEvent(QPaintEvent *)
     }
     if (hasFocus()) {
         p.setPen(QPen(foreground, 1, Qt::DotLine));
-        p.drawRoundedRect(box.adjusted(3, 3, -3, -3), kRadius - 3, kRadius - 3);
+        p.drawRoundedRect(box.adjusted(3, 3, -3, -3), kRadiusPill - 3, kRadiusPill - 3);
     }
 }
 

@@ -4,7 +4,7 @@
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/theme/responsive_context.h"
-#include "presentation/widgets/cubic_curve.h"
+#include "presentation/widgets/easing.h"
 #include "presentation/widgets/magnifier.h"
 #include "presentation/widgets/ui_clock.h"
 
@@ -28,32 +28,9 @@ namespace {
 constexpr int kLongPressMs = 500;
 constexpr int kTilePressMs = 100;
 constexpr double kTilePressedScale = 0.95;
-constexpr double kDragThreshold = 10;
+constexpr double kGridDragThreshold = 10;
 constexpr int kIndicatorFadeMs = 150;
 constexpr int kTabWidthMs = 80;
-
-constexpr CubicCurve kEaseInOut{0.42, 0.0, 0.58, 1.0};
-
-qreal easeOut(qreal t)
-{
-    return CubicCurve::easeOut.transform(t);
-}
-qreal easeInOut(qreal t)
-{
-    return kEaseInOut.transform(t);
-}
-
-QEasingCurve curve(QEasingCurve::EasingFunction function)
-{
-    QEasingCurve easing;
-    easing.setCustomType(function);
-    return easing;
-}
-
-QColor qcolor(Argb argb)
-{
-    return toQColor(argb);
-}
 
 ResolvedTilePicture pictureOf(const TilePictureLookup &lookup, const TileEntity &tile, const QRectF &cell,
                               const TilePaintStyle &style, double dpr)
@@ -114,7 +91,7 @@ TileGridCanvas::TileGridCanvas(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_pressAnimation = new QVariantAnimation(this);
     m_pressAnimation->setDuration(kTilePressMs);
-    m_pressAnimation->setEasingCurve(curve(easeInOut));
+    m_pressAnimation->setEasingCurve(easingCurve(Easing::easeInOut));
     connect(m_pressAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setPressScale(value.toDouble()); });
     m_longPress = new UiDelay(std::chrono::milliseconds(kLongPressMs), this);
@@ -208,8 +185,8 @@ void TileGridCanvas::paintEvent(QPaintEvent *event)
     const QRectF dirty = event->rect();
     if (m_corePack && m_corePack->intersects(dirty)) {
         painter.save();
-        painter.setPen(m_highContrast ? QPen(qcolor(m_divider), 1.5) : Qt::NoPen);
-        painter.setBrush(m_highContrast ? qcolor(0xFF2A2A2A) : qcolor(withAlpha(0xFFF0F0F0, 80)));
+        painter.setPen(m_highContrast ? QPen(toQColor(m_divider), 1.5) : Qt::NoPen);
+        painter.setBrush(m_highContrast ? toQColor(0xFF2A2A2A) : toQColor(withAlpha(0xFFF0F0F0, 80)));
         const double inset = m_highContrast ? 0.75 : 0;
         painter.drawRoundedRect(m_corePack->adjusted(inset, inset, -inset, -inset), 8, 8);
         painter.restore();
@@ -265,7 +242,7 @@ void TileGridCanvas::mouseMoveEvent(QMouseEvent *event)
 {
     const QPointF global = event->globalPosition();
     if (m_dragScrolls && (event->buttons() & Qt::LeftButton)) {
-        if (!m_dragging && std::abs(global.x() - m_pressPoint.x()) > kDragThreshold) {
+        if (!m_dragging && std::abs(global.x() - m_pressPoint.x()) > kGridDragThreshold) {
             m_dragging = true;
             cancelPress();
         }
@@ -276,7 +253,7 @@ void TileGridCanvas::mouseMoveEvent(QMouseEvent *event)
         }
     }
     m_lastGlobal = global;
-    if (!m_pressedId.isEmpty() && (global - m_pressPoint).manhattanLength() > kDragThreshold * 2) {
+    if (!m_pressedId.isEmpty() && (global - m_pressPoint).manhattanLength() > kGridDragThreshold * 2) {
         // Moved far from the press: a drag, not a tap.
         const TileGridCell *cell = cellAt(event->position());
         if (!cell || cell->tile->id != m_pressedId)
@@ -333,8 +310,8 @@ void DynamicRowBandView::setInputs(Inputs inputs)
 {
     m_in = std::move(inputs);
     // The fades take the band's fill laid over the page: an opaque colour.
-    const QColor fill = qcolor(m_in.highContrast ? 0xFF2A2A2A : m_in.fill);
-    const QColor page = qcolor(m_in.pageColor);
+    const QColor fill = toQColor(m_in.highContrast ? 0xFF2A2A2A : m_in.fill);
+    const QColor page = toQColor(m_in.pageColor);
     const double a = fill.alphaF();
     const QColor fadeColor = QColor::fromRgbF(fill.redF() * a + page.redF() * (1 - a),
                                               fill.greenF() * a + page.greenF() * (1 - a),
@@ -435,7 +412,7 @@ void DynamicRowBandView::paintEvent(QPaintEvent *)
     shape.addRoundedRect(box, 8, 8);
     painter.save();
     painter.setClipPath(shape);
-    painter.fillPath(shape, qcolor(m_in.highContrast ? 0xFF2A2A2A : m_in.fill));
+    painter.fillPath(shape, toQColor(m_in.highContrast ? 0xFF2A2A2A : m_in.fill));
     if (m_in.tiles.empty()) {
         QFont font = painter.font();
         font.setFamilies(QStringList{QStringLiteral("Heebo"), QStringLiteral("Noto Sans Arabic"),
@@ -443,7 +420,7 @@ void DynamicRowBandView::paintEvent(QPaintEvent *)
         font.setPixelSize(m_in.phone ? 16 : 22);
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
-        painter.setPen(qcolor(m_in.textPrimary));
+        painter.setPen(toQColor(m_in.textPrimary));
         const QString label = labelText();
         QTextOption option(Qt::AlignCenter);
         option.setTextDirection(label.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
@@ -466,7 +443,7 @@ void DynamicRowBandView::paintEvent(QPaintEvent *)
     }
     painter.restore();
     if (m_in.highContrast) {
-        painter.setPen(QPen(qcolor(m_in.divider), 1.5));
+        painter.setPen(QPen(toQColor(m_in.divider), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
     }
@@ -529,7 +506,7 @@ void DynamicRowBandView::mouseMoveEvent(QMouseEvent *event)
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const double dx = event->position().x() - m_pressPoint.x();
-    if (!m_dragging && std::abs(dx) > kDragThreshold && maxOffset() > 0) {
+    if (!m_dragging && std::abs(dx) > kGridDragThreshold && maxOffset() > 0) {
         m_dragging = true;
         update();
     }
@@ -652,7 +629,7 @@ void ScrollIndicator::paintEvent(QPaintEvent *)
         painter.scale(-1, 1);
     }
     QLinearGradient gradient(0, 0, w, 0);
-    const QColor page = qcolor(m_pageColor);
+    const QColor page = toQColor(m_pageColor);
     QColor clear = page;
     clear.setAlpha(0);
     gradient.setColorAt(0, page);
@@ -675,7 +652,7 @@ void ScrollIndicator::paintEvent(QPaintEvent *)
         fill = Qt::white;
         fill.setAlphaF(m_hovered ? 0.9 : 0.7);
     } else {
-        fill = qcolor(0xFF5A9A5A);
+        fill = toQColor(0xFF5A9A5A);
         fill.setAlphaF(m_hovered ? 0.75 : 0.55);
     }
     painter.fillPath(path, fill);
@@ -794,7 +771,7 @@ TileGrid::TileGrid(QWidget *parent) : QWidget(parent)
     m_rightArrow->setStep([this] { return scrollByOneColumn(false); });
     m_scrollAnimation = new QVariantAnimation(this);
     m_scrollAnimation->setDuration(kScrollAnimationMs);
-    m_scrollAnimation->setEasingCurve(curve(easeOut));
+    m_scrollAnimation->setEasingCurve(easingCurve(Easing::easeOut));
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setOffset(value.toDouble()); });
     // A tap plays an animated tile's clip once, then goes to the listener.
@@ -979,13 +956,13 @@ void TileGrid::relayout(bool everything)
                         int(std::ceil(m_layout.contentSize.height() - 1e-6)));
     if (m_in.magnified) {
         if (!m_magnified) {
-            m_magnified = new MagnifiedViewport(m_canvas, content, qcolor(m_in.pageColor), this);
+            m_magnified = new MagnifiedViewport(m_canvas, content, toQColor(m_in.pageColor), this);
             m_magnified->show();
             m_viewport->hide();
         } else {
             m_magnified->setContentSize(content);
             m_canvas->setFixedSize(content);
-            m_magnified->setFadeColor(qcolor(m_in.pageColor));
+            m_magnified->setFadeColor(toQColor(m_in.pageColor));
         }
         m_magnified->setGeometry(area);
     } else {

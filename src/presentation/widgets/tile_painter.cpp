@@ -5,6 +5,7 @@
 #include "domain/script_detector.h"
 #include "domain/user_settings.h"
 #include "presentation/theme/app_fonts.h"
+#include "presentation/theme/app_style.h"
 #include "presentation/theme/responsive_context.h"
 #include "presentation/widgets/box_shadow.h"
 
@@ -37,7 +38,6 @@ constexpr double kHaloOffset = 3;
 
 TileShape shapeOf(const TileEntity &tile) { return tile.tileShape.value_or(TileShape::rounded); }
 
-QColor qcolor(Argb c) { return QColor::fromRgba(c); }
 
 bool isNonEmpty(const std::optional<QString> &text) { return text && !text->trimmed().isEmpty(); }
 
@@ -115,11 +115,11 @@ TileColors tileColorsFor(const TileEntity &tile, const TilePaintStyle &style)
     colors.category = category;
 
     if (resolved)
-        colors.border = qcolor(resolved->border);
+        colors.border = toQColor(resolved->border);
     else if (tile.borderColor)
-        colors.border = qcolor(colorFromHex(*tile.borderColor));
+        colors.border = toQColor(colorFromHex(*tile.borderColor));
     else
-        colors.border = qcolor(category.border);
+        colors.border = toQColor(category.border);
 
     if (h)
         colors.borderWidth = folder ? 4 : 3.5;
@@ -134,41 +134,41 @@ TileColors tileColorsFor(const TileEntity &tile, const TilePaintStyle &style)
 
     const auto labelFrom = [&](const CategoryColorSet &set) {
         if (resolved)
-            return qcolor(resolved->text);
+            return toQColor(resolved->text);
         if (tile.textColor)
-            return qcolor(colorFromHex(*tile.textColor));
-        return qcolor(set.text);
+            return toQColor(colorFromHex(*tile.textColor));
+        return toQColor(set.text);
     };
     colors.label = labelFrom(category);
     colors.cameraIcon = labelFrom(categoryRaw);
     if (h)
-        colors.textOnlyLabel = qcolor(category.text);
+        colors.textOnlyLabel = toQColor(category.text);
     else if (tile.textColor)
-        colors.textOnlyLabel = qcolor(colorFromHex(*tile.textColor));
+        colors.textOnlyLabel = toQColor(colorFromHex(*tile.textColor));
     else
-        colors.textOnlyLabel = qcolor(category.text);
+        colors.textOnlyLabel = toQColor(category.text);
 
     if (resolved) {
-        colors.fill = TileFill::solid(qcolor(resolved->background));
+        colors.fill = TileFill::solid(toQColor(resolved->background));
     } else if (!simple) {
         if (isNonEmpty(tile.backgroundColor)) {
             const Argb c = colorFromHex(*tile.backgroundColor);
             const std::optional<Argb> border = CategoryColors::borderForBackground(c);
-            const QColor toward = border ? qcolor(*border) : _shadeOf(qcolor(c));
-            colors.fill.stops = {{0.0, qcolor(c)}, {1.0, qcolor(lerpArgb(c, toward.rgba(), 0.18))}};
+            const QColor toward = border ? toQColor(*border) : _shadeOf(toQColor(c));
+            colors.fill.stops = {{0.0, toQColor(c)}, {1.0, toQColor(lerpArgb(c, toward.rgba(), 0.18))}};
         } else if (category.gradient && !category.gradient->empty()) {
             const std::vector<Argb> &list = *category.gradient;
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const double at = list.size() == 1 ? 0.0 : double(i) / double(list.size() - 1);
-                colors.fill.stops.append({at, qcolor(list[i])});
+                colors.fill.stops.append({at, toQColor(list[i])});
             }
         } else {
-            colors.fill.stops = {{0.0, qcolor(category.background)},
-                                 {1.0, qcolor(lerpArgb(category.background, category.border, 0.18))}};
+            colors.fill.stops = {{0.0, toQColor(category.background)},
+                                 {1.0, toQColor(lerpArgb(category.background, category.border, 0.18))}};
         }
     } else {
-        colors.fill = TileFill::solid(isNonEmpty(tile.backgroundColor) ? qcolor(colorFromHex(*tile.backgroundColor))
-                                                                        : qcolor(category.background));
+        colors.fill = TileFill::solid(isNonEmpty(tile.backgroundColor) ? toQColor(colorFromHex(*tile.backgroundColor))
+                                                                        : toQColor(category.background));
     }
     return colors;
 }
@@ -655,7 +655,7 @@ void paintContent(QPainter &p, const TileLayout &layout, const TileEntity &tile,
 void paintRing(QPainter &p, const QRectF &cell, const TileEntity &tile, const TileLayout &layout,
                const TilePaintStyle &style)
 {
-    const QColor color = qcolor(style.ringColor);
+    const QColor color = toQColor(style.ringColor);
     p.save();
     p.translate(cell.topLeft());
     switch (shapeOf(tile)) {
@@ -771,7 +771,7 @@ void paintRegular(QPainter &p, const TileLayout &layout, const TileEntity &tile,
         paintBorder(p, box.topLeft());
 
     if (tile.isAnchored && !tile.isCorePack) {
-        QColor c = qcolor(colors.category.text);
+        QColor c = toQColor(colors.category.text);
         c.setAlpha(100);
         const double left = style.layoutDirection == Qt::RightToLeft ? box.left() + 4
                                                                       : box.right() - 4 - kPinSize;

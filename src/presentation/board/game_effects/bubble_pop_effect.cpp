@@ -1,5 +1,6 @@
 #include "presentation/board/game_effects/bubble_pop_effect.h"
 
+#include "presentation/board/game_effects/effect_painting.h"
 #include "presentation/board/game_effects/effect_tile_picture.h"
 
 #include <QMouseEvent>
@@ -14,7 +15,6 @@ namespace kivoru {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // A screen angle (radians, clockwise from the positive x axis) as Qt's sixteenths of a degree,
 // which run counter-clockwise.

@@ -1,5 +1,6 @@
 #include "presentation/board/game_effects/confetti_effect.h"
 
+#include "presentation/board/game_effects/effect_painting.h"
 #include "presentation/board/game_effects/effect_curves.h"
 
 #include <QPainter>
@@ -12,7 +13,6 @@ namespace kivoru {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kSeconds = ConfettiModel::durationMs / 1000.0;
 
 ConfettiModel::Piece randomPiece(EffectRandom &random, ConfettiModel::Cannon cannon,

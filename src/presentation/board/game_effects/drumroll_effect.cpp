@@ -1,5 +1,7 @@
 #include "presentation/board/game_effects/drumroll_effect.h"
 
+#include "presentation/board/game_effects/effect_painting.h"
+
 #include "platform/audio_player.h"
 #include "presentation/board/game_effects/effect_tile_picture.h"
 #include "presentation/widgets/cubic_curve.h"
@@ -16,7 +18,6 @@ namespace kivoru {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 const std::array<QColor, 6> kBurstColors{QColor(0x7C, 0xB6, 0x7C), QColor(0xFF, 0xD9, 0x3D),
                                          QColor(0xFF, 0x6B, 0x6B), QColor(0x4D, 0x96, 0xFF),
@@ -28,12 +29,6 @@ const QColor kStick(0xC4, 0x9A, 0x5A);
 const QColor kStickTip(0xA9, 0x7E, 0x42);
 const QColor kGlow(0xFF, 0xD9, 0x3D);
 const QColor kStar(0xFF, 0xC9, 0x3D);
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
-    return color;
-}
 
 // Awaits a sound's start and swallows its failure: the effect goes on silently.
 QCoro::Task<> ignoreFailure(QCoro::Task<> playing)
@@ -49,7 +44,7 @@ QCoro::Task<> ignoreFailure(QCoro::Task<> playing)
 BurstSpec BurstSpec::random(EffectRandom &random)
 {
     BurstSpec piece;
-    piece.angle = random.uniform() * 2 * kPi;
+    piece.angle = random.uniform() * 2 * std::numbers::pi;
     piece.speed = 0.6 * random.uniform() + 0.5;
     piece.size = random.between(6, 14);
     piece.color = kBurstColors[static_cast<std::size_t>(random.below(static_cast<int>(kBurstColors.size())))];
@@ -69,7 +64,7 @@ std::vector<BurstSpec> Drumroll::randomBurst(EffectRandom &random)
 
 double Drumroll::vignetteAlpha(double x, double t)
 {
-    const double pulse = 0.5 + 0.5 * std::sin(2 * kPi * 4 * t);
+    const double pulse = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * 4 * t);
     return (0.08 + 0.14 * x * pulse) * std::min(1.0, x / 0.15);
 }
 
@@ -117,7 +112,7 @@ QPainterPath Drumroll::unitStar()
 {
     QPainterPath star;
     for (int i = 0; i < 16; ++i) {
-        const double angle = i * kPi / 8 - kPi / 2;
+        const double angle = i * std::numbers::pi / 8 - std::numbers::pi / 2;
         const double distance = i % 2 == 0 ? 1.0 : 0.42;
         const QPointF point(std::cos(angle) * distance, std::sin(angle) * distance);
         if (i == 0)
@@ -254,7 +249,7 @@ void DrumrollEffectView::paintEvent(QPaintEvent *)
 
     painter.save();
     painter.translate(center);
-    painter.rotate(0.6 * x * 180.0 / kPi);
+    painter.rotate(0.6 * x * 180.0 / std::numbers::pi);
     const double scale = Drumroll::starScale(x, m);
     painter.scale(scale, scale);
     painter.fillPath(m_star, withOpacity(kStar, 0.9 * f));
@@ -263,7 +258,7 @@ void DrumrollEffectView::paintEvent(QPaintEvent *)
     for (const BurstSpec &piece : _burst) {
         painter.save();
         painter.translate(Drumroll::pieceCenter(piece, x, center, m));
-        painter.rotate(piece.spin * seconds * 180.0 / kPi);
+        painter.rotate(piece.spin * seconds * 180.0 / std::numbers::pi);
         painter.fillRect(QRectF(-piece.size / 2, -0.3 * piece.size, piece.size, 0.6 * piece.size),
                          withOpacity(piece.color, f));
         painter.restore();

@@ -10,7 +10,7 @@ struct Words {
     const char *ar;
 };
 
-QString pick(const Words &words, AppLanguage language) {
+QString pickWord(const Words &words, AppLanguage language) {
     switch (language) {
     case AppLanguage::en:
         return QString::fromUtf8(words.en);
@@ -37,15 +37,15 @@ QString diceResultText(int value, AppLanguage language) {
     if (value < 1 || value > 6) {
         return {};
     }
-    return pick(kDice[value - 1], language);
+    return pickWord(kDice[value - 1], language);
 }
 
 QString coinResultText(bool isHeads, AppLanguage language) {
-    return pick(isHeads ? kHeadsResult : kTailsResult, language);
+    return pickWord(isHeads ? kHeadsResult : kTailsResult, language);
 }
 
 QString coinFaceWord(bool isHeads, AppLanguage language) {
-    return pick(isHeads ? kHeadsWord : kTailsWord, language);
+    return pickWord(isHeads ? kHeadsWord : kTailsWord, language);
 }
 
 } // namespace kivoru

@@ -1,5 +1,7 @@
 #include "presentation/board/game_effects/effect_tile_picture.h"
 
+#include "presentation/board/game_effects/effect_painting.h"
+
 #include "domain/colors/tile_color_resolver.h"
 #include "presentation/theme/app_style.h"
 
@@ -14,12 +16,6 @@
 namespace kivoru {
 
 namespace {
-
-qreal screenPixelRatio()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? std::max<qreal>(1.0, screen->devicePixelRatio()) : 1.0;
-}
 
 // `source` fitted whole inside `box`, centred.
 QRectF containRect(QSizeF source, const QRectF &box)

@@ -1,5 +1,7 @@
 #include "presentation/board/game_effects/emoji_rain_effect.h"
 
+#include "presentation/board/game_effects/effect_painting.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -12,7 +14,6 @@ namespace kivoru {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kLargestDrop = 72;
 
 } // namespace

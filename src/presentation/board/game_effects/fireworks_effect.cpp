@@ -1,5 +1,6 @@
 #include "presentation/board/game_effects/fireworks_effect.h"
 
+#include "presentation/board/game_effects/effect_painting.h"
 #include "presentation/board/game_effects/confetti_effect.h"
 #include "presentation/board/game_effects/effect_curves.h"
 
@@ -13,7 +14,6 @@ namespace kivoru {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kLaunchTimes[FireworksModel::rocketCount] = {0,   0.15, 0.7, 1.1, 1.5,
                                                               1.9, 2.3,  2.9, 3.0, 3.1};
 constexpr int kFirstBig = 7;
@@ -21,11 +21,6 @@ constexpr int kFirstBig = 7;
 QColor randomColor(EffectRandom &random) {
     const auto &colors = effectPartyColors();
     return colors[static_cast<std::size_t>(random.below(static_cast<int>(colors.size())))];
-}
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
-    return color;
 }
 
 } // namespace

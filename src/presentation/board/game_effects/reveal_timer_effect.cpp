@@ -1,5 +1,6 @@
 #include "presentation/board/game_effects/reveal_timer_effect.h"
 
+#include "presentation/board/game_effects/effect_painting.h"
 #include "presentation/board/game_effects/round_close_button.h"
 #include "presentation/theme/app_fonts.h"
 #include "presentation/widgets/cubic_curve.h"
@@ -18,7 +19,6 @@ namespace kivoru {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kLargestWindow = 380;
 constexpr double kPictureMargin = 0.12;
 constexpr double kGapAboveNumber = 16;
@@ -31,12 +31,6 @@ const QColor kCover(0xB9, 0xC0, 0xC7);
 const QColor kProgress(0x7C, 0xB6, 0x7C);
 const QColor kRay(0xFF, 0xD9, 0x3D);
 const QColor kNumber(0x2D, 0x34, 0x36);
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
-    return color;
-}
 
 QFont numberFont()
 {
@@ -75,7 +69,7 @@ double RevealTimer::windowScale(double ms)
     const double r = reveal(ms);
     if (r <= 0)
         return 1;
-    return 1 + 0.12 * std::sin(kPi * CubicCurve::easeOut.transform(r));
+    return 1 + 0.12 * std::sin(std::numbers::pi * CubicCurve::easeOut.transform(r));
 }
 
 double RevealTimer::windowDiameter(QSizeF window)
@@ -214,7 +208,7 @@ void RevealTimerEffectView::paintWindow(QPainter &painter, double ms) const
     m_picture.paint(painter, box.adjusted(kPictureMargin * d, kPictureMargin * d, -kPictureMargin * d,
                                           -kPictureMargin * d));
     // The iris cover: the part of the turn still to come, from the clock hand clockwise.
-    const double remaining = (1 - b) * 2 * kPi;
+    const double remaining = (1 - b) * 2 * std::numbers::pi;
     if (remaining > 0.001) {
         const double radius = 0.75 * d;
         const QRectF disc(-radius, -radius, 2 * radius, 2 * radius);
@@ -249,7 +243,7 @@ void RevealTimerEffectView::paintWindow(QPainter &painter, double ms) const
         const double from = R + 4 + 0.25 * e * R;
         const double to = R + 4 + 0.45 * e * R;
         for (int i = 0; i < 12; ++i) {
-            const double angle = i * kPi / 6;
+            const double angle = i * std::numbers::pi / 6;
             painter.drawLine(QPointF(std::cos(angle) * from, std::sin(angle) * from),
                              QPointF(std::cos(angle) * to, std::sin(angle) * to));
         }

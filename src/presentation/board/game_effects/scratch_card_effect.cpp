@@ -1,5 +1,6 @@
 #include "presentation/board/game_effects/scratch_card_effect.h"
 
+#include "presentation/board/game_effects/effect_painting.h"
 #include "presentation/board/game_effects/round_close_button.h"
 #include "presentation/widgets/cubic_curve.h"
 
@@ -19,9 +20,8 @@ namespace kivoru {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kCornerRadius = 24;
-constexpr double kPictureMargin = 20;
+constexpr double kCardPictureMargin = 20;
 constexpr double kButtonGap = 20;
 constexpr double kLargestCard = 380;
 
@@ -39,12 +39,6 @@ void addStar(QPainterPath &path, QPointF c, double s)
     path.quadTo(c, QPointF(c.x() - s, c.y()));
     path.quadTo(c, QPointF(c.x(), c.y() - s));
     path.closeSubpath();
-}
-
-qreal screenPixelRatio()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? std::max<qreal>(1.0, screen->devicePixelRatio()) : 1.0;
 }
 
 } // namespace
@@ -158,7 +152,7 @@ ScratchCardEffectView::ScratchCardEffectView(EffectEnvironment environment, Tile
     auto *fade = new QGraphicsOpacityEffect(m_closeButton);
     fade->setOpacity(1.0);
     m_closeButton->setGraphicsEffect(fade);
-    const int pictureSide = static_cast<int>(kLargestCard - 2 * kPictureMargin);
+    const int pictureSide = static_cast<int>(kLargestCard - 2 * kCardPictureMargin);
     m_picture.request(this->environment(), m_tile, QSize(pictureSide, pictureSide), this, [this] { update(); });
     layoutChildren();
 }
@@ -322,7 +316,7 @@ void ScratchCardEffectView::paintEvent(QPaintEvent *)
     corners.addRoundedRect(card, kCornerRadius, kCornerRadius);
     painter.setClipPath(corners);
     painter.fillRect(card, Qt::white);
-    m_picture.paint(painter, card.adjusted(kPictureMargin, kPictureMargin, -kPictureMargin, -kPictureMargin));
+    m_picture.paint(painter, card.adjusted(kCardPictureMargin, kCardPictureMargin, -kCardPictureMargin, -kCardPictureMargin));
 
     const double cover = ScratchCard::coverOpacity(v, revealed);
     if (cover > 0 && !m_cover.isNull()) {
