@@ -17,11 +17,13 @@ if(KIVORU_TSAN)
   target_link_options(kivoru_compile_settings INTERFACE -fsanitize=thread)
 endif()
 
-# Adds a static library for one layer from every source file below its folder.
-function(kivoru_layer_library name folder)
+# Adds a static library for one layer from every source file below its folder; level names the
+# precompiled headers it may see (see BuildSpeed.cmake).
+function(kivoru_layer_library name folder level)
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
     "${folder}/*.cpp" "${folder}/*.h")
   add_library(${name} STATIC ${_sources})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC kivoru_compile_settings)
+  kivoru_build_speed(${name} ${level})
 endfunction()

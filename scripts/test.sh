@@ -1,10 +1,43 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test: the whole suite in the
 # normal build, then the core, domain, platform and data tests under AddressSanitizer and UBSan,
-# then the core and data tests under ThreadSanitizer.
+# then the core and data tests under ThreadSanitizer. Each phase's time is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+phase_names=()
+phase_seconds=()
+phase_start=$SECONDS
+# Records the time since the previous phase ended under the given name.
+end_phase() {
+  phase_names+=("$1")
+  phase_seconds+=($((SECONDS - phase_start)))
+  phase_start=$SECONDS
+}
+print_phases() {
+  local status=$?
+  echo
+  echo "Phase times (seconds) on $(nproc) cores:"
+  local i total=0
+  for i in "${!phase_names[@]}"; do
+    printf '  %-22s %5d\n' "${phase_names[$i]}" "${phase_seconds[$i]}"
+    total=$((total + phase_seconds[i]))
+  done
+  printf '  %-22s %5d\n' "total" "$total"
+  # The three CTest runs' counts on one closing line.
+  if [ -s "$ctest_summaries" ]; then
+    awk '/tests passed, [0-9]+ tests? failed out of/ {
+           for (i = 1; i <= NF; i++) if ($i == "out") total += $(i + 2); failed += $4 }
+         END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$ctest_summaries"
+  fi
+  rm -f "$ctest_summaries"
+  return $status
+}
+ctest_summaries=$(mktemp)
+trap print_phases EXIT
+
 bash scripts/install-deps.sh
+end_phase "install"
 
 jobs=$(nproc)
 
@@ -16,20 +49,27 @@ test_targets() {
 export QT_QPA_PLATFORM=offscreen
 
 cmake --preset default
+end_phase "default configure"
 cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs"
+end_phase "default build"
+ctest --preset default -j "$jobs" | tee -a "$ctest_summaries"
+end_phase "default tests"
 
 if [ "${KIVORU_SKIP_SANITIZE:-0}" != "1" ]; then
   cmake --preset asan
   # Only the executables whose tests run under the sanitizers.
   targets=$(test_targets sanitize)
   cmake --build --preset asan -j "$jobs" --target $targets
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs"
+  end_phase "asan build"
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs" | tee -a "$ctest_summaries"
+  end_phase "asan tests"
 
   cmake --preset tsan
   cmake --build --preset tsan -j "$jobs" --target $(test_targets threads)
+  end_phase "tsan build"
   # The suppressions cover Qt's own synchronisation, which is not instrumented (see the file).
   # ThreadSanitizer needs the address layout it was built for: without address randomisation.
   TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
-    setarch "$(uname -m)" -R ctest --preset tsan -j "$jobs"
+    setarch "$(uname -m)" -R ctest --preset tsan -j "$jobs" | tee -a "$ctest_summaries"
+  end_phase "tsan tests"
 fi

@@ -1,0 +1,70 @@
+# What keeps a cold build of the whole tree (three times: normal, AddressSanitizer,
+# ThreadSanitizer) inside the test command's time budget on a two-core machine.
+#
+# A typical source file here is about 200,000 preprocessed lines, most of them the standard
+# library, Qt and nlohmann-json, so parsing those headers again in every file was half the build.
+# Each target precompiles the third-party headers its layer may see, and sources are compiled in
+# unity batches, so the templates they share are instantiated once per batch instead of once
+# per file.
+
+option(KIVORU_PCH "Precompile the standard, Qt, QCoro, JSON and test-framework headers" ON)
+option(KIVORU_UNITY "Compile sources in unity batches" ON)
+set(KIVORU_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+
+# mold, else lld: linking the large test executables with GNU ld took most of a rebuild.
+find_program(KIVORU_MOLD mold)
+find_program(KIVORU_LLD ld.lld)
+if(KIVORU_MOLD)
+  add_link_options(-fuse-ld=mold)
+elseif(KIVORU_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+set(_kivoru_pch_std
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <exception> <functional> <map>
+  <memory> <mutex> <optional> <set> <stdexcept> <string> <string_view> <utility> <variant>
+  <vector>)
+set(_kivoru_pch_core
+  <QByteArray> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QHash> <QObject> <QPointer>
+  <QSet> <QString> <QStringList> <QTimer> <QUrl> <nlohmann/json.hpp>)
+set(_kivoru_pch_coro <QCoro/QCoroTask> <QCoro/QCoroFuture> <QFuture>)
+set(_kivoru_pch_widgets
+  <QApplication> <QColor> <QEvent> <QImage> <QLabel> <QMouseEvent> <QPainter> <QPainterPath>
+  <QPushButton> <QVBoxLayout> <QWidget>)
+set(_kivoru_pch_tests <QTemporaryDir> <QTest> <gmock/gmock.h> <gtest/gtest.h>)
+
+# Gives a target its precompiled header and its unity batches. The levels add headers in the
+# order the layers may see them: core (standard library, Qt Core, JSON), coro (QCoro), widgets
+# (Qt Widgets and Gui), tests (QtTest, GoogleTest); none gives unity batches only.
+function(kivoru_build_speed target level)
+  if(KIVORU_UNITY)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KIVORU_UNITY_BATCH_SIZE})
+    # Inside a batch every source counts as an included file, so GCC would warn about each
+    # coroutine frame that holds a type of the file's anonymous namespace.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(NOT KIVORU_PCH)
+    return()
+  endif()
+  set(_headers ${_kivoru_pch_std})
+  if(level STREQUAL "none")
+    # A target of a batch or two: a precompiled header would cost more than it saves.
+    return()
+  elseif(level STREQUAL "std")
+  elseif(level STREQUAL "core")
+    list(APPEND _headers ${_kivoru_pch_core})
+  elseif(level STREQUAL "coro")
+    list(APPEND _headers ${_kivoru_pch_core} ${_kivoru_pch_coro})
+  elseif(level STREQUAL "widgets")
+    list(APPEND _headers ${_kivoru_pch_core} ${_kivoru_pch_coro} ${_kivoru_pch_widgets})
+  elseif(level STREQUAL "tests")
+    list(APPEND _headers ${_kivoru_pch_core} ${_kivoru_pch_coro} ${_kivoru_pch_tests})
+  elseif(level STREQUAL "widget_tests")
+    list(APPEND _headers ${_kivoru_pch_core} ${_kivoru_pch_coro} ${_kivoru_pch_widgets}
+      ${_kivoru_pch_tests})
+  else()
+    message(FATAL_ERROR "kivoru_build_speed: unknown level ${level}")
+  endif()
+  target_precompile_headers(${target} PRIVATE ${_headers})
+endfunction()
