@@ -207,7 +207,8 @@ public:
         m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (m_epoll < 0 || m_wake < 0 || m_stopFd < 0) {
             closeHandles();
-            throw std::runtime_error(std::string("cannot set up the connection gate: ") + std::strerror(errno));
+            throw std::runtime_error(std::string("cannot set up the connection gate: ") +
+                                     std::strerror(errno));
         }
         epoll_event event{};
         event.events = EPOLLIN;
@@ -326,15 +327,16 @@ private:
                 const std::string &extraHeaders = {})
     {
         const std::string body = "{\"detail\":\"" + detail + "\"}";
-        const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason +
-                                   "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                   std::to_string(body.size()) + "\r\nConnection: close\r\n" + extraHeaders +
-                                   "\r\n" + body;
+        const std::string answer =
+            "HTTP/1.1 " + std::to_string(status) + " " + reason +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
         [[maybe_unused]] auto sent = ::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         ::shutdown(c.fd, SHUT_WR);
         startDraining(c);
         if (m_note) {
-            m_note("Refused a request from " + c.address + ": " + std::to_string(status) + " (" + detail + ")");
+            m_note("Refused a request from " + c.address + ": " + std::to_string(status) + " (" + detail +
+                   ")");
         }
     }
 
@@ -380,7 +382,8 @@ private:
             c.scanned = view.size();
             if (view.size() > m_limits.maxHeaderBytes) {
                 refuse(c, 431, "Request Header Fields Too Large",
-                       "The request head is larger than " + std::to_string(m_limits.maxHeaderBytes) + " bytes");
+                       "The request head is larger than " + std::to_string(m_limits.maxHeaderBytes) +
+                           " bytes");
                 return Progress::refused;
             }
             return Progress::more;
@@ -394,12 +397,13 @@ private:
         while (lineStart != std::string_view::npos) {
             lineStart += 2;
             const auto lineEnd = head.find("\r\n", lineStart);
-            const std::string_view line =
-                head.substr(lineStart, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - lineStart);
+            const std::string_view line = head.substr(
+                lineStart, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - lineStart);
             lineStart = lineEnd;
             if (++lines > m_limits.maxHeaderCount) {
                 refuse(c, 431, "Request Header Fields Too Large",
-                       "The request has more than " + std::to_string(m_limits.maxHeaderCount) + " header lines");
+                       "The request has more than " + std::to_string(m_limits.maxHeaderCount) +
+                           " header lines");
                 return Progress::refused;
             }
             const auto colon = line.find(':');
@@ -410,8 +414,9 @@ private:
             const std::string_view value = trim(line.substr(colon + 1));
             if (name == "content-length") {
                 std::uint64_t parsed = 0;
-                const bool digits = !value.empty() && value.size() <= 18 &&
-                                    std::all_of(value.begin(), value.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+                const bool digits =
+                    !value.empty() && value.size() <= 18 &&
+                    std::all_of(value.begin(), value.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
                 if (digits) {
                     parsed = std::stoull(std::string(value));
                 }

@@ -3,6 +3,7 @@
 #include "api.h"
 #include "connection_gate.h"
 #include "crypto.h"
+#include "email_address.h"
 #include "http_util.h"
 #include "server_log.h"
 #include "stop_signal.h"
@@ -148,7 +149,8 @@ void Server::Impl::configure(httplib::Server &http)
         }
         m_api->handle(req, res);
     };
-    const auto bodyRefusal = [this](const httplib::Request &req) -> std::optional<std::pair<int, std::string>> {
+    const auto bodyRefusal =
+        [this](const httplib::Request &req) -> std::optional<std::pair<int, std::string>> {
         if (req.has_header("Transfer-Encoding")) {
             return std::pair{411, std::string("A request body needs a Content-Length")};
         }
@@ -157,12 +159,13 @@ void Server::Impl::configure(httplib::Server &http)
             std::transform(encoding.begin(), encoding.end(), encoding.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             if (encoding != "identity") {
-                return std::pair{415, std::string("Request bodies are accepted without a content encoding only")};
+                return std::pair{415,
+                                 std::string("Request bodies are accepted without a content encoding only")};
             }
         }
         if (req.get_header_value<std::uint64_t>("Content-Length") > m_options.maxBodyBytes) {
-            return std::pair{413, "The request body is larger than " + std::to_string(m_options.maxBodyBytes) +
-                                      " bytes"};
+            return std::pair{413, "The request body is larger than " +
+                                      std::to_string(m_options.maxBodyBytes) + " bytes"};
         }
         return std::nullopt;
     };
@@ -255,8 +258,8 @@ int Server::Impl::start()
             return base;
         }();
         m_stopSignal.reset();
-        m_http = std::make_unique<GatedHttpServer>(
-            m_options.connections, m_options.maxBodyBytes, [this](const std::string &line) { m_log->note(line); });
+        m_http = std::make_unique<GatedHttpServer>(m_options.connections, m_options.maxBodyBytes,
+                                                   [this](const std::string &line) { m_log->note(line); });
         configure(*m_http);
         int bound = -1;
         if (m_options.port == 0) {
