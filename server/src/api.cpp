@@ -249,9 +249,15 @@ std::string Api::issueAccessToken(const UserRecord &user, const std::string &ses
     return signAccessToken(claims, m_key);
 }
 
+std::int64_t Api::staleSessionsBeforeMs() const
+{
+    // A session not renewed for this long has no token left that could renew it.
+    return nowMs() - msOf(m_options.refreshLifetime) - msOf(m_options.refreshGrace);
+}
+
 std::string Api::startSession(const UserRecord &user)
 {
-    const auto session = m_store.createSession(user.id, nowMs(), nowMs() - msOf(m_options.refreshLifetime));
+    const auto session = m_store.createSession(user.id, nowMs(), staleSessionsBeforeMs());
     return issueAccessToken(user, session.id, session.generation);
 }
 
@@ -470,8 +476,7 @@ void Api::refresh(const httplib::Request &req, httplib::Response &res)
         return;
     }
     const bool legacy = claims->sessionId.empty();
-    const std::int64_t lastUse = claims->expiresAt + (legacy ? m_options.refreshGrace.count() : 0);
-    if (nowSeconds() > lastUse) {
+    if (nowSeconds() > claims->expiresAt + m_options.refreshGrace.count()) {
         refuse(res, 401, tokenExpired);
         return;
     }
@@ -488,9 +493,9 @@ void Api::refresh(const httplib::Request &req, httplib::Response &res)
     const std::vector<unsigned char> legacyDigest =
         legacy ? tokenDigest(*token) : std::vector<unsigned char>();
     const auto session =
-        legacy ? std::optional(m_store.createSession(
-                     user->id, nowMs(), nowMs() - msOf(m_options.refreshLifetime), &legacyDigest))
-               : m_store.session(claims->sessionId);
+        legacy
+            ? std::optional(m_store.createSession(user->id, nowMs(), staleSessionsBeforeMs(), &legacyDigest))
+            : m_store.session(claims->sessionId);
     if (!session || session->userId != user->id) {
         refuse(res, 401, notAuthenticated);
         return;
@@ -525,8 +530,7 @@ void Api::logout(const httplib::Request &req, httplib::Response &res)
     }
     if (claims->sessionId.empty()) {
         const std::vector<unsigned char> digest = tokenDigest(*token);
-        const auto session = m_store.createSession(claims->userId, nowMs(),
-                                                   nowMs() - msOf(m_options.refreshLifetime), &digest);
+        const auto session = m_store.createSession(claims->userId, nowMs(), staleSessionsBeforeMs(), &digest);
         m_store.revokeSession(session.id, nowMs());
     } else {
         m_store.revokeSession(claims->sessionId, nowMs());

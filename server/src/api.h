@@ -47,6 +47,7 @@ private:
     std::int64_t nowMs() const;
     std::string issueAccessToken(const UserRecord &user, const std::string &sessionId,
                                  std::int64_t generation) const;
+    std::int64_t staleSessionsBeforeMs() const;
     // A new session of the account and its first token.
     std::string startSession(const UserRecord &user);
     // The account of the request's bearer token; answers 401 (or 403) and gives nothing else.

@@ -90,6 +90,21 @@ TEST(ServerExhaustion, EncodedBodiesAreRefusedUninflated)
     EXPECT_EQ(harness.userCount(), 1);
 }
 
+TEST(ServerExhaustion, BodyAfterContinueIsRead)
+{
+    ServerHarness harness;
+    const std::string body = R"({"email": "patient@example.com", "password": "secret1"})";
+    RawConnection connection(harness.server().port());
+    ASSERT_TRUE(connection.send(registerHead + "Expect: 100-continue\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n"));
+    EXPECT_EQ(connection.statusLine(5s), "HTTP/1.1 100 Continue");
+    ASSERT_TRUE(connection.send(body));
+    for (int attempt = 0; attempt < 500 && harness.userCount() == 0; ++attempt) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(harness.userCount(), 1);
+}
+
 TEST(ServerExhaustion, OversizedLengthIsRefusedWithoutReadingTheBody)
 {
     ServerHarness harness;

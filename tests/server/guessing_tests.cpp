@@ -241,7 +241,7 @@ TEST(ServerResetLinks, FloodMakesFewLinksAndOnlyTheNewestWorks)
 TEST(ServerHashing, ConcurrentSignInsHashInTurnWithBoundedMemory)
 {
     ServerHarness harness([](ServerOptions &options) {
-        options.passwordHashMemoryBytes = 8u << 20;
+        options.passwordHashMemoryBytes = 4u << 20;
         options.passwordHashingSlots = 2;
         options.guessing.signInPerAddress = {1000, std::chrono::milliseconds(1)};
         options.guessing.signInPerAccount = {1000, std::chrono::milliseconds(1)};
@@ -268,8 +268,8 @@ TEST(ServerHashing, ConcurrentSignInsHashInTurnWithBoundedMemory)
         thread.join();
     }
     EXPECT_EQ(signedIn.load(), clients * perClient);
-    // One hash per worker thread at once would take 32 x 8 MiB.
-    EXPECT_LT(memory.growthMiB(), 100);
+    // One hash per worker thread at once would take 32 x 4 MiB.
+    EXPECT_LT(memory.growthMiB(), 64);
 }
 
 } // namespace

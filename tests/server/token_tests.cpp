@@ -76,18 +76,19 @@ TEST_F(ServerTokens, SpentTokenIsAcceptedOnlyWithinTheGraceThenEndsTheSession)
 
 TEST_F(ServerTokens, RefreshEndsAtExpiryAndAtTheSessionLifetime)
 {
-    harness.clock().advance(harness.options().refreshLifetime);
+    const auto lastChance = harness.options().refreshLifetime + harness.options().refreshGrace;
+    harness.clock().advance(lastChance);
     const std::string renewed =
         harness.post("/auth/refresh", "", "application/json", token).json["access_token"];
-    ASSERT_FALSE(renewed.empty()) << "refreshable up to its expiry second";
-    harness.clock().advance(harness.options().refreshLifetime + seconds(1));
+    ASSERT_FALSE(renewed.empty()) << "refreshable up to the end of the grace after its expiry";
+    harness.clock().advance(lastChance + seconds(1));
     const auto tooLate = harness.post("/auth/refresh", "", "application/json", renewed);
     EXPECT_EQ(tooLate.status, 401);
     EXPECT_EQ(tooLate.detail(), "Token expired");
 
     // Renewed in time again and again, a session still ends at its lifetime.
     std::string current = harness.login("fay@example.com", "secret1");
-    const auto step = harness.options().refreshLifetime - seconds(1);
+    const auto step = lastChance;
     int status = 200;
     int renewals = 0;
     for (auto lived = seconds(0); status == 200 && renewals < 100; lived += step, ++renewals) {

@@ -59,15 +59,15 @@ struct ServerOptions {
     ConnectionLimits connections;
     GuessingLimits guessing;
     // A token serves ordinary calls this long after it was issued; after that the client renews
-    // it through /auth/refresh, which accepts it until its "exp" and only once.
+    // it through /auth/refresh, which accepts it once, until refreshGrace after its "exp".
     std::chrono::seconds accessTokenLifetime{3600};
-    std::chrono::seconds refreshLifetime{60 * 24 * 3600};  // "exp" - "iat"
+    std::chrono::seconds refreshLifetime{
+        60 * 24 * 3600}; // "exp" - "iat"; the client drops a stored session after "exp"
     std::chrono::seconds sessionLifetime{180 * 24 * 3600}; // renewals end this long after the sign-in
     // The token a refresh replaced may be presented again this long (two refreshes of one device
     // at once); later, its use ends the whole session as stolen.
     std::chrono::seconds refreshReuseGrace{60};
-    std::chrono::seconds refreshGrace{
-        30 * 24 * 3600}; // tokens issued before sessions existed: refreshable this long after expiry
+    std::chrono::seconds refreshGrace{30 * 24 * 3600}; // for a client that is running when "exp" passes
     std::chrono::seconds exchangeTokenLifetime{60};
     bool fastPasswordHashing = false;                           // tests: Argon2id with the minimum limits
     std::size_t passwordHashMemoryBytes = 0;                    // new hashes; 0: 64 MiB (fast: the minimum)
