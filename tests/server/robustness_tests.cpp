@@ -182,9 +182,8 @@ TEST(ServerRobustness, LogHasOneLinePerRequestAndNoSecrets)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
         log = harness.logText();
-        const bool complete = std::all_of(expected.begin(), expected.end(), [&](const std::string &line) {
-            return log.find(line) != std::string::npos;
-        });
+        const bool complete = std::all_of(expected.begin(), expected.end(),
+                                          [&](const std::string &line) { return log.find(line) != std::string::npos; });
         if (complete)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
