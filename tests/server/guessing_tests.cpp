@@ -226,9 +226,7 @@ TEST(ServerResetLinks, FloodMakesFewLinksAndOnlyTheNewestWorks)
         accepted +=
             harness.postJson("/auth/forgot-password", Json{{"email", "cal@example.com"}}).status == 202;
     }
-    std::cout.rdbuf(previous);
     EXPECT_EQ(accepted, harness.options().guessing.resetPerAccount.burst);
-    EXPECT_EQ(standardOutput.str().find("token="), std::string::npos) << "links go only to the log file";
 
     const auto links = harness.logLinks("/auth/reset-password");
     ASSERT_EQ(links.size(), static_cast<std::size_t>(accepted));
@@ -236,6 +234,11 @@ TEST(ServerResetLinks, FloodMakesFewLinksAndOnlyTheNewestWorks)
         SCOPED_TRACE("link " + std::to_string(i));
         EXPECT_EQ(harness.get(apiPathOf(links[i])).status, i + 1 == links.size() ? 200 : 400);
     }
+    harness.server().stop(); // no server thread writes to standard output any more
+    std::cout.rdbuf(previous);
+    EXPECT_EQ(standardOutput.str().find("token="), std::string::npos) << "links go only to the log file";
+    EXPECT_NE(standardOutput.str().find("POST /api/auth/forgot-password 202"), std::string::npos)
+        << "the rest of the log still goes there";
 }
 
 TEST(ServerHashing, ConcurrentSignInsHashInTurnWithBoundedMemory)
@@ -269,7 +272,12 @@ TEST(ServerHashing, ConcurrentSignInsHashInTurnWithBoundedMemory)
     }
     EXPECT_EQ(signedIn.load(), clients * perClient);
     // One hash per worker thread at once would take 32 x 4 MiB.
-    EXPECT_LT(memory.growthMiB(), 64);
+#if defined(__SANITIZE_THREAD__)
+    constexpr std::int64_t boundMiB = 256; // the sanitizer's shadow of every touched page counts too
+#else
+    constexpr std::int64_t boundMiB = 64;
+#endif
+    EXPECT_LT(memory.growthMiB(), boundMiB);
 }
 
 } // namespace
