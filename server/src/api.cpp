@@ -20,6 +20,19 @@ const char *const notAuthenticated = "Not authenticated";
 const char *const tokenExpired = "Token expired";
 const char *const incorrectCredentials = "Incorrect email or password";
 const char *const emailNotVerified = "Email not verified";
+const char *const tryLater = "Too many attempts; try again later";
+
+std::int64_t msOf(std::chrono::seconds duration)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+}
+
+void answerTooMany(httplib::Response &res, std::chrono::milliseconds wait, const char *detail)
+{
+    const auto seconds = std::max<std::int64_t>(1, (wait.count() + 999) / 1000);
+    res.set_header("Retry-After", std::to_string(seconds));
+    answerDetail(res, 429, detail);
+}
 
 std::vector<std::string> splitPath(std::string_view path)
 {
@@ -59,22 +72,6 @@ void checkPassword(const std::string &password, const char *field, ValidationErr
     }
 }
 
-bool isValidEmail(const std::string &email)
-{
-    if (email.size() > 254) {
-        return false;
-    }
-    const auto at = email.find('@');
-    if (at == std::string::npos || at == 0 || at + 1 == email.size() ||
-        email.find('@', at + 1) != std::string::npos) {
-        return false;
-    }
-    return std::none_of(email.begin(), email.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte <= 0x20 || byte == 0x7f;
-    });
-}
-
 void refuse(httplib::Response &res, int status, const char *detail)
 {
     answerDetail(res, status, detail);
@@ -94,7 +91,7 @@ void noStore(httplib::Response &res)
 Api::Api(const ServerOptions &options, Store &store, const SigningKey &key, ServerLog &log,
          StopSignal &stopSignal, std::string linkBase)
     : m_options(options), m_store(store), m_key(key), m_log(log), m_stopSignal(stopSignal),
-      m_linkBase(std::move(linkBase))
+      m_linkBase(std::move(linkBase)), m_hashing(options.passwordHashingSlots)
 {
     for (const auto &email : options.adminEmails) {
         m_adminEmails.push_back(normaliseEmail(email));
@@ -104,6 +101,7 @@ Api::Api(const ServerOptions &options, Store &store, const SigningKey &key, Serv
     route("POST", "/auth/register", &Api::registerAccount);
     route("GET", "/auth/verify", &Api::verifyEmail);
     route("POST", "/auth/refresh", &Api::refresh);
+    route("POST", "/auth/logout", &Api::logout);
     route("POST", "/auth/forgot-password", &Api::forgotPassword);
     route("GET", "/auth/reset-password", &Api::resetPasswordPage);
     route("POST", "/auth/reset-password", &Api::resetPassword);
@@ -234,16 +232,33 @@ std::int64_t Api::nowMs() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(now().time_since_epoch()).count();
 }
 
-std::string Api::issueAccessToken(const UserRecord &user) const
+std::string Api::issueAccessToken(const UserRecord &user, const std::string &sessionId,
+                                  std::int64_t generation) const
 {
     AccessClaims claims;
     claims.userId = user.id;
     claims.email = user.email;
     claims.role = user.role;
     claims.issuedAt = nowSeconds();
-    claims.expiresAt = claims.issuedAt + m_options.accessTokenLifetime.count();
+    // "exp" is what the client reads to keep or drop a stored session, so it is the end of
+    // the token's use for a refresh; ordinary calls end accessTokenLifetime after "iat".
+    claims.expiresAt = claims.issuedAt + m_options.refreshLifetime.count();
     claims.version = user.tokenVersion;
+    claims.sessionId = sessionId;
+    claims.generation = generation;
     return signAccessToken(claims, m_key);
+}
+
+std::int64_t Api::staleSessionsBeforeMs() const
+{
+    // A session not renewed for this long has no token left that could renew it.
+    return nowMs() - msOf(m_options.refreshLifetime) - msOf(m_options.refreshGrace);
+}
+
+std::string Api::startSession(const UserRecord &user)
+{
+    const auto session = m_store.createSession(user.id, nowMs(), staleSessionsBeforeMs());
+    return issueAccessToken(user, session.id, session.generation);
 }
 
 bool Api::mayNotSignIn(const UserRecord &user) const
@@ -259,7 +274,8 @@ std::optional<UserRecord> Api::authenticate(const httplib::Request &req, httplib
         refuse(res, 401, notAuthenticated);
         return std::nullopt;
     }
-    if (nowSeconds() > claims->expiresAt) {
+    if (nowSeconds() > claims->expiresAt ||
+        nowSeconds() > claims->issuedAt + m_options.accessTokenLifetime.count()) {
         refuse(res, 401, tokenExpired);
         return std::nullopt;
     }
@@ -268,11 +284,70 @@ std::optional<UserRecord> Api::authenticate(const httplib::Request &req, httplib
         refuse(res, 401, notAuthenticated);
         return std::nullopt;
     }
+    const auto session = claims->sessionId.empty() ? m_store.sessionOfLegacyToken(tokenDigest(*token))
+                                                   : m_store.session(claims->sessionId);
+    const bool ended = session ? session->revoked || session->userId != user->id : !claims->sessionId.empty();
+    if (ended) {
+        refuse(res, 401, notAuthenticated);
+        return std::nullopt;
+    }
     if (mayNotSignIn(*user)) {
         refuse(res, 403, emailNotVerified);
         return std::nullopt;
     }
     return user;
+}
+
+bool Api::tooMany(httplib::Response &res, const char *what, const std::string &who, const RateLimit &limit)
+{
+    const auto wait = m_limiter.take(std::string(what) + "|" + who, limit, now());
+    if (!wait) {
+        return false;
+    }
+    answerTooMany(res, *wait, tryLater);
+    return true;
+}
+
+bool Api::mustWait(httplib::Response &res, const UserRecord &user)
+{
+    const auto wait = signInWait(m_options.guessing, user.failedSignIns, user.lastFailedSignInMs, nowMs());
+    if (wait.untilReset) {
+        answerDetail(res, 429, "Too many failed sign-ins; reset the password to sign in again");
+        return true;
+    }
+    if (wait.wait.count() > 0) {
+        answerTooMany(res, wait.wait, tryLater);
+        return true;
+    }
+    return false;
+}
+
+bool Api::passwordMatches(const UserRecord &user, const std::string &password)
+{
+    const bool matches = m_hashing.run([&] { return verifyPassword(user.passwordHash, password); });
+    if (matches) {
+        if (user.failedSignIns != 0) {
+            m_store.clearFailedSignIns(user.id);
+        }
+        return true;
+    }
+    const int failures = m_store.recordFailedSignIn(user.id, nowMs());
+    if (startsLockout(m_options.guessing, failures)) {
+        m_log.note("Sign-in of " + logSafe(user.email) + " locked for " +
+                   std::to_string(m_options.guessing.lockoutDuration.count()) + " s after " +
+                   std::to_string(failures) + " failed attempts in a row");
+    } else if (failures == m_options.guessing.maximumFailures) {
+        m_log.note("Sign-in of " + logSafe(user.email) + " refused until a password reset after " +
+                   std::to_string(failures) + " failed attempts in a row");
+    }
+    return false;
+}
+
+std::string Api::newPasswordHash(const std::string &password)
+{
+    return m_hashing.run([&] {
+        return hashPassword(password, m_options.fastPasswordHashing, m_options.passwordHashMemoryBytes);
+    });
 }
 
 std::string Api::roleFor(const std::string &email) const
@@ -299,12 +374,21 @@ void Api::login(const httplib::Request &req, httplib::Response &res)
         errors.answer(res);
         return;
     }
-    const auto user = m_store.userByEmail(normaliseEmail(fields.at("username")));
+    const auto &limits = m_options.guessing;
+    const std::string email = normaliseEmail(fields.at("username"));
+    if (tooMany(res, "sign-in", req.remote_addr, limits.signInPerAddress) ||
+        tooMany(res, "sign-in-account", email, limits.signInPerAccount)) {
+        return;
+    }
+    const auto user = m_store.userByEmail(email);
     if (!user) {
         refuse(res, 404, "No account found for this email");
         return;
     }
-    if (!verifyPassword(user->passwordHash, fields.at("password"))) {
+    if (mustWait(res, *user)) {
+        return;
+    }
+    if (!passwordMatches(*user, fields.at("password"))) {
         refuse(res, 401, incorrectCredentials);
         return;
     }
@@ -313,7 +397,7 @@ void Api::login(const httplib::Request &req, httplib::Response &res)
         return;
     }
     m_store.recordLogin(user->id, nowSeconds());
-    answerJson(res, 200, Json{{"access_token", issueAccessToken(*user)}, {"token_type", "bearer"}});
+    answerJson(res, 200, Json{{"access_token", startSession(*user)}, {"token_type", "bearer"}});
 }
 
 void Api::registerAccount(const httplib::Request &req, httplib::Response &res)
@@ -336,11 +420,15 @@ void Api::registerAccount(const httplib::Request &req, httplib::Response &res)
         errors.answer(res);
         return;
     }
+    if (tooMany(res, "sign-up", req.remote_addr, m_options.guessing.signUpPerAddress) ||
+        tooMany(res, "sign-up-account", email, m_options.guessing.signUpPerAccount)) {
+        return;
+    }
     if (m_store.userByEmail(email)) {
         refuse(res, 400, "Email already registered");
         return;
     }
-    const std::string hash = hashPassword(*password, m_options.fastPasswordHashing);
+    const std::string hash = newPasswordHash(*password);
     const auto user =
         m_store.createUser(email, hash, roleFor(email), !m_options.requireEmailVerification, nowSeconds());
     if (!user) {
@@ -351,9 +439,9 @@ void Api::registerAccount(const httplib::Request &req, httplib::Response &res)
         const std::string token = newRandomToken();
         m_store.addOneTimeToken(tokenDigest(token), user->id, OneTimePurpose::verifyEmail,
                                 nowMs() + verificationLinkLifetimeMs, nowMs());
-        m_log.note("E-mail verification link for " + logSafe(email) +
-                   " (this server sends no e-mail, so the link is written here; open it to verify): " +
-                   link("/auth/verify", token));
+        m_log.ownerOnly("E-mail verification link for " + logSafe(email) +
+                        " (this server sends no e-mail, so the link is written here; open it to verify): " +
+                        link("/auth/verify", token));
     }
     m_log.note("Account registered: " + logSafe(email));
     answerJson(res, 201, Json{{"id", user->id}, {"email", user->email}});
@@ -375,12 +463,19 @@ void Api::verifyEmail(const httplib::Request &req, httplib::Response &res)
 
 void Api::refresh(const httplib::Request &req, httplib::Response &res)
 {
+    if (tooMany(res, "refresh", req.remote_addr, m_options.guessing.refreshPerAddress)) {
+        return;
+    }
     const auto token = bearerToken(req);
     const auto claims = token ? readAccessToken(*token, m_key) : std::nullopt;
     if (!claims) {
         refuse(res, 401, notAuthenticated);
         return;
     }
+    if (tooMany(res, "refresh-account", claims->userId, m_options.guessing.refreshPerAccount)) {
+        return;
+    }
+    const bool legacy = claims->sessionId.empty();
     if (nowSeconds() > claims->expiresAt + m_options.refreshGrace.count()) {
         refuse(res, 401, tokenExpired);
         return;
@@ -394,7 +489,53 @@ void Api::refresh(const httplib::Request &req, httplib::Response &res)
         refuse(res, 403, emailNotVerified);
         return;
     }
-    answerJson(res, 200, Json{{"access_token", issueAccessToken(*user)}, {"token_type", "bearer"}});
+    // A token from before sessions existed becomes generation 0 of a session of its own.
+    const std::vector<unsigned char> legacyDigest =
+        legacy ? tokenDigest(*token) : std::vector<unsigned char>();
+    const auto session =
+        legacy
+            ? std::optional(m_store.createSession(user->id, nowMs(), staleSessionsBeforeMs(), &legacyDigest))
+            : m_store.session(claims->sessionId);
+    if (!session || session->userId != user->id) {
+        refuse(res, 401, notAuthenticated);
+        return;
+    }
+    if (nowMs() - session->createdAtMs > msOf(m_options.sessionLifetime)) {
+        refuse(res, 401, tokenExpired);
+        return;
+    }
+    const auto [outcome, generation] = m_store.renewSession(session->id, legacy ? 0 : claims->generation,
+                                                            nowMs(), msOf(m_options.refreshReuseGrace));
+    if (outcome == Renewal::reused) {
+        m_log.note("A spent token of " + logSafe(user->email) +
+                   " was presented again: its session is revoked");
+    }
+    if (outcome != Renewal::renewed && outcome != Renewal::replayed) {
+        refuse(res, 401, notAuthenticated);
+        return;
+    }
+    answerJson(
+        res, 200,
+        Json{{"access_token", issueAccessToken(*user, session->id, generation)}, {"token_type", "bearer"}});
+}
+
+void Api::logout(const httplib::Request &req, httplib::Response &res)
+{
+    // The session ends even when its token is past its time for ordinary calls.
+    const auto token = bearerToken(req);
+    const auto claims = token ? readAccessToken(*token, m_key) : std::nullopt;
+    if (!claims) {
+        refuse(res, 401, notAuthenticated);
+        return;
+    }
+    if (claims->sessionId.empty()) {
+        const std::vector<unsigned char> digest = tokenDigest(*token);
+        const auto session = m_store.createSession(claims->userId, nowMs(), staleSessionsBeforeMs(), &digest);
+        m_store.revokeSession(session.id, nowMs());
+    } else {
+        m_store.revokeSession(claims->sessionId, nowMs());
+    }
+    res.status = 204;
 }
 
 void Api::forgotPassword(const httplib::Request &req, httplib::Response &res)
@@ -410,14 +551,19 @@ void Api::forgotPassword(const httplib::Request &req, httplib::Response &res)
         return;
     }
     const std::string email = normaliseEmail(*emailField);
+    // Limited alike whether the account exists or not, so a 429 tells nothing.
+    if (tooMany(res, "reset", req.remote_addr, m_options.guessing.resetPerAddress) ||
+        tooMany(res, "reset-account", email, m_options.guessing.resetPerAccount)) {
+        return;
+    }
     if (const auto user = m_store.userByEmail(email)) {
         const std::string token = newRandomToken();
         m_store.addOneTimeToken(tokenDigest(token), user->id, OneTimePurpose::resetPassword,
                                 nowMs() + resetLinkLifetimeMs, nowMs());
-        m_log.note("Password-reset link for " + logSafe(email) +
-                   " (this server sends no e-mail, so the link is written here; valid for one hour, "
-                   "once): " +
-                   link("/auth/reset-password", token));
+        m_log.ownerOnly("Password-reset link for " + logSafe(email) +
+                        " (this server sends no e-mail, so the link is written here; valid for one hour, "
+                        "once, and only until a newer one): " +
+                        link("/auth/reset-password", token));
     }
     answerDetail(res, 202, "If an account exists for this address, a password-reset link has been sent.");
 }
@@ -495,7 +641,7 @@ void Api::resetPassword(const httplib::Request &req, httplib::Response &res)
         refuseWith(400, invalidLink, invalidLink);
         return;
     }
-    const std::string hash = hashPassword(*password, m_options.fastPasswordHashing);
+    const std::string hash = newPasswordHash(*password);
     const auto user = m_store.resetPassword(digest, hash, nowMs());
     if (!user) {
         refuseWith(400, invalidLink, invalidLink);
@@ -546,7 +692,7 @@ void Api::redeemExchangeToken(const httplib::Request &req, httplib::Response &re
         refuse(res, 403, emailNotVerified);
         return;
     }
-    answerJson(res, 200, Json{{"access_token", issueAccessToken(*user)}, {"token_type", "bearer"}});
+    answerJson(res, 200, Json{{"access_token", startSession(*user)}, {"token_type", "bearer"}});
 }
 
 void Api::me(const httplib::Request &req, httplib::Response &res)
@@ -579,7 +725,10 @@ void Api::deleteMe(const httplib::Request &req, httplib::Response &res)
         answerDetail(res, 400, Json{{"code", "email_mismatch"}});
         return;
     }
-    if (!verifyPassword(user->passwordHash, *password)) {
+    if (mustWait(res, *user)) {
+        return;
+    }
+    if (!passwordMatches(*user, *password)) {
         refuse(res, 401, incorrectCredentials);
         return;
     }

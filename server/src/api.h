@@ -1,6 +1,8 @@
 #pragma once
 
 #include "crypto.h"
+#include "email_address.h"
+#include "guessing.h"
 #include "http_util.h"
 #include "kivoru_server/server.h"
 #include "server_log.h"
@@ -43,9 +45,21 @@ private:
     std::chrono::system_clock::time_point now() const;
     std::int64_t nowSeconds() const;
     std::int64_t nowMs() const;
-    std::string issueAccessToken(const UserRecord &user) const;
+    std::string issueAccessToken(const UserRecord &user, const std::string &sessionId,
+                                 std::int64_t generation) const;
+    std::int64_t staleSessionsBeforeMs() const;
+    // A new session of the account and its first token.
+    std::string startSession(const UserRecord &user);
     // The account of the request's bearer token; answers 401 (or 403) and gives nothing else.
     std::optional<UserRecord> authenticate(const httplib::Request &req, httplib::Response &res);
+    // Takes one attempt from the bucket of `what` for `who`; when it is empty, answers 429 with
+    // Retry-After and gives true.
+    bool tooMany(httplib::Response &res, const char *what, const std::string &who, const RateLimit &limit);
+    // Answers 429 and gives true while failed sign-ins make the account wait.
+    bool mustWait(httplib::Response &res, const UserRecord &user);
+    // Checks the password in turn with other hashes and counts consecutive failures.
+    bool passwordMatches(const UserRecord &user, const std::string &password);
+    std::string newPasswordHash(const std::string &password);
     bool mayNotSignIn(const UserRecord &user) const;
     std::string roleFor(const std::string &email) const;
     std::string link(const std::string &path, const std::string &token) const;
@@ -61,6 +75,7 @@ private:
     void resetPassword(const httplib::Request &req, httplib::Response &res);
     void issueExchangeToken(const httplib::Request &req, httplib::Response &res);
     void redeemExchangeToken(const httplib::Request &req, httplib::Response &res);
+    void logout(const httplib::Request &req, httplib::Response &res);
     void me(const httplib::Request &req, httplib::Response &res);
     void deleteMe(const httplib::Request &req, httplib::Response &res);
     void appConfig(const httplib::Request &req, httplib::Response &res);
@@ -82,6 +97,8 @@ private:
     StopSignal &m_stopSignal;
     std::string m_linkBase;
     std::vector<Route> m_routes;
+    RateLimiter m_limiter;
+    HashingQueue m_hashing;
 };
 
 } // namespace kivoru::server

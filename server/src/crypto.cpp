@@ -79,11 +79,13 @@ bool constantTimeEqual(std::string_view a, std::string_view b)
     return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::string hashPassword(std::string_view password, bool fast)
+std::string hashPassword(std::string_view password, bool fast, std::size_t memoryBytes)
 {
     char hash[crypto_pwhash_STRBYTES];
     const auto ops = fast ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
-    const auto mem = fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    const std::size_t mem = memoryBytes != 0 ? memoryBytes
+                            : fast           ? crypto_pwhash_MEMLIMIT_MIN
+                                             : crypto_pwhash_MEMLIMIT_INTERACTIVE;
     if (crypto_pwhash_str(hash, password.data(), password.size(), ops, mem) != 0) {
         throw std::runtime_error("password hashing ran out of memory");
     }

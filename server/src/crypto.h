@@ -27,7 +27,8 @@ std::vector<unsigned char> tokenDigest(std::string_view token);
 bool constantTimeEqual(std::string_view a, std::string_view b);
 
 // Argon2id password hashes (crypto_pwhash_str). Throws std::runtime_error when out of memory.
-std::string hashPassword(std::string_view password, bool fast);
+// memoryBytes 0: 64 MiB, or the minimum when fast.
+std::string hashPassword(std::string_view password, bool fast, std::size_t memoryBytes = 0);
 bool verifyPassword(const std::string &hash, std::string_view password);
 
 // The server's 32-byte HMAC-SHA256 key, kept in a file of its own (mode 0600).

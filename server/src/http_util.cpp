@@ -152,22 +152,6 @@ std::optional<std::string> bearerToken(const httplib::Request &req)
     return token;
 }
 
-std::string normaliseEmail(std::string_view email)
-{
-    const auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!email.empty() && isBlank(static_cast<unsigned char>(email.front()))) {
-        email.remove_prefix(1);
-    }
-    while (!email.empty() && isBlank(static_cast<unsigned char>(email.back()))) {
-        email.remove_suffix(1);
-    }
-    std::string out(email);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-        return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c);
-    });
-    return out;
-}
-
 void ValidationErrors::add(std::vector<std::string> location, std::string message, std::string type)
 {
     m_errors.push_back(Json{{"loc", location}, {"msg", message}, {"type", type}});

@@ -37,9 +37,6 @@ bool isFormBody(const httplib::Request &req);
 // The token of an "Authorization: Bearer <token>" header, if any.
 std::optional<std::string> bearerToken(const httplib::Request &req);
 
-// E-mail addresses are compared trimmed and in lower case.
-std::string normaliseEmail(std::string_view email);
-
 // Field errors answered as 422 in the form {"detail": [{"loc", "msg", "type"}]}.
 class ValidationErrors {
 public:

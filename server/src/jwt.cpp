@@ -19,6 +19,10 @@ std::string signAccessToken(const AccessClaims &claims, const SigningKey &key)
     payload["iat"] = claims.issuedAt;
     payload["exp"] = claims.expiresAt;
     payload["ver"] = claims.version;
+    if (!claims.sessionId.empty()) {
+        payload["sid"] = claims.sessionId;
+        payload["gen"] = claims.generation;
+    }
     std::string signingInput = base64UrlEncode(headerJson) + "." + base64UrlEncode(payload.dump());
     const std::string signature = base64UrlEncode(key.sign(signingInput));
     return signingInput + "." + signature;
@@ -66,6 +70,13 @@ std::optional<AccessClaims> readAccessToken(std::string_view token, const Signin
     result.issuedAt = claims["iat"].get<std::int64_t>();
     result.expiresAt = claims["exp"].get<std::int64_t>();
     result.version = claims["ver"].get<std::int64_t>();
+    if (claims.contains("sid") || claims.contains("gen")) {
+        if (!text("sid") || !integer("gen") || claims["sid"].get<std::string>().empty()) {
+            return std::nullopt;
+        }
+        result.sessionId = claims["sid"].get<std::string>();
+        result.generation = claims["gen"].get<std::int64_t>();
+    }
     return result;
 }
 

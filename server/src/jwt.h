@@ -17,6 +17,9 @@ struct AccessClaims {
     std::int64_t issuedAt = 0;  // "iat"
     std::int64_t expiresAt = 0; // "exp"
     std::int64_t version = 0;   // "ver": the user's token version when it was issued
+    // "sid" and "gen": the session and its generation; empty for tokens issued before sessions.
+    std::string sessionId;
+    std::int64_t generation = 0;
 };
 
 // An HS256 JSON Web Token of the claims.

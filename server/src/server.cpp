@@ -1,7 +1,9 @@
 #include "kivoru_server/server.h"
 
 #include "api.h"
+#include "connection_gate.h"
 #include "crypto.h"
+#include "email_address.h"
 #include "http_util.h"
 #include "server_log.h"
 #include "stop_signal.h"
@@ -11,7 +13,9 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -21,8 +25,6 @@
 namespace kivoru::server {
 
 namespace {
-
-constexpr std::size_t workerThreads = 32;
 
 // Per worker thread: when the request now being served arrived, and whether the API answered
 // it (then its answer is final; otherwise httplib's own refusals get a JSON body).
@@ -40,10 +42,14 @@ const char *reasonPhrase(int status)
         return "Method Not Allowed";
     case 408:
         return "Request Timeout";
+    case 411:
+        return "Length Required";
     case 413:
         return "Payload Too Large";
     case 414:
         return "URI Too Long";
+    case 415:
+        return "Unsupported Media Type";
     case 416:
         return "Range Not Satisfiable";
     case 431:
@@ -91,7 +97,7 @@ private:
     std::unique_ptr<Store> m_store;
     StopSignal m_stopSignal;
     std::unique_ptr<Api> m_api;
-    std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<GatedHttpServer> m_http;
     std::thread m_thread;
     std::atomic<bool> m_listenEnded{false};
 };
@@ -123,7 +129,6 @@ void Server::Impl::openDataFolder()
 
 void Server::Impl::configure(httplib::Server &http)
 {
-    http.new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
     // Only SO_REUSEADDR: httplib's default would also set SO_REUSEPORT, letting a second server
     // share a port that is already served instead of failing.
     http.set_socket_options([](socket_t sock) {
@@ -144,9 +149,37 @@ void Server::Impl::configure(httplib::Server &http)
         }
         m_api->handle(req, res);
     };
-    http.set_pre_routing_handler([serve](const httplib::Request &req, httplib::Response &res) {
+    const auto bodyRefusal =
+        [this](const httplib::Request &req) -> std::optional<std::pair<int, std::string>> {
+        if (req.has_header("Transfer-Encoding")) {
+            return std::pair{411, std::string("A request body needs a Content-Length")};
+        }
+        if (req.has_header("Content-Encoding")) {
+            std::string encoding = req.get_header_value("Content-Encoding");
+            std::transform(encoding.begin(), encoding.end(), encoding.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (encoding != "identity") {
+                return std::pair{415,
+                                 std::string("Request bodies are accepted without a content encoding only")};
+            }
+        }
+        if (req.get_header_value<std::uint64_t>("Content-Length") > m_options.maxBodyBytes) {
+            return std::pair{413, "The request body is larger than " +
+                                      std::to_string(m_options.maxBodyBytes) + " bytes"};
+        }
+        return std::nullopt;
+    };
+    http.set_pre_routing_handler([serve, bodyRefusal](const httplib::Request &req, httplib::Response &res) {
         t_requestStart = std::chrono::steady_clock::now();
         t_answeredByApi = false;
+        // Bodies that httplib would read whole before any limit applies (chunked) or inflate
+        // without one (gzip, deflate, br) are refused before a byte of them is read.
+        if (const auto refusal = bodyRefusal(req)) {
+            t_answeredByApi = true;
+            GatedHttpServer::closeAfterThisAnswer();
+            answerDetail(res, refusal->first, refusal->second);
+            return httplib::Server::HandlerResponse::Handled;
+        }
         // A request without Content-Length or Transfer-Encoding has no body, but httplib would
         // wait for a POST's or PUT's body until the client closes the connection (a client that
         // keeps it open would stall, then get 400), so such requests are answered here, before
@@ -225,7 +258,8 @@ int Server::Impl::start()
             return base;
         }();
         m_stopSignal.reset();
-        m_http = std::make_unique<httplib::Server>();
+        m_http = std::make_unique<GatedHttpServer>(m_options.connections, m_options.maxBodyBytes,
+                                                   [this](const std::string &line) { m_log->note(line); });
         configure(*m_http);
         int bound = -1;
         if (m_options.port == 0) {
@@ -241,6 +275,7 @@ int Server::Impl::start()
                                      "machine's)");
         }
         m_port = bound;
+        m_http->widenBacklog();
         m_api = std::make_unique<Api>(m_options, *m_store, *m_key, *m_log, m_stopSignal,
                                       linkBase.empty() ? "http://" + hostForUrl(m_options.host) + ":" +
                                                              std::to_string(bound)
@@ -276,6 +311,9 @@ void Server::Impl::release()
     }
     if (m_thread.joinable()) {
         m_thread.join();
+    }
+    if (m_http) {
+        m_http->closeConnections();
     }
     m_http.reset();
     m_api.reset();

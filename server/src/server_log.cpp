@@ -78,13 +78,20 @@ void ServerLog::note(std::string_view text)
     write(std::string(text));
 }
 
-void ServerLog::write(const std::string &line)
+void ServerLog::ownerOnly(std::string_view text)
+{
+    write(std::string(text), false);
+}
+
+void ServerLog::write(const std::string &line, bool toStandardOutput)
 {
     const std::string entry = timestamp() + " " + line + "\n";
     std::lock_guard lock(m_mutex);
     std::fputs(entry.c_str(), m_file);
     std::fflush(m_file);
-    std::cout << entry << std::flush;
+    if (toStandardOutput) {
+        std::cout << entry << std::flush;
+    }
 }
 
 } // namespace kivoru::server

@@ -10,7 +10,8 @@
 namespace kivoru::server {
 
 // The server's log: one line per entry, to server.log (mode 0600) and to standard output.
-// Callers never hand it passwords, access tokens or Authorization headers.
+// Callers never hand it passwords, access tokens or Authorization headers; links that carry a
+// token go through ownerOnly.
 class ServerLog {
 public:
     explicit ServerLog(const std::filesystem::path &file);
@@ -21,9 +22,11 @@ public:
     void request(std::string_view method, std::string_view path, int status,
                  std::optional<long long> milliseconds);
     void note(std::string_view text);
+    // Only to server.log, which only the server's owner can read: never to standard output.
+    void ownerOnly(std::string_view text);
 
 private:
-    void write(const std::string &line);
+    void write(const std::string &line, bool toStandardOutput = true);
 
     std::mutex m_mutex;
     std::FILE *m_file = nullptr;

@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include "crypto.h"
+#include "email_address.h"
 
 #include <fcntl.h>
 #include <stdexcept>
@@ -11,7 +12,7 @@ namespace kivoru::server {
 
 namespace {
 
-constexpr int schemaVersion = 1;
+constexpr int schemaVersion = 2;
 
 // Spent or expired tokens stay this long (for diagnosis), then go.
 constexpr std::int64_t staleTokenKeepMs = 24LL * 3600 * 1000;
@@ -31,7 +32,9 @@ std::filesystem::path privateFile(const std::filesystem::path &file)
     return file;
 }
 
-constexpr const char *userColumns = "id, email, password_hash, role, verified, token_version, created_at";
+constexpr const char *userColumns = "id, email, password_hash, role, verified, token_version, created_at, "
+                                    "failed_sign_ins, last_failed_sign_in_ms";
+constexpr const char *sessionColumns = "id, user_id, generation, created_at_ms, renewed_at_ms, revoked_at_ms";
 
 UserRecord readUser(const SqliteStatement &row, int first = 0)
 {
@@ -43,7 +46,21 @@ UserRecord readUser(const SqliteStatement &row, int first = 0)
     user.verified = row.integer(first + 4) != 0;
     user.tokenVersion = row.integer(first + 5);
     user.createdAt = row.integer(first + 6);
+    user.failedSignIns = static_cast<int>(row.integer(first + 7));
+    user.lastFailedSignInMs = row.integer(first + 8);
     return user;
+}
+
+SessionRecord readSession(const SqliteStatement &row)
+{
+    SessionRecord session;
+    session.id = row.text(0);
+    session.userId = row.text(1);
+    session.generation = row.integer(2);
+    session.createdAtMs = row.integer(3);
+    session.renewedAtMs = row.integer(4);
+    session.revoked = !row.isNull(5);
+    return session;
 }
 
 } // namespace
@@ -97,6 +114,49 @@ PRAGMA user_version = 1;
 )sql");
         transaction.commit();
     }
+    if (version < schemaVersion) {
+        migrate(version == 0 ? 1 : version);
+    }
+}
+
+void Store::migrate(int fromVersion)
+{
+    SqliteTransaction transaction(m_db);
+    if (fromVersion < 2) {
+        m_db.execute(R"sql(
+ALTER TABLE users ADD COLUMN failed_sign_ins INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN last_failed_sign_in_ms INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE sessions (
+    id TEXT PRIMARY KEY NOT NULL,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    generation INTEGER NOT NULL,
+    created_at_ms INTEGER NOT NULL,
+    renewed_at_ms INTEGER NOT NULL,
+    revoked_at_ms INTEGER,
+    legacy_token_hash BLOB UNIQUE
+);
+CREATE INDEX sessions_user ON sessions(user_id);
+)sql");
+        // Addresses were stored lower-cased in ASCII only; now they are compared case-folded in
+        // NFC. An address whose new form another account holds already keeps its old form.
+        std::vector<std::pair<std::string, std::string>> renamed;
+        {
+            SqliteStatement users(m_db, "SELECT id, email FROM users");
+            while (users.step()) {
+                const std::string email = users.text(1);
+                const std::string normal = normaliseEmail(email);
+                if (normal != email) {
+                    renamed.emplace_back(users.text(0), normal);
+                }
+            }
+        }
+        for (const auto &[id, email] : renamed) {
+            SqliteStatement update(m_db, "UPDATE OR IGNORE users SET email = ? WHERE id = ?");
+            update.bind(1, email).bind(2, id).run();
+        }
+    }
+    m_db.execute("PRAGMA user_version = " + std::to_string(schemaVersion));
+    transaction.commit();
 }
 
 std::optional<UserRecord> Store::createUser(const std::string &email, const std::string &passwordHash,
@@ -214,7 +274,8 @@ std::optional<UserRecord> Store::redeemExchangeToken(const std::vector<unsigned 
     }
     SqliteStatement query(m_db, std::string("SELECT t.token_version, ") +
                                     "u.id, u.email, u.password_hash, u.role, u.verified, "
-                                    "u.token_version, u.created_at FROM exchange_tokens t JOIN "
+                                    "u.token_version, u.created_at, u.failed_sign_ins, "
+                                    "u.last_failed_sign_in_ms FROM exchange_tokens t JOIN "
                                     "users u ON u.id = t.user_id WHERE t.token_hash = ?");
     query.bind(1, digest);
     std::optional<UserRecord> user;
@@ -225,12 +286,131 @@ std::optional<UserRecord> Store::redeemExchangeToken(const std::vector<unsigned 
     return user;
 }
 
+int Store::recordFailedSignIn(const std::string &userId, std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement update(m_db, "UPDATE users SET failed_sign_ins = failed_sign_ins + 1, "
+                                 "last_failed_sign_in_ms = ? WHERE id = ? RETURNING failed_sign_ins");
+    update.bind(1, nowMs).bind(2, userId);
+    const int count = update.step() ? static_cast<int>(update.integer(0)) : 0;
+    update.run();
+    return count;
+}
+
+void Store::clearFailedSignIns(const std::string &userId)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement update(m_db, "UPDATE users SET failed_sign_ins = 0 WHERE id = ?");
+    update.bind(1, userId).run();
+}
+
+SessionRecord Store::createSession(const std::string &userId, std::int64_t nowMs, std::int64_t staleBeforeMs,
+                                   const std::vector<unsigned char> *legacyDigest)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteTransaction transaction(m_db);
+    SqliteStatement stale(m_db, "DELETE FROM sessions WHERE renewed_at_ms < ? OR revoked_at_ms < ?");
+    stale.bind(1, staleBeforeMs).bind(2, nowMs - staleTokenKeepMs).run();
+    SqliteStatement insert(m_db,
+                           "INSERT INTO sessions (id, user_id, generation, created_at_ms, renewed_at_ms, "
+                           "legacy_token_hash) VALUES (?, ?, 0, ?, ?, ?) "
+                           "ON CONFLICT(legacy_token_hash) DO NOTHING");
+    const std::string id = newUuid();
+    insert.bind(1, id).bind(2, userId).bind(3, nowMs).bind(4, nowMs);
+    if (legacyDigest) {
+        insert.bind(5, *legacyDigest);
+    } else {
+        insert.bindNull(5);
+    }
+    insert.run();
+    const bool inserted = m_db.changes() > 0;
+    SqliteStatement query(m_db, std::string("SELECT ") + sessionColumns + " FROM sessions WHERE " +
+                                    (inserted ? "id = ?" : "legacy_token_hash = ?"));
+    if (inserted) {
+        query.bind(1, id);
+    } else {
+        query.bind(1, *legacyDigest);
+    }
+    if (!query.step()) {
+        throw std::runtime_error("a new session cannot be read back");
+    }
+    SessionRecord session = readSession(query);
+    transaction.commit();
+    return session;
+}
+
+std::optional<SessionRecord> Store::session(const std::string &id)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, std::string("SELECT ") + sessionColumns + " FROM sessions WHERE id = ?");
+    query.bind(1, id);
+    if (!query.step()) {
+        return std::nullopt;
+    }
+    return readSession(query);
+}
+
+std::optional<SessionRecord> Store::sessionOfLegacyToken(const std::vector<unsigned char> &digest)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, std::string("SELECT ") + sessionColumns +
+                                    " FROM sessions WHERE legacy_token_hash = ?");
+    query.bind(1, digest);
+    if (!query.step()) {
+        return std::nullopt;
+    }
+    return readSession(query);
+}
+
+std::pair<Renewal, std::int64_t> Store::renewSession(const std::string &id, std::int64_t presented,
+                                                     std::int64_t nowMs, std::int64_t graceMs)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteTransaction transaction(m_db);
+    SqliteStatement query(m_db, std::string("SELECT ") + sessionColumns + " FROM sessions WHERE id = ?");
+    query.bind(1, id);
+    if (!query.step()) {
+        return {Renewal::refused, 0};
+    }
+    const SessionRecord session = readSession(query);
+    if (session.revoked) {
+        return {Renewal::refused, 0};
+    }
+    if (presented == session.generation) {
+        SqliteStatement update(m_db, "UPDATE sessions SET generation = generation + 1, renewed_at_ms = ? "
+                                     "WHERE id = ?");
+        update.bind(1, nowMs).bind(2, id).run();
+        transaction.commit();
+        return {Renewal::renewed, session.generation + 1};
+    }
+    if (presented == session.generation - 1 && nowMs - session.renewedAtMs <= graceMs) {
+        return {Renewal::replayed, session.generation};
+    }
+    SqliteStatement revoke(m_db, "UPDATE sessions SET revoked_at_ms = ? WHERE id = ?");
+    revoke.bind(1, nowMs).bind(2, id).run();
+    transaction.commit();
+    return {Renewal::reused, 0};
+}
+
+void Store::revokeSession(const std::string &id, std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement revoke(m_db,
+                           "UPDATE sessions SET revoked_at_ms = ? WHERE id = ? AND revoked_at_ms IS NULL");
+    revoke.bind(1, nowMs).bind(2, id).run();
+}
+
 void Store::addOneTimeToken(const std::vector<unsigned char> &digest, const std::string &userId,
                             OneTimePurpose purpose, std::int64_t expiresAtMs, std::int64_t nowMs)
 {
     std::lock_guard lock(m_mutex);
     SqliteTransaction transaction(m_db);
     dropStaleTokens(nowMs);
+    if (purpose == OneTimePurpose::resetPassword) {
+        SqliteStatement spend(m_db, "UPDATE one_time_tokens SET used_at_ms = ? WHERE user_id = ? AND "
+                                    "purpose = 'reset_password' AND used_at_ms IS NULL");
+        spend.bind(1, nowMs).bind(2, userId).run();
+    }
     SqliteStatement insert(m_db, "INSERT INTO one_time_tokens (token_hash, user_id, purpose, "
                                  "created_at_ms, expires_at_ms) VALUES (?, ?, ?, ?, ?)");
     insert.bind(1, digest).bind(2, userId).bind(3, std::string_view(purposeName(purpose)));
@@ -242,7 +422,8 @@ std::optional<UserRecord> Store::validOneTimeToken(const std::vector<unsigned ch
                                                    OneTimePurpose purpose, std::int64_t nowMs)
 {
     SqliteStatement query(m_db, std::string("SELECT u.id, u.email, u.password_hash, u.role, "
-                                            "u.verified, u.token_version, u.created_at FROM "
+                                            "u.verified, u.token_version, u.created_at, u.failed_sign_ins, "
+                                            "u.last_failed_sign_in_ms FROM "
                                             "one_time_tokens t JOIN users u ON u.id = t.user_id "
                                             "WHERE t.token_hash = ? AND t.purpose = ? AND "
                                             "t.used_at_ms IS NULL AND t.expires_at_ms > ?"));
@@ -286,15 +467,19 @@ std::optional<UserRecord> Store::resetPassword(const std::vector<unsigned char> 
     if (!user) {
         return std::nullopt;
     }
-    SqliteStatement update(
-        m_db, "UPDATE users SET password_hash = ?, token_version = token_version + 1 WHERE id = ?");
+    SqliteStatement update(m_db, "UPDATE users SET password_hash = ?, token_version = token_version + 1, "
+                                 "failed_sign_ins = 0 WHERE id = ?");
     update.bind(1, passwordHash).bind(2, user->id).run();
+    SqliteStatement revoke(
+        m_db, "UPDATE sessions SET revoked_at_ms = ? WHERE user_id = ? AND revoked_at_ms IS NULL");
+    revoke.bind(1, nowMs).bind(2, user->id).run();
     SqliteStatement spend(m_db, "UPDATE one_time_tokens SET used_at_ms = ? WHERE user_id = ? AND "
                                 "purpose = 'reset_password' AND used_at_ms IS NULL");
     spend.bind(1, nowMs).bind(2, user->id).run();
     transaction.commit();
     user->passwordHash = passwordHash;
     user->tokenVersion += 1;
+    user->failedSignIns = 0;
     return user;
 }
 

@@ -19,11 +19,31 @@ struct UserRecord {
     bool verified = false;
     std::int64_t tokenVersion = 0;
     std::int64_t createdAt = 0; // seconds since the epoch
+    int failedSignIns = 0;      // consecutive, since the last successful sign-in or reset
+    std::int64_t lastFailedSignInMs = 0;
+};
+
+// One sign-in of one device. Its tokens carry its id and the generation they were issued for;
+// each refresh spends the current generation and issues the next.
+struct SessionRecord {
+    std::string id;
+    std::string userId;
+    std::int64_t generation = 0;
+    std::int64_t createdAtMs = 0;
+    std::int64_t renewedAtMs = 0; // when the current generation was issued
+    bool revoked = false;
+};
+
+enum class Renewal {
+    renewed,  // the current generation was spent; the next one is issued
+    replayed, // the generation just spent, again within the grace: the current one is issued again
+    reused,   // an older generation: the session is revoked as stolen
+    refused,  // unknown or revoked session
 };
 
 enum class OneTimePurpose { verifyEmail, resetPassword };
 
-// The server's SQLite store: accounts, exchange tokens and one-time (link) tokens. Tokens are
+// The server's SQLite store: accounts, sessions, exchange tokens and one-time (link) tokens. Tokens are
 // kept only as digests. One connection, guarded by a mutex: every method may be called from any
 // thread. Store failures throw std::runtime_error.
 class Store {
@@ -49,6 +69,23 @@ public:
     std::optional<UserRecord> redeemExchangeToken(const std::vector<unsigned char> &digest,
                                                   std::int64_t nowMs);
 
+    // One more consecutive failed sign-in; gives the new count.
+    int recordFailedSignIn(const std::string &userId, std::int64_t nowMs);
+    void clearFailedSignIns(const std::string &userId);
+
+    // A new session at generation 0; drops sessions revoked or unused since before staleBeforeMs.
+    // legacyDigest: the digest of a token issued before sessions existed, which the session
+    // replaces; when one exists for it already, that one is given.
+    SessionRecord createSession(const std::string &userId, std::int64_t nowMs, std::int64_t staleBeforeMs,
+                                const std::vector<unsigned char> *legacyDigest = nullptr);
+    std::optional<SessionRecord> session(const std::string &id);
+    std::optional<SessionRecord> sessionOfLegacyToken(const std::vector<unsigned char> &digest);
+    // Spends `presented` of the session (see Renewal); gives the outcome and the generation to issue.
+    std::pair<Renewal, std::int64_t> renewSession(const std::string &id, std::int64_t presented,
+                                                  std::int64_t nowMs, std::int64_t graceMs);
+    void revokeSession(const std::string &id, std::int64_t nowMs);
+
+    // A new reset link ends the account's earlier ones.
     void addOneTimeToken(const std::vector<unsigned char> &digest, const std::string &userId,
                          OneTimePurpose purpose, std::int64_t expiresAtMs, std::int64_t nowMs);
     // The account of an unspent, unexpired token, without spending it.
@@ -57,11 +94,13 @@ public:
     // Spends an e-mail verification token and marks its account verified.
     std::optional<UserRecord> verifyEmail(const std::vector<unsigned char> &digest, std::int64_t nowMs);
     // With an unspent, unexpired reset token: sets the password, raises the token version (older
-    // tokens stop working) and spends every open reset token of the account, in one transaction.
+    // tokens stop working), revokes the sessions, clears the failed sign-ins and spends every
+    // open reset token of the account, in one transaction.
     std::optional<UserRecord> resetPassword(const std::vector<unsigned char> &digest,
                                             const std::string &passwordHash, std::int64_t nowMs);
 
 private:
+    void migrate(int fromVersion);
     std::optional<UserRecord> userWhere(const char *column, const std::string &value);
     std::optional<UserRecord> validOneTimeToken(const std::vector<unsigned char> &digest,
                                                 OneTimePurpose purpose, std::int64_t nowMs);

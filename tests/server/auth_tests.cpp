@@ -48,8 +48,11 @@ TEST(ServerAuth, RegisteredAccountSignsInAndSeesItself)
     EXPECT_EQ(payload["role"], "USER");
     ASSERT_TRUE(payload["iat"].is_number_integer());
     EXPECT_EQ(payload["exp"].get<std::int64_t>() - payload["iat"].get<std::int64_t>(),
-              harness.options().accessTokenLifetime.count());
+              harness.options().refreshLifetime.count())
+        << "the client keeps a stored session until \"exp\"";
     EXPECT_EQ(payload["ver"], 0);
+    EXPECT_TRUE(payload["sid"].is_string());
+    EXPECT_EQ(payload["gen"], 0);
 
     const auto me = harness.get("/users/me", token);
     ASSERT_EQ(me.status, 200) << me.body;
@@ -142,6 +145,24 @@ TEST(ServerAuth, InvalidRegistrationsAnswerFieldErrors)
         {"e-mail not a text",
          {{"email", 5}, {"password", "secret1"}},
          {{Json{"body", "email"}, "string_type"}}},
+        {"right-to-left override",
+         {{"email", "moc.elpmaxe\u202E@dave"}, {"password", "secret1"}},
+         {{Json{"body", "email"}, "value_error"}}},
+        {"left-to-right mark",
+         {{"email", "da\u200Eve@example.com"}, {"password", "secret1"}},
+         {{Json{"body", "email"}, "value_error"}}},
+        {"isolate",
+         {{"email", "\u2067dave@example.com"}, {"password", "secret1"}},
+         {{Json{"body", "email"}, "value_error"}}},
+        {"control character",
+         {{"email", "da\u0007ve@example.com"}, {"password", "secret1"}},
+         {{Json{"body", "email"}, "value_error"}}},
+        {"next-line control",
+         {{"email", "dave@exam\u0085ple.com"}, {"password", "secret1"}},
+         {{Json{"body", "email"}, "value_error"}}},
+        {"line separator",
+         {{"email", "dave@example.com\u2028x"}, {"password", "secret1"}},
+         {{Json{"body", "email"}, "value_error"}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +180,51 @@ TEST(ServerAuth, InvalidRegistrationsAnswerFieldErrors)
     EXPECT_EQ(harness.userCount(), 0);
     // Six characters are enough.
     harness.registerUser("dave@example.com", "123456");
+}
+
+TEST(ServerAuth, SpellingsOfOneAddressAreOneAccount)
+{
+    // Every spelling is a sign-up attempt for the same account.
+    ServerHarness harness([](ServerOptions &options) {
+        options.guessing.signUpPerAccount =
+            options.guessing.signUpPerAddress = {100, std::chrono::seconds(1)};
+    });
+    struct Case {
+        const char *name;
+        std::string first;
+        std::vector<std::string> others;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"composed, lower case, decomposed",
+         "\u00C4rger@example.com",
+         {"\u00E4rger@example.com", "a\u0308rger@EXAMPLE.com", "A\u0308RGER@example.com"},
+         "\u00E4rger@example.com"},
+        {"full case folding",
+         "Stra\u00DFe@example.com",
+         {"STRASSE@example.com", "strasse@example.com"},
+         "strasse@example.com"},
+        {"Greek final sigma",
+         "\u039F\u03A3@example.com",
+         {"\u03BF\u03C2@example.com", "\u03BF\u03C3@example.com"},
+         "\u03BF\u03C3@example.com"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto registered =
+            harness.postJson("/auth/register", Json{{"email", c.first}, {"password", "secret1"}});
+        ASSERT_EQ(registered.status, 201) << registered.body;
+        EXPECT_EQ(registered.json["email"], c.stored);
+        for (const auto &other : c.others) {
+            SCOPED_TRACE(other);
+            EXPECT_EQ(
+                harness.postJson("/auth/register", Json{{"email", other}, {"password", "secret1"}}).detail(),
+                "Email already registered");
+            EXPECT_EQ(harness.get("/users/me", harness.login(other, "secret1")).json["id"],
+                      registered.json["id"]);
+        }
+    }
+    EXPECT_EQ(harness.userCount(), 3);
 }
 
 TEST(ServerAuth, UnverifiedAccountsSignInOnlyAfterOpeningTheirLink)
@@ -189,7 +255,10 @@ TEST(ServerAuth, UnverifiedAccountsSignInOnlyAfterOpeningTheirLink)
 
 TEST(ServerAuth, ParallelRegistrationsAndSignInsAllSucceed)
 {
-    ServerHarness harness;
+    // Many sign-ups from one address at once: the limits on guessing are not the point here.
+    ServerHarness harness([](ServerOptions &options) {
+        options.guessing.signUpPerAddress = {100, std::chrono::seconds(1)};
+    });
     constexpr int threads = 6;
     constexpr int perThread = 4;
     std::vector<std::thread> workers;

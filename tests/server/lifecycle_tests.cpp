@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -40,6 +41,35 @@ TEST(ServerLifecycle, SigningKeyIsPrivateAndSurvivesARestart)
     const auto me = second.get("/users/me", token);
     EXPECT_EQ(me.status, 200) << me.body;
     EXPECT_EQ(me.json["email"], "jo@example.com");
+}
+
+TEST(ServerLifecycle, StoreOfTheFirstSchemaIsUpgradedWithItsAddressesNormalised)
+{
+    TemporaryFolder folder;
+    const auto data = folder.path() / "data";
+    {
+        ServerHarness first({}, data);
+        first.registerUser("old@example.com", "secret1");
+    }
+    // Back to the first schema, holding an address as that schema stored it (lower case in
+    // ASCII only).
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((data / "kivoru-server.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DROP TABLE sessions;"
+                           "ALTER TABLE users DROP COLUMN failed_sign_ins;"
+                           "ALTER TABLE users DROP COLUMN last_failed_sign_in_ms;"
+                           "UPDATE users SET email = '\u00C4rger@example.com';"
+                           "PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    ServerHarness second({}, data);
+    const std::string token = second.login("a\u0308rger@example.com", "secret1");
+    EXPECT_EQ(second.get("/users/me", token).json["email"], "\u00E4rger@example.com");
+    EXPECT_EQ(second.post("/auth/refresh", "", "application/json", token).status, 200);
 }
 
 TEST(ServerLifecycle, StartFailuresAreClear)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kivoru::server::testing {
@@ -96,6 +97,43 @@ private:
     ServerOptions m_options;
     std::unique_ptr<Server> m_server;
     std::unique_ptr<httplib::Client> m_client;
+};
+
+// A plain TCP connection to a server on loopback, made from the given loopback address (any of
+// 127.0.0.0/8 works on Linux, so tests can play several clients).
+class RawConnection {
+public:
+    explicit RawConnection(int port, const std::string &fromAddress = "127.0.0.1");
+    ~RawConnection();
+    RawConnection(const RawConnection &) = delete;
+    RawConnection &operator=(const RawConnection &) = delete;
+
+    bool connected() const { return m_fd >= 0; }
+    // Sends everything; false when the server closed the connection first.
+    bool send(std::string_view bytes);
+    // Sends the pieces that `next` gives (until it gives an empty one) until the server answers
+    // or closes, or the time is up; gives the number of bytes sent.
+    std::uint64_t sendUntilAnswered(const std::function<std::string_view()> &next,
+                                    std::chrono::milliseconds limit);
+    // The answer's first line, or empty when none came in time.
+    std::string statusLine(std::chrono::milliseconds limit);
+    // True when the server closed the connection within the time.
+    bool closedWithin(std::chrono::milliseconds limit);
+
+private:
+    int m_fd = -1;
+    std::string m_received;
+};
+
+// The growth of this process's peak resident memory (VmHWM) since construction, which resets
+// the peak; the server runs inside the test process.
+class PeakMemory {
+public:
+    PeakMemory();
+    std::int64_t growthMiB() const;
+
+private:
+    std::int64_t m_startKiB = 0;
 };
 
 // The path and query of a link written to the log, after "/api".

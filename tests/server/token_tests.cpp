@@ -1,6 +1,10 @@
-// Access tokens: expiry and refresh, forged and tampered tokens, exchange tokens.
+// Access tokens: expiry, rotation and revocation of sessions, forged and tampered tokens,
+// exchange tokens.
 
 #include "server_harness.h"
+
+#include "crypto.h"
+#include "jwt.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +26,17 @@ protected:
     }
 };
 
-TEST_F(ServerTokens, ExpiredTokenIsRefusedButRefreshableWithinTheGrace)
+Json claimsOf(const std::string &token)
 {
-    const auto lifetime = harness.options().accessTokenLifetime;
-    const auto grace = harness.options().refreshGrace;
+    const auto first = token.find('.');
+    const auto payload = base64UrlDecode(token.substr(first + 1, token.rfind('.') - first - 1));
+    return payload ? Json::parse(*payload, nullptr, false) : Json();
+}
 
-    harness.clock().advance(lifetime);
-    EXPECT_EQ(harness.get("/users/me", token).status, 200) << "valid up to its expiry second";
-
+TEST_F(ServerTokens, AccessEndsEarlyAndRefreshRotatesTheToken)
+{
+    harness.clock().advance(harness.options().accessTokenLifetime);
+    EXPECT_EQ(harness.get("/users/me", token).status, 200) << "valid up to the end of its lifetime";
     harness.clock().advance(seconds(1));
     const auto expired = harness.get("/users/me", token);
     EXPECT_EQ(expired.status, 401);
@@ -38,16 +45,116 @@ TEST_F(ServerTokens, ExpiredTokenIsRefusedButRefreshableWithinTheGrace)
     const auto refreshed = harness.post("/auth/refresh?remember_me=true", "", "application/json", token);
     ASSERT_EQ(refreshed.status, 200) << refreshed.body;
     const std::string renewed = refreshed.json["access_token"];
-    EXPECT_NE(renewed, token);
+    EXPECT_EQ(claimsOf(renewed)["sid"], claimsOf(token)["sid"]);
+    EXPECT_EQ(claimsOf(renewed)["gen"], 1);
     EXPECT_EQ(harness.get("/users/me", renewed).json["email"], "fay@example.com");
 
-    harness.clock().advance(grace - seconds(1));
-    EXPECT_EQ(harness.post("/auth/refresh", "", "application/json", token).status, 200)
-        << "refreshable up to the end of the grace";
-    harness.clock().advance(seconds(1));
-    const auto tooLate = harness.post("/auth/refresh", "", "application/json", token);
+    const auto next = harness.post("/auth/refresh", "", "application/json", renewed);
+    ASSERT_EQ(next.status, 200);
+    EXPECT_EQ(claimsOf(next.json["access_token"])["gen"], 2);
+}
+
+TEST_F(ServerTokens, SpentTokenIsAcceptedOnlyWithinTheGraceThenEndsTheSession)
+{
+    const std::string renewed =
+        harness.post("/auth/refresh", "", "application/json", token).json["access_token"];
+
+    // Two refreshes of one device at once: the second gets the current token again.
+    const auto replay = harness.post("/auth/refresh", "", "application/json", token);
+    ASSERT_EQ(replay.status, 200);
+    EXPECT_EQ(claimsOf(replay.json["access_token"])["gen"], 1);
+
+    harness.clock().advance(harness.options().refreshReuseGrace + seconds(1));
+    const auto reuse = harness.post("/auth/refresh", "", "application/json", token);
+    EXPECT_EQ(reuse.status, 401) << "a spent token later is taken as stolen";
+    EXPECT_EQ(harness.get("/users/me", renewed).status, 401) << "the whole session ends";
+    EXPECT_EQ(harness.post("/auth/refresh", "", "application/json", renewed).status, 401);
+
+    const std::string other = harness.login("fay@example.com", "secret1");
+    EXPECT_EQ(harness.get("/users/me", other).status, 200) << "other sessions stay";
+}
+
+TEST_F(ServerTokens, RefreshEndsAtExpiryAndAtTheSessionLifetime)
+{
+    const auto lastChance = harness.options().refreshLifetime + harness.options().refreshGrace;
+    harness.clock().advance(lastChance);
+    const std::string renewed =
+        harness.post("/auth/refresh", "", "application/json", token).json["access_token"];
+    ASSERT_FALSE(renewed.empty()) << "refreshable up to the end of the grace after its expiry";
+    harness.clock().advance(lastChance + seconds(1));
+    const auto tooLate = harness.post("/auth/refresh", "", "application/json", renewed);
     EXPECT_EQ(tooLate.status, 401);
     EXPECT_EQ(tooLate.detail(), "Token expired");
+
+    // Renewed in time again and again, a session still ends at its lifetime.
+    std::string current = harness.login("fay@example.com", "secret1");
+    const auto step = lastChance;
+    int status = 200;
+    int renewals = 0;
+    for (auto lived = seconds(0); status == 200 && renewals < 100; lived += step, ++renewals) {
+        harness.clock().advance(step);
+        const auto answer = harness.post("/auth/refresh", "", "application/json", current);
+        status = answer.status;
+        if (status == 200) {
+            current = answer.json["access_token"];
+        }
+    }
+    EXPECT_EQ(status, 401);
+    EXPECT_EQ(renewals, harness.options().sessionLifetime / step + 1);
+}
+
+TEST_F(ServerTokens, SignOutPasswordResetAndDeletionRevoke)
+{
+    const std::string second = harness.login("fay@example.com", "secret1");
+    EXPECT_EQ(harness.post("/auth/logout", "", "application/json", token).status, 204);
+    EXPECT_EQ(harness.get("/users/me", token).status, 401);
+    EXPECT_EQ(harness.post("/auth/refresh", "", "application/json", token).status, 401)
+        << "a revoked refresh token is refused";
+    EXPECT_EQ(harness.get("/users/me", second).status, 200) << "only that session ends";
+
+    harness.postJson("/auth/forgot-password", Json{{"email", "fay@example.com"}});
+    const auto links = harness.logLinks("/auth/reset-password");
+    ASSERT_EQ(links.size(), 1u);
+    const std::string path = apiPathOf(links[0]);
+    EXPECT_EQ(harness
+                  .postJson("/auth/reset-password",
+                            Json{{"token", path.substr(path.find("token=") + 6)}, {"password", "newpass1"}})
+                  .status,
+              200);
+    EXPECT_EQ(harness.post("/auth/refresh", "", "application/json", second).status, 401);
+
+    const std::string third = harness.login("fay@example.com", "newpass1");
+    EXPECT_EQ(
+        harness.deleteJson("/users/me", Json{{"email", "fay@example.com"}, {"password", "newpass1"}}, third)
+            .status,
+        204);
+    EXPECT_EQ(harness.post("/auth/refresh", "", "application/json", third).status, 401);
+}
+
+TEST_F(ServerTokens, TokenFromBeforeSessionsIsRenewedOnceIntoASession)
+{
+    // What this server issued before sessions: no "sid", sixty days long.
+    const auto key = SigningKey::loadOrCreate(harness.dataFolder() / "signing.key");
+    const Json claims = claimsOf(token);
+    AccessClaims old;
+    old.userId = claims["sub"];
+    old.email = claims["email"];
+    old.role = claims["role"];
+    old.issuedAt = claims["iat"].get<std::int64_t>() - 10 * 24 * 3600;
+    old.expiresAt = old.issuedAt + 60 * 24 * 3600;
+    old.version = claims["ver"];
+    const std::string legacy = signAccessToken(old, key);
+
+    EXPECT_EQ(harness.get("/users/me", legacy).detail(), "Token expired") << "so the client renews it";
+    const auto renewed = harness.post("/auth/refresh?remember_me=true", "", "application/json", legacy);
+    ASSERT_EQ(renewed.status, 200) << renewed.body;
+    const std::string current = renewed.json["access_token"];
+    EXPECT_TRUE(claimsOf(current)["sid"].is_string());
+    EXPECT_EQ(harness.get("/users/me", current).status, 200);
+
+    harness.clock().advance(harness.options().refreshReuseGrace + seconds(1));
+    EXPECT_EQ(harness.post("/auth/refresh", "", "application/json", legacy).status, 401) << "once";
+    EXPECT_EQ(harness.get("/users/me", current).status, 401);
 }
 
 TEST_F(ServerTokens, ForgedOrDamagedTokensAreRefused)

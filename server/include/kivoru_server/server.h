@@ -10,6 +10,45 @@
 
 namespace kivoru::server {
 
+// How much a client may ask of the connection layer before it is refused or cut off.
+struct ConnectionLimits {
+    std::size_t maxHeaderCount = 100;                     // header lines of one request; more: 431
+    std::size_t maxHeaderBytes = 16 * 1024;               // request line and headers together; more: 431
+    std::chrono::milliseconds requestReadTimeout{20'000}; // from a request's first byte to its last; then 408
+    std::chrono::milliseconds keepAliveTimeout{
+        5'000};                                // an idle connection between requests is closed after this
+    std::size_t maxConnectionsPerAddress = 64; // more from one address: 429 and closed
+    std::size_t workerThreads = 32;            // requests answered at once
+};
+
+// A token bucket: `burst` attempts at once, then one more each `every`.
+struct RateLimit {
+    int burst = 1;
+    std::chrono::milliseconds every{1'000};
+};
+
+// Limits on guessing passwords and on flooding the account endpoints. "Address" is the client's
+// IP address; "account" is the normalised e-mail (the account id for refresh).
+struct GuessingLimits {
+    RateLimit signInPerAddress{30, std::chrono::seconds(2)};
+    RateLimit signInPerAccount{10, std::chrono::seconds(6)};
+    RateLimit signUpPerAddress{10, std::chrono::seconds(60)};
+    RateLimit signUpPerAccount{3, std::chrono::seconds(60)};
+    RateLimit refreshPerAddress{60, std::chrono::seconds(1)};
+    RateLimit refreshPerAccount{30, std::chrono::seconds(2)};
+    RateLimit resetPerAddress{10, std::chrono::seconds(60)};
+    RateLimit resetPerAccount{3, std::chrono::seconds(300)};
+    // Consecutive failed sign-ins of one account: the first ones cost nothing, then each must wait
+    // a delay that doubles up to maxDelay; every lockoutAfter-th failure locks the account for
+    // lockoutDuration; after maximumFailures only a password reset lets it sign in again.
+    int freeFailures = 3;
+    std::chrono::seconds firstDelay{1};
+    std::chrono::seconds maxDelay{60};
+    int lockoutAfter = 10;
+    std::chrono::seconds lockoutDuration{15 * 60};
+    int maximumFailures = 100;
+};
+
 // What a Server is started with. The defaults suit a backend on this machine.
 struct ServerOptions {
     std::filesystem::path dataDirectory; // holds kivoru-server.sqlite, signing.key, server.log, settings.json
@@ -17,11 +56,22 @@ struct ServerOptions {
     int port = 8765;                        // 0: any free port
     bool requireEmailVerification = false;  // default: a new account is verified at once
     std::size_t maxBodyBytes = 1024 * 1024; // larger bodies: 413, nothing stored
-    std::chrono::seconds accessTokenLifetime{60 * 24 * 3600};
-    std::chrono::seconds refreshGrace{
-        30 * 24 * 3600}; // an expired but genuine token may still be refreshed this long after expiry
+    ConnectionLimits connections;
+    GuessingLimits guessing;
+    // A token serves ordinary calls this long after it was issued; after that the client renews
+    // it through /auth/refresh, which accepts it once, until refreshGrace after its "exp".
+    std::chrono::seconds accessTokenLifetime{3600};
+    std::chrono::seconds refreshLifetime{
+        60 * 24 * 3600}; // "exp" - "iat"; the client drops a stored session after "exp"
+    std::chrono::seconds sessionLifetime{180 * 24 * 3600}; // renewals end this long after the sign-in
+    // The token a refresh replaced may be presented again this long (two refreshes of one device
+    // at once); later, its use ends the whole session as stolen.
+    std::chrono::seconds refreshReuseGrace{60};
+    std::chrono::seconds refreshGrace{30 * 24 * 3600}; // for a client that is running when "exp" passes
     std::chrono::seconds exchangeTokenLifetime{60};
     bool fastPasswordHashing = false;                           // tests: Argon2id with the minimum limits
+    std::size_t passwordHashMemoryBytes = 0;                    // new hashes; 0: 64 MiB (fast: the minimum)
+    std::size_t passwordHashingSlots = 0;                       // hashes at once; 0: one per usable core
     bool testEndpoints = false;                                 // the /api/test/... endpoints, tests only
     std::vector<std::string> adminEmails;                       // these accounts get the role "ADMIN"
     std::function<std::chrono::system_clock::time_point()> now; // empty: the system clock
