@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev sqlite3
   nlohmann-json3-dev
   libespeak-ng-dev espeak-ng-data
-  libcpp-httplib-dev libsodium-dev
+  libcpp-httplib-dev libsodium-dev libicu-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core fonts-noto-core
   xvfb xauth imagemagick curl
