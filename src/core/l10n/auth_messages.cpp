@@ -21,6 +21,8 @@ QString authBackendError(const AppLocalizations &l10n, const std::optional<QStri
         if (*message == u"Email already registered")
             return l10n.authEmailAlreadyRegistered();
     }
+    if (status == 429)
+        return l10n.authTooManyAttempts();
     if (status == 401 || status == 403)
         return l10n.authIncorrectCredentials();
     return l10n.errorTryAgain();

@@ -10,8 +10,8 @@
 namespace kivoru {
 
 // The user message for a failed sign-in or registration. The backend's message is compared
-// exactly with the four it is known to send; otherwise 401 and 403 mean wrong details and
-// anything else is a general error.
+// exactly with the four it is known to send; otherwise 429 means too many attempts, 401 and
+// 403 mean wrong details and anything else is a general error.
 QString authBackendError(const AppLocalizations &l10n, const std::optional<QString> &message,
                          int status);
 

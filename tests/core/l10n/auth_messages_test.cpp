@@ -8,7 +8,7 @@
 namespace kivoru {
 namespace {
 
-enum class Expected { noAccount, incorrect, notVerified, alreadyRegistered, general };
+enum class Expected { noAccount, incorrect, notVerified, alreadyRegistered, tooMany, general };
 
 struct AuthCase {
     std::optional<QString> message;
@@ -24,6 +24,9 @@ const AuthCase kAuthCases[] = {
     {std::nullopt, 403, Expected::incorrect},
     {std::nullopt, 401, Expected::incorrect},
     {std::nullopt, 500, Expected::general},
+    {std::nullopt, 429, Expected::tooMany},
+    // A known message still wins over the status.
+    {QStringLiteral("Incorrect email or password"), 429, Expected::incorrect},
     {std::nullopt, 0, Expected::general},
     // Exact comparison: case and spacing differences are no match, the status decides.
     {QStringLiteral("incorrect email or password"), 500, Expected::general},
@@ -39,6 +42,7 @@ QString expectedText(const AppLocalizations &l10n, Expected e)
     case Expected::incorrect: return l10n.authIncorrectCredentials();
     case Expected::notVerified: return l10n.authEmailNotVerified();
     case Expected::alreadyRegistered: return l10n.authEmailAlreadyRegistered();
+    case Expected::tooMany: return l10n.authTooManyAttempts();
     case Expected::general: return l10n.errorTryAgain();
     }
     return {};
