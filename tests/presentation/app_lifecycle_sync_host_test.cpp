@@ -23,20 +23,20 @@ using test::FakeBoardSyncService;
 constexpr std::int64_t kSecond = 1'000'000;
 const DateTime kStart = DateTime::fromSecondsSinceEpoch(1'750'000'000);
 
-struct Step {
+struct LifecycleStep {
     Qt::ApplicationState state;
     std::int64_t atUs; // after kStart
     bool signedIn = true;
 };
 
-struct Case {
+struct LifecycleCase {
     const char *name;
-    std::vector<Step> steps;
+    std::vector<LifecycleStep> steps;
     int expectedSyncs;
     std::optional<std::int64_t> expectedLastStartUs;
 };
 
-class AppLifecycleSyncHostTest : public ::testing::TestWithParam<Case> {
+class AppLifecycleSyncHostTest : public ::testing::TestWithParam<LifecycleCase> {
 protected:
     void setSignedIn(bool signedIn)
     {
@@ -59,11 +59,11 @@ protected:
 
 TEST_P(AppLifecycleSyncHostTest, StartsASyncOnReturnAtMostOnceEveryThirtySeconds)
 {
-    const Case &c = GetParam();
+    const LifecycleCase &c = GetParam();
     AppLifecycleSyncHost host(container, new QLabel);
     host.setClock([this] { return now; });
 
-    for (const Step &step : c.steps) {
+    for (const LifecycleStep &step : c.steps) {
         setSignedIn(step.signedIn);
         now = kStart.addMicroseconds(step.atUs);
         announce(step.state);
@@ -79,11 +79,11 @@ TEST_P(AppLifecycleSyncHostTest, StartsASyncOnReturnAtMostOnceEveryThirtySeconds
 }
 
 // Leaving the foreground, and coming back to it.
-Step away(std::int64_t atUs, Qt::ApplicationState state = Qt::ApplicationInactive)
+LifecycleStep away(std::int64_t atUs, Qt::ApplicationState state = Qt::ApplicationInactive)
 {
     return {state, atUs};
 }
-Step back(std::int64_t atUs, bool signedIn = true)
+LifecycleStep back(std::int64_t atUs, bool signedIn = true)
 {
     return {Qt::ApplicationActive, atUs, signedIn};
 }
@@ -92,29 +92,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AppLifecycleSyncHostTest,
     ::testing::Values(
         // The window's first activation after start is not a return.
-        Case{"first_activation_after_start", {back(0)}, 0, std::nullopt},
-        Case{"activations_without_leaving", {back(0), back(40 * kSecond)}, 0, std::nullopt},
-        Case{"first_return", {back(0), away(kSecond), back(2 * kSecond)}, 1, 2 * kSecond},
-        Case{"return_from_hidden", {away(0, Qt::ApplicationHidden), back(kSecond)}, 1, kSecond},
-        Case{"return_from_suspended", {away(0, Qt::ApplicationSuspended), back(kSecond)}, 1, kSecond},
-        Case{"twice_within_thirty_seconds", {away(0), back(0), away(kSecond), back(30 * kSecond - 1)}, 1, 0},
-        Case{"again_thirty_seconds_later", {away(0), back(0), away(kSecond), back(30 * kSecond)}, 2, 30 * kSecond},
+        LifecycleCase{"first_activation_after_start", {back(0)}, 0, std::nullopt},
+        LifecycleCase{"activations_without_leaving", {back(0), back(40 * kSecond)}, 0, std::nullopt},
+        LifecycleCase{"first_return", {back(0), away(kSecond), back(2 * kSecond)}, 1, 2 * kSecond},
+        LifecycleCase{"return_from_hidden", {away(0, Qt::ApplicationHidden), back(kSecond)}, 1, kSecond},
+        LifecycleCase{"return_from_suspended", {away(0, Qt::ApplicationSuspended), back(kSecond)}, 1, kSecond},
+        LifecycleCase{"twice_within_thirty_seconds", {away(0), back(0), away(kSecond), back(30 * kSecond - 1)}, 1, 0},
+        LifecycleCase{"again_thirty_seconds_later", {away(0), back(0), away(kSecond), back(30 * kSecond)}, 2, 30 * kSecond},
         // The interval runs from the recorded start, not from the skipped return.
-        Case{"skipped_return_does_not_restart_the_interval",
+        LifecycleCase{"skipped_return_does_not_restart_the_interval",
              {away(0), back(0), away(kSecond), back(20 * kSecond), away(21 * kSecond), back(31 * kSecond)},
              2,
              31 * kSecond},
-        Case{"other_states_do_nothing",
+        LifecycleCase{"other_states_do_nothing",
              {away(0), away(kSecond, Qt::ApplicationHidden), away(2 * kSecond, Qt::ApplicationSuspended)},
              0,
              std::nullopt},
-        Case{"no_session_starts_nothing_and_records_nothing", {away(0), back(0, false)}, 0, std::nullopt},
+        LifecycleCase{"no_session_starts_nothing_and_records_nothing", {away(0), back(0, false)}, 0, std::nullopt},
         // Nothing was recorded while signed out, so the first return after sign-in syncs.
-        Case{"signed_in_after_a_return_without_session",
+        LifecycleCase{"signed_in_after_a_return_without_session",
              {away(0), back(0, false), away(kSecond), back(5 * kSecond)},
              1,
              5 * kSecond}),
-    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LifecycleCase> &info) { return std::string(info.param.name); });
 
 TEST(AppLifecycleSyncHost, HoldsItsChildAndIgnoresASyncThatCannotStart)
 {

@@ -138,7 +138,7 @@ TileEntityPtr linkTile(const QString &id, const QString &target, TileAction acti
     return std::make_shared<const TileEntity>(value);
 }
 
-QString text(const AnalyticsValue &value)
+QString analyticsText(const AnalyticsValue &value)
 {
     return std::holds_alternative<QString>(value) ? std::get<QString>(value) : QString();
 }
@@ -302,8 +302,8 @@ TEST_F(BoardNavigationTest, BackRetracesTheLinksAndThenGoesHome)
         const AnalyticsProperties &p = events[i].properties;
         ASSERT_EQ(p.size(), 4u);
         EXPECT_EQ(p[0].first, QStringLiteral("fromBoardId"));
-        EXPECT_EQ(text(p[0].second), std::get<0>(expected[i])) << i;
-        EXPECT_EQ(text(p[1].second), std::get<1>(expected[i])) << i;
+        EXPECT_EQ(analyticsText(p[0].second), std::get<0>(expected[i])) << i;
+        EXPECT_EQ(analyticsText(p[1].second), std::get<1>(expected[i])) << i;
         EXPECT_EQ(p[2].first, QStringLiteral("stackDepth"));
         EXPECT_EQ(number(p[2].second), std::get<2>(expected[i])) << i;
         EXPECT_EQ(p[3].first, QStringLiteral("durationMs"));
@@ -478,7 +478,7 @@ TEST_F(BoardNavigationTest, OpenKeyboardPushesAlsoWhenTheKeyboardIsStacked)
     EXPECT_EQ(stack(), (std::vector<QString>{QStringLiteral("K"), QStringLiteral("A")}));
     EXPECT_EQ(pending(), std::nullopt);
     ASSERT_EQ(navigatedEvents().size(), 1u);
-    EXPECT_EQ(text(navigatedEvents()[0].properties[1].second), QStringLiteral("K"));
+    EXPECT_EQ(analyticsText(navigatedEvents()[0].properties[1].second), QStringLiteral("K"));
 }
 
 TEST_F(BoardNavigationTest, GoingHomeStopsSpeechSoundEffectsAndTheBand)

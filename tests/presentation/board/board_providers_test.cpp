@@ -107,15 +107,15 @@ void addBoards(AppDatabase &database, int count)
 }
 
 // What a board screen holds while it shows a board: its record and its tiles, watched.
-struct Screen {
+struct ScreenWatch {
     ProviderSubscription board;
     ProviderSubscription tiles;
 };
 
-Screen show(ProviderContainer &container, BoardMode mode, const QString &id)
+ScreenWatch watchBoard(ProviderContainer &container, BoardMode mode, const QString &id)
 {
     const auto ignore = [](const auto &, const auto &) {};
-    Screen screen{container.listen(boardProviderFor(mode, id), ignore),
+    ScreenWatch screen{container.listen(boardProviderFor(mode, id), ignore),
                   container.listen(boardTilesProviderFor(mode, id), ignore)};
     EXPECT_TRUE(waitUntil([&] {
         return container.read(boardProviderFor(mode, id)).hasValue() &&
@@ -170,7 +170,7 @@ TEST_F(BoardEntriesTest, VisitingAHundredBoardsLeavesABoundedNumberOfStreamsOpen
 {
     addBoards(*container.read(databaseProvider), 100);
     for (int i = 0; i < 100; ++i) {
-        const Screen screen = show(container, BoardMode::normal, boardId(i));
+        const ScreenWatch screen = watchBoard(container, BoardMode::normal, boardId(i));
         EXPECT_EQ(nameOf(container, boardId(i)), QStringLiteral("Board %1").arg(i));
         processPendingEvents();
     }
@@ -184,7 +184,7 @@ TEST_F(BoardEntriesTest, VisitingAHundredBoardsLeavesABoundedNumberOfStreamsOpen
     // A board that was let go reads its record again, as it is now.
     rename(0, QStringLiteral("Renamed while closed"));
     {
-        const Screen again = show(container, BoardMode::normal, boardId(0));
+        const ScreenWatch again = watchBoard(container, BoardMode::normal, boardId(0));
         EXPECT_EQ(nameOf(container, boardId(0)), QStringLiteral("Renamed while closed"));
     }
     // One that is still open follows the store.
@@ -202,12 +202,12 @@ TEST_F(BoardEntriesTest, BoardsOnTheNavigationStackAndOnScreenStayOpen)
         container.read(boardNavigationStackProvider.notifier());
     for (int i = 0; i < 2; ++i) {
         // A link leads on from this board: it goes on the stack.
-        const Screen screen = show(container, BoardMode::normal, boardId(i));
+        const ScreenWatch screen = watchBoard(container, BoardMode::normal, boardId(i));
         stack->push(boardId(i));
     }
-    const Screen shown = show(container, BoardMode::normal, boardId(2));
+    const ScreenWatch shown = watchBoard(container, BoardMode::normal, boardId(2));
     for (int i = 3; i < 40; ++i) {
-        const Screen screen = show(container, BoardMode::normal, boardId(i));
+        const ScreenWatch screen = watchBoard(container, BoardMode::normal, boardId(i));
         processPendingEvents();
     }
     processPendingEvents();
@@ -238,6 +238,8 @@ TEST_F(BoardEntriesTest, AFirstReadIsLoadingAndADeletedBoardReadsAsNone)
     EXPECT_TRUE(container.read(boardProvider(boardId(0))).isLoading());
     EXPECT_TRUE(container.read(boardTilesProvider(boardId(0))).isLoading());
     ASSERT_TRUE(waitUntil([&] { return nameOf(container, boardId(0)).has_value(); }));
+    // The tiles come on a stream of their own, which may deliver after the board's.
+    ASSERT_TRUE(waitUntil([&] { return container.read(boardTilesProvider(boardId(0))).hasValue(); }));
     EXPECT_EQ(container.read(boardTilesProvider(boardId(0))).valueOr({}).size(), 2u);
 
     runTask(container.read(boardRepositoryProvider)->deleteBoard(boardId(0)));
@@ -307,12 +309,12 @@ void browse(ProviderContainer &container, BoardMode mode)
     const QString first = boardId(0);
     const QString linked = boardId(1);
     {
-        const Screen screen = show(container, mode, first);
+        const ScreenWatch screen = watchBoard(container, mode, first);
         ASSERT_TRUE(resultOf(container.read(boardRepositoryProviderFor(mode))->getBoardById(linked)));
         container.read(boardNavigationStackProvider.notifier())->push(first);
         container.read(boardProviderFor(mode, linked)); // the keyboard check reads without waiting
     }
-    const Screen screen = show(container, mode, linked);
+    const ScreenWatch screen = watchBoard(container, mode, linked);
     EXPECT_TRUE((*container.read(boardProviderFor(mode, linked)).value())->isLocked);
     const BoardTiles tiles = resultOf(container.read(boardTilesProviderFor(mode, linked).future()));
     container.read(dynamicRowProvider.notifier())->fillFromBoard(tiles, 4);

@@ -15,6 +15,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/reading_line.h"
 #include "presentation/widgets/tile_grid.h"
+#include "support/color_near.h"
 #include "support/event_loop.h"
 #include "support/fake_user_settings_repository.h"
 #include "support/manual_ui_clock.h"
@@ -35,6 +36,7 @@ namespace kivoru {
 namespace {
 
 using namespace std::chrono_literals;
+using test::colorNear;
 using test::processPendingEvents;
 
 template <typename T> Stream<T> once(T value)
@@ -43,7 +45,7 @@ template <typename T> Stream<T> once(T value)
 }
 
 // `count` catalogue tiles of a shipped word list on a 8 x 4 board.
-BoardTiles shippedTiles(const QString &list, const char *wordKey, int count)
+BoardTiles shippedCatalogueTiles(const QString &list, const char *wordKey, int count)
 {
     const QJsonArray entries =
         QJsonDocument::fromJson(AssetBundle::instance()->load(QStringLiteral("assets/data/") + list)).array();
@@ -68,12 +70,6 @@ BoardTiles shippedTiles(const QString &list, const char *wordKey, int count)
         tiles.push_back(std::make_shared<const TileEntity>(tile));
     }
     return tiles;
-}
-
-bool near(QColor a, QColor b, int tolerance)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 struct Look {
@@ -102,7 +98,7 @@ TEST_P(BoardScreenRender, ABoardInUse)
         .backgroundColor = QStringLiteral("#FAF8F5"),
         .createdAt = DateTime::fromSecondsSinceEpoch(1),
         .updatedAt = DateTime::fromSecondsSinceEpoch(1)});
-    const BoardTiles tiles = shippedTiles(QString::fromLatin1(look.list), look.wordKey, 32);
+    const BoardTiles tiles = shippedCatalogueTiles(QString::fromLatin1(look.list), look.wordKey, 32);
     ASSERT_EQ(tiles.size(), 32u);
     ProviderContainer container{{
         userSettingsRepositoryProvider.overrideWithValue(settings),
@@ -151,7 +147,7 @@ TEST_P(BoardScreenRender, ABoardInUse)
     std::printf("board screen: %s\n", qPrintable(path));
 
     const QColor page = look.highContrast ? QColor(Qt::black) : QColor(0xFA, 0xF8, 0xF5);
-    EXPECT_TRUE(near(image.pixelColor(image.width() - 3, image.height() - 3), page, 8));
+    EXPECT_TRUE(colorNear(image.pixelColor(image.width() - 3, image.height() - 3), page, 8));
     ASSERT_EQ(screen.readingLine()->chips()->chipRects().size(), 4u);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(-50, -50));
     processPendingEvents();

@@ -68,7 +68,7 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
-BoardEntityPtr boardValue(const QString &id, const BoardEntityChanges &changes = {})
+BoardEntityPtr screenBoard(const QString &id, const BoardEntityChanges &changes = {})
 {
     const BoardEntity base{.id = id,
                            .name = QStringLiteral("Board ") + id,
@@ -220,7 +220,7 @@ protected:
     void SetUp() override
     {
         deliverSettings();
-        boards[QStringLiteral("b1")].push(boardValue(QStringLiteral("b1")));
+        boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1")));
         tiles[QStringLiteral("b1")].push(someTiles(3));
         open(QStringLiteral("b1"));
         ASSERT_EQ(screen->pageKind(), BoardScreen::PageKind::board);
@@ -295,7 +295,7 @@ protected:
     {
         runTask(container.read(pinLockProvider.notifier())->setPin(QStringLiteral("1234")));
         deliverSettings();
-        boards[QStringLiteral("b1")].push(boardValue(QStringLiteral("b1")));
+        boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1")));
         tiles[QStringLiteral("b1")].push(someTiles(3));
         open(QStringLiteral("b1"));
         ASSERT_TRUE(editButton()->isVisible());
@@ -339,7 +339,7 @@ TEST_F(EditButtonWithCode, APressAsksForTheCodeAtOnceAndOnlyTheRightCodeOpensThe
 TEST_F(BoardScreenTest, TheUnlockedEditButtonBelongsToOneVisit)
 {
     deliverSettings();
-    boards[QStringLiteral("b1")].push(boardValue(QStringLiteral("b1")));
+    boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1")));
     tiles[QStringLiteral("b1")].push(someTiles(1));
     open(QStringLiteral("b1"));
     hold(2300ms);
@@ -351,12 +351,12 @@ TEST_F(BoardScreenTest, TheUnlockedEditButtonBelongsToOneVisit)
 TEST_F(BoardScreenTest, InspectModeAndLockedBoardsShowNoEditButton)
 {
     deliverSettings();
-    boards[QStringLiteral("k")].push(boardValue(QStringLiteral("k"), {.isLocked = true}));
+    boards[QStringLiteral("k")].push(screenBoard(QStringLiteral("k"), {.isLocked = true}));
     tiles[QStringLiteral("k")].push(someTiles(2));
     open(QStringLiteral("k"));
     EXPECT_FALSE(editButton()->isVisible());
 
-    boards[QStringLiteral("i")].push(boardValue(QStringLiteral("i")));
+    boards[QStringLiteral("i")].push(screenBoard(QStringLiteral("i")));
     tiles[QStringLiteral("i")].push(someTiles(2));
     open(BoardScreenArguments{.boardId = QStringLiteral("i"), .inspect = true});
     EXPECT_FALSE(editButton()->isVisible());
@@ -369,7 +369,7 @@ TEST_F(BoardScreenTest, InspectModeAndLockedBoardsShowNoEditButton)
 TEST_F(BoardScreenTest, BoardOpenedIsSentOncePerVisitWhenTheTilesArriveWithTheirCount)
 {
     deliverSettings();
-    boards[QStringLiteral("b1")].push(boardValue(QStringLiteral("b1")));
+    boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1")));
     open(QStringLiteral("b1"));
     ASSERT_EQ(screen->pageKind(), BoardScreen::PageKind::board);
     EXPECT_EQ(openedEvents(), 0) << "not before the tiles are there";
@@ -381,7 +381,7 @@ TEST_F(BoardScreenTest, BoardOpenedIsSentOncePerVisitWhenTheTilesArriveWithTheir
 
     // Later tile lists and board changes of the same visit send nothing.
     tiles[QStringLiteral("b1")].push(someTiles(6));
-    boards[QStringLiteral("b1")].push(boardValue(QStringLiteral("b1"), {.name = QStringLiteral("Renamed")}));
+    boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1"), {.name = QStringLiteral("Renamed")}));
     settle();
     EXPECT_EQ(openedEvents(), 1);
 
@@ -415,11 +415,11 @@ TEST_F(BoardScreenTest, TheBackgroundComesFromTheStackRootOnlyWhenItKeepsIt)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         deliverSettings([&](UserSettings &s) { s.highContrastMode = c.highContrast; });
-        boards[QStringLiteral("root")].push(boardValue(
+        boards[QStringLiteral("root")].push(screenBoard(
             QStringLiteral("root"),
             {.backgroundColor = QStringLiteral("#AABBCC"), .keepBackgroundOnNavigation = c.rootKeeps}));
         boards[QStringLiteral("child")].push(
-            boardValue(QStringLiteral("child"), {.backgroundColor = QStringLiteral("#112233")}));
+            screenBoard(QStringLiteral("child"), {.backgroundColor = QStringLiteral("#112233")}));
         tiles[QStringLiteral("child")].push(someTiles(2));
         const auto stack = container.read(boardNavigationStackProvider.notifier());
         stack->clear();
@@ -437,13 +437,13 @@ TEST_F(BoardScreenTest, TheBackgroundComesFromTheStackRootOnlyWhenItKeepsIt)
 TEST_F(BoardScreenTest, TheRootsBackgroundFollowsItsChanges)
 {
     deliverSettings();
-    boards[QStringLiteral("root")].push(boardValue(QStringLiteral("root"), {.backgroundColor = QStringLiteral("#AABBCC")}));
-    boards[QStringLiteral("child")].push(boardValue(QStringLiteral("child"), {.backgroundColor = QStringLiteral("#112233")}));
+    boards[QStringLiteral("root")].push(screenBoard(QStringLiteral("root"), {.backgroundColor = QStringLiteral("#AABBCC")}));
+    boards[QStringLiteral("child")].push(screenBoard(QStringLiteral("child"), {.backgroundColor = QStringLiteral("#112233")}));
     tiles[QStringLiteral("child")].push(someTiles(1));
     container.read(boardNavigationStackProvider.notifier())->push(QStringLiteral("root"));
     open(QStringLiteral("child"));
     EXPECT_EQ(screen->pageColor(), Argb(0xFF112233));
-    boards[QStringLiteral("root")].push(boardValue(
+    boards[QStringLiteral("root")].push(screenBoard(
         QStringLiteral("root"), {.backgroundColor = QStringLiteral("#AABBCC"), .keepBackgroundOnNavigation = true}));
     settle();
     EXPECT_EQ(screen->pageColor(), Argb(0xFFAABBCC));
@@ -460,7 +460,7 @@ TEST_F(BoardScreenTest, SpeechStopsWhenTheScreenGoesUnlessItLeftForAnotherBoard)
     for (const Case c : {Case{"another board", true}, Case{"elsewhere", false}}) {
         SCOPED_TRACE(c.name);
         deliverSettings();
-        boards[QStringLiteral("b1")].push(boardValue(QStringLiteral("b1")));
+        boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1")));
         tiles[QStringLiteral("b1")].push(someTiles(1));
         open(QStringLiteral("b1"));
         if (c.toAnotherBoard) {
@@ -503,7 +503,7 @@ TEST_F(BoardScreenTest, AMissingBoardShowsBoardDeletedWhoseBackLeadsBackOrHome)
 TEST_F(BoardScreenTest, ABoardWithoutReadingLineShowsTheFloatingHomeButton)
 {
     deliverSettings();
-    boards[QStringLiteral("b1")].push(boardValue(QStringLiteral("b1"), {.showReadingLine = false}));
+    boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1"), {.showReadingLine = false}));
     tiles[QStringLiteral("b1")].push(someTiles(2));
     open(QStringLiteral("b1"));
     EXPECT_FALSE(screen->readingLine()->isVisible());
@@ -534,7 +534,7 @@ TEST_F(BoardScreenTest, TheSpeechRateReachesTheSpeechServiceOnlyWhenItChanges)
         pinLockProvider.overrideWith(
             [this](Ref &) { return std::make_shared<PinLockNotifier>(secrets, preferences); }),
     }};
-    boards[QStringLiteral("b1")].push(boardValue(QStringLiteral("b1")));
+    boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1")));
     tiles[QStringLiteral("b1")].push(someTiles(1));
     {
         BoardScreen view(own, BoardScreenArguments{.boardId = QStringLiteral("b1")}, hooks());

@@ -6,7 +6,10 @@
 
 #include <QString>
 
+#include <QStringList>
+
 #include <memory>
+#include <vector>
 
 namespace kivoru::test {
 
@@ -29,6 +32,22 @@ inline TileEntityPtr tile(const QString &id, const QString &word)
 inline TileEntityPtr changed(const TileEntityPtr &tile, const TileEntityChanges &changes)
 {
     return std::make_shared<const TileEntity>(tile->copyWith(changes));
+}
+
+// The ids, and the words, of tiles in their order.
+inline QStringList tileIds(const std::vector<TileEntityPtr> &tiles)
+{
+    QStringList result;
+    for (const TileEntityPtr &t : tiles)
+        result.append(t->id);
+    return result;
+}
+inline QStringList tileWords(const std::vector<TileEntityPtr> &tiles)
+{
+    QStringList result;
+    for (const TileEntityPtr &t : tiles)
+        result.append(t->wordHebrew);
+    return result;
 }
 
 } // namespace kivoru::test

@@ -14,6 +14,7 @@ namespace {
 
 using test::changed;
 using test::tile;
+using test::tileIds;
 
 TileEntityPtr at(const char *id, int row, int column, const TileEntityChanges &more = {})
 {
@@ -28,14 +29,6 @@ TileEntityPtr coreAt(const char *id, int row, int column)
     TileEntity value = *at(id, row, column);
     value.isCorePack = true;
     return std::make_shared<const TileEntity>(std::move(value));
-}
-
-QStringList ids(const std::vector<TileEntityPtr> &tiles)
-{
-    QStringList result;
-    for (const TileEntityPtr &t : tiles)
-        result.append(t->id);
-    return result;
 }
 
 // Each band tile lies on row 0 at its own index.
@@ -83,13 +76,13 @@ TEST_F(DynamicRowTest, ABoardFillsTheBandWithItsWordTilesCorePackLast)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ids(dynamicRowTilesFrom(c.board)), c.band);
+        EXPECT_EQ(tileIds(dynamicRowTilesFrom(c.board)), c.band);
         row->hide();
         row->setScrollOffset(120);
         publications = 0;
         row->fillFromBoard(c.board, 3);
         EXPECT_EQ(publications, 1);
-        EXPECT_EQ(ids(band().tiles), c.band);
+        EXPECT_EQ(tileIds(band().tiles), c.band);
         EXPECT_TRUE(band().visible);
         EXPECT_EQ(band().hostGridRows, 3);
         EXPECT_EQ(row->scrollOffset(), 0);
@@ -150,7 +143,7 @@ TEST_F(DynamicRowTest, TwoBandTilesSwapPlacesAndOutOfRangeMovesAreIgnored)
             EXPECT_EQ(band().tiles, before.tiles);
         } else {
             EXPECT_EQ(publications, 1);
-            EXPECT_EQ(ids(band().tiles), c.band);
+            EXPECT_EQ(tileIds(band().tiles), c.band);
             expectLaidOut(band());
         }
         EXPECT_EQ(row->scrollOffset(), 40) << "a move keeps the scroll position";
@@ -166,7 +159,7 @@ TEST_F(DynamicRowTest, EditsOfBandTilesReLayTheBandAndAlwaysPublish)
     publications = 0;
 
     row->removeTile(QStringLiteral("b"));
-    EXPECT_EQ(ids(band().tiles), (QStringList{"a", "c"}));
+    EXPECT_EQ(tileIds(band().tiles), (QStringList{"a", "c"}));
     EXPECT_EQ(band().tiles[0], inPlace) << "a tile already in place stays the same value";
     row->removeTile(QStringLiteral("missing"));
     EXPECT_EQ(publications, 2) << "also when nothing was removed";
@@ -175,7 +168,7 @@ TEST_F(DynamicRowTest, EditsOfBandTilesReLayTheBandAndAlwaysPublish)
         changed(band().tiles[1], {.wordHebrew = QStringLiteral("C"), .gridColumn = 7, .gridRow = 3}));
     EXPECT_EQ(band().tiles[1]->wordHebrew, QStringLiteral("C"));
     row->addTile(at("d", 9, 9));
-    EXPECT_EQ(ids(band().tiles), (QStringList{"a", "c", "d"}));
+    EXPECT_EQ(tileIds(band().tiles), (QStringList{"a", "c", "d"}));
     expectLaidOut(band());
     EXPECT_EQ(publications, 4);
     EXPECT_EQ(row->scrollOffset(), 15) << "single edits keep the scroll position";
@@ -196,10 +189,10 @@ TEST_F(DynamicRowTest, ShowingAndHidingPublishOnlyChangesAndKeepTheTiles)
     row->hide();
     EXPECT_EQ(publications, 3);
     EXPECT_FALSE(band().visible);
-    EXPECT_EQ(ids(band().tiles), QStringList{"a"});
+    EXPECT_EQ(tileIds(band().tiles), QStringList{"a"});
     EXPECT_EQ(band().hostGridRows, 2);
     row->markVisible();
-    EXPECT_EQ(ids(band().tiles), QStringList{"a"});
+    EXPECT_EQ(tileIds(band().tiles), QStringList{"a"});
 }
 
 } // namespace

@@ -17,6 +17,8 @@ namespace {
 
 using test::changed;
 using test::tile;
+using test::tileIds;
+using test::tileWords;
 using Step = std::function<void(ReadingLineNotifier &)>;
 
 Step word(const TileEntityPtr &t)
@@ -30,22 +32,6 @@ Step letter(const char *text)
 const Step space = [](ReadingLineNotifier &line) { line.addSpace(); };
 const Step backspace = [](ReadingLineNotifier &line) { line.backspaceLetter(); };
 const Step clear = [](ReadingLineNotifier &line) { line.clear(); };
-
-QStringList words(const std::vector<TileEntityPtr> &entries)
-{
-    QStringList result;
-    for (const TileEntityPtr &entry : entries)
-        result.append(entry->wordHebrew);
-    return result;
-}
-
-QStringList ids(const std::vector<TileEntityPtr> &entries)
-{
-    QStringList result;
-    for (const TileEntityPtr &entry : entries)
-        result.append(entry->id);
-    return result;
-}
 
 // The application-wide reading line of a container, with the publications it made.
 class ReadingLineTest : public testing::Test {
@@ -157,8 +143,8 @@ TEST_F(ReadingLineTest, AOneLetterPrefixOrKeshJoinsTheHebrewWordAfterIt)
         line->clear();
         run(c.steps);
         const std::vector<TileEntityPtr> result = entries();
-        EXPECT_EQ(words(result), c.words);
-        EXPECT_EQ(ids(result), c.ids);
+        EXPECT_EQ(tileWords(result), c.words);
+        EXPECT_EQ(tileIds(result), c.ids);
         if (!c.source)
             continue;
         const TileEntity &joined = *result.back();
@@ -206,7 +192,7 @@ TEST_F(ReadingLineTest, LettersExtendTheLastWordUntilASpaceAndSpacesAreMarksBesi
         line->clear();
         publications = 0;
         run(c.steps);
-        EXPECT_EQ(words(entries()), c.words);
+        EXPECT_EQ(tileWords(entries()), c.words);
         EXPECT_EQ(line->spaceMarks(), c.marks);
         EXPECT_EQ(line->hasTrailingSpace(), c.trailingSpace);
         EXPECT_EQ(publications, c.publications);
@@ -255,7 +241,7 @@ TEST_F(ReadingLineTest, BackspaceTakesTheSpaceThenOneCharacterThenTheEntry)
     for (std::size_t i = 0; i < afterEach.size(); ++i) {
         SCOPED_TRACE(i + 1);
         line->backspaceLetter();
-        EXPECT_EQ(words(entries()), afterEach[i].words);
+        EXPECT_EQ(tileWords(entries()), afterEach[i].words);
         EXPECT_EQ(line->spaceMarks(), afterEach[i].marks);
         EXPECT_EQ(publications, afterEach[i].publications);
     }
@@ -284,7 +270,7 @@ TEST_F(ReadingLineTest, BackspaceTakesAWholeCharacterAndLeavesEarlierMarks)
         SCOPED_TRACE(c.what);
         line->clear();
         run(c.steps);
-        EXPECT_EQ(words(entries()), c.words);
+        EXPECT_EQ(tileWords(entries()), c.words);
         EXPECT_EQ(line->spaceMarks(), c.marks);
     }
 }
@@ -324,7 +310,7 @@ TEST_F(ReadingLineTest, RemovingAnEntryMovesTheLaterMarksWithTheirEntries)
         run({word(dog), space, word(cat), space, word(ani), space});
         publications = 0;
         c.remove(*line);
-        EXPECT_EQ(words(entries()), c.words);
+        EXPECT_EQ(tileWords(entries()), c.words);
         EXPECT_EQ(line->spaceMarks(), c.marks);
         EXPECT_EQ(publications, c.publishes ? 1 : 0);
     }
@@ -377,7 +363,7 @@ TEST_F(ReadingLineTest, EntriesFollowEditsOfTheirTilesThatShowOrSound)
         const std::vector<TileEntityPtr> fresh = c.boardTiles();
         line->refreshFromTiles(fresh);
         const std::vector<TileEntityPtr> after = entries();
-        EXPECT_EQ(words(after), (QStringList{"כלב", "חתול", "כלב"}));
+        EXPECT_EQ(tileWords(after), (QStringList{"כלב", "חתול", "כלב"}));
         EXPECT_EQ(publications, c.refreshed ? 1 : 0);
         EXPECT_EQ(line->spaceMarks(), std::set<int>{0});
         const TileEntityPtr expectedDog = c.refreshed ? fresh.front() : dog;

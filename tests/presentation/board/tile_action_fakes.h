@@ -8,6 +8,7 @@
 #include "platform/provider_container.h"
 #include "presentation/board/board_providers.h"
 #include "presentation/board/game_effects/effect_environment.h"
+#include "presentation/board/game_effects/scripted_random.h"
 #include "presentation/board/tile_actions.h"
 #include "support/fake_audio_player.h"
 
@@ -169,23 +170,6 @@ public:
         calls.append(QStringLiteral("device home"));
         co_return opens;
     }
-};
-
-// Gives the numbers it was given, then 0.
-class ScriptedRandom : public EffectRandom {
-public:
-    explicit ScriptedRandom(std::vector<double> values) : m_values(values.begin(), values.end()) {}
-    double uniform() override
-    {
-        if (m_values.empty())
-            return 0;
-        const double value = m_values.front();
-        m_values.pop_front();
-        return value;
-    }
-
-private:
-    std::deque<double> m_values;
 };
 
 } // namespace kivoru::test

@@ -34,15 +34,11 @@ using test::runWithin;
 using test::ScopedAnalyticsReady;
 using test::ScopedDataDirectory;
 using test::tile;
+using test::tileWords;
 using test::waitUntil;
 
 const QString kBoard = QStringLiteral("current");
 const QString kBase = QStringLiteral("/data");
-
-TileEntityPtr word(const QString &id, const QString &text)
-{
-    return tile(id, text);
-}
 
 TileEntityPtr recorded(const QString &id, const QString &text)
 {
@@ -95,7 +91,7 @@ protected:
         context.showGuidedModeDialog = [this](const GuidedModeNotice &notice) { dialogs.push_back(notice); };
         context.language = [this] { return language; };
         context.mediaBasePath = [] { return kBase; };
-        context.makeRandom = [this] { return std::make_unique<test::ScriptedRandom>(randomValues); };
+        context.makeRandom = [this] { return std::make_unique<test::ScriptedRandom>(randomValues, 0.0); };
         context.takeLocalOnlyPhoto = photo;
         return TileActionHandler::create(std::move(context));
     }
@@ -115,13 +111,7 @@ protected:
     }
 
     std::shared_ptr<ReadingLineNotifier> line() { return container.read(readingLineProvider.notifier()); }
-    QStringList lineWords()
-    {
-        QStringList words;
-        for (const TileEntityPtr &entry : container.read(readingLineProvider))
-            words.append(entry->wordHebrew);
-        return words;
-    }
+    QStringList lineWords() { return tileWords(container.read(readingLineProvider)); }
     std::vector<FakeAnalyticsClient::Call> events(const char *name) const
     {
         std::vector<FakeAnalyticsClient::Call> found;
@@ -160,15 +150,15 @@ protected:
 TEST(ReadingLineRunsTest, NeighbouringSpokenEntriesShareOneRunAndEverySoundHasItsOwn)
 {
     const std::vector<TileEntityPtr> entries{
-        word("a", QStringLiteral("אני")),
-        changed(word("b", QStringLiteral("רוצה")), {.nikudText = QStringLiteral("רוֹצֶה")}),
+        tile("a", QStringLiteral("אני")),
+        changed(tile("b", QStringLiteral("רוצה")), {.nikudText = QStringLiteral("רוֹצֶה")}),
         recorded("c", QStringLiteral("תפוח")),
-        word("d", QStringLiteral("עכשיו")),
+        tile("d", QStringLiteral("עכשיו")),
         custom("e", QStringLiteral("אמא"), QStringLiteral("אמא שלי")),
         custom("f", QStringLiteral("אבא"), QStringLiteral("אבא שלי")),
         // Without a path a recorded or custom sound is spoken like any word.
-        changed(word("g", QStringLiteral("גם")), {.soundSource = SoundSource::recorded}),
-        changed(word("h", QStringLiteral("כן")), {.soundSource = SoundSource::custom, .soundPath = QString()}),
+        changed(tile("g", QStringLiteral("גם")), {.soundSource = SoundSource::recorded}),
+        changed(tile("h", QStringLiteral("כן")), {.soundSource = SoundSource::custom, .soundPath = QString()}),
     };
     const std::vector<PlaybackRun> runs = playbackRuns(entries);
     ASSERT_EQ(runs.size(), 6u);
@@ -184,10 +174,10 @@ TEST(ReadingLineRunsTest, NeighbouringSpokenEntriesShareOneRunAndEverySoundHasIt
 TEST_F(TileActionsTest, PlaybackSpeaksItsRunsOneAfterTheOtherEachAwaited)
 {
     const TileEntityPtr c = recorded("c", QStringLiteral("C"));
-    const std::vector<TileEntityPtr> entries{word("a", QStringLiteral("A")),
-                                             word("b", QStringLiteral("B")),
+    const std::vector<TileEntityPtr> entries{tile("a", QStringLiteral("A")),
+                                             tile("b", QStringLiteral("B")),
                                              c,
-                                             word("d", QStringLiteral("D")),
+                                             tile("d", QStringLiteral("D")),
                                              custom("e", QStringLiteral("E"), QStringLiteral("E said")),
                                              custom("f", QStringLiteral("F"), QStringLiteral("F said"))};
     tts->holding = true;
@@ -224,7 +214,7 @@ TEST_F(TileActionsTest, ARecordingThatCannotBePlayedIsSpokenInThePlayback)
 {
     const TileEntityPtr broken = recorded("c", QStringLiteral("חתול"));
     player->failing.insert(soundFile(broken));
-    runWithin(handler->speakReadingLine({broken, word("d", QStringLiteral("D"))}));
+    runWithin(handler->speakReadingLine({broken, tile("d", QStringLiteral("D"))}));
     EXPECT_EQ(*log, (QStringList{QStringLiteral("play ") + soundFile(broken), QStringLiteral("speak חתול"),
                                  QStringLiteral("speak D")}));
 }
@@ -239,7 +229,7 @@ TEST_F(TileActionsTest, ARecordingThatNeverReportsItsEndIsLeftAfterTenSeconds)
         QCoro::Task<> playing = h->speakReadingLine(std::move(e));
         co_await std::move(playing);
         done = true;
-    }(handler, {silent, word("d", QStringLiteral("D"))}, ended);
+    }(handler, {silent, tile("d", QStringLiteral("D"))}, ended);
     processPendingEvents();
     clock.advance(9'900ms);
     processPendingEvents();
@@ -256,10 +246,10 @@ TEST_F(TileActionsTest, ASecondPlaybackWhileOneRunsIsDroppedAndAnEmptyLineSaysNo
     EXPECT_FALSE(handler->isSpeakingReadingLine());
 
     tts->holding = true;
-    auto first = handler->speakReadingLine({word("a", QStringLiteral("A"))});
+    auto first = handler->speakReadingLine({tile("a", QStringLiteral("A"))});
     EXPECT_TRUE(handler->isSpeakingReadingLine());
     // The second request ends at once, having said nothing.
-    runWithin(handler->speakReadingLine({word("b", QStringLiteral("B"))}));
+    runWithin(handler->speakReadingLine({tile("b", QStringLiteral("B"))}));
     EXPECT_EQ(*log, QStringList{QStringLiteral("speak A")});
     EXPECT_EQ(events("reading_line_played").size(), 1u);
 
@@ -267,7 +257,7 @@ TEST_F(TileActionsTest, ASecondPlaybackWhileOneRunsIsDroppedAndAnEmptyLineSaysNo
     ASSERT_TRUE(waitUntil([&] { return !handler->isSpeakingReadingLine(); }));
     // Once it has ended a new request plays.
     tts->holding = false;
-    runWithin(handler->speakReadingLine({word("b", QStringLiteral("B"))}));
+    runWithin(handler->speakReadingLine({tile("b", QStringLiteral("B"))}));
     EXPECT_EQ(log->last(), QStringLiteral("speak B"));
 }
 
@@ -279,8 +269,8 @@ protected:
     {
         container.read(boardNavigationStackProvider.notifier())->push(QStringLiteral("A"));
         container.read(pendingReturnBoardIdProvider.notifier())->setState(QStringLiteral("A"));
-        line()->addWord(word("w1", QStringLiteral("W1")));
-        line()->addWord(word("w2", QStringLiteral("W2")));
+        line()->addWord(tile("w1", QStringLiteral("W1")));
+        line()->addWord(tile("w2", QStringLiteral("W2")));
         recordedWord = recorded("w3", QStringLiteral("W3"));
         line()->addWord(recordedWord);
         tts->holding = true;
@@ -311,7 +301,7 @@ TEST_F(ReturnAfterPlaybackTest, AWordTappedDuringThePlaybackReturnsOnlyOnceItEnd
     auto playing = handler->handleTileTap(action(TileAction::playReadingLine));
     tts->holding = false;
     // The word's own step runs at once; its tap ends only with the return.
-    auto wordTap = handler->handleTileTap(word("x", QStringLiteral("X")));
+    auto wordTap = handler->handleTileTap(tile("x", QStringLiteral("X")));
     processPendingEvents();
     EXPECT_EQ(lineWords(), (QStringList{"W1", "W2", "W3", "X"}));
     EXPECT_EQ(log->last(), QStringLiteral("speak X"));
@@ -350,7 +340,7 @@ TEST_F(ReturnAfterPlaybackTest, AScreenThatWentAwayNeitherPlaysOnNorReturns)
 TEST_F(ReturnAfterPlaybackTest, WithoutAPlaybackTheReturnFollowsTheTapAtOnce)
 {
     tts->holding = false;
-    tap(word("x", QStringLiteral("X")));
+    tap(tile("x", QStringLiteral("X")));
     EXPECT_EQ(returns(), QStringList{QStringLiteral("return to A after addWord")});
 }
 
@@ -358,9 +348,9 @@ TEST_F(ReturnAfterPlaybackTest, WithoutAPlaybackTheReturnFollowsTheTapAtOnce)
 
 TEST_F(TileActionsTest, DuplicateRule)
 {
-    const TileEntityPtr dog = word("dog", QStringLiteral("כלב"));
-    const TileEntityPtr cat = word("cat", QStringLiteral("חתול"));
-    const TileEntityPtr vav = word("vav", QStringLiteral("ו"));
+    const TileEntityPtr dog = tile("dog", QStringLiteral("כלב"));
+    const TileEntityPtr cat = tile("cat", QStringLiteral("חתול"));
+    const TileEntityPtr vav = tile("vav", QStringLiteral("ו"));
     enum class Settings { notLoaded, off, on };
     struct Case {
         const char *name;
@@ -423,8 +413,8 @@ TEST_F(TileActionsTest, ARecordedWordPlaysItsFileAndIsSpokenWhenPlayingFails)
 
 TEST_F(TileActionsTest, AJoinedWordSoundsWithoutItsPrefix)
 {
-    tap(word("vav", QStringLiteral("ו")));
-    tap(changed(word("dog", QStringLiteral("כלב")), {.nikudText = QStringLiteral("כֶּלֶב")}));
+    tap(tile("vav", QStringLiteral("ו")));
+    tap(changed(tile("dog", QStringLiteral("כלב")), {.nikudText = QStringLiteral("כֶּלֶב")}));
     EXPECT_EQ(lineWords(), QStringList{QStringLiteral("וכלב")});
     EXPECT_EQ(*log, (QStringList{QStringLiteral("speak ו"), QStringLiteral("speak כֶּלֶב")}));
 }
@@ -636,9 +626,9 @@ TEST_F(TileActionsTest, TheBandIsFilledFromALinkedBoardAndAMissingOneLeavesItAsI
                                                 .createdAt = DateTime::fromSecondsSinceEpoch(1),
                                                 .updatedAt = DateTime::fromSecondsSinceEpoch(1)}));
     }
-    const TileEntityPtr later = changed(word("later", QStringLiteral("אחר כך")),
+    const TileEntityPtr later = changed(tile("later", QStringLiteral("אחר כך")),
                                         {.boardId = QStringLiteral("linked"), .gridColumn = 1});
-    const TileEntityPtr first = changed(word("first", QStringLiteral("קודם")), {.boardId = QStringLiteral("linked")});
+    const TileEntityPtr first = changed(tile("first", QStringLiteral("קודם")), {.boardId = QStringLiteral("linked")});
     const TileEntityPtr link = changed(action(TileAction::navigate), {.boardId = QStringLiteral("linked"),
                                                                       .navigationBoardId = kBoard, .gridColumn = 2});
     for (const TileEntityPtr &t : {later, first, link})
@@ -724,8 +714,8 @@ TEST_F(TileActionsTest, EveryActionDoesItsOwnThing)
         covered.insert(c.tileAction);
         effects.stopAll();
         line()->clear();
-        line()->addWord(word("a", QStringLiteral("A")));
-        line()->addWord(word("b", QStringLiteral("B")));
+        line()->addWord(tile("a", QStringLiteral("A")));
+        line()->addWord(tile("b", QStringLiteral("B")));
         container.read(selectedReadingLineIndexProvider.notifier())
             ->setState(c.select ? std::optional<int>(0) : std::nullopt);
         navigator->calls.clear();

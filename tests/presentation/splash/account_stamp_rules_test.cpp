@@ -24,7 +24,16 @@
 namespace kivoru {
 namespace {
 
-using namespace test;
+using test::await;
+using test::boardRecord;
+using test::FakeAnalyticsClient;
+using test::FakeUserSettingsRepository;
+using test::resultOf;
+using test::runTask;
+using test::ScopedAnalyticsReady;
+using test::ScopedDataDirectory;
+using test::StoredSessionAuthService;
+using test::waitUntil;
 
 const QString kUser = QStringLiteral("u-1");
 

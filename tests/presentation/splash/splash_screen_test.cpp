@@ -26,7 +26,14 @@
 namespace kivoru {
 namespace {
 
-using namespace test;
+using test::Gate;
+using test::InMemoryPreferences;
+using test::ManualUiClock;
+using test::processPendingEvents;
+using test::ScopedDataDirectory;
+using test::ScopedPreferences;
+using test::StoredSessionAuthService;
+using test::waitUntil;
 
 TEST(SplashScreenTest, TheProductNameAndItsFaceFollowTheLanguage)
 {

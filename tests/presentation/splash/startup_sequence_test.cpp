@@ -32,7 +32,24 @@
 namespace kivoru {
 namespace {
 
-using namespace test;
+using test::CountingBackfill;
+using test::CountingKeyboardSeeder;
+using test::CountingSync;
+using test::CountingTts;
+using test::FakeAnalyticsClient;
+using test::FakeUserSettingsRepository;
+using test::FixedPackageInfo;
+using test::Gate;
+using test::InMemoryPreferences;
+using test::OneWordSeeder;
+using test::resultOf;
+using test::runTask;
+using test::ScopedAnalyticsReady;
+using test::ScopedDataDirectory;
+using test::ScopedPreferences;
+using test::ScriptedApiClient;
+using test::ScriptedAppConfigService;
+using test::StoredSessionAuthService;
 
 const QString kLegacyName = QStringLiteral("רגשות");
 

@@ -11,6 +11,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/magnifier.h"
 #include "presentation/widgets/tile_picture_cache.h"
+#include "support/color_near.h"
 #include "support/event_loop.h"
 #include "support/manual_ui_clock.h"
 
@@ -33,6 +34,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ManualUiClock;
+using test::colorNear;
 using test::processPendingEvents;
 
 // Word tiles from the shipped word lists: `wordKey` "word_hebrew" or "word" (English list),
@@ -93,12 +95,6 @@ QString save(const QImage &image, const char *name)
     return path;
 }
 
-bool near(QColor a, QColor b, int tolerance)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
 // Share of pixels in `rect` that differ clearly from `background`.
 double drawnShare(const QImage &image, const QRect &rect, QColor background)
 {
@@ -107,7 +103,7 @@ double drawnShare(const QImage &image, const QRect &rect, QColor background)
     for (int y = rect.top(); y <= rect.bottom(); y += 2)
         for (int x = rect.left(); x <= rect.right(); x += 2) {
             ++total;
-            if (!near(image.pixelColor(x, y), background, 12))
+            if (!colorNear(image.pixelColor(x, y), background, 12))
                 ++drawn;
         }
     return total ? double(drawn) / total : 0;
@@ -162,7 +158,7 @@ TEST_F(BoardViewsRender, HebrewBoardOfTwelveByTenWithTheBand)
                                             fill.greenF() * a + page.greenF() * (1 - a),
                                             fill.blueF() * a + page.blueF() * (1 - a));
     const QPoint inset(int(layout.bandRect.center().x()), int(layout.bandRect.top() + layout.bandInset / 2));
-    EXPECT_TRUE(near(image.pixelColor(inset), blended, 6)) << image.pixelColor(inset).name().toStdString();
+    EXPECT_TRUE(colorNear(image.pixelColor(inset), blended, 6)) << image.pixelColor(inset).name().toStdString();
     // Column 0 lies at the right; every cell has its tile drawn.
     const QRectF first = *grid->cellRectInGrid(QStringLiteral("t0"));
     EXPECT_NEAR(first.right(), 1280 - 8, 1.5);
@@ -198,7 +194,7 @@ TEST_F(BoardViewsRender, EmptyBandShowsItsLabel)
     save(image, "hebrew_empty_band");
     const QRect band = grid->layoutNow().bandRect.toAlignedRect();
     // The board's own colour fills the band; the label's dark text sits in its middle.
-    EXPECT_TRUE(near(image.pixelColor(band.left() + 12, band.center().y()), QColor(0xFF, 0xE0, 0x82), 3));
+    EXPECT_TRUE(colorNear(image.pixelColor(band.left() + 12, band.center().y()), QColor(0xFF, 0xE0, 0x82), 3));
     bool dark = false;
     for (int x = band.center().x() - 80; x < band.center().x() + 80 && !dark; ++x)
         for (int y = band.center().y() - 10; y < band.center().y() + 10 && !dark; ++y)
@@ -243,7 +239,7 @@ TEST_F(BoardViewsRender, ScrolledSixColumnBoard)
     EXPECT_GT(drawnShare(image, second.toAlignedRect().adjusted(60, 4, -4, -4), page), 0.5);
     // The gap between two rows shows the page.
     const QRectF below = *grid->cellRectInGrid(QStringLiteral("t7"));
-    EXPECT_TRUE(near(image.pixelColor(int(below.center().x()), int(second.bottom() + (below.top() - second.bottom()) / 2)),
+    EXPECT_TRUE(colorNear(image.pixelColor(int(below.center().x()), int(second.bottom() + (below.top() - second.bottom()) / 2)),
                      page, 10));
 }
 
@@ -269,7 +265,7 @@ ReadingLineInputs sentence(int words)
 
 void checkStrip(const QImage &image, ReadingLine *line)
 {
-    EXPECT_TRUE(near(image.pixelColor(2, 2), toQColor(line->stripColor()), 2));
+    EXPECT_TRUE(colorNear(image.pixelColor(2, 2), toQColor(line->stripColor()), 2));
     const QRect speak = line->speakButton()->geometry();
     // The ring of the speak button, 2 px inside its edge at the top.
     const QColor ring = image.pixelColor(speak.center().x(), speak.top() + 2);
@@ -279,7 +275,7 @@ void checkStrip(const QImage &image, ReadingLine *line)
         if (box.right() < 0 || box.left() > image.width())
             continue;
         // White chip fill inside the border.
-        EXPECT_TRUE(near(image.pixelColor(box.left() + 5, box.center().y()), Qt::white, 8));
+        EXPECT_TRUE(colorNear(image.pixelColor(box.left() + 5, box.center().y()), Qt::white, 8));
     }
 }
 

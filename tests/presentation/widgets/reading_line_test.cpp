@@ -20,7 +20,7 @@ using test::gridTile;
 using test::ManualUiClock;
 using test::processPendingEvents;
 
-std::vector<TileEntityPtr> words(const QStringList &list)
+std::vector<TileEntityPtr> wordTiles(const QStringList &list)
 {
     std::vector<TileEntityPtr> tiles;
     for (int i = 0; i < list.size(); ++i)
@@ -100,7 +100,7 @@ TEST_F(ReadingLineViewTest, AnEmptyLineDimsItsSentenceButtonsAndIgnoresThem)
 
 TEST_F(ReadingLineViewTest, ButtonsShrinkWhilePressedAndActOnRelease)
 {
-    show(inputs(words({QStringLiteral("אני"), QStringLiteral("רוצה")})));
+    show(inputs(wordTiles({QStringLiteral("אני"), QStringLiteral("רוצה")})));
     ReadingLineButton *speak = line->speakButton();
     QTest::mousePress(speak, Qt::LeftButton, {}, speak->rect().center());
     clock.advance(100ms);
@@ -116,7 +116,7 @@ TEST_F(ReadingLineViewTest, ButtonsShrinkWhilePressedAndActOnRelease)
 
 TEST_F(ReadingLineViewTest, BackspaceRemovesTheSelectedChipOrTheLastOrTypesBack)
 {
-    ReadingLineInputs in = inputs(words({QStringLiteral("אני"), QStringLiteral("רוצה"), QStringLiteral("מים")}));
+    ReadingLineInputs in = inputs(wordTiles({QStringLiteral("אני"), QStringLiteral("רוצה"), QStringLiteral("מים")}));
     show(in);
     click(line->backspaceButton());
     EXPECT_EQ(calls.del, 1);
@@ -142,7 +142,7 @@ TEST_F(ReadingLineViewTest, BackspaceRemovesTheSelectedChipOrTheLastOrTypesBack)
 TEST_F(ReadingLineViewTest, TappingAChipReportsItsIndex)
 {
     window->setLayoutDirection(Qt::RightToLeft);
-    show(inputs(words({QStringLiteral("I"), QStringLiteral("want"), QStringLiteral("water")})));
+    show(inputs(wordTiles({QStringLiteral("I"), QStringLiteral("want"), QStringLiteral("water")})));
     const std::vector<QRectF> rects = line->chips()->chipRects();
     ASSERT_EQ(rects.size(), 3u);
     // An English sentence lies left to right, also in a right-to-left interface.
@@ -153,7 +153,7 @@ TEST_F(ReadingLineViewTest, TappingAChipReportsItsIndex)
 
 TEST_F(ReadingLineViewTest, HebrewChipsRunRightToLeftFromTheStartSide)
 {
-    show(inputs(words({QStringLiteral("אני"), QStringLiteral("רוצה")})));
+    show(inputs(wordTiles({QStringLiteral("אני"), QStringLiteral("רוצה")})));
     ReadingLineChips *chips = line->chips();
     EXPECT_EQ(chips->contentDirection(), Qt::RightToLeft);
     const std::vector<QRectF> rects = chips->chipRects();
@@ -166,7 +166,7 @@ TEST_F(ReadingLineViewTest, TheChipsScrollToTheEndOnlyWhenTheLineGrows)
     QStringList list;
     for (int i = 0; i < 30; ++i)
         list << QStringLiteral("word%1").arg(i);
-    ReadingLineInputs in = inputs(words(list));
+    ReadingLineInputs in = inputs(wordTiles(list));
     show(in, {700, 700});
     ReadingLineChips *chips = line->chips();
     ASSERT_GT(chips->maxOffset(), 0);
@@ -188,7 +188,7 @@ TEST_F(ReadingLineViewTest, TheChipsScrollToTheEndOnlyWhenTheLineGrows)
 
 TEST_F(ReadingLineViewTest, ButtonSizesFollowTheScaleAndTheScreenClass)
 {
-    ReadingLineInputs in = inputs(words({QStringLiteral("אני")}));
+    ReadingLineInputs in = inputs(wordTiles({QStringLiteral("אני")}));
     in.buttonScale = 2;
     show(in, {800, 380}); // a phone in landscape: one row, phone sizes
     EXPECT_FALSE(line->layoutNow().twoRows);
@@ -205,7 +205,7 @@ TEST_F(ReadingLineViewTest, APhoneInPortraitStacksTheButtonsNextToTheScreenEdge)
 {
     for (bool onTop : {true, false}) {
         remake();
-        ReadingLineInputs in = inputs(words({QStringLiteral("אני")}));
+        ReadingLineInputs in = inputs(wordTiles({QStringLiteral("אני")}));
         in.onTop = onTop;
         in.safeAreaBottom = 20;
         show(in, {390, 844});
@@ -273,7 +273,7 @@ TEST_F(ReadingLineViewTest, TheEditButtonShowsOnlyOnEditableBoardsWithATapCallba
 
 TEST_F(ReadingLineViewTest, TheSpaceBarPulsesAfterTheLastChipOnALockedBoard)
 {
-    ReadingLineInputs in = inputs(words({QStringLiteral("שלום")}));
+    ReadingLineInputs in = inputs(wordTiles({QStringLiteral("שלום")}));
     in.locked = true;
     in.editable = false;
     in.trailingSpace = true;

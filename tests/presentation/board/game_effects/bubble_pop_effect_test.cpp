@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using test::countOf;
 using test::PictureEffectsEnvironment;
 
-const QSizeF kArea(400, 800);
+const QSizeF kBubbleArea(400, 800);
 
 // A bubble that rises straight up the middle lane: at 1,000 ms its centre is (200, 620).
 BubbleSpec straightBubble(double r = 40, int delay = 0, double lane = 0.5)
@@ -52,7 +52,7 @@ TEST(BubblePopModel, RisesEvenlyAndStartsAgainInItsNextLane)
 {
     BubbleSpec bubble = straightBubble(40, 500);
     bubble.lanes = {0.1, 0.3, 0.6, 0.9};
-    EXPECT_FALSE(bubble.centerAt(499, kArea));
+    EXPECT_FALSE(bubble.centerAt(499, kBubbleArea));
     struct Case {
         int ms;
         double x;
@@ -63,7 +63,7 @@ TEST(BubblePopModel, RisesEvenlyAndStartsAgainInItsNextLane)
                           {4500, 120, 840},      {8500, 240, 840},  {12500, 360, 840},
                           {16500, 40, 840},      {18500, 40, 400}};
     for (const Case &c : cases) {
-        const std::optional<QPointF> center = bubble.centerAt(c.ms, kArea);
+        const std::optional<QPointF> center = bubble.centerAt(c.ms, kBubbleArea);
         ASSERT_TRUE(center) << c.ms;
         EXPECT_NEAR(center->x(), c.x, 1e-9) << c.ms;
         EXPECT_NEAR(center->y(), c.y, 1e-9) << c.ms;
@@ -80,7 +80,7 @@ TEST(BubblePopModel, ATapPopsABubbleWithinItsRadiusAndTwelvePixels)
                           {{0, -52}, true},   {{0, 52.5}, false}, {{-36, 36}, true}, {{-37, 37}, false}};
     for (const Case &c : cases) {
         BubblePopGame game({straightBubble()});
-        const int popped = game.tap(QPointF(200, 620) + c.offset, 1000, kArea);
+        const int popped = game.tap(QPointF(200, 620) + c.offset, 1000, kBubbleArea);
         EXPECT_EQ(popped >= 0, c.pops) << c.offset.x() << ',' << c.offset.y();
         EXPECT_EQ(game.bubbles()[0].popped, c.pops);
         EXPECT_EQ(game.pops().size(), c.pops ? 1u : 0u);
@@ -90,23 +90,23 @@ TEST(BubblePopModel, ATapPopsABubbleWithinItsRadiusAndTwelvePixels)
 TEST(BubblePopModel, OverlappingBubblesLoseOnlyTheNearerOne)
 {
     BubblePopGame game({straightBubble(40, 0, 0.45), straightBubble(40, 0, 0.55)}); // centres x 180 and 220
-    EXPECT_EQ(game.tap(QPointF(205, 620), 1000, kArea), 1);
+    EXPECT_EQ(game.tap(QPointF(205, 620), 1000, kBubbleArea), 1);
     EXPECT_FALSE(game.bubbles()[0].popped);
     EXPECT_TRUE(game.bubbles()[1].popped);
     // The next tap at the same place reaches the other one.
-    EXPECT_EQ(game.tap(QPointF(205, 620), 1000, kArea), 0);
+    EXPECT_EQ(game.tap(QPointF(205, 620), 1000, kBubbleArea), 0);
 }
 
 TEST(BubblePopModel, OnEqualDistancesTheEarlierBubbleWins)
 {
     BubblePopGame game({straightBubble(40, 0, 0.45), straightBubble(40, 0, 0.55)});
-    EXPECT_EQ(game.tap(QPointF(200, 620), 1000, kArea), 0);
+    EXPECT_EQ(game.tap(QPointF(200, 620), 1000, kBubbleArea), 0);
 }
 
 TEST(BubblePopModel, ATapOnNothingChangesNothing)
 {
     BubblePopGame game({straightBubble(), straightBubble(40, 0, 0.2)});
-    EXPECT_EQ(game.tap(QPointF(330, 100), 1000, kArea), -1);
+    EXPECT_EQ(game.tap(QPointF(330, 100), 1000, kBubbleArea), -1);
     EXPECT_TRUE(game.pops().empty());
     EXPECT_FALSE(game.bubbles()[0].popped);
     EXPECT_FALSE(game.bubbles()[1].popped);
@@ -116,19 +116,19 @@ TEST(BubblePopModel, ABubbleCannotBePoppedBeforeItsDelay)
 {
     BubblePopGame game({straightBubble(40, 2000)});
     // Where it will appear, but too early.
-    EXPECT_EQ(game.tap(QPointF(200, 840), 1999, kArea), -1);
-    EXPECT_EQ(game.tap(QPointF(200, 840), 2000, kArea), 0);
+    EXPECT_EQ(game.tap(QPointF(200, 840), 1999, kBubbleArea), -1);
+    EXPECT_EQ(game.tap(QPointF(200, 840), 2000, kBubbleArea), 0);
 }
 
 TEST(BubblePopModel, PopsOlderThanTheirAnimationAreDroppedAtTheNextTap)
 {
     BubblePopGame game({straightBubble(40, 0, 0.2), straightBubble(40, 0, 0.5), straightBubble(40, 0, 0.8)});
-    game.tap(QPointF(80, 620), 1000, kArea);
-    EXPECT_EQ(game.tap(QPointF(200, 400), 1250, kArea), -1); // a miss drops nothing younger than 250 ms
+    game.tap(QPointF(80, 620), 1000, kBubbleArea);
+    EXPECT_EQ(game.tap(QPointF(200, 400), 1250, kBubbleArea), -1); // a miss drops nothing younger than 250 ms
     EXPECT_EQ(game.pops().size(), 1u);
-    game.tap(*game.bubbles()[1].centerAt(1250, kArea), 1250, kArea);
+    game.tap(*game.bubbles()[1].centerAt(1250, kBubbleArea), 1250, kBubbleArea);
     EXPECT_EQ(game.pops().size(), 2u); // 250 ms old: still playing
-    game.tap(*game.bubbles()[2].centerAt(1251, kArea), 1251, kArea);
+    game.tap(*game.bubbles()[2].centerAt(1251, kBubbleArea), 1251, kBubbleArea);
     ASSERT_EQ(game.pops().size(), 2u); // the first one, 251 ms old, went
     EXPECT_EQ(game.pops()[0].time, 1250);
     EXPECT_EQ(game.pops()[1].time, 1251);
@@ -138,9 +138,9 @@ TEST(BubblePopModel, TheLastPopStopsTheClockAndStartsTheTail)
 {
     BubblePopGame game({straightBubble(40, 0, 0.2), straightBubble(40, 0, 0.8)});
     EXPECT_EQ(game.endMs(), 7000);
-    game.tap(QPointF(80, 620), 1000, kArea);
+    game.tap(QPointF(80, 620), 1000, kBubbleArea);
     EXPECT_FALSE(game.tailStart());
-    game.tap(*game.bubbles()[1].centerAt(3000, kArea), 3000, kArea);
+    game.tap(*game.bubbles()[1].centerAt(3000, kBubbleArea), 3000, kBubbleArea);
     ASSERT_TRUE(game.tailStart());
     EXPECT_EQ(*game.tailStart(), 3000);
     EXPECT_EQ(game.endMs(), 3400);

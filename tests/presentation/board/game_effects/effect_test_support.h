@@ -3,6 +3,7 @@
 // Hand-moved clock, recording haptics and scripted random numbers for the game effect tests.
 
 #include "presentation/board/game_effects/effect_environment.h"
+#include "presentation/board/game_effects/scripted_random.h"
 
 #include <chrono>
 #include <deque>
@@ -25,25 +26,6 @@ class RecordingHaptics final : public Haptics {
 public:
     void feedback(Kind kind) override { kinds.push_back(kind); }
     std::vector<Kind> kinds;
-};
-
-// Answers the scripted numbers in order, then `fallback` forever.
-class ScriptedRandom final : public EffectRandom {
-public:
-    explicit ScriptedRandom(std::deque<double> script, double fallback = 0.5)
-        : m_script(std::move(script)), m_fallback(fallback) {}
-    double uniform() override {
-        if (m_script.empty()) {
-            return m_fallback;
-        }
-        const double value = m_script.front();
-        m_script.pop_front();
-        return value;
-    }
-
-private:
-    std::deque<double> m_script;
-    double m_fallback;
 };
 
 struct TestEffectEnvironment {

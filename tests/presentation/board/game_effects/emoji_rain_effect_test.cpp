@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using test::PictureEffectsEnvironment;
 using test::tappedTile;
 
-const QSizeF kArea(800, 600);
+const QSizeF kRainArea(800, 600);
 
 DropSpec steadyDrop(double x, double size, int delay, int fallTime)
 {
@@ -61,22 +61,22 @@ TEST(EmojiRainModel, DropFallsEvenlyFromAboveTheTopToBelowTheBottom)
     const Case cases[] = {{0, -60}, {499, -60}, {500, -60}, {1000, -60 + 0.25 * 720}, {1500, -60 + 0.5 * 720},
                           {2500, 660}, {3999, 660}};
     for (const Case &c : cases)
-        EXPECT_NEAR(EmojiRain::place(drop, c.ms, kArea).rect.top(), c.top, 1e-9) << c.ms;
+        EXPECT_NEAR(EmojiRain::place(drop, c.ms, kRainArea).rect.top(), c.top, 1e-9) << c.ms;
     // Out of sight before the delay and after the fall.
-    EXPECT_LE(EmojiRain::place(drop, 0, kArea).rect.bottom(), 0);
-    EXPECT_GE(EmojiRain::place(drop, 2500, kArea).rect.top(), kArea.height());
+    EXPECT_LE(EmojiRain::place(drop, 0, kRainArea).rect.bottom(), 0);
+    EXPECT_GE(EmojiRain::place(drop, 2500, kRainArea).rect.top(), kRainArea.height());
 }
 
 TEST(EmojiRainModel, ADropAtTheRightmostPlaceStaysInsideTheWidthApartFromItsSway)
 {
     DropSpec drop = steadyDrop(0.92, 72, 0, 2000);
-    EXPECT_LE(EmojiRain::place(drop, 1000, kArea).rect.right(), kArea.width());
+    EXPECT_LE(EmojiRain::place(drop, 1000, kRainArea).rect.right(), kRainArea.width());
     drop.sway = 36;
     drop.swayRate = 0.004;
     for (double ms = 0; ms < 2000; ms += 37) {
-        const QRectF rect = EmojiRain::place(drop, ms, kArea).rect;
-        EXPECT_LE(rect.right(), kArea.width() + 36 + 1e-9) << ms;
-        EXPECT_GE(rect.left(), 0.92 * (kArea.width() - 72) - 36 - 1e-9) << ms;
+        const QRectF rect = EmojiRain::place(drop, ms, kRainArea).rect;
+        EXPECT_LE(rect.right(), kRainArea.width() + 36 + 1e-9) << ms;
+        EXPECT_GE(rect.left(), 0.92 * (kRainArea.width() - 72) - 36 - 1e-9) << ms;
     }
 }
 
@@ -85,10 +85,10 @@ TEST(EmojiRainModel, EveryDropHasLandedBeforeTheEnd)
     for (std::uint32_t seed = 1; seed <= 20; ++seed) {
         GeneratorEffectRandom random(seed);
         for (const DropSpec &drop : EmojiRain::randomDrops(random))
-            EXPECT_GE(EmojiRain::place(drop, 3999, kArea).rect.top(), kArea.height()) << seed;
+            EXPECT_GE(EmojiRain::place(drop, 3999, kRainArea).rect.top(), kRainArea.height()) << seed;
     }
     // The latest drop of all: 1,500 ms of delay and 2,499 ms of fall.
-    EXPECT_GE(EmojiRain::place(steadyDrop(0.5, 72, 1500, 2499), 3999, kArea).rect.top(), kArea.height());
+    EXPECT_GE(EmojiRain::place(steadyDrop(0.5, 72, 1500, 2499), 3999, kRainArea).rect.top(), kRainArea.height());
 }
 
 TEST(EmojiRainModel, TiltSwingsWithinItsAmplitude)
@@ -97,8 +97,8 @@ TEST(EmojiRainModel, TiltSwingsWithinItsAmplitude)
     drop.tilt = 0.3;
     drop.tiltRate = 2 * std::numbers::pi / 1600;
     drop.tiltPhase = 0;
-    EXPECT_NEAR(EmojiRain::place(drop, 400, kArea).angle, 0.3, 1e-9);
-    EXPECT_NEAR(EmojiRain::place(drop, 1200, kArea).angle, -0.3, 1e-9);
+    EXPECT_NEAR(EmojiRain::place(drop, 400, kRainArea).angle, 0.3, 1e-9);
+    EXPECT_NEAR(EmojiRain::place(drop, 1200, kRainArea).angle, -0.3, 1e-9);
 }
 
 TEST(EmojiRainModel, FadesOverTheLastThreeHundredMilliseconds)

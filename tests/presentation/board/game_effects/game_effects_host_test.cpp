@@ -23,7 +23,7 @@ namespace {
 
 using std::chrono::milliseconds;
 using test::processPendingEvents;
-using Kind = Haptics::Kind;
+using HapticKind = Haptics::Kind;
 
 // A game that takes every touch, standing in for the games' own views.
 class CapturingView final : public GameEffectView {
@@ -179,13 +179,13 @@ TEST_F(GameEffectsHostTest, SpinAndShakeRunsItsCourseWithHaptics) {
     EXPECT_TRUE(host->spinning());
     EXPECT_EQ(host->currentView(), nullptr);
     EXPECT_TRUE(host->spinLayerVisible());
-    EXPECT_EQ(env.haptics->kinds, std::vector<Kind>{Kind::heavyImpact});
+    EXPECT_EQ(env.haptics->kinds, std::vector<HapticKind>{HapticKind::heavyImpact});
     EXPECT_FALSE(controller.play(game_effects::spinShake()));
     EXPECT_FALSE(controller.play(game_effects::confetti()));
 
-    std::vector<Kind> expected{Kind::heavyImpact, Kind::vibrate};
+    std::vector<HapticKind> expected{HapticKind::heavyImpact, HapticKind::vibrate};
     for (int i = 0; i < 9; ++i) {
-        expected.push_back(Kind::mediumImpact);
+        expected.push_back(HapticKind::mediumImpact);
     }
     for (int ms = 16; ms <= 1600 + 16 && controller.current(); ms += 16) {
         frame();
@@ -200,13 +200,13 @@ TEST_F(GameEffectsHostTest, SpinAndShakeRunsItsCourseWithHaptics) {
 TEST_F(GameEffectsHostTest, ShakeStepsFollowTheFramesThatCome) {
     ASSERT_TRUE(controller.play(game_effects::spinShake()));
     frame(900); // exactly the start of the shake: the vibration, no step yet
-    EXPECT_EQ(env.haptics->kinds, (std::vector<Kind>{Kind::heavyImpact, Kind::vibrate}));
+    EXPECT_EQ(env.haptics->kinds, (std::vector<HapticKind>{HapticKind::heavyImpact, HapticKind::vibrate}));
     frame(300); // step 3 (of 0 to 8) straight away
     frame(10);  // same step: nothing
     frame(400); // the last frame, step 8, ends the spin
     EXPECT_EQ(env.haptics->kinds,
-              (std::vector<Kind>{Kind::heavyImpact, Kind::vibrate, Kind::mediumImpact,
-                                 Kind::mediumImpact}));
+              (std::vector<HapticKind>{HapticKind::heavyImpact, HapticKind::vibrate, HapticKind::mediumImpact,
+                                 HapticKind::mediumImpact}));
     EXPECT_EQ(controller.current(), nullptr);
 }
 
@@ -228,7 +228,7 @@ TEST_F(GameEffectsHostTest, StopAllMidSpinSnapsTheBoardBack) {
     EXPECT_EQ(controller.current(), nullptr);
     EXPECT_FALSE(host->tickerActive());
     frame(2000);
-    EXPECT_EQ(env.haptics->kinds, std::vector<Kind>{Kind::heavyImpact});
+    EXPECT_EQ(env.haptics->kinds, std::vector<HapticKind>{HapticKind::heavyImpact});
 }
 
 TEST_F(GameEffectsHostTest, TouchesPassThroughOnlyTheNonGames) {

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using test::countOf;
 using test::PictureEffectsEnvironment;
 using test::tappedTile;
-using Kind = Haptics::Kind;
+using HapticKind = Haptics::Kind;
 
 TEST(RevealTimerModel, CountsDownFromTenToOne)
 {
@@ -61,18 +61,18 @@ TEST(RevealTimerModel, TicksEachSecondThenMarksTheRevealOnce)
 {
     struct Case {
         int ms;
-        std::vector<Kind> due;
+        std::vector<HapticKind> due;
     };
     // One sequence of frames, in order.
     const Case frames[] = {{0, {}},
                            {16, {}},
                            {999, {}},
-                           {1000, {Kind::selectionClick}},
+                           {1000, {HapticKind::selectionClick}},
                            {1016, {}},
-                           {2500, {Kind::selectionClick}},
-                           {4200, {Kind::selectionClick}}, // seconds 3 and 4 in one skipped frame: one click
-                           {9990, {Kind::selectionClick}},
-                           {10000, {Kind::mediumImpact}},
+                           {2500, {HapticKind::selectionClick}},
+                           {4200, {HapticKind::selectionClick}}, // seconds 3 and 4 in one skipped frame: one click
+                           {9990, {HapticKind::selectionClick}},
+                           {10000, {HapticKind::mediumImpact}},
                            {10500, {}},
                            {11800, {}}};
     RevealTimerTicks ticks;
@@ -100,8 +100,8 @@ TEST_F(RevealTimerViewTest, NineClicksOneImpactAndTheEndAtElevenPointEightSecond
 {
     for (int ms = 0; ms < 11800; ms += 16)
         view->advance(std::chrono::milliseconds(ms));
-    std::vector<Kind> expected(9, Kind::selectionClick);
-    expected.push_back(Kind::mediumImpact);
+    std::vector<HapticKind> expected(9, HapticKind::selectionClick);
+    expected.push_back(HapticKind::mediumImpact);
     EXPECT_EQ(setup.haptics(), expected);
     EXPECT_EQ(finishedCalls, 0);
     view->advance(11'800ms);
