@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-using namespace kivoru;
-using kivoru::test::processPendingEvents;
-using kivoru::test::waitUntil;
+namespace kivoru {
+
+using test::processPendingEvents;
+using test::waitUntil;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -631,3 +632,5 @@ TEST(BroadcastControllerTest, AddsFromSeveralThreadsReachAllListenersInOneOrder)
     ASSERT_TRUE(waitUntil([&] { return second.events.size() == threadCount * perThread; }));
     EXPECT_EQ(first.events, second.events);
 }
+
+} // namespace kivoru

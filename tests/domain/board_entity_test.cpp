@@ -1,5 +1,6 @@
 #include "domain/board_entity.h"
 
+#include "domain/entity_json_support.h"
 #include "support/time_zone.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,9 @@
 namespace kivoru {
 namespace {
 
-DateTime local(int y, int mo, int d, int h, int mi, int s = 0, int us = 0)
-{
-    return DateTime::fromFields({y, mo, d, h, mi, s, us});
-}
-
-std::vector<std::string> keysOf(const Json &j)
-{
-    std::vector<std::string> keys;
-    for (auto it = j.begin(); it != j.end(); ++it)
-        keys.push_back(it.key());
-    return keys;
-}
+using test::keysOf;
+using test::kMissing;
+using test::local;
 
 const std::vector<std::string> kJsonKeys = {
     "id", "name", "description", "gridColumns", "gridRows", "backgroundColor",
@@ -200,8 +192,6 @@ TEST_P(BoardEntityBadJson, Fails)
     else
         EXPECT_THROW(BoardEntity::fromJson(j), JsonTypeError);
 }
-
-const Json kMissing = Json(Json::value_t::discarded);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BoardEntityBadJson,

@@ -1,5 +1,7 @@
 #include "domain/board_organizer_service.h"
 
+#include "domain/word_category_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,8 +80,8 @@ std::vector<std::string> idsOf(const Tiles &list)
     return ids;
 }
 
-constexpr auto verb = WordCategory::verb;
-constexpr auto noun = WordCategory::noun;
+using test::noun;
+using test::verb;
 
 TEST(BoardOrganizerServiceTest, EmptyBoardGivesEmptyListAndCountsAsOrganized)
 {

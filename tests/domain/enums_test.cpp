@@ -1,5 +1,7 @@
 #include "domain/enums.h"
 
+#include "domain/word_category_names.h"
+
 #include <gtest/gtest.h>
 
 namespace kivoru {
@@ -122,7 +124,7 @@ TEST_P(ParseWordCategory, Reads)
 }
 
 constexpr auto fw = WordCategory::functionWord;
-constexpr auto noun = WordCategory::noun;
+using test::noun;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseWordCategory,

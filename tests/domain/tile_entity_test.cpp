@@ -1,5 +1,7 @@
 #include "domain/tile_entity.h"
 
+#include "domain/entity_json_support.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,18 +12,9 @@
 namespace kivoru {
 namespace {
 
-DateTime local(int y, int mo, int d, int h, int mi, int s = 0, int us = 0)
-{
-    return DateTime::fromFields({y, mo, d, h, mi, s, us});
-}
-
-std::vector<std::string> keysOf(const Json &j)
-{
-    std::vector<std::string> keys;
-    for (auto it = j.begin(); it != j.end(); ++it)
-        keys.push_back(it.key());
-    return keys;
-}
+using test::keysOf;
+using test::kMissing;
+using test::local;
 
 const std::vector<std::string> kKeysWithTarget = {
     "id", "boardId", "wordHebrew", "wordCategory", "imageSource", "imagePath", "kivoruId",
@@ -100,8 +93,6 @@ Json patched(Json base, const Json &patch)
     }
     return base;
 }
-
-const Json kMissing = Json(Json::value_t::discarded);
 
 TEST(TileEntityJson, ActionTargetIsWrittenOnlyWhenPresent)
 {

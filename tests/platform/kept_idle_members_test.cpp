@@ -7,8 +7,9 @@
 
 #include <set>
 
-using namespace kivoru;
-using kivoru::test::processPendingEvents;
+namespace kivoru {
+
+using test::processPendingEvents;
 
 namespace {
 
@@ -75,3 +76,5 @@ TEST(KeptIdleMembersTest, FamiliesKeepTheirIdleMembersApart)
     EXPECT_EQ(boards.alive, (std::set<int>{2, 3}));
     EXPECT_EQ(tiles.alive, (std::set<int>{2, 3}));
 }
+
+} // namespace kivoru

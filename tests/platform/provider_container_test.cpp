@@ -16,9 +16,10 @@
 #include <tuple>
 #include <vector>
 
-using namespace kivoru;
-using kivoru::test::processPendingEvents;
-using kivoru::test::waitUntil;
+namespace kivoru {
+
+using test::processPendingEvents;
+using test::waitUntil;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -63,13 +64,13 @@ QCoro::Task<int> awaitGate(Gate<int> &gate)
 }
 
 // Stores the outcome of awaiting a task, for tests that await a provider's future.
-struct Outcome {
+struct ReadOutcome {
     std::optional<int> value;
     std::string error;
     bool finished = false;
 };
 
-QCoro::Task<> collect(QCoro::Task<int> task, Outcome &outcome)
+QCoro::Task<> collectRead(QCoro::Task<int> task, ReadOutcome &outcome)
 {
     try {
         outcome.value = co_await task;
@@ -479,8 +480,8 @@ TEST(AutoDisposeTest, AnAwaitedFutureKeepsItsValueUntilTheOutcome)
                           return awaitGate(gate);
                       }).autoDispose();
     ProviderContainer container;
-    Outcome outcome;
-    auto waiting = collect(container.read(resolution.future()), outcome);
+    ReadOutcome outcome;
+    auto waiting = collectRead(container.read(resolution.future()), outcome);
     processPendingEvents();
     EXPECT_TRUE(container.exists(resolution));
 
@@ -674,8 +675,8 @@ TEST(FutureProviderTest, LoadingThenDataOrErrorAndTheFutureGivesTheOutcome)
         ProviderSubscription subscription = container.listen(
             bank, [&](const auto &, const AsyncValue<int> &next) { transitions.push_back(describe(next)); },
             true);
-        Outcome outcome;
-        auto waiting = collect(container.read(bank.future()), outcome);
+        ReadOutcome outcome;
+        auto waiting = collectRead(container.read(bank.future()), outcome);
         EXPECT_EQ(describe(container.read(bank)), "loading");
 
         if (c.fails)
@@ -749,11 +750,11 @@ TEST(FutureProviderTest, AwaitingTheFutureOfADisposedProviderFails)
 {
     Gate<int> gate;
     FutureProvider<int> bank("bankProvider", [&](Ref &) { return awaitGate(gate); });
-    Outcome outcome;
+    ReadOutcome outcome;
     QCoro::Task<> waiting;
     {
         ProviderContainer container;
-        waiting = collect(container.read(bank.future()), outcome);
+        waiting = collectRead(container.read(bank.future()), outcome);
     }
     processPendingEvents();
     ASSERT_TRUE(outcome.finished);
@@ -778,8 +779,8 @@ TEST(StreamProviderTest, HoldsTheLatestEventAndStopsListeningWhenMadeAnew)
     ProviderSubscription subscription = container.listen(
         settings, [&](const auto &, const AsyncValue<int> &next) { transitions.push_back(describe(next)); },
         true);
-    Outcome first;
-    auto waiting = collect(container.read(settings.future()), first);
+    ReadOutcome first;
+    auto waiting = collectRead(container.read(settings.future()), first);
 
     ASSERT_EQ(sinks.size(), 1u);
     sinks[0].add(1);
@@ -859,3 +860,5 @@ TEST(AsyncNotifierProviderTest, TheNotifierChangesTheValueAndIsBuiltAgainOnAWatc
     EXPECT_EQ(notifier->builds, 2);
     EXPECT_THAT(transitions, ElementsAre("data:11", "data:20"));
 }
+
+} // namespace kivoru

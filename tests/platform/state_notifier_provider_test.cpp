@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-using namespace kivoru;
+namespace kivoru {
+
 using testing::ElementsAre;
 
 namespace {
@@ -88,3 +89,5 @@ TEST(StateNotifierProviderTest, AWatchedChangeMakesANewNotifierAndRebuildsItsWat
     EXPECT_NE(container.read(started.notifier()), first);
     EXPECT_EQ(container.read(usesNotifier), 2);
 }
+
+} // namespace kivoru

@@ -8,6 +8,8 @@
 #include "data/database/app_database.h"
 #include "data/database/board_dao.h"
 #include "data/database/database_test_helpers.h"
+#include "domain/tile_entity.h"
+#include "support/seconds.h"
 
 #include <QTemporaryDir>
 
@@ -22,9 +24,15 @@
 
 namespace kivoru::test {
 
-inline DateTime atSecond(std::int64_t seconds)
+// A tile of the board, as the repositories take it.
+inline TileEntity tileOf(const QString &id, const QString &boardId, const QString &word = QStringLiteral("word"))
 {
-    return DateTime::fromSecondsSinceEpoch(seconds);
+    return TileEntity{.id = id,
+                      .boardId = boardId,
+                      .wordHebrew = word,
+                      .wordCategory = WordCategory::noun,
+                      .createdAt = atSecond(1'600'000'000),
+                      .updatedAt = atSecond(1'600'000'000)};
 }
 
 // One board row to store; everything not given takes the column's usual value.

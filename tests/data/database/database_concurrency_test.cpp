@@ -23,7 +23,7 @@ namespace {
 
 using test::await;
 using test::Recorder;
-using Rows = std::vector<Tile>;
+using TileRows = std::vector<Tile>;
 
 TilesCompanion tileRecord(const QString &id, const QString &boardId, std::int64_t sortOrder = 0)
 {
@@ -92,7 +92,7 @@ protected:
 TEST_F(DatabaseConcurrencyTest, ThousandsOfQueuedWorksAllCompleteUnderLoad)
 {
     await(tiles->insertTile(tileRecord(QStringLiteral("t"), QStringLiteral("a"))));
-    Recorder<Rows> watched(tiles->watchTilesForBoard(QStringLiteral("a")));
+    Recorder<TileRows> watched(tiles->watchTilesForBoard(QStringLiteral("a")));
     ASSERT_TRUE(watched.waitForValues(1));
 
     // Load on the other cores while the store works.
@@ -194,7 +194,7 @@ TEST_F(DatabaseConcurrencyTest, TheSameWriteTwiceIsReportedTwice)
 
 TEST_F(DatabaseConcurrencyTest, ABoardsTileWatchRunsOnlyForWritesThatMayChangeItsTiles)
 {
-    Recorder<Rows> watched(tiles->watchTilesForBoard(QStringLiteral("a")));
+    Recorder<TileRows> watched(tiles->watchTilesForBoard(QStringLiteral("a")));
     ASSERT_TRUE(watched.waitForValues(1));
     const std::uint64_t before = readsRun();
 
@@ -247,9 +247,9 @@ TEST_F(DatabaseConcurrencyTest, ABoardsTileWatchRunsOnlyForWritesThatMayChangeIt
 
 TEST_F(DatabaseConcurrencyTest, ListenersOfOneQueryShareItsRuns)
 {
-    std::vector<std::unique_ptr<Recorder<Rows>>> listeners;
+    std::vector<std::unique_ptr<Recorder<TileRows>>> listeners;
     for (int i = 0; i < 4; ++i) {
-        listeners.push_back(std::make_unique<Recorder<Rows>>(tiles->watchTilesForBoard(QStringLiteral("a"))));
+        listeners.push_back(std::make_unique<Recorder<TileRows>>(tiles->watchTilesForBoard(QStringLiteral("a"))));
         ASSERT_TRUE(listeners.back()->waitForValues(1));
     }
     const std::uint64_t before = readsRun();
@@ -262,7 +262,7 @@ TEST_F(DatabaseConcurrencyTest, ListenersOfOneQueryShareItsRuns)
     EXPECT_EQ(readsRun() - before, 1u);
 
     // A listener that comes later gets the last result without a run of its own.
-    Recorder<Rows> late(tiles->watchTilesForBoard(QStringLiteral("a")));
+    Recorder<TileRows> late(tiles->watchTilesForBoard(QStringLiteral("a")));
     ASSERT_TRUE(late.waitForValues(1));
     EXPECT_EQ(late.last().size(), 1u);
     EXPECT_EQ(readsRun() - before, 1u);
@@ -277,7 +277,7 @@ TEST_F(DatabaseConcurrencyTest, ABatchOfTileUpdatesIsOneCommitAndOneList)
         for (const TilesCompanion &record : records)
             work.tiles.insert(record);
     }));
-    Recorder<Rows> watched(tiles->watchTilesForBoard(QStringLiteral("a")));
+    Recorder<TileRows> watched(tiles->watchTilesForBoard(QStringLiteral("a")));
     ASSERT_TRUE(watched.waitForValues(1));
     int notices = 0;
     QObject::connect(db.get(), &AppDatabase::tablesUpdated, [&] { ++notices; });
@@ -301,7 +301,7 @@ TEST_F(DatabaseConcurrencyTest, ABatchOfTileUpdatesIsOneCommitAndOneList)
 
 TEST_F(DatabaseConcurrencyTest, AHoldMergesTheNoticesOfItsWritesIntoOne)
 {
-    Recorder<Rows> watched(tiles->watchTilesForBoard(QStringLiteral("a")));
+    Recorder<TileRows> watched(tiles->watchTilesForBoard(QStringLiteral("a")));
     ASSERT_TRUE(watched.waitForValues(1));
     std::vector<QSet<QString>> notices;
     QObject::connect(db.get(), &AppDatabase::tablesUpdated,
@@ -327,7 +327,7 @@ TEST_F(DatabaseConcurrencyTest, AHoldMergesTheNoticesOfItsWritesIntoOne)
 
 TEST_F(DatabaseConcurrencyTest, AnAbandonedRunIsDroppedAndAPausedListenerCatchesUpOnResume)
 {
-    Recorder<Rows> kept(tiles->watchTilesForBoard(QStringLiteral("a")));
+    Recorder<TileRows> kept(tiles->watchTilesForBoard(QStringLiteral("a")));
     ASSERT_TRUE(kept.waitForValues(1));
     kept.subscription().pause();
     await(tiles->insertTile(tileRecord("t1", "a")));
@@ -371,8 +371,8 @@ TEST_F(DatabaseConcurrencyTest, AStatementThatFailsAfterAnotherCommittedKeepsTha
 
 TEST_F(DatabaseConcurrencyTest, AListenerResumingWhileANewerRunIsComingGetsOnlyThatRunsResult)
 {
-    Recorder<Rows> paused(tiles->watchTilesForBoard(QStringLiteral("a")));
-    Recorder<Rows> active(tiles->watchTilesForBoard(QStringLiteral("a")));
+    Recorder<TileRows> paused(tiles->watchTilesForBoard(QStringLiteral("a")));
+    Recorder<TileRows> active(tiles->watchTilesForBoard(QStringLiteral("a")));
     ASSERT_TRUE(paused.waitForValues(1));
     ASSERT_TRUE(active.waitForValues(1));
 
@@ -391,7 +391,7 @@ TEST_F(DatabaseConcurrencyTest, AListenerResumingWhileANewerRunIsComingGetsOnlyT
     await(dao->getBoardById(QStringLiteral("a")));
     test::processPendingEvents();
     std::vector<std::size_t> sizes;
-    for (const Rows &rows : paused.values)
+    for (const TileRows &rows : paused.values)
         sizes.push_back(rows.size());
     EXPECT_EQ(sizes, (std::vector<std::size_t>{0, 2}));
 }

@@ -1,19 +1,17 @@
 #include "data/models/board_mapper.h"
 
 #include "row_round_trip.h"
+#include "support/seconds.h"
 
 #include <gtest/gtest.h>
 
 namespace kivoru {
 namespace {
 
-DateTime at(std::int64_t seconds)
-{
-    return DateTime::fromSecondsSinceEpoch(seconds);
-}
+using test::atSecond;
 
 // A row as the store gives it for a board created with its defaults.
-Board storedRow()
+Board storedBoardRow()
 {
     return Board{
         .id = "b1",
@@ -29,8 +27,8 @@ Board storedRow()
         .defaultTextScale = 1.0,
         .defaultImageScale = 1.0,
         .tileDisplayMode = "pictureAndWord",
-        .createdAt = at(1'700'000'000),
-        .updatedAt = at(1'700'000'100),
+        .createdAt = atSecond(1'700'000'000),
+        .updatedAt = atSecond(1'700'000'100),
         .syncMode = "synced",
     };
 }
@@ -68,7 +66,7 @@ TEST(BoardMapper, StoredEnumerationNamesAreLookedUpWithTheirFallbacks)
          [](const BoardEntity &e) { return enumName(e.syncMode); }, "offline", "synced"},
     };
     for (const auto &c : cases) {
-        Board row = storedRow();
+        Board row = storedBoardRow();
         c.store(row, QString::fromLatin1(c.stored));
         EXPECT_EQ(c.read(BoardMapper::toEntity(row)), QLatin1String(c.expected))
             << c.label << " stored as \"" << c.stored << "\"";
@@ -77,7 +75,7 @@ TEST(BoardMapper, StoredEnumerationNamesAreLookedUpWithTheirFallbacks)
 
 TEST(BoardMapper, PlainFieldsPassUnchanged)
 {
-    Board row = storedRow();
+    Board row = storedBoardRow();
     row.description = "kivoru_pack";
     row.visibleColumns = 3;
     row.corePackColumns = 2;
@@ -88,8 +86,8 @@ TEST(BoardMapper, PlainFieldsPassUnchanged)
     row.remoteCounterpartUserId = "patient";
     row.accountUserId = "acct";
     row.serverRevisionUs = 1'700'000'000'123'456;
-    row.deletedAt = at(1'700'000'200);
-    row.lastSyncedAt = at(1'700'000'150);
+    row.deletedAt = atSecond(1'700'000'200);
+    row.lastSyncedAt = atSecond(1'700'000'150);
 
     const BoardEntity entity = BoardMapper::toEntity(row);
     EXPECT_EQ(entity.description, "kivoru_pack");
@@ -103,10 +101,10 @@ TEST(BoardMapper, PlainFieldsPassUnchanged)
     EXPECT_FALSE(entity.remoteCounterpartEmail);
     EXPECT_EQ(entity.accountUserId, "acct");
     EXPECT_EQ(entity.serverRevisionUs, 1'700'000'000'123'456);
-    EXPECT_EQ(entity.createdAt, at(1'700'000'000));
-    EXPECT_EQ(entity.updatedAt, at(1'700'000'100));
-    EXPECT_EQ(entity.deletedAt, at(1'700'000'200));
-    EXPECT_EQ(entity.lastSyncedAt, at(1'700'000'150));
+    EXPECT_EQ(entity.createdAt, atSecond(1'700'000'000));
+    EXPECT_EQ(entity.updatedAt, atSecond(1'700'000'100));
+    EXPECT_EQ(entity.deletedAt, atSecond(1'700'000'200));
+    EXPECT_EQ(entity.lastSyncedAt, atSecond(1'700'000'150));
 }
 
 // Every field away from its default, so that a field lost or swapped on the way shows.
@@ -140,10 +138,10 @@ BoardEntity unusualBoard()
         .folderColor = "#778899",
         .cardBorderColor = "#AABBCC",
         .syncMode = BoardSyncMode::localOnly,
-        .createdAt = at(1'600'000'000),
-        .updatedAt = at(1'600'000'500),
-        .deletedAt = at(1'600'000'900),
-        .lastSyncedAt = at(1'600'000'700),
+        .createdAt = atSecond(1'600'000'000),
+        .updatedAt = atSecond(1'600'000'500),
+        .deletedAt = atSecond(1'600'000'900),
+        .lastSyncedAt = atSecond(1'600'000'700),
         .remoteRole = "received",
         .remoteCounterpartUserId = "u-2",
         .remoteCounterpartEmail = "a@b.c",
@@ -158,7 +156,7 @@ TEST(BoardEntityMapper, RecordHoldsEveryColumnAndAbsentFieldsAsNull)
     EXPECT_TRUE(test::everyMemberPresent(full));
 
     const BoardsCompanion sparse =
-        BoardEntityMapper::toCompanion(BoardEntity{.id = "b", .name = "n", .createdAt = at(1), .updatedAt = at(2)});
+        BoardEntityMapper::toCompanion(BoardEntity{.id = "b", .name = "n", .createdAt = atSecond(1), .updatedAt = atSecond(2)});
     EXPECT_TRUE(test::everyMemberPresent(sparse));
     EXPECT_FALSE(sparse.description.value());
     EXPECT_FALSE(sparse.deletedAt.value());

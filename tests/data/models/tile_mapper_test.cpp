@@ -1,19 +1,17 @@
 #include "data/models/tile_mapper.h"
 
 #include "row_round_trip.h"
+#include "support/seconds.h"
 
 #include <gtest/gtest.h>
 
 namespace kivoru {
 namespace {
 
-DateTime at(std::int64_t seconds)
-{
-    return DateTime::fromSecondsSinceEpoch(seconds);
-}
+using test::atSecond;
 
 // A row as the store gives it for a tile inserted with its defaults.
-Tile storedRow()
+Tile storedTileRow()
 {
     return Tile{
         .id = "t1",
@@ -27,8 +25,8 @@ Tile storedRow()
         .tileAction = "addWord",
         .gridColumnSpan = 1,
         .gridRowSpan = 1,
-        .createdAt = at(1'700'000'000),
-        .updatedAt = at(1'700'000'000),
+        .createdAt = atSecond(1'700'000'000),
+        .updatedAt = atSecond(1'700'000'000),
     };
 }
 
@@ -54,7 +52,7 @@ TEST(TileMapper, StoredWordCategoryIsReadCaseSensitivelyWithLegacyNames)
         {"animal", WordCategory::functionWord},
     };
     for (const auto &c : cases) {
-        Tile row = storedRow();
+        Tile row = storedTileRow();
         row.wordCategory = QString::fromUtf8(c.stored);
         EXPECT_EQ(TileMapper::toEntity(row).wordCategory, c.expected) << '"' << c.stored << '"';
     }
@@ -62,7 +60,7 @@ TEST(TileMapper, StoredWordCategoryIsReadCaseSensitivelyWithLegacyNames)
 
 TEST(TileMapper, StoredEnumerationNamesAreLookedUpWithTheirFallbacks)
 {
-    Tile known = storedRow();
+    Tile known = storedTileRow();
     known.imageSource = "aiGenerated";
     known.soundSource = "recorded";
     known.tileAction = "navigateAndReturn";
@@ -75,7 +73,7 @@ TEST(TileMapper, StoredEnumerationNamesAreLookedUpWithTheirFallbacks)
     EXPECT_EQ(a.tileShape, TileShape::circle);
     EXPECT_EQ(a.displayMode, TileDisplayMode::wordOnly);
 
-    Tile unknown = storedRow();
+    Tile unknown = storedTileRow();
     unknown.imageSource = "flickr";
     unknown.soundSource = "Recorded";
     unknown.tileAction = "teleport";
@@ -89,7 +87,7 @@ TEST(TileMapper, StoredEnumerationNamesAreLookedUpWithTheirFallbacks)
     EXPECT_EQ(b.displayMode, TileDisplayMode::pictureAndWord);
 
     // NULL means "use the board's": it must not turn into the fallback.
-    const TileEntity c = TileMapper::toEntity(storedRow());
+    const TileEntity c = TileMapper::toEntity(storedTileRow());
     EXPECT_FALSE(c.tileShape);
     EXPECT_FALSE(c.displayMode);
 }
@@ -134,9 +132,9 @@ TileEntity unusualTile()
         .gridColumnSpan = 2,
         .gridRowSpan = 3,
         .sortOrder = 11,
-        .createdAt = at(1'600'000'000),
-        .updatedAt = at(1'600'000'300),
-        .deletedAt = at(1'600'000'600),
+        .createdAt = atSecond(1'600'000'000),
+        .updatedAt = atSecond(1'600'000'300),
+        .deletedAt = atSecond(1'600'000'600),
     };
 }
 
@@ -145,7 +143,7 @@ TEST(TileEntityMapper, RecordHoldsEveryColumnAndAbsentOptionalsAsNull)
     EXPECT_TRUE(test::everyMemberPresent(TileEntityMapper::toCompanion(unusualTile())));
 
     const TilesCompanion sparse = TileEntityMapper::toCompanion(TileEntity{
-        .id = "t", .boardId = "b", .wordHebrew = "w", .createdAt = at(1), .updatedAt = at(1)});
+        .id = "t", .boardId = "b", .wordHebrew = "w", .createdAt = atSecond(1), .updatedAt = atSecond(1)});
     EXPECT_TRUE(test::everyMemberPresent(sparse));
     EXPECT_FALSE(sparse.tileShape.value());
     EXPECT_FALSE(sparse.displayMode.value());

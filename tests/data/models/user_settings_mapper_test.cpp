@@ -1,6 +1,7 @@
 #include "data/models/user_settings_mapper.h"
 
 #include "row_round_trip.h"
+#include "support/seconds.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,10 @@
 namespace kivoru {
 namespace {
 
-DateTime at(std::int64_t seconds)
-{
-    return DateTime::fromSecondsSinceEpoch(seconds);
-}
+using test::atSecond;
 
 // A row as the store gives it for a record inserted with its defaults.
-UserSettingsTableData storedRow()
+UserSettingsTableData storedSettingsRow()
 {
     return UserSettingsTableData{
         .id = "s1",
@@ -34,8 +32,8 @@ UserSettingsTableData storedRow()
         .pictogramScale = 1.0,
         .tileSpacingScale = 1.0,
         .tileStyle = "kivoru",
-        .createdAt = at(1'700'000'000),
-        .updatedAt = at(1'700'000'000),
+        .createdAt = atSecond(1'700'000'000),
+        .updatedAt = atSecond(1'700'000'000),
     };
 }
 
@@ -62,7 +60,7 @@ TEST(UserSettingsDataMapper, PackIdFallsBackToTheLegacyPictogramSet)
         {"kivoru", "arasaac", "kivoru"},
     };
     for (const auto &c : cases) {
-        UserSettingsTableData row = storedRow();
+        UserSettingsTableData row = storedSettingsRow();
         row.activeImagePackId = c.activeImagePackId;
         row.pictogramSet = c.pictogramSet;
         EXPECT_EQ(UserSettingsDataMapper::toEntity(row).activeImagePackId, QLatin1String(c.expected))
@@ -78,7 +76,7 @@ TEST(UserSettingsDataMapper, NamesAndCodesTakeTheirFallbacks)
     } languages[] = {{"he", AppLanguage::he}, {"ar", AppLanguage::ar}, {"en", AppLanguage::en},
                      {std::nullopt, AppLanguage::he}, {"fr", AppLanguage::he}, {"EN", AppLanguage::he}};
     for (const auto &c : languages) {
-        UserSettingsTableData row = storedRow();
+        UserSettingsTableData row = storedSettingsRow();
         row.appLanguage = c.language;
         EXPECT_EQ(UserSettingsDataMapper::toEntity(row).appLanguage, c.expected)
             << c.language.value_or("NULL").toStdString();
@@ -96,7 +94,7 @@ TEST(UserSettingsDataMapper, NamesAndCodesTakeTheirFallbacks)
         {"", "cartoon", "", UserGender::doNotMention, "realistic", TileStyle::kivoru},
     };
     for (const auto &c : names) {
-        UserSettingsTableData row = storedRow();
+        UserSettingsTableData row = storedSettingsRow();
         row.userGender = c.gender;
         row.preferredImageStyle = c.style;
         row.tileStyle = c.tileStyle;
@@ -123,7 +121,7 @@ TEST(UserSettingsDataMapper, TileSpacingIsClampedAndNonFiniteGivesOne)
         {-std::numeric_limits<double>::infinity(), 1.0},
     };
     for (const auto &c : cases) {
-        UserSettingsTableData row = storedRow();
+        UserSettingsTableData row = storedSettingsRow();
         row.tileSpacingScale = c.stored;
         EXPECT_EQ(UserSettingsDataMapper::toEntity(row).tileSpacingScale, c.expected) << c.stored;
     }
@@ -148,7 +146,7 @@ TEST(UserSettingsDataMapper, PackConsentsDecodeMembersAsTextAndFailSoftly)
          {{"n", "3"}, {"r", "1.5"}, {"w", "2.0"}, {"t", "true"}, {"f", "false"}, {"z", "null"}}},
     };
     for (const auto &c : cases) {
-        UserSettingsTableData row = storedRow();
+        UserSettingsTableData row = storedSettingsRow();
         row.imagePackConsentsJson = c.stored;
         EXPECT_EQ(entries(UserSettingsDataMapper::toEntity(row).imagePackConsents), c.expected)
             << c.stored.value_or("NULL").toStdString();
@@ -158,11 +156,11 @@ TEST(UserSettingsDataMapper, PackConsentsDecodeMembersAsTextAndFailSoftly)
 TEST(UserSettingsDataMapper, MalformedCategoryColoursGiveAnEmptyMap)
 {
     for (const char *stored : {"", "{", "[1,2]", "{\"noun\": 5}"}) {
-        UserSettingsTableData row = storedRow();
+        UserSettingsTableData row = storedSettingsRow();
         row.categoryColorsJson = QString::fromLatin1(stored);
         EXPECT_TRUE(UserSettingsDataMapper::toEntity(row).categoryColors.empty()) << stored;
     }
-    UserSettingsTableData row = storedRow();
+    UserSettingsTableData row = storedSettingsRow();
     row.categoryColorsJson = R"({"verb":{"bg":"#111111","border":"#222222","text":"#333333"}})";
     const CategoryColorMap colors = UserSettingsDataMapper::toEntity(row).categoryColors;
     ASSERT_EQ(colors.size(), 1u);
@@ -198,8 +196,8 @@ UserSettings unusualSettings()
         .defaultBoardId = "b-1",
         .categoryColors = {{WordCategory::verb, {"#111111", "#222222", "#333333"}},
                            {WordCategory::noun, {"#444444", "#555555", "#666666"}}},
-        .createdAt = at(1'600'000'000),
-        .updatedAt = at(1'600'000'100),
+        .createdAt = atSecond(1'600'000'000),
+        .updatedAt = atSecond(1'600'000'100),
     };
 }
 

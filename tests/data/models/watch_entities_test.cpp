@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-using namespace kivoru;
+namespace kivoru {
+
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -30,26 +31,26 @@ struct FakeEntity {
     QString title;
 };
 
-using Rows = std::vector<FakeRow>;
+using FakeRows = std::vector<FakeRow>;
 using Entities = std::vector<std::shared_ptr<const FakeEntity>>;
 
 // A watched query stand-in: the test sends the lists; it counts the listener's controls.
 struct FakeQuery {
-    std::vector<StreamSink<Rows>> sinks;
+    std::vector<StreamSink<FakeRows>> sinks;
     int pauses = 0;
     int resumes = 0;
     int cancels = 0;
 
-    Stream<Rows> stream()
+    Stream<FakeRows> stream()
     {
-        return Stream<Rows>([this](const StreamSink<Rows> &sink) {
+        return Stream<FakeRows>([this](const StreamSink<FakeRows> &sink) {
             sinks.push_back(sink);
             sink.onPause([this] { ++pauses; });
             sink.onResume([this] { ++resumes; });
             sink.onCancel([this] { ++cancels; });
         });
     }
-    void send(const Rows &rows, std::size_t listener = 0) { sinks.at(listener).add(rows); }
+    void send(const FakeRows &rows, std::size_t listener = 0) { sinks.at(listener).add(rows); }
 };
 
 // Maps rows to entities, counting the calls; a row titled "bad" fails to map, a row with the
@@ -142,7 +143,7 @@ TEST_F(WatchEntitiesTest, AListEqualToThePreviousOneIsDroppedBeforeAnyMapping)
     Received received;
     Subscription subscription = received.listen(entities());
     query.send({a, b});
-    query.send(Rows{FakeRow(a), FakeRow(b)});
+    query.send(FakeRows{FakeRow(a), FakeRow(b)});
     EXPECT_EQ(received.lists.size(), 1u);
     EXPECT_EQ(mapper.calls, 2);
 }
@@ -331,3 +332,5 @@ TEST_F(WatchEntitiesTest, AMapperGivingEntitiesByValueIsSharedTheSameWay)
     ASSERT_EQ(received.lists.size(), 2u);
     EXPECT_EQ(received.lists[1][0], received.lists[0][0]);
 }
+
+} // namespace kivoru

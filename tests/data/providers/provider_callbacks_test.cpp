@@ -62,7 +62,7 @@ struct SignedInContainer {
     }
 };
 
-QString text(bool value)
+QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -96,7 +96,7 @@ TEST(ProviderCallbacksTest, CurrentValuesWhileTheContainerIsInUseNeutralAnswersO
          "u-1", "<none>"},
         {"local-only device",
          [](ProviderContainer &c) -> Answer {
-             return [call = localOnlyDeviceCallback(c)] { return text(resultOf(call())); };
+             return [call = localOnlyDeviceCallback(c)] { return boolText(resultOf(call())); };
          },
          "true", "false"},
         {"bearer token",
@@ -106,11 +106,11 @@ TEST(ProviderCallbacksTest, CurrentValuesWhileTheContainerIsInUseNeutralAnswersO
          "<h.p.s>", "<>"},
         {"language code", [](ProviderContainer &c) -> Answer { return languageCodeCallback(c); }, "ar", "he"},
         {"administrator",
-         [](ProviderContainer &c) -> Answer { return [call = isAdminCallback(c)] { return text(call()); }; },
+         [](ProviderContainer &c) -> Answer { return [call = isAdminCallback(c)] { return boolText(call()); }; },
          "true", "false"},
         {"session settled",
          [](ProviderContainer &c) -> Answer {
-             return [call = sessionSettledCallback(c)] { return text(call()); };
+             return [call = sessionSettledCallback(c)] { return boolText(call()); };
          },
          "true", "false"},
         {"translate",

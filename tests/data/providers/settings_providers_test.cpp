@@ -64,7 +64,7 @@ const Derived fallbacks{AppLanguage::he,
                         CategoryColorSets{}};
 
 // A record whose every derived field differs from its fallback.
-UserSettings unusualSettings()
+UserSettings unusualDerivedSettings()
 {
     UserSettings settings = UserSettings::newRecord(AppLanguage::ar);
     settings.defaultBoardId = QStringLiteral("board-7");
@@ -106,7 +106,7 @@ TEST_F(SettingsProvidersTest, FallbacksUntilTheFirstRecordThenItsValues)
     EXPECT_TRUE(container.read(userSettingsProvider).isLoading());
     ASSERT_TRUE(repository->hasWatcher());
 
-    repository->deliver(unusualSettings());
+    repository->deliver(unusualDerivedSettings());
     EXPECT_EQ(derivedOf(container), unusualDerived);
 }
 
@@ -117,7 +117,7 @@ TEST_F(SettingsProvidersTest, AnErrorBeforeAnyRecordGivesFallbacksAndOneAfterARe
     EXPECT_TRUE(container.read(userSettingsProvider).hasError());
     EXPECT_EQ(derivedOf(container), fallbacks);
 
-    repository->deliver(unusualSettings());
+    repository->deliver(unusualDerivedSettings());
     repository->deliverError("the settings row could not be read");
     EXPECT_TRUE(container.read(userSettingsProvider).hasError());
     EXPECT_EQ(derivedOf(container), unusualDerived);

@@ -2,6 +2,7 @@
 
 #include "data/database/board_store_fixture.h"
 #include "data/models/tile_mapper.h"
+#include "data/services/task_result.h"
 #include "platform/app_directories.h"
 #include "support/in_memory_asset_bundle.h"
 #include "support/run_task.h"
@@ -20,16 +21,6 @@
 namespace kivoru::test {
 namespace {
 
-template <typename T>
-T result(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    runTask([](QCoro::Task<T> inner, std::optional<T> &out) -> QCoro::Task<> {
-        out.emplace(co_await std::move(inner));
-    }(std::move(task), value));
-    return std::move(*value);
-}
-
 QString messageOfTask(QCoro::Task<> task)
 {
     try {
@@ -46,14 +37,7 @@ BoardEntity boardOf(const QString &id)
                        .updatedAt = atSecond(1'600'000'000)};
 }
 
-TileEntity tileOf(const QString &id, const QString &boardId)
-{
-    return TileEntity{.id = id, .boardId = boardId, .wordHebrew = QStringLiteral("w"),
-                      .wordCategory = WordCategory::noun, .createdAt = atSecond(1'600'000'000),
-                      .updatedAt = atSecond(1'600'000'000)};
-}
-
-void writeFile(const QString &relative, const QByteArray &bytes)
+void writeDataFile(const QString &relative, const QByteArray &bytes)
 {
     const QString path = QDir(appDataDirectory()).filePath(relative);
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -92,7 +76,7 @@ protected:
         BoardStoreTest::TearDown();
     }
 
-    BoardEntityPtr stored(const QString &id) { return result(repository->getBoardByIdAnyState(id)); }
+    BoardEntityPtr stored(const QString &id) { return resultOf(repository->getBoardByIdAnyState(id)); }
     std::vector<Tile> tilesOf(const QString &boardId) { return await(tileDao->getAllTilesForBoardAnyState(boardId)); }
     void create(BoardEntity board) { runTask(repository->createBoard(std::move(board))); }
 
@@ -174,9 +158,9 @@ TEST_F(BoardRepositoryTest, UpdateKeepsTheStoredSyncModeAndStampsNow)
 
 TEST_F(BoardRepositoryTest, DuplicateMakesAFreshOwnBoardWithItsOwnMediaCopies)
 {
-    writeFile(QStringLiteral("media/images/photo.png"), "photo");
-    writeFile(QStringLiteral("media/audio/voice.m4a"), "voice");
-    writeFile(QStringLiteral("outside.png"), "outside");
+    writeDataFile(QStringLiteral("media/images/photo.png"), "photo");
+    writeDataFile(QStringLiteral("media/audio/voice.m4a"), "voice");
+    writeDataFile(QStringLiteral("outside.png"), "outside");
 
     addBoard({.id = QStringLiteral("src"), .role = QStringLiteral("builtin"), .description = QStringLiteral("kivoru_pack"),
               .isLocked = true, .sortOrder = 3, .lastSyncedAt = atSecond(1'700'000'001)});
@@ -210,7 +194,7 @@ TEST_F(BoardRepositoryTest, DuplicateMakesAFreshOwnBoardWithItsOwnMediaCopies)
     await(tileDao->softDeleteTile(QStringLiteral("catalog")));
     const QStringList mediaBefore = QDir(appDataDirectory() + QStringLiteral("/media/images")).entryList(QDir::Files);
 
-    const BoardEntityPtr copy = result(repository->duplicateBoard(QStringLiteral("src"), QStringLiteral("Copy")));
+    const BoardEntityPtr copy = resultOf(repository->duplicateBoard(QStringLiteral("src"), QStringLiteral("Copy")));
     ASSERT_TRUE(copy);
     EXPECT_NE(copy->id, QStringLiteral("src"));
     EXPECT_EQ(copy->name, QStringLiteral("Copy"));
@@ -264,12 +248,12 @@ TEST_F(BoardRepositoryTest, DuplicateOfALocalOnlyTemplateStaysALocalOnlyTemplate
     addBoard({.id = QStringLiteral("t1"), .isTemplate = true, .sortOrder = 4});
     await(db->execute(QStringLiteral("UPDATE boards SET sync_mode = 'localOnly' WHERE id = 't1'")));
     addBoard({.id = QStringLiteral("plain"), .sortOrder = 20});
-    const BoardEntityPtr copy = result(repository->duplicateBoard(QStringLiteral("t1"), QStringLiteral("c")));
+    const BoardEntityPtr copy = resultOf(repository->duplicateBoard(QStringLiteral("t1"), QStringLiteral("c")));
     EXPECT_TRUE(copy->isTemplate);
     EXPECT_EQ(copy->sortOrder, 5);
     EXPECT_EQ(stored(copy->id)->syncMode, BoardSyncMode::localOnly);
     const BoardEntityPtr plain =
-        result(repository->duplicateBoard(QStringLiteral("t1"), QStringLiteral("d"), false));
+        resultOf(repository->duplicateBoard(QStringLiteral("t1"), QStringLiteral("d"), false));
     EXPECT_FALSE(plain->isTemplate);
     EXPECT_EQ(plain->sortOrder, 21);
 }
@@ -367,13 +351,13 @@ TEST_F(BoardRepositoryTest, AReceivedBoardIsStoredLiveWithExactlyItsTiles)
 TEST_F(BoardRepositoryTest, TombstonesAreNotPushedBackButSyncModeChangesAre)
 {
     addBoard({.id = QStringLiteral("b"), .account = QStringLiteral("acc"), .lastSyncedAt = atSecond(1'700'000'000)});
-    EXPECT_TRUE(result(repository->getDirtySyncableBoards(QStringLiteral("acc"))).empty());
+    EXPECT_TRUE(resultOf(repository->getDirtySyncableBoards(QStringLiteral("acc"))).empty());
     runTask(repository->setBoardSyncMode(QStringLiteral("b"), BoardSyncMode::localOnly));
     EXPECT_EQ(stored(QStringLiteral("b"))->syncMode, BoardSyncMode::localOnly);
-    EXPECT_EQ(result(repository->getDirtySyncableBoards(QStringLiteral("acc"))).size(), 1u);
+    EXPECT_EQ(resultOf(repository->getDirtySyncableBoards(QStringLiteral("acc"))).size(), 1u);
     runTask(repository->applyServerTombstone(QStringLiteral("b"), DateTime::now()));
     EXPECT_TRUE(stored(QStringLiteral("b"))->deletedAt.has_value());
-    EXPECT_TRUE(result(repository->getDirtySyncableBoards(QStringLiteral("acc"))).empty());
+    EXPECT_TRUE(resultOf(repository->getDirtySyncableBoards(QStringLiteral("acc"))).empty());
 }
 
 TEST_F(BoardRepositoryTest, SingleBoardStreamDropsRepeats)
@@ -482,7 +466,7 @@ TEST_F(BoardRepositoryTest, AnOperationOutlivesTheRepositoryThatStartedIt)
     localOnlyAnswer.addResult(true);
     localOnlyAnswer.finish();
     runTask(std::move(creating));
-    const BoardEntityPtr copy = result(std::move(duplicating));
+    const BoardEntityPtr copy = resultOf(std::move(duplicating));
 
     EXPECT_EQ(stored(QStringLiteral("made"))->syncMode, BoardSyncMode::localOnly);
     ASSERT_TRUE(copy);

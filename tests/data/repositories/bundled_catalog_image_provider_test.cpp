@@ -12,7 +12,7 @@ using test::CatalogFixture;
 using test::resultOf;
 using test::wordsAndPictures;
 
-constexpr const char *hebrewList = R"([
+constexpr const char *searchHebrewList = R"([
     {"word_hebrew": " רווח ", "word_category": "noun", "arasaac_id": 900},
     {"word_hebrew": "כלב", "word_category": "noun", "kivoru_id": 1, "arasaac_id": 101, "tags": ["חיה"]},
     {"word_hebrew": "כלבלב", "word_category": "noun", "arasaac_id": 102},
@@ -21,13 +21,13 @@ constexpr const char *hebrewList = R"([
     {"word_hebrew": "פרח", "word_category": "noun", "kivoru_id": 12, "arasaac_id": 112}
 ])";
 
-constexpr const char *arabicList = R"([
+constexpr const char *searchArabicList = R"([
     {"word": "اسد", "word_hebrew": "אריה", "arasaac_id": 301},
     {"word": "مستشفى", "arasaac_id": 302},
     {"word": "كتاب", "plural": "كتب", "arasaac_id": 303}
 ])";
 
-constexpr const char *englishList = R"([
+constexpr const char *searchEnglishList = R"([
     {"word": "toy car", "arasaac_id": 201},
     {"word": "car", "arasaac_id": 202},
     {"word": "cart", "arasaac_id": 203},
@@ -50,7 +50,7 @@ constexpr const char *englishList = R"([
     {"word": "empty tag", "arasaac_id": 219, "tags": [""]}
 ])";
 
-QString at(const char *word, int arasaacId)
+QString suggestionAt(const char *word, int arasaacId)
 {
     return QString::fromUtf8(word) + QLatin1Char('@') + arasaacPath(arasaacId);
 }
@@ -65,27 +65,27 @@ struct SearchCase {
 TEST(CatalogSearchTest, RanksByTierThenShippedThenFunctionWordsThenLengthWithoutRepeats)
 {
     const SearchCase cases[] = {
-        {"Hebrew tiers", "he", "כלב", {at("כלב", 101), at("כלבלב", 102)}},
-        {"vowel points are ignored", "he", "כֶּלֶב", {at("כלב", 101), at("כלבלב", 102)}},
-        {"a Hebrew tag", "he", "חיה", {at("כלב", 101)}},
-        {"a redirected present form", "he", "שומע", {at("שומע", 103)}},
-        {"a verb candidate", "he", "מנגן", {at("מנגן", 104)}},
+        {"Hebrew tiers", "he", "כלב", {suggestionAt("כלב", 101), suggestionAt("כלבלב", 102)}},
+        {"vowel points are ignored", "he", "כֶּלֶב", {suggestionAt("כלב", 101), suggestionAt("כלבלב", 102)}},
+        {"a Hebrew tag", "he", "חיה", {suggestionAt("כלב", 101)}},
+        {"a redirected present form", "he", "שומע", {suggestionAt("שומע", 103)}},
+        {"a verb candidate", "he", "מנגן", {suggestionAt("מנגן", 104)}},
         {"every English tier in order", "en", "car",
-         {at("car", 202), at("cart", 203), at("car seat", 208), at("toy car", 201), at("red car toy", 215),
-          at("vehicle", 204), at("bus", 205), at("road", 206)}},
+         {suggestionAt("car", 202), suggestionAt("cart", 203), suggestionAt("car seat", 208), suggestionAt("toy car", 201), suggestionAt("red car toy", 215),
+          suggestionAt("vehicle", 204), suggestionAt("bus", 205), suggestionAt("road", 206)}},
         {"blanks folded; a word the query starts with", "en", "  Red   Car ",
-         {at("red car toy", 215), at("red", 214), at("vehicle", 204)}},
+         {suggestionAt("red car toy", 215), suggestionAt("red", 214), suggestionAt("vehicle", 204)}},
         {"the shipped one of a word first; one suggestion per word and category", "en", "ball",
-         {at("Ball", 211), at("ball", 210), at("balloon", 217), at("football", 218)}},
-        {"function words before longer ties", "en", "wh", {at("where", 212), at("whip", 213)}},
-        {"Arabic letter forms and marks", "he", "أَسَـد", {at("اسد", 301)}},
-        {"alef maksura", "he", "مستشفي", {at("مستشفى", 302)}},
+         {suggestionAt("Ball", 211), suggestionAt("ball", 210), suggestionAt("balloon", 217), suggestionAt("football", 218)}},
+        {"function words before longer ties", "en", "wh", {suggestionAt("where", 212), suggestionAt("whip", 213)}},
+        {"Arabic letter forms and marks", "he", "أَسَـد", {suggestionAt("اسد", 301)}},
+        {"alef maksura", "he", "مستشفي", {suggestionAt("مستشفى", 302)}},
         {"Hebrew hits, then interface-language tag hits of other pictograms", "en", "כלב",
-         {at("כלב", 101), at("כלבלב", 102), at("puppy", 209)}},
+         {suggestionAt("כלב", 101), suggestionAt("כלבלב", 102), suggestionAt("puppy", 209)}},
         {"an empty tag matches nothing", "en", "zzz", {}},
     };
     for (const SearchCase &c : cases) {
-        CatalogFixture fixture(hebrewList, arabicList, englishList);
+        CatalogFixture fixture(searchHebrewList, searchArabicList, searchEnglishList);
         fixture.interfaceLanguage = QString::fromLatin1(c.interfaceLanguage);
         fixture.shipped = {6};
         auto catalogue = fixture.make();
@@ -96,7 +96,7 @@ TEST(CatalogSearchTest, RanksByTierThenShippedThenFunctionWordsThenLengthWithout
 
 TEST(CatalogSearchTest, ABlankQueryGivesTheWholeListInFileOrder)
 {
-    CatalogFixture fixture(hebrewList, arabicList, englishList);
+    CatalogFixture fixture(searchHebrewList, searchArabicList, searchEnglishList);
     auto catalogue = fixture.make();
     const auto all = resultOf(catalogue->searchImages(QStringLiteral("  ")));
     ASSERT_EQ(all.size(), 6u);
@@ -106,26 +106,26 @@ TEST(CatalogSearchTest, ABlankQueryGivesTheWholeListInFileOrder)
 
 TEST(CatalogSearchTest, ChoicesPutExactEntriesFirstAndNeverRepeatTheirKeys)
 {
-    CatalogFixture fixture(hebrewList, arabicList, englishList);
+    CatalogFixture fixture(searchHebrewList, searchArabicList, searchEnglishList);
     fixture.interfaceLanguage = QStringLiteral("en");
     fixture.shipped = {6};
     auto catalogue = fixture.make();
     EXPECT_EQ(wordsAndPictures(resultOf(catalogue->searchImageChoices(QStringLiteral("ball"), std::nullopt))),
-              (QStringList{at("ball", 210), at("Ball", 211), at("ball", 299), at("balloon", 217)}))
+              (QStringList{suggestionAt("ball", 210), suggestionAt("Ball", 211), suggestionAt("ball", 299), suggestionAt("balloon", 217)}))
         << "football shares the key of Ball";
     EXPECT_EQ(wordsAndPictures(resultOf(catalogue->searchImageChoices(QStringLiteral("ball"), QSet<int>{5}))),
-              (QStringList{at("ball", 210), at("balloon", 217)}));
+              (QStringList{suggestionAt("ball", 210), suggestionAt("balloon", 217)}));
     EXPECT_EQ(wordsAndPictures(resultOf(catalogue->searchImageChoices(QStringLiteral("car"), std::nullopt, 2))),
-              (QStringList{at("car", 202), at("cart", 203), at("car seat", 208)}));
+              (QStringList{suggestionAt("car", 202), suggestionAt("cart", 203), suggestionAt("car seat", 208)}));
 }
 
 TEST(CatalogSearchTest, ListsAreReadOnceAndReplacementsMergeAfterInvalidation)
 {
-    CatalogFixture fixture(hebrewList, arabicList, englishList);
+    CatalogFixture fixture(searchHebrewList, searchArabicList, searchEnglishList);
     fixture.interfaceLanguage = QStringLiteral("en");
     auto catalogue = fixture.make();
     EXPECT_EQ(wordsAndPictures(resultOf(catalogue->searchImages(QStringLiteral("פרח")))),
-              QStringList{at("פרח", 112)});
+              QStringList{suggestionAt("פרח", 112)});
     const int reads = fixture.bundle->reads();
     for (const char *typed : {"c", "ca", "car", "כ", "כל", "أ"})
         resultOf(catalogue->searchImages(QString::fromUtf8(typed)));
@@ -135,12 +135,12 @@ TEST(CatalogSearchTest, ListsAreReadOnceAndReplacementsMergeAfterInvalidation)
         QStringLiteral(R"({"word_replacements": [{"kivoru_id": 12, "display_word": " חדש ", "aliases": ["רענן", 3, " "]}]})");
     fixture.replacements->invalidate();
     EXPECT_EQ(wordsAndPictures(resultOf(catalogue->searchImages(QStringLiteral("חדש")))),
-              QStringList{at("חדש", 112)});
+              QStringList{suggestionAt("חדש", 112)});
     EXPECT_TRUE(resultOf(catalogue->searchImages(QStringLiteral("פרח"))).empty());
     EXPECT_EQ(wordsAndPictures(resultOf(catalogue->wordsForKivoruId(12, QStringLiteral("he")))),
-              (QStringList{at("חדש", 112), at("רענן", 112)}));
+              (QStringList{suggestionAt("חדש", 112), suggestionAt("רענן", 112)}));
     EXPECT_EQ(wordsAndPictures(resultOf(catalogue->wordsForKivoruId(1, QStringLiteral("en")))),
-              QStringList{at("dog", 101)});
+              QStringList{suggestionAt("dog", 101)});
     EXPECT_TRUE(resultOf(catalogue->wordsForKivoruId(77, QStringLiteral("ar"))).empty());
 }
 
@@ -166,7 +166,7 @@ TEST(CatalogSearchTest, AMalformedListFailsWithItsEntryAndIsReadAgainNextTime)
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         }
         fixture.bundle->set(QStringLiteral("assets/data/words.json"), R"([{"word_hebrew": "x", "arasaac_id": 1}])");
-        EXPECT_EQ(wordsAndPictures(resultOf(catalogue->searchImages(QStringLiteral("x")))), QStringList{at("x", 1)});
+        EXPECT_EQ(wordsAndPictures(resultOf(catalogue->searchImages(QStringLiteral("x")))), QStringList{suggestionAt("x", 1)});
     }
 }
 

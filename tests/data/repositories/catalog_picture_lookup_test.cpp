@@ -11,7 +11,7 @@ using test::arasaacPath;
 using test::CatalogFixture;
 using test::resultOf;
 
-constexpr const char *hebrewList = R"([
+constexpr const char *lookupHebrewList = R"([
     {"word_hebrew": "תפוח", "word_category": "noun", "arasaac_id": 401},
     {"word_hebrew": "תפוח", "word_category": "verb", "kivoru_id": 40, "arasaac_id": 402},
     {"word_hebrew": "בננה", "word_category": "noun", "kivoru_id": 41, "arasaac_id": 403},
@@ -23,11 +23,11 @@ constexpr const char *hebrewList = R"([
     {"word_hebrew": "דג", "word_category": "noun", "image_path": "media/images/fish.png"}
 ])";
 
-constexpr const char *arabicList = R"([
+constexpr const char *lookupArabicList = R"([
     {"word": "كتاب", "plural": "كتب", "word_category": "noun", "arasaac_id": 501}
 ])";
 
-constexpr const char *englishList = R"([
+constexpr const char *lookupEnglishList = R"([
     {"word": "ball game", "arasaac_id": 601},
     {"word": "balloon", "arasaac_id": 602},
     {"word": "football", "arasaac_id": 603},
@@ -77,7 +77,7 @@ TEST(CatalogPictureLookupTest, FollowsTheChainOfEachLanguage)
         {"nothing", "zebra", "", "en", {}, QString()},
     };
     for (const LookupCase &c : cases) {
-        CatalogFixture fixture(hebrewList, arabicList, englishList);
+        CatalogFixture fixture(lookupHebrewList, lookupArabicList, lookupEnglishList);
         fixture.shipped = c.shipped;
         auto catalogue = fixture.make();
         EXPECT_EQ(resultOf(catalogue->getImagePath(QString::fromUtf8(c.word), QString::fromLatin1(c.category),
@@ -98,7 +98,7 @@ TEST(CatalogPictureLookupTest, PartialMatchesPreferWholeWordsThenPrefixesThenThe
 
 TEST(CatalogPictureLookupTest, HebrewOverridesComeFirstAndOtherLanguagesIgnoreThem)
 {
-    CatalogFixture fixture(hebrewList, arabicList, englishList);
+    CatalogFixture fixture(lookupHebrewList, lookupArabicList, lookupEnglishList);
     fixture.preferences->values[QStringLiteral("kivoru_app_config")] = QStringLiteral(
         R"({"word_overrides": [{"word": "תפוח", "imagePath": "media/images/apple.png"},
                                {"word": "dog", "imagePath": "media/images/dog.png"}]})");

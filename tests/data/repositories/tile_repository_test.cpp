@@ -2,6 +2,7 @@
 
 #include "data/database/board_store_fixture.h"
 #include "data/models/tile_mapper.h"
+#include "data/services/task_result.h"
 #include "support/in_memory_asset_bundle.h"
 #include "support/run_task.h"
 
@@ -14,26 +15,6 @@ namespace {
 
 const char *const conceptsJson = R"({"schema_version": 1, "concepts": [
     {"id": "c-ten", "images": [{"kivoru_id": 10, "style": "realistic", "depiction": "unknown"}]}]})";
-
-TileEntity tileOf(const QString &id, const QString &boardId, const QString &word = QStringLiteral("word"))
-{
-    return TileEntity{.id = id,
-                      .boardId = boardId,
-                      .wordHebrew = word,
-                      .wordCategory = WordCategory::noun,
-                      .createdAt = atSecond(1'600'000'000),
-                      .updatedAt = atSecond(1'600'000'000)};
-}
-
-template <typename T>
-T result(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    runTask([](QCoro::Task<T> inner, std::optional<T> &out) -> QCoro::Task<> {
-        out.emplace(co_await std::move(inner));
-    }(std::move(task), value));
-    return std::move(*value);
-}
 
 class TileRepositoryTest : public BoardStoreTest {
 protected:
@@ -81,17 +62,17 @@ TEST_F(TileRepositoryTest, MaxSortOrderCountsLiveTilesOnly)
     addTile(QStringLiteral("c"), QStringLiteral("b1"), 3);
     addTile(QStringLiteral("d"), QStringLiteral("b1"), 9, 5);
     addTile(QStringLiteral("e"), QStringLiteral("b2"), 4, 5);
-    EXPECT_EQ(result(repository->getMaxSortOrder(QStringLiteral("b1"))), 7);
-    EXPECT_EQ(result(repository->getMaxSortOrder(QStringLiteral("b2"))), -1);
-    EXPECT_EQ(result(repository->getMaxSortOrder(QStringLiteral("none"))), -1);
+    EXPECT_EQ(resultOf(repository->getMaxSortOrder(QStringLiteral("b1"))), 7);
+    EXPECT_EQ(resultOf(repository->getMaxSortOrder(QStringLiteral("b2"))), -1);
+    EXPECT_EQ(resultOf(repository->getMaxSortOrder(QStringLiteral("none"))), -1);
 
-    const std::vector<TileEntityPtr> tiles = result(repository->getTilesForBoard(QStringLiteral("b1")));
+    const std::vector<TileEntityPtr> tiles = resultOf(repository->getTilesForBoard(QStringLiteral("b1")));
     ASSERT_EQ(tiles.size(), 3u);
     EXPECT_EQ(tiles[0]->id, QStringLiteral("a"));
     EXPECT_EQ(tiles[1]->id, QStringLiteral("c"));
     EXPECT_EQ(tiles[2]->id, QStringLiteral("b"));
     EXPECT_EQ(await(tileDao->getAllTilesForBoardAnyState(QStringLiteral("b1"))).size(), 4u);
-    EXPECT_FALSE(result(repository->getTileById(QStringLiteral("d"))));
+    EXPECT_FALSE(resultOf(repository->getTileById(QStringLiteral("d"))));
 }
 
 TEST_F(TileRepositoryTest, CatalogueTilesGetTheCanonicalOwnPictogram)
@@ -221,7 +202,7 @@ TEST_F(TileRepositoryTest, RecordedSoundsAndCustomPicturesOfLiveTilesOnLiveBoard
     put(QStringLiteral("4"), QStringLiteral("gone"), QStringLiteral("bird"), "gone.m4a", "bird.png", 99);
     put(QStringLiteral("5"), QStringLiteral("b1"), QStringLiteral("fish"), "del.m4a", "fish.png", 99, true);
 
-    const std::vector<RecordedSound> sounds = result(repository->getDistinctRecordedAudio());
+    const std::vector<RecordedSound> sounds = resultOf(repository->getDistinctRecordedAudio());
     ASSERT_EQ(sounds.size(), 3u);
     EXPECT_EQ(sounds[0].path, QStringLiteral("a.m4a"));
     const QStringList words = sounds[0].words.split(QStringLiteral(", "));
@@ -230,7 +211,7 @@ TEST_F(TileRepositoryTest, RecordedSoundsAndCustomPicturesOfLiveTilesOnLiveBoard
     EXPECT_EQ(sounds[2].path, QStringLiteral("c.m4a"));
     EXPECT_EQ(sounds[2].words.split(QStringLiteral(", ")).size(), 3);
 
-    const std::vector<QString> images = result(repository->getDistinctCustomImages());
+    const std::vector<QString> images = resultOf(repository->getDistinctCustomImages());
     EXPECT_EQ(images, (std::vector<QString>{QStringLiteral("dog.png"), QStringLiteral("cat.png")}));
 }
 

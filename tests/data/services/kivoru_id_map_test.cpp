@@ -1,5 +1,6 @@
 #include "data/services/kivoru_id_map.h"
 
+#include "data/services/id_map_asset_key.h"
 #include "data/services/task_result.h"
 #include "support/in_memory_asset_bundle.h"
 #include "support/run_task.h"
@@ -12,10 +13,9 @@ namespace kivoru {
 namespace {
 
 using test::InMemoryAssetBundle;
+using test::kMapKey;
 using test::resultOf;
 using test::runTask;
-
-const QString kMapKey = QStringLiteral("assets/data/kivoru_id_map.json");
 
 std::shared_ptr<InMemoryAssetBundle> bundleWithMap(const QByteArray &json)
 {

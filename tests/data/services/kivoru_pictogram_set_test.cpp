@@ -2,6 +2,7 @@
 
 #include "data/services/catalog_image_aliases.h"
 #include "data/services/kivoru_id_map.h"
+#include "data/services/id_map_asset_key.h"
 #include "data/services/task_result.h"
 #include "support/in_memory_asset_bundle.h"
 
@@ -14,10 +15,10 @@ namespace kivoru {
 namespace {
 
 using test::InMemoryAssetBundle;
+using test::kMapKey;
 using test::resultOf;
 
 const QString kSetKey = QStringLiteral("assets/data/kivoru_pictograms.json");
-const QString kMapKey = QStringLiteral("assets/data/kivoru_id_map.json");
 
 TEST(KivoruPictogramSetTest, TruncatesNumbersCollapsesRepeatsAndLoadsTheIdMapFirst)
 {

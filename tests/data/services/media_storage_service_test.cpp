@@ -3,6 +3,7 @@
 #include "core/uuid.h"
 #include "data/services/task_result.h"
 #include "platform/app_directories.h"
+#include "support/files.h"
 #include "support/run_task.h"
 #include "support/scoped_data_directory.h"
 
@@ -16,32 +17,11 @@
 namespace kivoru {
 namespace {
 
+using test::filesBelow;
+using test::readFile;
 using test::resultOf;
 using test::runTask;
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList filesBelow(const QString &dir)
-{
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    return files;
-}
+using test::writeFile;
 
 // Works in the test run's data directory, each test in folders of its own.
 class MediaStorageServiceTest : public ::testing::Test {

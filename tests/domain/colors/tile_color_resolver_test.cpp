@@ -7,7 +7,7 @@
 namespace kivoru {
 namespace {
 
-TileEntity tile(WordCategory category, bool corePack, bool ownColors)
+TileEntity tileInCategory(WordCategory category, bool corePack, bool ownColors)
 {
     TileEntity t{.id = QStringLiteral("t1"),
                  .boardId = QStringLiteral("b1"),
@@ -65,14 +65,14 @@ TEST_F(TileColorResolverTest, ModeMatrix)
 {
     for (const auto &c : kModes) {
         SCOPED_TRACE(c.name);
-        const TileEntity t = tile(WordCategory::verb, c.corePack, c.ownColors);
+        const TileEntity t = tileInCategory(WordCategory::verb, c.corePack, c.ownColors);
         EXPECT_EQ(TileColorResolver::resolve(t, c.adult, c.highContrast), c.expected);
     }
 }
 
 TEST_F(TileColorResolverTest, PartialOwnColoursFallBackToTheSetOneByOne)
 {
-    TileEntity t = tile(WordCategory::noun, false, false);
+    TileEntity t = tileInCategory(WordCategory::noun, false, false);
     t.textColor = QStringLiteral("#ABCDEF");
     EXPECT_EQ(TileColorResolver::resolve(t), (ResolvedTileColors{0xFFFFE0B2, 0xFFABCDEF, 0xFFFB8C00}));
     // An unreadable own colour gives the default fallback, not the category's.
@@ -85,7 +85,7 @@ TEST_F(TileColorResolverTest, UserOverridesApplyOutsideHighContrastOnly)
     CategoryColorSets own;
     own.set(WordCategory::verb, {0xFF111111, 0xFF222222, 0xFF333333, std::nullopt});
     CategoryColors::setOverrides(own);
-    const TileEntity t = tile(WordCategory::verb, false, false);
+    const TileEntity t = tileInCategory(WordCategory::verb, false, false);
     EXPECT_EQ(TileColorResolver::resolve(t), (ResolvedTileColors{0xFF111111, 0xFF333333, 0xFF222222}));
     EXPECT_EQ(TileColorResolver::resolve(t, false, true),
               (ResolvedTileColors{0xFF00C853, 0xFF000000, 0xFFB9F6CA}));

@@ -47,22 +47,22 @@ public:
     }
 };
 
-template <typename T> struct Outcome {
+template <typename T> struct PushOutcome {
     bool done = false;
     std::optional<T> value;
 };
 
 template <typename T>
-QCoro::Task<> collect(QCoro::Task<std::optional<T>> task, std::shared_ptr<Outcome<T>> outcome)
+QCoro::Task<> collectPush(QCoro::Task<std::optional<T>> task, std::shared_ptr<PushOutcome<T>> outcome)
 {
     outcome->value = co_await std::move(task);
     outcome->done = true;
 }
 
-template <typename T> std::shared_ptr<Outcome<T>> collected(QCoro::Task<std::optional<T>> task)
+template <typename T> std::shared_ptr<PushOutcome<T>> collected(QCoro::Task<std::optional<T>> task)
 {
-    auto outcome = std::make_shared<Outcome<T>>();
-    collect<T>(std::move(task), outcome);
+    auto outcome = std::make_shared<PushOutcome<T>>();
+    collectPush<T>(std::move(task), outcome);
     return outcome;
 }
 
@@ -399,7 +399,7 @@ TEST_F(RouterTest, DestroyingTheRouterSettlesEveryPushAndDeletesItsPages)
             if (viewPlaced)
                 router->view()->setParent(&window);
 
-            std::shared_ptr<Outcome<int>> outcome;
+            std::shared_ptr<PushOutcome<int>> outcome;
             QPointer<QWidget> page;
             const auto pushPage = [&] {
                 page = new QLabel(QStringLiteral("picker"));

@@ -19,7 +19,7 @@ namespace {
 using test::resultOf;
 using test::runTask;
 
-DateTime at(int hour, int minute, int microsecond = 0)
+DateTime onExportDay(int hour, int minute, int microsecond = 0)
 {
     return DateTime::fromFields(
         {.year = 2026, .month = 3, .day = 4, .hour = hour, .minute = minute, .microsecond = microsecond});
@@ -27,7 +27,7 @@ DateTime at(int hour, int minute, int microsecond = 0)
 
 std::shared_ptr<const BoardEntity> board(const QString &id, const QString &name)
 {
-    BoardEntity b{.id = id, .name = name, .createdAt = at(9, 0), .updatedAt = at(9, 30)};
+    BoardEntity b{.id = id, .name = name, .createdAt = onExportDay(9, 0), .updatedAt = onExportDay(9, 30)};
     b.gridColumns = 2;
     b.gridRows = 1;
     b.defaultTextScale = 1.0;
@@ -38,8 +38,8 @@ std::shared_ptr<const BoardEntity> board(const QString &id, const QString &name)
 TileEntityPtr tile(TileEntity t)
 {
     t.boardId = QStringLiteral("b1");
-    t.createdAt = at(9, 0);
-    t.updatedAt = at(9, 0);
+    t.createdAt = onExportDay(9, 0);
+    t.updatedAt = onExportDay(9, 0);
     return std::make_shared<const TileEntity>(std::move(t));
 }
 
@@ -175,16 +175,16 @@ TEST(BoardExportServiceTest, WritesTheDocumentInItsOrderWithoutMedia)
                 .tileAction = TileAction::openUrl,
                 .actionTarget = QStringLiteral("https://example.org"), .gridColumn = 1}),
           tile({.id = QStringLiteral("t3"), .wordHebrew = QStringLiteral("מחוק"),
-                .deletedAt = at(10, 0)})}},
+                .deletedAt = onExportDay(10, 0)})}},
     };
-    const QString text = BoardExportService().exportToJson(entries, at(12, 5, 7009));
+    const QString text = BoardExportService().exportToJson(entries, onExportDay(12, 5, 7009));
 
     EXPECT_EQ(text.toStdString(), goldenExport);
 }
 
 TEST(BoardExportServiceTest, NoBoardsGiveAnEmptyArray)
 {
-    const QString text = BoardExportService().exportToJson({}, at(12, 0));
+    const QString text = BoardExportService().exportToJson({}, onExportDay(12, 0));
     const Json document = Json::parse(text.toStdString());
     ASSERT_TRUE(document.at("boards").is_array());
     EXPECT_TRUE(document.at("boards").empty());

@@ -3,42 +3,17 @@
 #include "data/services/debug_log_service.h"
 #include "data/services/media_storage_service.h"
 #include "data/services/task_result.h"
+#include "support/files.h"
 #include "support/run_task.h"
 #include "support/scoped_data_directory.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
+#include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace kivoru::test {
-
-inline void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline QStringList filesBelow(const QString &dir)
-{
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    return files;
-}
 
 // The diagnostic log's messages, oldest first.
 inline QStringList logMessages()
