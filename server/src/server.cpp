@@ -115,6 +115,10 @@ void Server::Impl::openDataFolder()
     } else if (error || !std::filesystem::is_directory(folder, error)) {
         throw std::runtime_error("cannot use the data folder " + folder.string() + ": " +
                                  (error ? error.message() : "it is not a folder"));
+    } else {
+        // A folder made by an earlier version may be open to others.
+        std::filesystem::permissions(folder, std::filesystem::perms::group_all | std::filesystem::perms::others_all,
+                                     std::filesystem::perm_options::remove, error);
     }
     initialiseCrypto();
     m_log = std::make_unique<ServerLog>(folder / "server.log");

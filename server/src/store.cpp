@@ -22,12 +22,24 @@ const char *purposeName(OneTimePurpose purpose)
     return purpose == OneTimePurpose::verifyEmail ? "verify_email" : "reset_password";
 }
 
-// The store file is made readable by its owner only before SQLite opens it.
+// The store file is made readable by its owner only before SQLite opens it (its -wal and -shm
+// take its permissions); a file of an earlier version loses what others may do with it.
 std::filesystem::path privateFile(const std::filesystem::path &file)
 {
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd >= 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+            ::fchmod(fd, info.st_mode & S_IRWXU);
+        }
         ::close(fd);
+    }
+    for (const char *suffix : {"-wal", "-shm"}) {
+        std::filesystem::path side = file;
+        side += suffix;
+        std::error_code error;
+        std::filesystem::permissions(side, std::filesystem::perms::group_all | std::filesystem::perms::others_all,
+                                     std::filesystem::perm_options::remove, error);
     }
     return file;
 }

@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kivoru {
 
@@ -12,7 +17,29 @@ QString appDataDirectory()
     if (dir.isEmpty())
         dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dir);
+    keepOwnerOnly(dir);
     return QDir(dir).absolutePath();
+}
+
+void keepOwnerOnly(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0)
+        return;
+    const mode_t kept = status.st_mode & (S_IRWXU | S_ISVTX);
+    if ((status.st_mode & 07777) != kept)
+        ::chmod(name.constData(), kept);
+}
+
+void createOwnerOnlyFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int file = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (file >= 0)
+        ::close(file);
+    else
+        keepOwnerOnly(path);
 }
 
 QString assetsDirectory()

@@ -1,8 +1,13 @@
 #include "platform/ini_file_preferences.h"
 
+#include "platform/app_directories.h"
+
 namespace kivoru {
 
-IniFilePreferences::IniFilePreferences(const QString &path) : m_settings(path, QSettings::IniFormat) {}
+IniFilePreferences::IniFilePreferences(const QString &path) : m_settings(path, QSettings::IniFormat)
+{
+    keepOwnerOnly(path); // a file from an earlier version may be open to others
+}
 
 std::optional<QString> IniFilePreferences::getString(const QString &key) const
 {
@@ -54,6 +59,8 @@ void IniFilePreferences::remove(const QString &key)
 void IniFilePreferences::commit(const QString &key)
 {
     m_settings.sync();
+    // Rewritten files take the default permissions again.
+    keepOwnerOnly(m_settings.fileName());
     if (m_settings.status() != QSettings::NoError)
         throw PreferencesError("the preference \"" + key.toStdString() + "\" could not be saved to "
                                + m_settings.fileName().toStdString());

@@ -208,6 +208,13 @@ const sqlite::Connection &DatabaseConnection::openedConnection()
         m_state = DatabaseState::made;
         throw;
     }
+    // What a person says is stored here: the file and its -wal and -shm (which SQLite makes
+    // with the file's own permissions) stay closed to other users.
+    if (!path.isEmpty() && path != QLatin1String(":memory:")) {
+        createOwnerOnlyFile(path);
+        keepOwnerOnly(path + QStringLiteral("-wal"));
+        keepOwnerOnly(path + QStringLiteral("-shm"));
+    }
     int storedVersion = 0;
     bool readOnly = false;
     try {

@@ -226,12 +226,12 @@ QCoro::Task<> AnalyticsService::readingLinePlayed(const QString &boardId, Number
 }
 
 QCoro::Task<> AnalyticsService::tileTapped(const QString &boardId, const QString &tileId,
-                                           const QString &tileWord, const QString &tileAction,
+                                           const QString & /*tileWord*/, const QString &tileAction,
                                            const QString &category)
 {
+    // What a person says is private: the word stays on the device.
     return _capture(QStringLiteral("tile_tapped"), props({{"boardId", boardId},
                                                           {"tileId", tileId},
-                                                          {"tileWord", tileWord},
                                                           {"tileAction", tileAction},
                                                           {"category", category}}));
 }

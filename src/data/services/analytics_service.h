@@ -59,6 +59,7 @@ public:
                               Number tileCount);
     QCoro::Task<> readingLineCleared(const QString &boardId, Number wordCount);
     QCoro::Task<> readingLinePlayed(const QString &boardId, Number wordCount);
+    // The word is taken for the callers' sake and never sent.
     QCoro::Task<> tileTapped(const QString &boardId, const QString &tileId, const QString &tileWord,
                              const QString &tileAction, const QString &category);
     // "model" is always "claude-sonnet-5".

@@ -182,17 +182,26 @@ QCoro::Task<AuthSession> BackendAuthService::login(QString email, QString passwo
 
 QCoro::Task<bool> BackendAuthService::_refreshToken()
 {
-    if (!session())
+    const MaybeSession started = session();
+    if (!started)
         co_return false;
+    // A sign-out or another sign-in while the answer was on its way makes the answer stale.
+    const auto sameSession = [this, jwt = started->jwt] {
+        const MaybeSession current = session();
+        return current && current->jwt == jwt;
+    };
     try {
         const QString token = co_await m_client->refreshToken();
+        if (!sameSession())
+            co_return false;
         setToken(token);
         // The latest session, so fields filled in meanwhile stay.
         const MaybeSession current = session();
-        if (!current)
-            co_return false;
         const AuthSession renewed = current->copyWith({.jwt = token});
         co_await storage()->write(storageKey, QString::fromStdString(renewed.toJson().dump()));
+        // A sign-out or sign-in during the write came later and has the last word.
+        if (!sameSession())
+            co_return false;
         emitSession(renewed);
         co_return true;
     } catch (const ApiException &error) {
@@ -201,7 +210,9 @@ QCoro::Task<bool> BackendAuthService::_refreshToken()
     } catch (...) {
         co_return false;
     }
-    // Refused: the session is over.
+    // Refused: the session is over, unless it already ended or was replaced.
+    if (!sameSession())
+        co_return false;
     try {
         co_await logout();
     } catch (...) {

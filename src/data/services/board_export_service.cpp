@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace kivoru {
 
@@ -113,8 +116,17 @@ QString BoardExportService::safeFileName(const QString &boardName)
     QString safe = joined.mid(start, end - start);
     if (safe.isEmpty())
         return QStringLiteral("board");
-    if (safe.size() > 60)
-        safe.truncate(60);
+    if (safe.size() > 60) {
+        // Cut between characters: a surrogate pair or a letter with its marks stays whole.
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, safe);
+        graphemes.setPosition(60);
+        qsizetype cut = 60;
+        if (!graphemes.isAtBoundary())
+            cut = std::max<qsizetype>(graphemes.toPreviousBoundary(), 0);
+        safe.truncate(cut);
+        if (safe.isEmpty())
+            return QStringLiteral("board"); // one character longer than the limit
+    }
     return safe;
 }
 

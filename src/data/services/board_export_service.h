@@ -46,7 +46,7 @@ public:
 
     // A board name made safe for a file name: no reserved or control characters, runs of white
     // space as one "_", no leading or trailing "." or "_", "board" when nothing is left, at most
-    // 60 UTF-16 units.
+    // 60 UTF-16 units, cut between characters.
     static QString safeFileName(const QString &boardName);
     static QString exportAllFileName(qint64 msSinceEpoch);
     static QString boardFileName(const QString &boardName, qint64 msSinceEpoch);

@@ -112,11 +112,15 @@ std::optional<QString> containedPath(const QString &reference, std::initializer_
 }
 
 std::optional<QString> containedOrLogged(const QString &reference, std::initializer_list<const char *> roots,
-                                         const QString &operation)
+                                         const QString &operation, bool logReference = true)
 {
     std::optional<QString> path = containedPath(reference, roots);
-    if (!path && !reference.trimmed().isEmpty())
-        logLine(QStringLiteral("[Media] %1 refused for \"%2\": not inside its media folder").arg(operation, reference));
+    if (!path && !reference.trimmed().isEmpty()) {
+        if (logReference)
+            logLine(QStringLiteral("[Media] %1 refused for \"%2\": not inside its media folder").arg(operation, reference));
+        else
+            logLine(QStringLiteral("[Media] %1 refused: not inside its media folder").arg(operation));
+    }
     return path;
 }
 
@@ -340,7 +344,7 @@ QString MediaStorageService::basePath()
     return *storedBasePath();
 }
 
-QString MediaStorageService::resolveMediaPath(const QString &reference)
+QString MediaStorageService::resolveMediaPath(const QString &reference, ReferenceInLog inLog)
 {
     if (const std::optional<QString> id = pixabayIdFromPath(reference)) {
         const std::optional<QString> file = cachedPixabayFile(*id);
@@ -349,8 +353,8 @@ QString MediaStorageService::resolveMediaPath(const QString &reference)
     if (reference.startsWith(QLatin1String("remote-media://")) || reference.startsWith(QLatin1String("blob:")) ||
         reference.startsWith(QLatin1String("http")))
         return reference;
-    const std::optional<QString> path =
-        containedOrLogged(reference, {mediaFolder, inspectMediaFolder}, QStringLiteral("Media path"));
+    const std::optional<QString> path = containedOrLogged(reference, {mediaFolder, inspectMediaFolder},
+                                                          QStringLiteral("Media path"), inLog == ReferenceInLog::shown);
     return path ? *path : QString();
 }
 

@@ -103,8 +103,11 @@ public:
     // "pixabay://" reference; a "remote-media://", "blob:" or "http" reference unchanged; else
     // the cleaned path below basePath(). A path that is not inside media/ or inspect_media/
     // (after "..", and symbolic links of what exists), and a "pixabay://" id that is not
-    // plain, are refused: "" and a line in the diagnostic log.
-    static QString resolveMediaPath(const QString &reference);
+    // plain, are refused: "" and a line in the diagnostic log. A reference that comes from
+    // what a person made (a recorded sound's path may hold their words) is left out of that
+    // line with ReferenceInLog::hidden.
+    enum class ReferenceInLog { shown, hidden };
+    static QString resolveMediaPath(const QString &reference, ReferenceInLog inLog = ReferenceInLog::shown);
     // media/pixabay/<id>.jpg; none (and a log line) for an id that is not plain.
     static std::optional<QString> pixabayRelativePath(const QString &id);
     // The absolute path of the cached file of a web picture (existing or not); none for an

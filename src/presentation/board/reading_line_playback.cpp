@@ -5,6 +5,7 @@
 #include "platform/audio_player.h"
 #include "presentation/widgets/ui_clock.h"
 
+#include <QDir>
 #include <QObject>
 #include <QStringList>
 
@@ -55,7 +56,11 @@ QString runText(const PlaybackRun &run)
 
 QString recordedSoundFile(const QString &mediaBasePath, const QString &soundPath)
 {
-    return mediaBasePath + QLatin1Char('/') + soundPath;
+    if (mediaBasePath.isEmpty())
+        return QString();
+    const QString media = QDir::cleanPath(mediaBasePath + QStringLiteral("/media"));
+    const QString file = QDir::cleanPath(QDir(mediaBasePath).filePath(soundPath));
+    return file.startsWith(media + QLatin1Char('/')) ? file : QString();
 }
 
 std::shared_ptr<ReadingLinePlayback> ReadingLinePlayback::create(PlaybackEnvironment environment)
@@ -147,10 +152,12 @@ QCoro::Task<> ReadingLinePlayback::playRecording(TileEntityPtr entry)
     bool started = false;
     if (player) {
         try {
-            const QString base = m_env.mediaBasePath ? m_env.mediaBasePath() : QString();
-            QCoro::Task<> starting = player->play(recordedSoundFile(base, *entry->soundPath));
-            co_await std::move(starting);
-            started = true;
+            const QString file = m_env.recordedFile ? m_env.recordedFile(*entry->soundPath) : QString();
+            if (!file.isEmpty()) {
+                QCoro::Task<> starting = player->play(file);
+                co_await std::move(starting);
+                started = true;
+            }
         } catch (...) {
             // A recording that cannot be played is spoken instead.
         }

@@ -47,8 +47,8 @@ struct PlaybackEnvironment {
     // The application's shared player; null when the device cannot play sounds (recordings are
     // then spoken).
     std::shared_ptr<AudioPlayer> audioPlayer;
-    // The folder that media paths are relative to.
-    std::function<QString()> mediaBasePath;
+    // The playable file of a recorded sound's path; "" for a path that is refused.
+    std::function<QString(const QString &soundPath)> recordedFile;
     // The screen that started the playback still shows; checked before every run. Always true
     // when not given.
     std::function<bool()> isMounted;
@@ -58,7 +58,8 @@ struct PlaybackEnvironment {
     std::chrono::milliseconds recordingLimit{10'000};
 };
 
-// The absolute file of a tile's recorded sound: the media folder joined with its path.
+// The absolute file of a tile's recorded sound below `mediaBasePath`; "" for a path that leaves
+// the media folder there (a received tile decides its path).
 QString recordedSoundFile(const QString &mediaBasePath, const QString &soundPath);
 
 class ReadingLinePlayback : public std::enable_shared_from_this<ReadingLinePlayback> {

@@ -7,6 +7,7 @@
 #include "data/providers/settings_providers.h"
 #include "data/providers/speech_providers.h"
 #include "data/services/analytics_service.h"
+#include "data/services/debug_log_service.h"
 #include "data/services/guided_mode_service.h"
 #include "data/services/media_storage_service.h"
 #include "data/services/system_actions_service.h"
@@ -18,6 +19,8 @@
 #include "presentation/board/game_effects/effect_texts.h"
 #include "presentation/board/game_effects/game_effects_controller.h"
 #include "presentation/board/tile_action_texts.h"
+
+#include <QDir>
 
 #include <stdexcept>
 #include <utility>
@@ -32,15 +35,23 @@ bool isSpaceKey(const QString &word)
     return word == QStringLiteral(" ") || word == QStringLiteral("רווח");
 }
 
-QString resolvedMediaBasePath(const std::function<QString()> &custom)
+// The file of a recorded sound, checked to stay inside the media folder; "" when refused.
+QString resolvedRecordedFile(const std::function<QString()> &customBase, const QString &soundPath)
 {
-    if (custom)
-        return custom();
+    if (customBase)
+        return recordedSoundFile(customBase(), soundPath);
     try {
-        return MediaStorageService::basePath();
-    } catch (const std::logic_error &) {
-        // Media storage not set up: the recording cannot be found and is spoken instead.
+        // The path may hold the person's words: the refusal is logged without it.
+        const QString file =
+            MediaStorageService::resolveMediaPath(soundPath, MediaStorageService::ReferenceInLog::hidden);
+        if (file.isEmpty() || QDir::isAbsolutePath(file))
+            return file;
+        // An address would make the player fetch what a received tile names.
+        DebugLogService::shared().log(QStringLiteral("[Media] Recorded sound refused: not a file in the media folder"),
+                                      std::nullopt, std::nullopt, QStringLiteral("warn"));
         return QString();
+    } catch (const std::logic_error &) {
+        return QString(); // media storage not set up: the recording is spoken instead
     }
 }
 
@@ -134,7 +145,9 @@ TileActionHandler::TileActionHandler(TileActionContext context) : m_context(std:
     PlaybackEnvironment environment;
     environment.tts = m_context.tts;
     environment.audioPlayer = m_context.audioPlayer;
-    environment.mediaBasePath = [custom = m_context.mediaBasePath] { return resolvedMediaBasePath(custom); };
+    environment.recordedFile = [custom = m_context.mediaBasePath](const QString &soundPath) {
+        return resolvedRecordedFile(custom, soundPath);
+    };
     environment.isMounted = m_context.isMounted;
     environment.onPlayed = [analytics = m_context.analytics, boardId = m_context.boardId](int count) {
         if (analytics)
@@ -168,11 +181,6 @@ std::unique_ptr<EffectRandom> TileActionHandler::random() const
     if (m_context.makeRandom)
         return m_context.makeRandom();
     return std::make_unique<GeneratorEffectRandom>();
-}
-
-QString TileActionHandler::mediaBasePath() const
-{
-    return resolvedMediaBasePath(m_context.mediaBasePath);
 }
 
 QCoro::Task<> TileActionHandler::handleTileTap(TileEntityPtr tile)
@@ -335,7 +343,9 @@ void TileActionHandler::playTileSound(const TileEntityPtr &tile)
     const QString spoken = spokenTextOf(*tile);
     const bool recorded = tile->soundSource == SoundSource::recorded && tile->soundPath &&
                           !tile->soundPath->isEmpty();
-    if (recorded && m_context.audioPlayer) {
+    const QString file = recorded && m_context.audioPlayer ? resolvedRecordedFile(m_context.mediaBasePath, *tile->soundPath)
+                                                          : QString();
+    if (!file.isEmpty()) {
         // Not waited for; a recording that will not play is spoken instead.
         [](std::shared_ptr<AudioPlayer> player, std::shared_ptr<TtsService> tts, QString file,
            QString spoken) -> QCoro::Task<> {
@@ -348,7 +358,7 @@ void TileActionHandler::playTileSound(const TileEntityPtr &tile)
             }
             if (failed && tts)
                 tts->speak(spoken);
-        }(m_context.audioPlayer, tts, recordedSoundFile(mediaBasePath(), *tile->soundPath), spoken);
+        }(m_context.audioPlayer, tts, file, spoken);
         return;
     }
     if (tts)

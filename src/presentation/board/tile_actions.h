@@ -107,7 +107,8 @@ struct TileActionContext {
     std::function<void(const GuidedModeNotice &notice)> showGuidedModeDialog;
     // The interface language; default appLanguageProvider.
     std::function<AppLanguage()> language;
-    // Default MediaStorageService::basePath.
+    // The folder recorded sounds are found below; default the media storage's, whose
+    // resolution also follows symbolic links.
     std::function<QString()> mediaBasePath;
     // A fresh generator per die or coin; default an unseeded one.
     std::function<std::unique_ptr<EffectRandom>()> makeRandom;
@@ -161,7 +162,6 @@ private:
     bool duplicatesBarred() const;
     AppLanguage language() const;
     std::unique_ptr<EffectRandom> random() const;
-    QString mediaBasePath() const;
 
     TileActionContext m_context;
     std::shared_ptr<ReadingLinePlayback> m_playback;

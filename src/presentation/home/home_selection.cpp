@@ -183,23 +183,35 @@ QCoro::Task<> HomeSelectionController::deleteSelected()
     auto repository = m_container.read(boardRepositoryProvider);
     auto sync = m_container.read(boardSyncServiceProvider);
     auto defaults = m_container.read(defaultBoardServiceProvider);
+    // One board that cannot be deleted does not keep the others.
+    std::vector<QString> deleted;
+    std::vector<QString> failed;
     for (const QString &id : ids) {
         try {
             co_await repository->deleteBoard(id);
         } catch (...) {
             DebugLogService::shared().log(QStringLiteral("Deleting board %1 failed").arg(id), std::current_exception());
-            co_return;
+            failed.push_back(id);
+            continue;
         }
+        deleted.push_back(id);
         if (sync)
             sync->pushBoard(id);
     }
-    if (defaults)
-        defaults->clearIfDefault(ids);
+    if (defaults && !deleted.empty())
+        defaults->clearIfDefault(deleted);
     if (!self)
         co_return;
-    exitSelectionMode();
+    if (failed.empty()) {
+        exitSelectionMode();
+        if (screen)
+            SnackBar::show(screen, texts->homeBoardsDeleted(count));
+        co_return;
+    }
+    // The boards still there stay selected, so the person can try again.
+    setSelection(failed);
     if (screen)
-        SnackBar::show(screen, texts->homeBoardsDeleted(count));
+        SnackBar::show(screen, texts->homeBoardsDeleteFailed(static_cast<std::int64_t>(failed.size())));
 }
 
 QCoro::Task<> HomeSelectionController::sendSelected()

@@ -1,6 +1,5 @@
 #include "presentation/home/section_expand_notifier.h"
 
-#include <stdexcept>
 
 namespace kivoru {
 
@@ -52,9 +51,10 @@ QCoro::Task<> SectionExpandNotifier::load()
         if (!key.startsWith(kKeyPrefix))
             continue;
         const std::optional<bool> value = store->getBool(key);
-        // A key that went away meanwhile has no value, which counts as open.
+        // One damaged entry costs only its own section's state, not every saved one.
         if (!value && store->containsKey(key))
-            throw std::runtime_error("the preference \"" + key.toStdString() + "\" holds no flag");
+            continue;
+        // A key that went away meanwhile has no value, which counts as open.
         stored[key.mid(kKeyPrefix.size())] = value.value_or(true);
     }
     assign(std::move(stored));

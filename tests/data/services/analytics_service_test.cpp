@@ -102,7 +102,6 @@ std::vector<EventCase> eventCases()
          "tile_tapped",
          {{"boardId", textValue("b-1")},
           {"tileId", textValue("tile-1")},
-          {"tileWord", textValue("water")},
           {"tileAction", textValue("speak")},
           {"category", textValue("noun")}}},
         {"aiGenerationFailed", [](S &s) { return s.aiGenerationFailed("network"); },

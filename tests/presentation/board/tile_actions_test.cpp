@@ -734,7 +734,15 @@ TEST_F(TileActionsTest, EveryActionDoesItsOwnThing)
         // Every tap is reported first, in every mode.
         ASSERT_FALSE(analytics->calls.empty());
         EXPECT_EQ(analytics->calls.front().name, QStringLiteral("tile_tapped"));
-        EXPECT_EQ(std::get<QString>(analytics->calls.front().properties[3].second), enumName(c.tileAction));
+        const auto &tapped = analytics->calls.front().properties;
+        const auto property = [&tapped](const char *key) {
+            return std::find_if(tapped.begin(), tapped.end(),
+                                [key](const auto &entry) { return entry.first == QLatin1String(key); });
+        };
+        ASSERT_NE(property("tileAction"), tapped.end());
+        EXPECT_EQ(std::get<QString>(property("tileAction")->second), enumName(c.tileAction));
+        // What the person said stays on the device.
+        EXPECT_EQ(property("tileWord"), tapped.end());
         if (c.tileAction == TileAction::clearReadingLine) {
             ASSERT_EQ(events("reading_line_cleared").size(), 1u);
             EXPECT_EQ(std::get<std::int64_t>(events("reading_line_cleared")[0].properties[1].second), 2);

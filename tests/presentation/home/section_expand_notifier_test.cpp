@@ -62,14 +62,26 @@ TEST_F(SectionExpandNotifierTest, LoadTakesEveryStoredChoiceAndReplacesTheState)
     EXPECT_FALSE(sections->isExpanded(QStringLiteral("remote:u-1")));
 }
 
-TEST_F(SectionExpandNotifierTest, AStoredValueThatIsNoFlagFailsTheLoadAndKeepsTheState)
+// A damaged entry beside good ones: only the damaged section loses its saved state.
+TEST_F(SectionExpandNotifierTest, AStoredValueThatIsNoFlagIsSkippedAndTheOtherChoicesLoad)
 {
-    preferences->values[QStringLiteral("home_section_expanded.") + SectionExpandNotifier::kMyBoards] = false;
-    runTask(sections->load());
-    preferences->values[QStringLiteral("home_section_expanded.") + SectionExpandNotifier::kPackBoards] =
-        QStringLiteral("false");
-    EXPECT_ANY_THROW(runTask(sections->load()));
-    EXPECT_EQ(sections->expanded(), (SectionExpandNotifier::Expanded{{SectionExpandNotifier::kMyBoards, false}}));
+    const QString prefix = QStringLiteral("home_section_expanded.");
+    for (const QString &bad : {QStringLiteral("false"), QStringLiteral("yes"), QString()}) {
+        preferences->values.clear();
+        preferences->values[prefix + SectionExpandNotifier::kMyBoards] = false;
+        preferences->values[prefix + SectionExpandNotifier::kTemplateBoards] = true;
+        preferences->values[prefix + SectionExpandNotifier::kPackBoards] = bad;
+        preferences->values[prefix + QStringLiteral("remote:u-2")] = false;
+
+        EXPECT_NO_THROW(runTask(sections->load())) << bad.toStdString();
+
+        const SectionExpandNotifier::Expanded expected{{SectionExpandNotifier::kMyBoards, false},
+                                                       {SectionExpandNotifier::kTemplateBoards, true},
+                                                       {QStringLiteral("remote:u-2"), false}};
+        EXPECT_EQ(sections->expanded(), expected) << bad.toStdString();
+        // The damaged section falls back to its default.
+        EXPECT_TRUE(sections->isExpanded(SectionExpandNotifier::kPackBoards)) << bad.toStdString();
+    }
 }
 
 TEST_F(SectionExpandNotifierTest, ToggleFlipsTheSectionAndStoresTheChoice)

@@ -491,10 +491,12 @@ TEST_F(StartupSequenceTest, TheHomeSectionsStateIsLoadedBeforeTheFirstPage)
     EXPECT_TRUE(sections->isExpanded(SectionExpandNotifier::kTemplateBoards));
     EXPECT_FALSE(sections->isExpanded(SectionExpandNotifier::kMyBoards));
 
+    // A damaged entry costs only its own section: the start goes on with the others.
     newRun();
     preferences->values[QStringLiteral("home_section_expanded.broken")] = QStringLiteral("yes");
     start();
-    EXPECT_TRUE(logged(QStringLiteral("[Splash] Section expand load error"), QStringLiteral("error")));
+    EXPECT_FALSE(logged(QStringLiteral("[Splash] Section expand load error"), QStringLiteral("error")));
+    EXPECT_FALSE(container->read(sectionExpandProvider.notifier())->isExpanded(SectionExpandNotifier::kMyBoards));
     EXPECT_EQ(router->location(), "/login");
 }
 
