@@ -9,7 +9,14 @@
 
 option(KIVORU_PCH "Precompile the standard, Qt, QCoro, JSON and test-framework headers" ON)
 option(KIVORU_UNITY "Compile sources in unity batches" ON)
-set(KIVORU_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+set(KIVORU_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
+
+# The tests' own code needs no more than -O1: compiling it at -O2 took a third longer, while the
+# layers under test keep the build's own optimisation. Test targets add these options.
+set(KIVORU_TEST_OPTIMISATION "")
+if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" OR CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(KIVORU_TEST_OPTIMISATION -O1)
+endif()
 
 # mold, else lld: linking the large test executables with GNU ld took most of a rebuild.
 find_program(KIVORU_MOLD mold)
