@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_secure_storage.h"
+#include "platform/file_secure_storage.h"
 #include "platform/secure_storage.h"
 
 #include <memory>

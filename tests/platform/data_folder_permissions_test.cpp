@@ -1,6 +1,7 @@
 #include "platform/app_directories.h"
 #include "platform/ini_file_preferences.h"
 
+#include "support/files.h"
 #include "support/scoped_data_directory.h"
 
 #include <QDir>
@@ -9,19 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace kivoru {
 namespace {
-
-// The permission bits of a file or folder; -1 when it is missing.
-int dataFolderModeOf(const QString &path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
-}
 
 // The data folder holds what a person said: closed to other users, whether new or left open
 // by an earlier version.
@@ -37,7 +27,7 @@ TEST(DataFolderPermissionsTest, TheDataFolderIsTheOwnersOnly)
     for (const QString &folder : {made, earlier}) {
         test::ScopedDataDirectory scoped(folder);
         EXPECT_EQ(QDir(appDataDirectory()).absolutePath(), QDir(folder).absolutePath());
-        EXPECT_EQ(dataFolderModeOf(folder), 0700) << folder.toStdString();
+        EXPECT_EQ(test::fileModeOf(folder), 0700) << folder.toStdString();
     }
 }
 
@@ -51,7 +41,7 @@ TEST(DataFolderPermissionsTest, PreferencesAreReadableByTheOwnerOnly)
         preferences.setString(QStringLiteral("unlock_pin"), QStringLiteral("0042"));
         preferences.setBool(QStringLiteral("magnifier_enabled"), true);
     }
-    EXPECT_EQ(dataFolderModeOf(fresh), 0600);
+    EXPECT_EQ(test::fileModeOf(fresh), 0600);
 
     // A file of an earlier version, open to others, is closed when it is opened.
     const QString earlier = root.filePath(QStringLiteral("earlier.ini"));
@@ -62,7 +52,7 @@ TEST(DataFolderPermissionsTest, PreferencesAreReadableByTheOwnerOnly)
     }
     ASSERT_EQ(::chmod(QFile::encodeName(earlier).constData(), 0644), 0);
     IniFilePreferences preferences(earlier);
-    EXPECT_EQ(dataFolderModeOf(earlier), 0600);
+    EXPECT_EQ(test::fileModeOf(earlier), 0600);
     EXPECT_EQ(preferences.getString(QStringLiteral("unlock_pin")), QStringLiteral("1234"));
 }
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace kivoru::test {
 
 // Writes the bytes to the path, making its folders first; a file that cannot be opened fails
@@ -19,6 +21,15 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     file.write(bytes);
+}
+
+// The permission bits of a file or folder; -1 when it is missing.
+inline int fileModeOf(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
 }
 
 // The file's bytes; empty when it cannot be read.

@@ -1,6 +1,7 @@
 #include "data/database/app_database.h"
 
 #include "data/database/database_test_helpers.h"
+#include "support/files.h"
 #include "support/scoped_data_directory.h"
 
 #include <QDir>
@@ -9,19 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace kivoru {
 namespace {
-
-// The permission bits of a file or folder; -1 when it is missing.
-int databaseFileModeOf(const QString &path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
-}
 
 // What a person says is stored in the database: the file, its -wal and -shm and the folder
 // are closed to other users, for a new store and for one an earlier version left open.
@@ -49,11 +39,11 @@ TEST(DatabaseFilePermissionsTest, TheStoreAndItsSideFilesAreTheOwnersOnly)
         test::await(db.execute(QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) "
                                               "VALUES ('b1', 'Home', 1, 1)")));
 
-        EXPECT_EQ(databaseFileModeOf(folder), 0700);
-        EXPECT_EQ(databaseFileModeOf(file), 0600);
+        EXPECT_EQ(test::fileModeOf(folder), 0700);
+        EXPECT_EQ(test::fileModeOf(file), 0600);
         // Open in WAL mode: the side files exist while the store is open.
-        EXPECT_EQ(databaseFileModeOf(file + QStringLiteral("-wal")), 0600);
-        EXPECT_EQ(databaseFileModeOf(file + QStringLiteral("-shm")), 0600);
+        EXPECT_EQ(test::fileModeOf(file + QStringLiteral("-wal")), 0600);
+        EXPECT_EQ(test::fileModeOf(file + QStringLiteral("-shm")), 0600);
         db.close();
     }
 }

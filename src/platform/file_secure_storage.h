@@ -8,7 +8,8 @@ namespace kivoru {
 
 // Secure storage in one JSON file that only its owner may read or write, for desktops where no
 // credential store answers (a bare X session, a virtual display). Every write replaces the file
-// whole, so a crash leaves the old or the new entries, never a mix.
+// whole, so a crash leaves the old or the new entries, never a mix. A file that no longer parses
+// is kept aside as "<file>.damaged" and a fresh one is started.
 class FileSecureStorage : public SecureStorage {
 public:
     explicit FileSecureStorage(QString path);

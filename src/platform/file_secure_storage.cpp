@@ -1,7 +1,8 @@
-#include "file_secure_storage.h"
+#include "platform/file_secure_storage.h"
 
 #include "core/json.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -11,6 +12,18 @@ namespace kivoru {
 namespace {
 
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// A file that no longer parses can never be read or written again; it is moved aside (its
+// entries are lost either way) so the next sign-in can store a fresh session.
+Json setDamagedFileAside(const QString &path)
+{
+    const QString aside = path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside))
+        throw SecureStorageError("the secret file is damaged and could not be moved aside");
+    qWarning() << "The secret file was damaged; it was kept as" << aside << "and a new one is started";
+    return Json::object();
+}
 
 Json load(const QString &path)
 {
@@ -22,7 +35,7 @@ Json load(const QString &path)
     const QByteArray bytes = file.readAll();
     Json entries = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (entries.is_discarded() || !entries.is_object())
-        throw SecureStorageError("the secret file is damaged");
+        return setDamagedFileAside(path);
     return entries;
 }
 
