@@ -56,6 +56,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kivoru {
 
@@ -393,7 +394,9 @@ BoardScreen::BoardScreen(ProviderContainer &container, BoardScreenArguments argu
     if (!m_hooks.unlockDialog)
         m_hooks.unlockDialog = [](QWidget *screen, ProviderContainer &c) { return showPinUnlockDialog(screen, c); };
     if (!m_hooks.showHelp)
-        m_hooks.showHelp = [](QWidget *anchor, const QString &text) { return showMascotHelp(anchor, text); };
+        m_hooks.showHelp = [](QWidget *anchor, const QString &text, std::function<void()> onClosed) {
+            return showMascotHelp(anchor, text, std::move(onClosed));
+        };
     if (!m_hooks.confirmCopy)
         m_hooks.confirmCopy = [](QWidget *context, QString name) { return confirmCopyBoardToSelf(context, name); };
     if (!m_hooks.systemActions)
@@ -1180,8 +1183,14 @@ void BoardScreen::openHelp()
     QWidget *button = m_readingLine ? m_readingLine->editButton() : nullptr;
     if (!button || !button->isVisible())
         return;
+    const quint64 generation = ++_editHelpGeneration;
+    QPointer<BoardScreen> self(this);
     _dismissEditHelp = m_hooks.showHelp(
-        button, boardScreenText(BoardScreenText::editLockedHelp, boardScreenLanguageOf(this)));
+        button, boardScreenText(BoardScreenText::editLockedHelp, boardScreenLanguageOf(this)), [self, generation] {
+            // Closed by a press or its timer: the next tap on the button is a tap again.
+            if (self && self->_editHelpGeneration == generation)
+                self->_dismissEditHelp = nullptr;
+        });
 }
 
 void BoardScreen::routeToEditor()

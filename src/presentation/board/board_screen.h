@@ -50,9 +50,10 @@ struct BoardScreenHooks {
     std::function<void(QWidget *screen, const QString &location)> go;
     // The edit-lock code dialog (default showPinUnlockDialog); true for the right code.
     std::function<QCoro::Task<bool>(QWidget *screen, ProviderContainer &container)> unlockDialog;
-    // Opens the edit help bubble at the edit button and gives its closing function (default
-    // showMascotHelp).
-    std::function<std::function<void()>(QWidget *anchor, const QString &text)> showHelp;
+    // Opens the edit help bubble at the edit button and gives its closing function; the bubble
+    // calls `onClosed` once however it closes (default showMascotHelp).
+    std::function<std::function<void()>(QWidget *anchor, const QString &text, std::function<void()> onClosed)>
+        showHelp;
     // The copy confirmation of the view-only chip (default confirmCopyBoardToSelf).
     std::function<QCoro::Task<std::optional<bool>>(QWidget *context, QString boardName)> confirmCopy;
     // Outside actions (default platformTileSystemActions()).
@@ -211,6 +212,8 @@ private:
     QVariantAnimation *_animController = nullptr;
     QVariantAnimation *_lockProgressController = nullptr;
     std::function<void()> _dismissEditHelp;
+    // Counts the help bubbles opened, so a closed bubble forgets only itself.
+    quint64 _editHelpGeneration = 0;
     bool _suppressNextEditTap = false;
     bool _boardOpenedLogged = false;
     bool _ttsSpeedApplied = false;

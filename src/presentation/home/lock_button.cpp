@@ -17,6 +17,8 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace kivoru {
 
 LockButton::LockButton(ProviderContainer &container, QWidget *parent)
@@ -40,8 +42,8 @@ LockButton::LockButton(ProviderContainer &container, QWidget *parent)
 
 LockButton::~LockButton()
 {
-    if (_dismissHelp)
-        _dismissHelp();
+    if (std::function<void()> dismiss = std::exchange(_dismissHelp, {}))
+        dismiss();
 }
 
 bool LockButton::isLocked() const
@@ -143,11 +145,8 @@ void LockButton::run(const LockButtonMachine::Actions &actions)
     for (const LockButtonMachine::Action action : actions) {
         switch (action) {
         case LockButtonMachine::Action::closeHelp:
-            if (_dismissHelp) {
-                const auto dismiss = std::move(_dismissHelp);
-                _dismissHelp = nullptr;
+            if (std::function<void()> dismiss = std::exchange(_dismissHelp, {}))
                 dismiss();
-            }
             break;
         case LockButtonMachine::Action::openCodeDialog:
             _gateUnlock(false);
@@ -177,15 +176,15 @@ void LockButton::run(const LockButtonMachine::Actions &actions)
 
 void LockButton::showLockHelp()
 {
-    if (_dismissHelp)
-        _dismissHelp();
-    const std::function<void()> close = showMascotHelp(this, homeText(HomeText::lockHelp, homeLanguageOf(this)));
+    if (std::function<void()> earlier = std::exchange(_dismissHelp, {}))
+        earlier();
+    const quint64 generation = ++m_helpGeneration;
     QPointer<LockButton> guarded(this);
-    _dismissHelp = [guarded, close] {
-        close();
-        if (guarded)
+    _dismissHelp = showMascotHelp(this, homeText(HomeText::lockHelp, homeLanguageOf(this)), [guarded, generation] {
+        // Closed by a press or its timer: the next press on the lock is a press again.
+        if (guarded && guarded->m_helpGeneration == generation)
             guarded->_dismissHelp = nullptr;
-    };
+    });
 }
 
 void LockButton::_onLongPressCompleted()

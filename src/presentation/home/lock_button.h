@@ -50,6 +50,8 @@ private:
     LockButtonMachine m_machine;
     QVariantAnimation *_unlockController;
     std::function<void()> _dismissHelp;
+    // Counts the help bubbles opened, so a closed bubble forgets only itself.
+    quint64 m_helpGeneration = 0;
     ProviderSubscription m_lockSub;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

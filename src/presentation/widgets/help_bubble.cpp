@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace kivoru {
 
@@ -329,13 +330,15 @@ void HelpBubble::_removeOverlay()
     overlay->retire();
 }
 
-std::function<void()> showMascotHelp(QWidget *control, const QString &text)
+std::function<void()> showMascotHelp(QWidget *control, const QString &text, std::function<void()> onClosed)
 {
     struct State {
         QPointer<HelpOverlay> overlay;
         bool dismissed = false;
+        std::function<void()> onClosed;
     };
     auto state = std::make_shared<State>();
+    state->onClosed = std::move(onClosed);
     auto dismiss = [state] {
         if (state->dismissed)
             return;
@@ -344,6 +347,8 @@ std::function<void()> showMascotHelp(QWidget *control, const QString &text)
             state->overlay = nullptr;
             overlay->retire();
         }
+        if (std::function<void()> closed = std::exchange(state->onClosed, {}))
+            closed();
     };
     auto *overlay = new HelpOverlay(control->window(), control->mapToGlobal(QPoint(0, 0)),
                                     control->size(), text, dismiss);

@@ -103,7 +103,8 @@ private:
 };
 
 // Opens the help bubble with `text` over `control` and gives the function that closes it;
-// calling that again, or after the bubble closed by itself, does nothing.
-std::function<void()> showMascotHelp(QWidget *control, const QString &text);
+// calling that again, or after the bubble closed by itself, does nothing. `onClosed` runs once
+// when the bubble closes, by that function, a press or its own timer, so the owner can forget it.
+std::function<void()> showMascotHelp(QWidget *control, const QString &text, std::function<void()> onClosed = {});
 
 } // namespace kivoru

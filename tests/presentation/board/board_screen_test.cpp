@@ -27,6 +27,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -108,9 +109,18 @@ protected:
             ++dialogs;
             co_return dialogAnswer;
         };
-        h.showHelp = [this](QWidget *, const QString &text) {
+        h.showHelp = [this](QWidget *, const QString &text, std::function<void()> onClosed) {
             helpTexts.push_back(text);
-            return std::function<void()>([this] { ++helpDismissals; });
+            // Like the real bubble, it reports its closing once, however it closes.
+            auto closed = std::make_shared<std::function<void()>>(std::move(onClosed));
+            closeHelpByItself = [closed] {
+                if (std::function<void()> report = std::exchange(*closed, {}))
+                    report();
+            };
+            return std::function<void()>([this] {
+                ++helpDismissals;
+                closeHelpByItself();
+            });
         };
         h.systemActions = std::make_shared<test::ScriptedSystemActions>();
         return h;
@@ -207,6 +217,8 @@ protected:
     std::vector<QString> locations;
     std::vector<QString> helpTexts;
     int helpDismissals = 0;
+    // Closes the last help bubble as its timer or a press elsewhere would.
+    std::function<void()> closeHelpByItself;
     int dialogs = 0;
     bool dialogAnswer = false;
 };
@@ -246,6 +258,18 @@ TEST_F(EditButtonWithoutCode, AShortTapOpensTheHelpAndTheNextPressOnlyClosesIt)
     // And the one after that is a plain tap again.
     hold(100ms);
     EXPECT_EQ(helpTexts.size(), 2u);
+}
+
+TEST_F(EditButtonWithoutCode, AfterTheHelpClosesByItselfTheNextTapHelpsAgain)
+{
+    hold(100ms);
+    ASSERT_EQ(helpTexts.size(), 1u);
+    closeHelpByItself();
+
+    hold(100ms);
+    EXPECT_EQ(helpTexts.size(), 2u) << "the tap was spent on a bubble that had already closed";
+    EXPECT_EQ(helpDismissals, 0);
+    EXPECT_TRUE(locations.empty());
 }
 
 TEST_F(EditButtonWithoutCode, ReleasingEarlyResetsTheHoldAndExplains)

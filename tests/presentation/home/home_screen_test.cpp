@@ -8,6 +8,7 @@
 #include "presentation/home/home_board_sections.h"
 #include "presentation/home/home_logic.h"
 #include "presentation/home/home_providers.h"
+#include "presentation/widgets/help_bubble.h"
 #include "presentation/home/lock_button.h"
 #include "presentation/widgets/snack_bar.h"
 #include "support/manual_ui_clock.h"
@@ -111,6 +112,35 @@ TEST_F(HomeScreenTest, HoldingTheLockUnlocksAndAShortPressOnlyHelps)
     EXPECT_FALSE(lock->isHelpShowing());
     EXPECT_TRUE(home()->isSettingsShown());
     EXPECT_FALSE(home()->isPatientsShown());
+}
+
+// A bubble that closed by itself is forgotten: the next short press explains again instead of
+// being spent on closing a bubble that is no longer there.
+TEST_F(HomeScreenTest, AfterTheLockHelpClosesByItselfTheNextPressHelpsAgain)
+{
+    test::ManualUiClock clock;
+    start();
+    ASSERT_TRUE(waitUntil([&] { return container->read(pinLockProvider).hasValue(); }));
+    LockButton *lock = home()->lockButton();
+    const auto shortPress = [&] {
+        QTest::mousePress(lock, Qt::LeftButton);
+        clock.advance(100ms);
+        QTest::mouseRelease(lock, Qt::LeftButton);
+        processPendingEvents();
+    };
+    const auto openOverlays = [&] { return lock->window()->findChildren<HelpOverlay *>().size(); };
+
+    shortPress();
+    ASSERT_TRUE(lock->isHelpShowing());
+    clock.advance(std::chrono::milliseconds(HelpOverlay::kAutoCloseMs + HelpOverlay::kAppearMs));
+    processPendingEvents();
+    EXPECT_FALSE(lock->isHelpShowing());
+    EXPECT_EQ(openOverlays(), 0);
+
+    shortPress();
+    EXPECT_TRUE(lock->isHelpShowing());
+    EXPECT_EQ(openOverlays(), 1);
+    EXPECT_TRUE(container->read(homeLockProvider));
 }
 
 TEST_F(HomeScreenTest, PatientsShowOnlyUnlockedSignedInWithPatients)

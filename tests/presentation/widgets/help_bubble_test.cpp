@@ -69,7 +69,7 @@ TEST(HelpBubblePlacement, FollowsTheRoomAroundTheAnchor)
 
 // A window with a help icon and a button; the overlay is opened by clicking the icon.
 class HelpOverlayFixture : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         AppStyle::applyTheme(&window, AppTheme::light());
@@ -260,6 +260,42 @@ TEST_F(HelpOverlayFixture, TheMascotHelpDismissFunctionActsOnce)
     test::processPendingEvents();
     EXPECT_EQ(overlays(), 1) << "an old dismiss function touched a newer bubble";
     third();
+}
+
+// The owner hears of the closing once, whichever way the bubble closes, so it can tell whether
+// a bubble is still up.
+TEST_F(HelpOverlayFixture, TheMascotHelpReportsItsClosingOnceHoweverItCloses)
+{
+    struct Case {
+        const char *way;
+        std::function<void(HelpOverlayFixture &, const std::function<void()> &dismiss)> close;
+    };
+    const Case cases[] = {
+        {"by its function", [](HelpOverlayFixture &, const std::function<void()> &dismiss) { dismiss(); }},
+        {"by a press",
+         [](HelpOverlayFixture &f, const std::function<void()> &) { f.clickWindowAt(f.other->geometry().center()); }},
+        {"by its timer",
+         [](HelpOverlayFixture &f, const std::function<void()> &) {
+             f.clock.advance(std::chrono::milliseconds(HelpOverlay::kAutoCloseMs));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.way);
+        int closings = 0;
+        std::function<void()> dismiss =
+            showMascotHelp(button, QStringLiteral("This button is locked."), [&closings] { ++closings; });
+        ASSERT_TRUE(waitUntil([&] {
+            auto found = window.findChildren<HelpOverlay *>();
+            return !found.isEmpty() && found.last()->isListening();
+        }));
+        EXPECT_EQ(closings, 0);
+        c.close(*this, dismiss);
+        test::processPendingEvents();
+        EXPECT_EQ(overlays(), 0);
+        EXPECT_EQ(closings, 1);
+        dismiss();
+        EXPECT_EQ(closings, 1);
+    }
 }
 
 } // namespace
