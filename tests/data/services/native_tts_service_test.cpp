@@ -259,7 +259,7 @@ TEST_F(NativeTtsServiceTest, ARunningUtteranceKeepsItsRateAndTheNextTakesTheNewO
 
 TEST_F(NativeTtsServiceTest, EngineFailuresEndRequestsSilently)
 {
-    for (const QString operation : {QStringLiteral("speak"), QStringLiteral("setLanguage")}) {
+    for (const QString &operation : {QStringLiteral("speak"), QStringLiteral("setLanguage")}) {
         engine = std::make_shared<FakeTtsEngine>();
         remake({});
         engine->failing.insert(operation);

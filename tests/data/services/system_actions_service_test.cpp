@@ -34,8 +34,9 @@ TEST_P(NormalizeWebUrlTest, GivesTheAddressOrNone)
 {
     const std::optional<QUrl> url = normalizeWebUrl(GetParam().text);
     ASSERT_EQ(url.has_value(), GetParam().expected.has_value()) << (url ? url->toString().toStdString() : "none");
-    if (url)
+    if (url) {
         EXPECT_EQ(url->toString(), *GetParam().expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,8 +191,9 @@ TEST_F(SystemActionsTest, GoToHomeScreenTakesTheChannelsAnswerAndNeverFails)
         EXPECT_EQ(valueWithin(actions.goToHomeScreen()), expected) << int(reply);
         const bool failed = reply == Reply::platformError || reply == Reply::missing || reply == Reply::otherError;
         ASSERT_EQ(console.size(), failed ? 1u : 0u) << int(reply);
-        if (failed)
+        if (failed) {
             EXPECT_TRUE(console.front().startsWith(QStringLiteral("system_actions.goHome failed: "))) << int(reply);
+        }
     }
 }
 

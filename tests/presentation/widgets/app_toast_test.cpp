@@ -246,8 +246,9 @@ TEST_F(AppToastFixture, RendersAStackForAPerson)
             const QColor end = picture.pixelColor(otherEnd);
             EXPECT_NE(end.rgb(), toQColor(accents[i]).rgb());
             EXPECT_GT(end.lightness(), 200) << "the white box, lightly tinted";
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(box.bottom(), toasts[i - 1]->geometry().top());
+            }
         }
         for (AppToastView *view : AppToast::active())
             delete view;
