@@ -444,7 +444,11 @@ void Api::registerAccount(const httplib::Request &req, httplib::Response &res)
                         link("/auth/verify", token));
     }
     m_log.note("Account registered: " + logSafe(email));
-    answerJson(res, 201, Json{{"id", user->id}, {"email", user->email}});
+    // The client tells the person whether to look for an e-mail or to sign in now.
+    answerJson(res, 201,
+               Json{{"id", user->id},
+                    {"email", user->email},
+                    {"verification_required", m_options.requireEmailVerification}});
 }
 
 void Api::verifyEmail(const httplib::Request &req, httplib::Response &res)

@@ -36,13 +36,14 @@ inline BackendTimeouts roomyLimits()
 
 class TestBackend {
 public:
-    TestBackend()
+    explicit TestBackend(bool requireEmailVerification = false)
     {
         server::ServerOptions options;
         options.dataDirectory = m_folder.path().toStdString();
         options.port = 0;
         options.fastPasswordHashing = true;
         options.testEndpoints = true;
+        options.requireEmailVerification = requireEmailVerification;
         options.adminEmails = {"admin@example.org"};
         options.now = [offset = m_clockOffset] {
             return std::chrono::system_clock::now() + std::chrono::seconds(offset->load());
@@ -73,7 +74,7 @@ protected:
     // Registers an account and signs in; the token is then in the client's store.
     void signUpAndIn(const QString &email = QStringLiteral("dana@example.org"))
     {
-        runTask(client->registerAccount(email, password));
+        resultOf(client->registerAccount(email, password));
         resultOf(client->login(email, password));
     }
 

@@ -230,6 +230,32 @@ TEST_F(ScriptedBackendTest, SignInSendsAFormAndTakesOnlyANonEmptyAccessToken)
     EXPECT_EQ(sent.header("Authorization"), "") << "the sign-in sends no bearer";
 }
 
+// Only an explicit "no verification needed" lets the sign-up page say the account is ready;
+// a backend that answers anything else has sent a verification e-mail.
+TEST_F(ScriptedBackendTest, ARegistrationIsReadyOnlyWhenTheAnswerSaysNoVerification)
+{
+    struct Case {
+        std::string answer;
+        Registration expected;
+    };
+    const Case cases[] = {
+        {R"({"id":"u1","email":"a@x.org","verification_required":false})", Registration::readyToSignIn},
+        {R"({"id":"u1","email":"a@x.org","verification_required":true})", Registration::verificationSent},
+        {R"({"id":"u1","email":"a@x.org"})", Registration::verificationSent},
+        {R"({"verification_required":"false"})", Registration::verificationSent},
+        {R"({"verification_required":0})", Registration::verificationSent},
+        {R"([false])", Registration::verificationSent},
+        {"", Registration::verificationSent},
+    };
+    ChangingAnswer answer;
+    server.route("POST", "/api/auth/register", answer.handler());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        answer.set(201, c.answer);
+        EXPECT_EQ(resultOf(client->registerAccount(QStringLiteral("a@x.org"), QStringLiteral("pw"))), c.expected);
+    }
+}
+
 // --- Answer shapes ---------------------------------------------------------------------------
 
 TEST_F(ScriptedBackendTest, AnswersOfTheWrongShapeAreTypeErrorsNotApiErrors)

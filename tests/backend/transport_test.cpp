@@ -29,7 +29,7 @@ HttpKivoruApiClient::SendOptions unauthenticated(Json body = nullptr)
 
 TEST_F(BackendTest, SignUpThenSignInStoresTheTokenThatLaterCallsCarry)
 {
-    runTask(client->registerAccount(dana, password));
+    EXPECT_EQ(resultOf(client->registerAccount(dana, password)), Registration::readyToSignIn);
     EXPECT_FALSE(client->tokenStore()->accessToken) << "registration does not sign in";
 
     const QString token = resultOf(client->login(dana, password));
@@ -42,9 +42,21 @@ TEST_F(BackendTest, SignUpThenSignInStoresTheTokenThatLaterCallsCarry)
     EXPECT_FALSE(resultOf(client->issueExchangeToken()).isEmpty());
 }
 
+// Our server says whether the new account must first follow the e-mailed link.
+TEST(BackendRegistrationTest, TheServerSaysWhetherTheAccountNeedsVerification)
+{
+    for (const bool required : {false, true}) {
+        SCOPED_TRACE(required ? "verification required" : "no verification");
+        TestBackend backend(required);
+        HttpKivoruApiClient client(backend.baseUrl(), std::make_shared<TokenStore>(), roomyLimits());
+        EXPECT_EQ(resultOf(client.registerAccount(QStringLiteral("noa@example.org"), QStringLiteral("correct horse"))),
+                  required ? Registration::verificationSent : Registration::readyToSignIn);
+    }
+}
+
 TEST_F(BackendTest, RefusedSignInsGiveTheBackendsTextAndTheWholeAnswer)
 {
-    runTask(client->registerAccount(dana, password));
+    resultOf(client->registerAccount(dana, password));
     struct Case {
         const char *name;
         QString email;

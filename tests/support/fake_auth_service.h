@@ -61,7 +61,7 @@ public:
         announce(std::nullopt);
         co_return;
     }
-    QCoro::Task<> registerAccount(QString, QString) override { co_return; }
+    QCoro::Task<Registration> registerAccount(QString, QString) override { co_return Registration::verificationSent; }
     bool sessionExpired() const override { return m_expired; }
     void setSessionExpired(bool expired) override { m_expired = expired; }
 

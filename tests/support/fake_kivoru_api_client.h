@@ -38,7 +38,10 @@ public:
 
     QCoro::Task<QString> login(QString, QString) override { return failing<QString>("login"); }
     QCoro::Task<QString> refreshToken() override { return failing<QString>("refreshToken"); }
-    QCoro::Task<> registerAccount(QString, QString) override { return failing<void>("registerAccount"); }
+    QCoro::Task<Registration> registerAccount(QString, QString) override
+    {
+        return failing<Registration>("registerAccount");
+    }
     QCoro::Task<> forgotPassword(QString) override { return failing<void>("forgotPassword"); }
     QCoro::Task<QString> issueExchangeToken() override { return failing<QString>("issueExchangeToken"); }
     QCoro::Task<Json> me() override { return failing<Json>("me"); }

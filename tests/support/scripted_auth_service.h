@@ -18,6 +18,8 @@ class ScriptedAuthService : public AuthService {
 public:
     std::exception_ptr loginFailure;
     std::exception_ptr registerFailure;
+    // What a registration that succeeds answers.
+    Registration registration = Registration::verificationSent;
     HeldCalls held;
     QList<std::pair<QString, QString>> logins;
     QList<std::pair<QString, QString>> registrations;
@@ -44,12 +46,13 @@ public:
         m_session.reset();
         co_return;
     }
-    QCoro::Task<> registerAccount(QString email, QString password) override
+    QCoro::Task<Registration> registerAccount(QString email, QString password) override
     {
         registrations.append({email, password});
         co_await held.pass();
         if (registerFailure)
             std::rethrow_exception(registerFailure);
+        co_return registration;
     }
     bool sessionExpired() const override { return expired; }
     void setSessionExpired(bool value) override { expired = value; }

@@ -245,9 +245,9 @@ QCoro::Task<> BackendAuthService::logout()
     emitSession(std::nullopt);
 }
 
-QCoro::Task<> BackendAuthService::registerAccount(QString email, QString password)
+QCoro::Task<Registration> BackendAuthService::registerAccount(QString email, QString password)
 {
-    co_await m_client->registerAccount(email, password);
+    co_return co_await m_client->registerAccount(email, password);
 }
 
 } // namespace kivoru

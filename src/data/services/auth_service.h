@@ -33,7 +33,7 @@ public:
     QCoro::Task<> bootstrap() override;
     QCoro::Task<AuthSession> login(QString email, QString password) override;
     QCoro::Task<> logout() override;
-    QCoro::Task<> registerAccount(QString email, QString password) override;
+    QCoro::Task<Registration> registerAccount(QString email, QString password) override;
 
     bool sessionExpired() const override { return m_sessionExpired; }
     void setSessionExpired(bool expired) override { m_sessionExpired = expired; }

@@ -943,12 +943,17 @@ QCoro::Task<QString> HttpKivoruApiClient::refreshToken()
     co_return token;
 }
 
-QCoro::Task<> HttpKivoruApiClient::registerAccount(QString email, QString password)
+QCoro::Task<Registration> HttpKivoruApiClient::registerAccount(QString email, QString password)
 {
     SendOptions options = openCall();
     options.body = Json{{"email", email.toStdString()}, {"password", password.toStdString()}};
-    return requestNothing(m_core, QStringLiteral("POST"), QStringLiteral("/auth/register"),
-                          std::move(options));
+    QCoro::Task<Json> sending =
+        sendJson(m_core, QStringLiteral("POST"), QStringLiteral("/auth/register"), std::move(options));
+    const Json answer = co_await sending;
+    // Only an explicit "no verification" counts; a backend that says nothing sent an e-mail.
+    const bool ready = answer.is_object() && answer.contains("verification_required") &&
+                       answer["verification_required"].is_boolean() && !answer["verification_required"].get<bool>();
+    co_return ready ? Registration::readyToSignIn : Registration::verificationSent;
 }
 
 QCoro::Task<> HttpKivoruApiClient::forgotPassword(QString email)

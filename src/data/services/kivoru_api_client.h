@@ -80,7 +80,7 @@ public:
 
     QCoro::Task<QString> login(QString email, QString password) override;
     QCoro::Task<QString> refreshToken() override;
-    QCoro::Task<> registerAccount(QString email, QString password) override;
+    QCoro::Task<Registration> registerAccount(QString email, QString password) override;
     QCoro::Task<> forgotPassword(QString email) override;
     QCoro::Task<QString> issueExchangeToken() override;
     QCoro::Task<Json> me() override;

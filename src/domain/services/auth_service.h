@@ -30,8 +30,8 @@ public:
     virtual QCoro::Task<AuthSession> login(QString email, QString password) = 0;
     // Forgets the stored session and announces none; nothing is sent to the backend.
     virtual QCoro::Task<> logout() = 0;
-    // Creates an account; does not sign in.
-    virtual QCoro::Task<> registerAccount(QString email, QString password) = 0;
+    // Creates an account; does not sign in. Says whether it can sign in at once.
+    virtual QCoro::Task<Registration> registerAccount(QString email, QString password) = 0;
 
     // True when start-up dropped an expired session; the sign-in screen reads it once and
     // sets it back.

@@ -10,6 +10,10 @@ namespace kivoru {
 
 struct AuthSessionChanges;
 
+// What a new account needs before it can sign in: the link of a verification e-mail, or
+// nothing (a backend that verifies no e-mail says so in its answer).
+enum class Registration { verificationSent, readyToSignIn };
+
 // The signed-in session of the device. Immutable; replaced on every change.
 struct AuthSession {
     // The access token (a JSON Web Token).

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/stream.h"
+#include "domain/services/auth_session.h"
 #include "domain/services/token_store.h"
 
 #include <QByteArray>
@@ -72,8 +73,9 @@ public:
     // POST "/auth/refresh?remember_me=true" with the current bearer, never refreshed itself:
     // the answer's "access_token" (not stored here).
     virtual QCoro::Task<QString> refreshToken() = 0;
-    // POST "/auth/register" {"email", "password"}, open.
-    virtual QCoro::Task<> registerAccount(QString email, QString password) = 0;
+    // POST "/auth/register" {"email", "password"}, open. Ready to sign in only when the answer
+    // says "verification_required": false; any other answer means a verification e-mail went out.
+    virtual QCoro::Task<Registration> registerAccount(QString email, QString password) = 0;
     // POST "/auth/forgot-password" {"email"}, open.
     virtual QCoro::Task<> forgotPassword(QString email) = 0;
     // POST "/auth/exchange": the answer's "exchange_token".

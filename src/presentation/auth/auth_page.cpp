@@ -28,7 +28,7 @@ void AuthPage::go(const QString &location)
         router->go(location);
 }
 
-void AuthPage::showSentBody(QLabel *&text, PrimaryButton *&button)
+void AuthPage::showSentBody(QLabel *&text, PrimaryButton *&button, const QString &signIn)
 {
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -43,7 +43,7 @@ void AuthPage::showSentBody(QLabel *&text, PrimaryButton *&button)
     column->addSpacing(24);
     button = new PrimaryButton(body);
     column->addWidget(button);
-    connect(button, &QPushButton::clicked, this, [this] { go(QStringLiteral("/login")); });
+    connect(button, &QPushButton::clicked, this, [this, signIn] { go(signIn); });
     m_scaffold->setBody(body);
 }
 

@@ -33,8 +33,8 @@ protected:
     // Replaces the current route; nothing outside a router.
     void go(const QString &location);
     // Puts the body of a request that went out into the frame: a centred text over a primary
-    // button that goes to the sign-in screen. The caller sets their texts.
-    void showSentBody(QLabel *&text, PrimaryButton *&button);
+    // button that goes to the sign-in screen (`signIn`). The caller sets their texts.
+    void showSentBody(QLabel *&text, PrimaryButton *&button, const QString &signIn = QStringLiteral("/login"));
     void changeEvent(QEvent *event) override;
 
 private:

@@ -65,7 +65,8 @@ void UnknownEmailNotice::retranslate()
 
 // ---- Sign-in screen ----
 
-LoginScreen::LoginScreen(ProviderContainer &container, QWidget *parent) : AuthPage(container, parent)
+LoginScreen::LoginScreen(ProviderContainer &container, LoginScreenArguments arguments, QWidget *parent)
+    : AuthPage(container, parent)
 {
     setObjectName(QStringLiteral("LoginScreen"));
     m_auth = container.read(authServiceProvider);
@@ -83,6 +84,7 @@ LoginScreen::LoginScreen(ProviderContainer &container, QWidget *parent) : AuthPa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_email = new EmailField(body);
+    m_email->setText(arguments.email.value_or(QString()));
     column->addWidget(m_email);
     column->addSpacing(16);
     m_password = new PasswordField(body);

@@ -2,6 +2,7 @@
 
 #include "presentation/auth/auth_page.h"
 #include "presentation/auth/auth_support.h"
+#include "presentation/navigation/route_arguments.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -51,7 +52,8 @@ private:
 class LoginScreen : public AuthPage {
     Q_OBJECT
 public:
-    explicit LoginScreen(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit LoginScreen(ProviderContainer &container, LoginScreenArguments arguments = {},
+                         QWidget *parent = nullptr);
 
     EmailField *emailField() const { return m_email; }
     PasswordField *passwordField() const { return m_password; }

@@ -2,6 +2,7 @@
 
 #include "data/providers/session_providers.h"
 #include "domain/services/auth_service.h"
+#include "platform/router/route_state.h"
 #include "presentation/auth/auth_fields.h"
 #include "presentation/auth/auth_scaffold.h"
 #include "presentation/auth/inline_error_text.h"
@@ -67,9 +68,11 @@ void RegisterScreen::buildForm(const QString &email)
     connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, [this] { submit(); });
 }
 
-void RegisterScreen::showSent()
+void RegisterScreen::showSent(Registration registration, const QString &email)
 {
     m_sent = true;
+    m_registration = registration;
+    m_registeredEmail = email;
     m_email = nullptr;
     m_password = nullptr;
     m_hint = nullptr;
@@ -80,7 +83,10 @@ void RegisterScreen::showSent()
     scaffold()->setLanguagePickerShown(false);
     scaffold()->setBackAction([this] { go(QStringLiteral("/login")); });
 
-    showSentBody(m_sentText, m_primary);
+    const QString signIn = registration == Registration::readyToSignIn
+                               ? locationWithQuery(QStringLiteral("/login"), {{QStringLiteral("email"), email}})
+                               : QStringLiteral("/login");
+    showSentBody(m_sentText, m_primary, signIn);
     retranslate();
 }
 
@@ -88,9 +94,15 @@ void RegisterScreen::retranslate()
 {
     const AppLocalizations &t = authTexts(this);
     if (m_sent) {
-        scaffold()->setTitle(t.authCheckInbox());
-        scaffold()->setSubtitle(t.authVerificationSent());
-        m_sentText->setText(t.authVerificationInstructions());
+        if (m_registration == Registration::readyToSignIn) {
+            scaffold()->setTitle(t.authAccountReady());
+            scaffold()->setSubtitle(std::nullopt);
+            m_sentText->setText(t.authAccountReadyInstructions(m_registeredEmail));
+        } else {
+            scaffold()->setTitle(t.authCheckInbox());
+            scaffold()->setSubtitle(t.authVerificationSent());
+            m_sentText->setText(t.authVerificationInstructions());
+        }
         m_primary->setLabel(t.authSignIn());
         return;
     }
@@ -125,10 +137,11 @@ QCoro::Task<> RegisterScreen::submit()
     const QPointer<RegisterScreen> self(this);
     const std::shared_ptr<AuthService> auth = m_auth;
     std::exception_ptr failure;
+    Registration registration = Registration::verificationSent;
     try {
         if (!auth)
             throw std::logic_error("no session service");
-        co_await auth->registerAccount(email, password);
+        registration = co_await auth->registerAccount(email, password);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -136,7 +149,7 @@ QCoro::Task<> RegisterScreen::submit()
         co_return;
     setLoading(false);
     if (!failure) {
-        showSent();
+        showSent(registration, email);
         co_return;
     }
     m_errorMessage = authFailureText(failure);

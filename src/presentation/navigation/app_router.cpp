@@ -85,7 +85,8 @@ std::vector<Route> appRoutes(ProviderContainer &container)
         {.path = "/settings/image-packs",
          .redirect = [](const RouteState &) { return QStringLiteral("/settings"); }},
         {.path = "/login",
-         .builder = [&container](const RouteState &) { return new LoginScreen(container); }},
+         .builder =
+             [&container](const RouteState &s) { return new LoginScreen(container, loginScreenArguments(s)); }},
         {.path = "/register",
          .builder =
              [&container](const RouteState &s) {

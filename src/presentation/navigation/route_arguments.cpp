@@ -42,6 +42,11 @@ BoardSettingsScreenArguments boardSettingsScreenArguments(const RouteState &stat
     return {required(state, u"boardId")};
 }
 
+LoginScreenArguments loginScreenArguments(const RouteState &state)
+{
+    return {state.queryParameter(u"email")};
+}
+
 RegisterScreenArguments registerScreenArguments(const RouteState &state)
 {
     return {state.queryParameter(u"email")};

@@ -36,6 +36,12 @@ struct BoardSettingsScreenArguments {
                            const BoardSettingsScreenArguments &) = default;
 };
 
+struct LoginScreenArguments {
+    // Filled into the form: the account just made.
+    std::optional<QString> email;
+    friend bool operator==(const LoginScreenArguments &, const LoginScreenArguments &) = default;
+};
+
 struct RegisterScreenArguments {
     std::optional<QString> email;
     friend bool operator==(const RegisterScreenArguments &, const RegisterScreenArguments &) = default;
@@ -70,6 +76,7 @@ BoardScreenArguments boardScreenArguments(const RouteState &state);
 BoardScreenArguments inspectBoardScreenArguments(const RouteState &state);
 BoardEditScreenArguments boardEditScreenArguments(const RouteState &state);
 BoardSettingsScreenArguments boardSettingsScreenArguments(const RouteState &state);
+LoginScreenArguments loginScreenArguments(const RouteState &state);
 RegisterScreenArguments registerScreenArguments(const RouteState &state);
 // isTemplate only for the exact text "true".
 BoardCreateScreenArguments boardCreateScreenArguments(const RouteState &state);

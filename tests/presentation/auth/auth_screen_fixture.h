@@ -132,7 +132,8 @@ private:
                      start->setObjectName(QStringLiteral("StartPage"));
                      return start;
                  }},
-            {.path = "/login", .builder = [&c](const RouteState &) { return new LoginScreen(c); }},
+            {.path = "/login",
+             .builder = [&c](const RouteState &s) { return new LoginScreen(c, loginScreenArguments(s)); }},
             {.path = "/register",
              .builder =
                  [&c](const RouteState &s) { return new RegisterScreen(c, registerScreenArguments(s)); }},

@@ -44,8 +44,12 @@ TEST(RegisterRoute, TheRouteTablePassesTheEmailOfTheQuery)
         ASSERT_TRUE(screen) << location;
         EXPECT_EQ(screen->emailField()->text(), QString::fromUtf8(email)) << location;
     }
-    router->go(QStringLiteral("/login"));
-    EXPECT_TRUE(qobject_cast<LoginScreen *>(router->currentPage()));
+    for (const auto &[location, email] : {std::pair{"/login?email=a%40b.c", "a@b.c"}, std::pair{"/login", ""}}) {
+        router->go(QString::fromUtf8(location));
+        auto *login = qobject_cast<LoginScreen *>(router->currentPage());
+        ASSERT_TRUE(login) << location;
+        EXPECT_EQ(login->emailField()->text(), QString::fromUtf8(email)) << location;
+    }
     router->go(QStringLiteral("/forgot-password"));
     EXPECT_TRUE(qobject_cast<ForgotPasswordScreen *>(router->currentPage()));
     appInitialized = true;
@@ -99,6 +103,28 @@ TEST_F(RegisterScreenTest, RegistersTheCleanedEmailAndShowsTheSentState)
 
     click(screen()->primaryButton());
     EXPECT_EQ(router->location(), "/login");
+}
+
+// A backend that verifies no e-mail makes the account ready at once: the page says so, and
+// "Sign in" opens the form with the new account's e-mail in it.
+TEST_F(RegisterScreenTest, AnAccountReadyAtOnceLeadsToTheFilledSignInForm)
+{
+    start(AppLanguage::en, QStringLiteral("/register"));
+    auth->registration = Registration::readyToSignIn;
+    submit(QStringLiteral(" Dana@Example.org"), QStringLiteral("secret1"));
+
+    ASSERT_TRUE(screen()->isSent());
+    AuthScaffold *frame = screen()->scaffold();
+    EXPECT_EQ(frame->titleLabel()->text(), "Your account is ready");
+    EXPECT_TRUE(frame->subtitleLabel()->isHidden());
+    EXPECT_EQ(screen()->sentText()->text(), "You can sign in to the app now with dana@example.org.");
+    EXPECT_EQ(screen()->primaryButton()->label(), "Sign in");
+
+    click(screen()->primaryButton());
+    auto *login = qobject_cast<LoginScreen *>(router->currentPage());
+    ASSERT_TRUE(login) << router->location().toStdString();
+    EXPECT_EQ(login->emailField()->text(), "dana@example.org");
+    EXPECT_TRUE(login->passwordField()->text().isEmpty());
 }
 
 TEST_F(RegisterScreenTest, TheBackArrowOfTheSentStateLeadsToSignIn)

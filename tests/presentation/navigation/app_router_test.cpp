@@ -30,7 +30,7 @@ public:
     QCoro::Task<> bootstrap() override { co_return; }
     QCoro::Task<AuthSession> login(QString, QString) override { co_return *current; }
     QCoro::Task<> logout() override { co_return; }
-    QCoro::Task<> registerAccount(QString, QString) override { co_return; }
+    QCoro::Task<Registration> registerAccount(QString, QString) override { co_return Registration::verificationSent; }
     bool sessionExpired() const override { return false; }
     void setSessionExpired(bool) override {}
 };

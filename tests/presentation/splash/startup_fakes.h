@@ -173,7 +173,7 @@ public:
         m_session.reset();
         co_return;
     }
-    QCoro::Task<> registerAccount(QString, QString) override { co_return; }
+    QCoro::Task<Registration> registerAccount(QString, QString) override { co_return Registration::verificationSent; }
     bool sessionExpired() const override { return m_expired; }
     void setSessionExpired(bool expired) override { m_expired = expired; }
 
