@@ -85,6 +85,9 @@ bool isFunctionCategory(const std::optional<QString> &category)
 
 struct Hit {
     int tier;
+    // A list entry whose own normalised word is the query (not a redirect, a verb form or a
+    // word a replacement added).
+    bool ownWord;
     // The query language's normaliser applied to the suggestion's word.
     QString norm;
     bool shipped;
@@ -317,6 +320,7 @@ QCoro::Task<std::shared_ptr<const CatalogList>> BundledCatalogImageProvider::heb
                 if (!copy.hasWordKey)
                     copy.word = word;
                 setWord(copy, &normalizeHebrew);
+                copy.replacedWord = copy.norm != entry.norm;
                 add(std::move(copy));
             }
         }
@@ -363,7 +367,7 @@ QCoro::Task<std::vector<ImageSuggestion>> BundledCatalogImageProvider::searchIma
         ImageSuggestion s = entry.suggestion();
         s.word = q;
         const bool shippedHit = isShipped(s);
-        hits.push_back(Hit{0, q, shippedHit, std::move(s)});
+        hits.push_back(Hit{0, false, q, shippedHit, std::move(s)});
     };
     if (language != QLatin1String("ar") && language != QLatin1String("en")) {
         bool found = false;
@@ -390,7 +394,8 @@ QCoro::Task<std::vector<ImageSuggestion>> BundledCatalogImageProvider::searchIma
             continue;
         ImageSuggestion s = entry.suggestion();
         const bool shippedHit = isShipped(s);
-        hits.push_back(Hit{tier, entry.norm, shippedHit, std::move(s)});
+        const bool ownWord = tier == 0 && !entry.replacedWord;
+        hits.push_back(Hit{tier, ownWord, entry.norm, shippedHit, std::move(s)});
     }
     if (ui != language) {
         QCoro::Task<std::shared_ptr<const CatalogList>> uiLoading = catalogFor(ui);
@@ -407,11 +412,15 @@ QCoro::Task<std::vector<ImageSuggestion>> BundledCatalogImageProvider::searchIma
             ImageSuggestion s = entry.suggestion();
             const bool shippedHit = isShipped(s);
             QString hitNorm = norm(s.word);
-            hits.push_back(Hit{tier, std::move(hitNorm), shippedHit, std::move(s)});
+            hits.push_back(Hit{tier, false, std::move(hitNorm), shippedHit, std::move(s)});
         }
     }
-    // Stable, so hits equal under every rule keep the order in which they were found.
+    // Stable, so hits equal under every rule keep the order in which they were found. The typed
+    // word's own entries lead: a redirect, a verb form or a replacement word that reads the same
+    // ranks after them, so it neither comes first nor pushes one of them out as a repeat below.
     std::stable_sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
+        if (a.ownWord != b.ownWord)
+            return a.ownWord;
         if (a.tier != b.tier)
             return a.tier < b.tier;
         if (a.shipped != b.shipped && a.norm == b.norm)
@@ -445,13 +454,19 @@ BundledCatalogImageProvider::searchImageChoices(QString query, std::optional<QSe
         co_return results;
     QCoro::Task<std::shared_ptr<const CatalogList>> loading = catalogFor(language);
     const std::shared_ptr<const CatalogList> list = co_await std::move(loading);
+    // The entries of the typed word in list order, its own before those a replacement lists
+    // under it, so that a repeated key keeps the own entry.
+    std::vector<const CatalogEntry *> exact;
+    for (const CatalogEntry &entry : list->entries) {
+        if (entry.norm == q)
+            exact.push_back(&entry);
+    }
+    std::stable_partition(exact.begin(), exact.end(), [](const CatalogEntry *entry) { return !entry->replacedWord; });
     std::vector<ImageSuggestion> out;
     QSet<QString> seenAll;
     QSet<QString> seenExact;
-    for (const CatalogEntry &entry : list->entries) {
-        if (entry.norm != q)
-            continue;
-        ImageSuggestion s = entry.suggestion();
+    for (const CatalogEntry *entry : exact) {
+        ImageSuggestion s = entry->suggestion();
         const QString key = s.key();
         seenAll.insert(key);
         if (onlyKivoruIds && (!s.kivoruId || !onlyKivoruIds->contains(*s.kivoruId)))

@@ -50,6 +50,9 @@ struct CatalogEntry {
     // The list language's normaliser applied to the word and to the plural.
     QString norm;
     QString pluralNorm;
+    // A copy that a word replacement lists under another word than the file's (its display
+    // word or an alias): a word the maker added, not the entry's own.
+    bool replacedWord = false;
 
     ImageSuggestion suggestion(bool trimWord = true) const;
 };

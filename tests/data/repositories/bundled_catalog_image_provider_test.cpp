@@ -94,6 +94,59 @@ TEST(CatalogSearchTest, RanksByTierThenShippedThenFunctionWordsThenLengthWithout
     }
 }
 
+// Words with entries of their own that a verb form (מה -> למה, חום -> לחם), a redirect
+// (צעצוע -> חנות צעצועים) or a replacement alias (משחק for identifier 5) also lead to another
+// picture. The pictures led to are shipped own pictograms, the words' own entries are not.
+constexpr const char *ownWordHebrewList = R"([
+    {"word_hebrew": "למה", "word_category": "question", "kivoru_id": 2, "arasaac_id": 402},
+    {"word_hebrew": "מה", "word_category": "question", "arasaac_id": 401},
+    {"word_hebrew": "חנות צעצועים", "word_category": "noun", "kivoru_id": 3, "arasaac_id": 403},
+    {"word_hebrew": "צעצוע", "word_category": "noun", "arasaac_id": 404},
+    {"word_hebrew": "כדור", "word_category": "noun", "kivoru_id": 5, "arasaac_id": 405},
+    {"word_hebrew": "משחק", "word_category": "noun", "arasaac_id": 406},
+    {"word_hebrew": "לחם", "word_category": "noun", "kivoru_id": 8, "arasaac_id": 408},
+    {"word_hebrew": "חום", "word_category": "adjective", "arasaac_id": 407}
+])";
+
+// The list above with משחק as an alias of identifier 5; the pictures led to are shipped.
+struct OwnWordFixture : CatalogFixture {
+    OwnWordFixture() : CatalogFixture(ownWordHebrewList)
+    {
+        preferences->values[QStringLiteral("kivoru_app_config")] = QStringLiteral(
+            R"({"word_replacements": [{"kivoru_id": 5, "display_word": "כדור", "aliases": ["משחק"]}]})");
+        shipped = {2, 3, 5, 8};
+    }
+};
+
+TEST(CatalogSearchTest, TheTypedWordsOwnEntryLeadsAndSurvivesTheRemovalOfRepeats)
+{
+    const SearchCase cases[] = {
+        {"a verb form of the same word and category is a repeat", "he", "מה",
+         {suggestionAt("מה", 401), suggestionAt("למה", 402)}},
+        {"a redirect of the same word and category is a repeat", "he", "צעצוע",
+         {suggestionAt("צעצוע", 404), suggestionAt("חנות צעצועים", 403)}},
+        {"a replacement alias of the same word and category is a repeat", "he", "משחק",
+         {suggestionAt("משחק", 406)}},
+        {"a verb form of another category stays, after the own entry", "he", "חום",
+         {suggestionAt("חום", 407), suggestionAt("חום", 408)}},
+    };
+    for (const SearchCase &c : cases) {
+        OwnWordFixture fixture;
+        fixture.interfaceLanguage = QString::fromLatin1(c.interfaceLanguage);
+        auto catalogue = fixture.make();
+        EXPECT_EQ(wordsAndPictures(resultOf(catalogue->searchImages(QString::fromUtf8(c.query)))), c.expected)
+            << c.name;
+    }
+}
+
+TEST(CatalogSearchTest, ChoicesListTheWordsOwnEntryBeforeAReplacementAliasOfIt)
+{
+    OwnWordFixture fixture;
+    auto catalogue = fixture.make();
+    EXPECT_EQ(wordsAndPictures(resultOf(catalogue->searchImageChoices(QStringLiteral("משחק"), std::nullopt))),
+              (QStringList{suggestionAt("משחק", 406), suggestionAt("משחק", 405)}));
+}
+
 TEST(CatalogSearchTest, ABlankQueryGivesTheWholeListInFileOrder)
 {
     CatalogFixture fixture(searchHebrewList, searchArabicList, searchEnglishList);
