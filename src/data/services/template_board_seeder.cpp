@@ -24,7 +24,7 @@ const std::vector<KeyboardKey> &hebrewKeyboardKeys()
         letter("ע", 5, 1), letter("כ", 6, 1), letter("ג", 7, 1), letter("ד", 8, 1), letter("ש", 9, 1),
         letter("ץ", 0, 2), letter("ת", 1, 2), letter("צ", 2, 2), letter("מ", 3, 2), letter("נ", 4, 2),
         letter("ה", 5, 2), letter("ב", 6, 2), letter("ס", 7, 2), letter("ז", 8, 2),
-        KeyboardKey{QString::fromUtf8("רווח"), 1, 3, 8, QStringLiteral("#FFFFFF"), 0.7},
+        KeyboardKey{KeyboardTemplateBoardSeeder::spaceKeyWord(), 1, 3, 8, QStringLiteral("#FFFFFF"), 0.7},
     };
     return keys;
 }
@@ -32,6 +32,11 @@ const std::vector<KeyboardKey> &hebrewKeyboardKeys()
 QString KeyboardTemplateBoardSeeder::keyboardName()
 {
     return QString::fromUtf8("מקלדת עברית");
+}
+
+QString KeyboardTemplateBoardSeeder::spaceKeyWord()
+{
+    return QString::fromUtf8("רווח");
 }
 
 KeyboardTemplateBoardSeeder::KeyboardTemplateBoardSeeder(std::shared_ptr<BoardRepository> boards,

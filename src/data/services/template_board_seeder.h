@@ -41,6 +41,8 @@ public:
     QCoro::Task<> seedKeyboardIfMissing() override;
 
     static QString keyboardName();
+    // The word of the space key, "רווח"; typing it adds a space, not the word.
+    static QString spaceKeyWord();
 
 private:
     std::shared_ptr<BoardRepository> m_boards;

@@ -136,7 +136,7 @@ LocalizedText PasswordField::problemWith(const QString &text) const
 
 QString PasswordField::captionText(const AppLocalizations &texts) const
 {
-    return texts.authPasswordLabel();
+    return texts.commonPasswordLabel();
 }
 
 void PasswordField::setObscured(bool obscured)

@@ -20,17 +20,10 @@ namespace {
 
 constexpr AppLanguage kOrder[] = {AppLanguage::he, AppLanguage::ar, AppLanguage::en};
 
+// Every language is listed by its own name, whatever the interface language.
 QString nativeName(AppLanguage language)
 {
-    switch (language) {
-    case AppLanguage::he:
-        return QStringLiteral("עברית");
-    case AppLanguage::ar:
-        return QStringLiteral("العربية");
-    case AppLanguage::en:
-        break;
-    }
-    return QStringLiteral("English");
+    return l10nFor(language).languageName();
 }
 
 int indexOf(AppLanguage language)

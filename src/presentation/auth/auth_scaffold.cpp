@@ -246,8 +246,8 @@ void AuthScaffold::setBackAction(std::function<void()> action)
     m_backAction = std::move(action);
     m_appBar->setVisible(static_cast<bool>(m_backAction));
     m_back->setIcon(authBackArrowIcon(toQColor(colors(this).textPrimary), layoutDirection() == Qt::RightToLeft));
-    m_back->setToolTip(authTexts(this).authBack());
-    m_back->setAccessibleName(authTexts(this).authBack());
+    m_back->setToolTip(authTexts(this).commonBack());
+    m_back->setAccessibleName(authTexts(this).commonBack());
 }
 
 void AuthScaffold::setBackGuard(std::function<void()> action)
@@ -290,8 +290,8 @@ void AuthScaffold::changeEvent(QEvent *event)
         refreshTitle();
         m_back->setIcon(
             authBackArrowIcon(toQColor(colors(this).textPrimary), layoutDirection() == Qt::RightToLeft));
-        m_back->setToolTip(authTexts(this).authBack());
-        m_back->setAccessibleName(authTexts(this).authBack());
+        m_back->setToolTip(authTexts(this).commonBack());
+        m_back->setAccessibleName(authTexts(this).commonBack());
     }
     QWidget::changeEvent(event);
 }

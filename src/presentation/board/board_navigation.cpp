@@ -168,14 +168,12 @@ void BoardNavigation::sendNavigated(const QString &toBoardId, int stackDepth)
     analytics->boardNavigated(m_screen.boardId, toBoardId, stackDepth, m_enteredAt.elapsed());
 }
 
-void BoardNavigation::showToast(const QString &english, const QString &hebrew, const QString &arabic, bool error)
+void BoardNavigation::showToast(QString (AppLocalizations::*text)() const, bool error)
 {
     QWidget *view = m_host.mountedView();
     if (!view)
         return;
-    const QString language = scopeLanguageOf(view).value_or(QStringLiteral("en"));
-    const QString &text = language == u"he" ? hebrew : language == u"ar" ? arabic : english;
-    AppToast::show(view, text, error ? ToastType::error : ToastType::info);
+    AppToast::show(view, (l10nOr(view, AppLanguage::en).*text)(), error ? ToastType::error : ToastType::info);
 }
 
 QCoro::Task<bool> BoardNavigation::linkedBoardExists(QString boardId)
@@ -187,8 +185,7 @@ QCoro::Task<bool> BoardNavigation::linkedBoardExists(QString boardId)
     if (board)
         co_return true;
     if (*alive && mounted()) {
-        showToast(QStringLiteral("The linked board wasn't found"), QStringLiteral("הלוח המקושר לא נמצא"),
-                  QStringLiteral("اللوحة المرتبطة غير موجودة"), true);
+        showToast(&AppLocalizations::boardLinkNotFound, true);
     }
     co_return false;
 }
@@ -246,9 +243,7 @@ void BoardNavigation::openKeyboard()
         }
     }
     if (!keyboard) {
-        showToast(QStringLiteral("No keyboard available. You can create a keyboard board in the settings."),
-                  QStringLiteral("אין מקלדת זמינה. אפשר ליצור לוח מקלדת בהגדרות."),
-                  QStringLiteral("لا توجد لوحة مفاتيح متاحة. يمكن إنشاء لوحة مفاتيح من الإعدادات."), false);
+        showToast(&AppLocalizations::boardNoKeyboard, false);
         return;
     }
     const std::shared_ptr<BoardNavigationStackNotifier> stack =

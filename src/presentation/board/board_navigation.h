@@ -30,6 +30,7 @@ class QWidget;
 
 namespace kivoru {
 
+class AppLocalizations;
 class GameEffectsController;
 
 // What the board screen lends its navigation. Its functions are called only while the
@@ -111,7 +112,7 @@ public:
 private:
     bool mounted() const;
     void sendNavigated(const QString &toBoardId, int stackDepth);
-    void showToast(const QString &english, const QString &hebrew, const QString &arabic, bool error);
+    void showToast(QString (AppLocalizations::*text)() const, bool error);
 
     ProviderContainer &m_container;
     BoardScreenArguments m_screen;

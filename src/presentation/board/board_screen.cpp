@@ -18,7 +18,6 @@
 #include "platform/audio_player.h"
 #include "platform/router/route_state.h"
 #include "platform/router/router.h"
-#include "presentation/board/board_screen_texts.h"
 #include "presentation/board/confirm_copy_board.h"
 #include "presentation/board/game_effects/game_effects_controller.h"
 #include "presentation/board/game_effects/game_effects_host.h"
@@ -27,6 +26,7 @@
 #include "presentation/home/home_providers.h"
 #include "presentation/theme/app_fonts.h"
 #include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/theme/responsive_context.h"
 #include "presentation/widgets/app_icons.h"
 #include "presentation/widgets/app_toast.h"
@@ -285,14 +285,14 @@ void InspectViewOnlyChip::setBoard(QString boardId, QString boardName)
 
 void InspectViewOnlyChip::retranslate()
 {
-    const AppLanguage language = boardScreenLanguageOf(this);
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
     const AppPalette &palette = colors(this);
-    m_label->setText(boardScreenText(BoardScreenText::viewOnly, language));
+    m_label->setText(texts.boardViewOnly());
     QPalette labelPalette = m_label->palette();
     labelPalette.setColor(QPalette::WindowText, toQColor(palette.textPrimary));
     m_label->setPalette(labelPalette);
     m_icon->setPixmap(appIcon(AppIcon::visibility, toQColor(palette.textPrimary), 20).pixmap(20, 20));
-    m_copyButton->setToolTip(boardScreenText(BoardScreenText::copyToMyBoards, language));
+    m_copyButton->setToolTip(texts.boardCopyToMyBoards());
     static_cast<QToolButton *>(m_copyButton)->setIcon(copyIcon(toQColor(palette.primary)));
     static_cast<ProgressRing *>(m_spinner)->setColor(toQColor(palette.primary));
     adjustSize();
@@ -303,6 +303,13 @@ void InspectViewOnlyChip::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
         retranslate();
+}
+
+void InspectViewOnlyChip::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Made before its screen was placed, it takes the words of the scope it shows in.
+    retranslate();
 }
 
 void InspectViewOnlyChip::paintEvent(QPaintEvent *)
@@ -360,7 +367,7 @@ QCoro::Task<> InspectViewOnlyChip::_copyToSelf()
     if (failed) {
         if (self) {
             setCopying(false);
-            SnackBar::show(this, boardScreenText(BoardScreenText::copyFailed, boardScreenLanguageOf(this)));
+            SnackBar::show(this, l10nOr(this, AppLanguage::he).boardCopyFailed());
         }
         co_return;
     }
@@ -373,9 +380,7 @@ QCoro::Task<> InspectViewOnlyChip::_copyToSelf()
     if (!self)
         co_return;
     setCopying(false);
-    const AppLanguage language = boardScreenLanguageOf(this);
-    SnackBar::show(this, copied < 1 ? boardScreenText(BoardScreenText::noBoardsCopied, language)
-                                    : boardsCopiedText(copied, language));
+    SnackBar::show(this, l10nOr(this, AppLanguage::he).boardsCopiedToMine(std::max(copied, 0)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -925,7 +930,6 @@ void BoardScreen::buildReadingLine(const BoardEntityPtr &board)
 void BoardScreen::buildTilesArea(const BoardEntityPtr &board)
 {
     const AsyncValue<BoardTiles> tiles = m_container.read(boardTilesProviderFor(m_mode, m_arguments.boardId));
-    const AppLanguage language = boardScreenLanguageOf(this);
     const bool highContrast = m_container.read(highContrastModeProvider);
     const bool phone = isPhone();
 
@@ -935,7 +939,7 @@ void BoardScreen::buildTilesArea(const BoardEntityPtr &board)
         return;
     }
     if (tiles.hasError()) {
-        m_tilesFailed->setText(boardScreenText(BoardScreenText::tilesLoadFailed, language));
+        m_tilesFailed->setText(l10nOr(this, AppLanguage::he).boardTilesLoadFailed());
         QPalette palette = m_tilesFailed->palette();
         palette.setColor(QPalette::WindowText, highContrast ? Qt::white : toQColor(colors(this).textPrimary));
         m_tilesFailed->setPalette(palette);
@@ -1012,15 +1016,14 @@ void BoardScreen::placeOverlays()
 
 void BoardScreen::retranslate()
 {
-    const AppLanguage language = boardScreenLanguageOf(this);
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
     const AppPalette &palette = colors(this);
-    m_failedText->setText(boardScreenText(BoardScreenText::boardLoadFailed, language));
-    m_deletedTitle->setText(boardScreenText(BoardScreenText::boardDeleted, language));
-    m_deletedHint->setText(boardScreenText(BoardScreenText::considerUpdatingNavigation, language));
+    m_failedText->setText(texts.boardLoadFailed());
+    m_deletedTitle->setText(texts.boardDeletedTitle());
+    m_deletedHint->setText(texts.boardDeletedHint());
     auto *back = static_cast<QPushButton *>(m_deletedBack);
     // A closing right-to-left mark keeps a Hebrew or Arabic button text on its side.
-    back->setText(boardScreenText(BoardScreenText::back, language) +
-                  (language == AppLanguage::en ? QString() : QStringLiteral("\u200F")));
+    back->setText(texts.commonBack() + (texts.localeName() == u"en" ? QString() : QStringLiteral("\u200F")));
     back->setIcon(boardBackArrowIcon(toQColor(palette.onPrimary), layoutDirection()));
     for (QLabel *label : {m_failedText, m_deletedTitle, m_deletedHint, m_tilesFailed}) {
         QPalette p = label->palette();
@@ -1028,7 +1031,7 @@ void BoardScreen::retranslate()
         label->setPalette(p);
     }
     if (m_tilesFailed->isVisible())
-        m_tilesFailed->setText(boardScreenText(BoardScreenText::tilesLoadFailed, language));
+        m_tilesFailed->setText(texts.boardTilesLoadFailed());
 }
 
 void BoardScreen::changeEvent(QEvent *event)
@@ -1044,6 +1047,9 @@ void BoardScreen::changeEvent(QEvent *event)
 void BoardScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The router makes the screen before it places it in the window's localisation scope, and
+    // placing it sends no language change: the texts follow the scope once it shows.
+    retranslate();
     m_entryCover->setGeometry(rect());
     m_entryCover->raise();
     if (!m_entryStarted) {
@@ -1186,7 +1192,7 @@ void BoardScreen::openHelp()
     const quint64 generation = ++_editHelpGeneration;
     QPointer<BoardScreen> self(this);
     _dismissEditHelp = m_hooks.showHelp(
-        button, boardScreenText(BoardScreenText::editLockedHelp, boardScreenLanguageOf(this)), [self, generation] {
+        button, l10nOr(this, AppLanguage::he).boardEditLockedHelp(), [self, generation] {
             // Closed by a press or its timer: the next tap on the button is a tap again.
             if (self && self->_editHelpGeneration == generation)
                 self->_dismissEditHelp = nullptr;

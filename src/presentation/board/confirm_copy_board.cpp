@@ -1,6 +1,6 @@
 #include "presentation/board/confirm_copy_board.h"
 
-#include "presentation/board/board_screen_texts.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/dialog_barrier.h"
 #include "presentation/widgets/dialog_controls.h"
 
@@ -16,24 +16,24 @@ QCoro::Task<std::optional<bool>> confirmCopyBoardToSelf(QWidget *context, QStrin
 {
     if (!context)
         co_return std::nullopt;
-    const AppLanguage language = boardScreenLanguageOf(context);
-    const QString rtlMark = language == AppLanguage::en ? QString() : QStringLiteral("\u200F");
+    const AppLocalizations &texts = l10nOr(context, AppLanguage::he);
+    const QString rtlMark = texts.localeName() == u"en" ? QString() : QStringLiteral("\u200F");
     auto *content = new QWidget();
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     QLabel *title = centredLabel({20, 700, {}}, content);
-    title->setText(boardScreenText(BoardScreenText::copyBoardTitle, language));
+    title->setText(texts.boardCopyTitle());
     layout->addWidget(title);
     QLabel *question = centredLabel({16, 400, {}}, content);
-    question->setText(copyBoardQuestion(boardName, language));
+    question->setText(texts.boardCopyQuestion(boardName));
     layout->addWidget(question);
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(12);
     QPushButton *cancel = variantButton(ButtonVariant::text, content);
-    cancel->setText(boardScreenText(BoardScreenText::cancel, language) + rtlMark);
+    cancel->setText(texts.commonCancel() + rtlMark);
     QPushButton *copy = variantButton(ButtonVariant::filled, content);
-    copy->setText(boardScreenText(BoardScreenText::copy, language) + rtlMark);
+    copy->setText(texts.boardCopyConfirm() + rtlMark);
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addWidget(copy);

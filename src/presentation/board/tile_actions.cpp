@@ -11,14 +11,14 @@
 #include "data/services/guided_mode_service.h"
 #include "data/services/media_storage_service.h"
 #include "data/services/system_actions_service.h"
+#include "data/services/template_board_seeder.h"
 #include "domain/services/tts_service.h"
 #include "domain/tile_speech.h"
 #include "platform/audio_player.h"
 #include "presentation/board/board_navigation.h"
 #include "presentation/board/game_effects/effect_environment.h"
-#include "presentation/board/game_effects/effect_texts.h"
 #include "presentation/board/game_effects/game_effects_controller.h"
-#include "presentation/board/tile_action_texts.h"
+#include "presentation/theme/localization_scope.h"
 
 #include <QDir>
 
@@ -29,10 +29,24 @@ namespace kivoru {
 
 namespace {
 
-// The keyboard's space key says "רווח"; a tile may also carry a plain blank.
+// The keyboard's space key, or a tile that carries a plain blank.
 bool isSpaceKey(const QString &word)
 {
-    return word == QStringLiteral(" ") || word == QStringLiteral("רווח");
+    return word == QStringLiteral(" ") || word == KeyboardTemplateBoardSeeder::spaceKeyWord();
+}
+
+// What is spoken when the die shows `value` (1 to 6).
+QString diceFaceSpoken(const AppLocalizations &texts, int value)
+{
+    switch (value) {
+    case 1: return texts.effectDiceOne();
+    case 2: return texts.effectDiceTwo();
+    case 3: return texts.effectDiceThree();
+    case 4: return texts.effectDiceFour();
+    case 5: return texts.effectDiceFive();
+    case 6: return texts.effectDiceSix();
+    default: return {};
+    }
 }
 
 // The file of a recorded sound, checked to stay inside the media folder; "" when refused.
@@ -406,7 +420,7 @@ void TileActionHandler::rollDice()
 {
     const int value = random()->below(6) + 1;
     // Chosen now, spoken when the die shows its face.
-    const QString text = diceResultText(value, language());
+    const QString text = diceFaceSpoken(l10nFor(language()), value);
     playEffect(std::make_shared<const DiceRollEffect>(value, [tts = m_context.tts, text] {
         if (tts)
             tts->speak(text);
@@ -416,7 +430,8 @@ void TileActionHandler::rollDice()
 void TileActionHandler::tossCoin()
 {
     const bool isHeads = random()->uniform() < 0.5;
-    const QString text = coinResultText(isHeads, language());
+    const AppLocalizations &texts = l10nFor(language());
+    const QString text = isHeads ? texts.effectCoinHeadsSpoken() : texts.effectCoinTailsSpoken();
     playEffect(std::make_shared<const CoinTossEffect>(isHeads, [tts = m_context.tts, text] {
         if (tts)
             tts->speak(text);
@@ -463,7 +478,7 @@ QCoro::Task<> TileActionHandler::captureTilePhoto(TileEntityPtr tile)
         co_return;
     if (!m_context.systemActions->isSupported(TileAction::openCamera) ||
         !m_context.takeLocalOnlyPhoto) {
-        showSystemActionToast(tileActionText(TileActionText::actionUnavailable, language()));
+        showSystemActionToast(l10nFor(language()).tileActionUnavailable());
         co_return;
     }
     QCoro::Task<std::optional<QString>> taking = m_context.takeLocalOnlyPhoto(tile->id);
@@ -484,7 +499,7 @@ QCoro::Task<> TileActionHandler::runSystemAction(TileEntityPtr tile)
     const TileAction action = tile->tileAction;
     const std::shared_ptr<TileSystemActions> system = m_context.systemActions;
     if (!system->isSupported(action)) {
-        showSystemActionToast(tileActionText(TileActionText::actionUnavailable, language()));
+        showSystemActionToast(l10nFor(language()).tileActionUnavailable());
         co_return;
     }
     QCoro::Task<bool> asking = system->isGuidedModeActive();
@@ -493,11 +508,9 @@ QCoro::Task<> TileActionHandler::runSystemAction(TileEntityPtr tile)
         co_return;
     if (guided) {
         if (m_context.showGuidedModeDialog) {
-            const AppLanguage lang = language();
-            m_context.showGuidedModeDialog(GuidedModeNotice{
-                tileActionText(TileActionText::guidedModeTitle, lang),
-                tileActionText(TileActionText::guidedModeText, lang),
-                tileActionText(TileActionText::guidedModeOk, lang)});
+            const AppLocalizations &texts = l10nFor(language());
+            m_context.showGuidedModeDialog(GuidedModeNotice{texts.tileActionGuidedModeTitle(),
+                                                            texts.tileActionGuidedModeText(), texts.commonOk()});
         }
         co_return;
     }
@@ -514,7 +527,7 @@ QCoro::Task<> TileActionHandler::runSystemAction(TileEntityPtr tile)
         opened = co_await std::move(opening);
     }
     if (!opened && mounted())
-        showSystemActionToast(tileActionText(TileActionText::couldNotOpen, language()));
+        showSystemActionToast(l10nFor(language()).tileActionCouldNotOpen());
 }
 
 void TileActionHandler::showSystemActionToast(const QString &message)

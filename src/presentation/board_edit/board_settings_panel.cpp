@@ -17,26 +17,10 @@ namespace kivoru {
 
 namespace {
 
-enum class PanelText { notFound, openingBoard, openAutomatically };
-
-// The interim panel's texts in the interface language (Hebrew, English, else Arabic).
-QString panelText(const QWidget *context, PanelText text)
+// The interim panel's texts: those of the nearest scope, else of the panel's own locale.
+const AppLocalizations &panelTexts(const QWidget *context)
 {
-    const AppLocalizations *texts = AppLocalizations::maybeOf(context);
-    const QString locale = texts ? texts->localeName() : context->locale().name();
-    const bool he = locale.startsWith(QLatin1String("he"));
-    const bool en = locale.startsWith(QLatin1String("en"));
-    switch (text) {
-    case PanelText::notFound:
-        return he ? QStringLiteral("הלוח לא נמצא") : en ? QStringLiteral("Board not found") : QStringLiteral("اللوحة غير موجودة");
-    case PanelText::openingBoard:
-        return he ? QStringLiteral("לוח פתיחה") : en ? QStringLiteral("Opening board") : QStringLiteral("لوحة البدء");
-    case PanelText::openAutomatically:
-        return he   ? QStringLiteral("פתיחה אוטומטית עם הפעלת האפליקציה")
-               : en ? QStringLiteral("Open automatically when the app starts")
-                    : QStringLiteral("فتح تلقائي عند تشغيل التطبيق");
-    }
-    return {};
+    return l10nFor(brandLanguageOf(context));
 }
 
 QCoro::Task<> changeOpeningBoard(std::shared_ptr<DefaultBoardService> service, QString boardId, bool opening)
@@ -102,9 +86,9 @@ void BoardSettingsPanel::refresh()
 void BoardSettingsPanel::retranslate()
 {
     if (m_missing)
-        m_title->setText(panelText(this, PanelText::notFound));
-    m_heading->setText(panelText(this, PanelText::openingBoard));
-    m_openingBoard->setText(panelText(this, PanelText::openAutomatically));
+        m_title->setText(panelTexts(this).boardSettingsNotFound());
+    m_heading->setText(panelTexts(this).boardSettingsOpeningBoard());
+    m_openingBoard->setText(panelTexts(this).boardSettingsOpenAutomatically());
 }
 
 void BoardSettingsPanel::setOpening(bool opening)

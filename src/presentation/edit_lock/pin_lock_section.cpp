@@ -55,7 +55,7 @@ SetPinDialog::SetPinDialog(std::function<void(std::optional<QString>)> close, QW
     // The pad of the current step goes here, at kPadIndex.
     column->addSpacing(16);
     m_cancel = variantButton(ButtonVariant::text, this);
-    m_cancel->setText(l10n(this).pinLockCancel());
+    m_cancel->setText(l10n(this).commonCancel());
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_close)
             m_close(std::nullopt);
@@ -101,7 +101,7 @@ void SetPinDialog::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         const AppLocalizations &t = l10n(this);
         m_title->setText(m_firstEntry ? t.pinSetConfirm() : t.pinSetChoose());
-        m_cancel->setText(t.pinLockCancel());
+        m_cancel->setText(t.commonCancel());
     }
     QWidget::changeEvent(event);
 }
@@ -148,7 +148,7 @@ QCoro::Task<bool> confirmPinRemoval(QWidget *context)
     actions->addStretch(1);
     auto *cancel = variantButton(ButtonVariant::text, content);
     cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setText(t.pinLockCancel());
+    cancel->setText(t.commonCancel());
     QObject::connect(cancel, &QPushButton::clicked, content, [close] { close(false); });
     auto *remove = variantButton(ButtonVariant::filled, content);
     remove->setObjectName(QStringLiteral("remove"));

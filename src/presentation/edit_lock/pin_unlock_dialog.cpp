@@ -141,11 +141,11 @@ void PinRecoveryForm::retranslate()
         m_title->setText(t.pinRecoveryTitle());
         m_explanation->setText(t.pinRecoveryExplanation());
         m_entry->findChild<QLabel *>(QStringLiteral("emailCaption"))->setText(t.pinRecoveryEmailLabel());
-        m_entry->findChild<QLabel *>(QStringLiteral("passwordCaption"))->setText(t.pinRecoveryPasswordLabel());
-        m_back->setText(t.pinRecoveryBack());
-        m_signIn->setText(m_busy ? QString() : t.pinRecoverySignIn());
+        m_entry->findChild<QLabel *>(QStringLiteral("passwordCaption"))->setText(t.commonPasswordLabel());
+        m_back->setText(t.commonBack());
+        m_signIn->setText(m_busy ? QString() : t.authSignIn());
         // The button keeps its width while the ring stands in for the text.
-        m_signIn->setMinimumWidth(QFontMetrics(m_signIn->font()).horizontalAdvance(t.pinRecoverySignIn()) + 48);
+        m_signIn->setMinimumWidth(QFontMetrics(m_signIn->font()).horizontalAdvance(t.authSignIn()) + 48);
     }
     if (m_revealedView) {
         m_revealedHeading->setText(t.pinRevealedHeading());
@@ -165,7 +165,7 @@ void PinRecoveryForm::setBusy(bool busy)
     m_busy = busy;
     m_back->setEnabled(!busy);
     m_signIn->setEnabled(!busy);
-    m_signIn->setText(busy ? QString() : l10n(this).pinRecoverySignIn());
+    m_signIn->setText(busy ? QString() : l10n(this).authSignIn());
     m_ring->move((m_signIn->width() - m_ring->width()) / 2, (m_signIn->height() - m_ring->height()) / 2);
     m_ring->setVisible(busy);
 }

@@ -17,8 +17,8 @@
 #include "presentation/home/home_dialogs.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/home/home_tool_icons.h"
-#include "presentation/home/home_tool_texts.h"
 #include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/app_toast.h"
 #include "presentation/widgets/snack_bar.h"
 
@@ -35,26 +35,27 @@ const QColor kDeleteRed(0xEF, 0x53, 0x50);
 const QColor kDeveloperPurple(0x8E, 0x24, 0xAA);
 
 struct EntryLook {
-    HomeToolText text;
+    QString (AppLocalizations::*text)() const;
     const char *icon;
 };
 
 EntryLook lookOf(BoardMenuEntry entry)
 {
+    using T = AppLocalizations;
     switch (entry) {
-    case BoardMenuEntry::openBoard: return {HomeToolText::openBoard, "play_arrow"};
-    case BoardMenuEntry::rename: return {HomeToolText::rename, "edit"};
-    case BoardMenuEntry::setOpeningBoard: return {HomeToolText::setOpeningBoard, "rocket_launch"};
-    case BoardMenuEntry::removeOpeningBoard: return {HomeToolText::removeOpeningBoard, "close"};
-    case BoardMenuEntry::duplicate: return {HomeToolText::duplicate, "content_copy"};
-    case BoardMenuEntry::sendToPatients: return {HomeToolText::sendToPatients, "send"};
-    case BoardMenuEntry::exportJson: return {HomeToolText::exportJson, "description"};
-    case BoardMenuEntry::deleteBoard: return {HomeToolText::deleteAction, "delete"};
-    case BoardMenuEntry::duplicateToMyBoards: return {HomeToolText::duplicateToMyBoards, "content_copy"};
-    case BoardMenuEntry::boardSettings: return {HomeToolText::boardSettings, "settings"};
+    case BoardMenuEntry::openBoard: return {&T::homeMenuOpenBoard, "play_arrow"};
+    case BoardMenuEntry::rename: return {&T::homeRename, "edit"};
+    case BoardMenuEntry::setOpeningBoard: return {&T::homeMenuSetOpeningBoard, "rocket_launch"};
+    case BoardMenuEntry::removeOpeningBoard: return {&T::homeMenuRemoveOpeningBoard, "close"};
+    case BoardMenuEntry::duplicate: return {&T::homeMenuDuplicate, "content_copy"};
+    case BoardMenuEntry::sendToPatients: return {&T::homeSendToPatients, "send"};
+    case BoardMenuEntry::exportJson: return {&T::homeMenuExportJson, "description"};
+    case BoardMenuEntry::deleteBoard: return {&T::commonDelete, "delete"};
+    case BoardMenuEntry::duplicateToMyBoards: return {&T::homeMenuDuplicateToMyBoards, "content_copy"};
+    case BoardMenuEntry::boardSettings: return {&T::homeMenuBoardSettings, "settings"};
     case BoardMenuEntry::collectionEntries: break;
     }
-    return {HomeToolText::openBoard, ""};
+    return {&T::homeMenuOpenBoard, ""};
 }
 
 // Requests a push without waiting for it; a push that cannot start is only logged.
@@ -126,7 +127,7 @@ AppLanguage BoardCardActions::language() const { return m_container.read(appLang
 
 QString BoardCardActions::copyName(const QString &name) const
 {
-    return name + homeToolText(HomeToolText::copySuffix, language());
+    return l10nFor(language()).homeCopyName(name);
 }
 
 BoardMenuFacts BoardCardActions::factsFor(const BoardEntity &board, bool hasCollectionActions) const
@@ -147,7 +148,7 @@ QMenu *BoardCardActions::buildMenu(QWidget *context, const BoardEntityPtr &board
         return menu;
     const BoardMenuKind kind = boardMenuKindOf(*board, inPackSection);
     const bool collection = kind == BoardMenuKind::own && static_cast<bool>(addCollectionEntries);
-    const AppLanguage lang = language();
+    const AppLocalizations &texts = l10nFor(language());
     const QColor ink = toQColor(colors(context).textPrimary);
     const QColor error = toQColor(colors(context).error);
     QPointer<QWidget> target(context);
@@ -164,7 +165,7 @@ QMenu *BoardCardActions::buildMenu(QWidget *context, const BoardEntityPtr &board
         else if (entry == BoardMenuEntry::exportJson)
             colour = kDeveloperPurple;
         QAction *action = menu->addAction(homeToolIcon(QString::fromLatin1(look.icon), colour, 22),
-                                          homeToolText(look.text, lang));
+                                          (texts.*look.text)());
         action->setObjectName(QString::number(static_cast<int>(entry)));
         action->setData(static_cast<int>(entry));
         // The menu closes itself before the action's signal arrives, so every entry acts on a
@@ -290,14 +291,13 @@ QCoro::Task<> BoardCardActions::setOpeningBoard(QWidget *context, QString boardI
 {
     QPointer<QWidget> card(context);
     auto service = m_container.read(defaultBoardServiceProvider);
-    const AppLanguage lang = language();
+    const AppLocalizations &texts = l10nFor(language());
     if (set)
         co_await service->setDefault(boardId, QStringLiteral("home_menu"));
     else
         co_await service->clearDefault(QStringLiteral("home_menu"));
     if (card)
-        AppToast::show(card, homeToolText(set ? HomeToolText::openingBoardSet : HomeToolText::openingBoardRemoved, lang),
-                       ToastType::success);
+        AppToast::show(card, set ? texts.homeOpeningBoardSet() : texts.homeOpeningBoardRemoved(), ToastType::success);
 }
 
 QCoro::Task<std::optional<QString>> BoardCardActions::duplicate(QWidget *context, QString boardId, bool received)
@@ -306,7 +306,7 @@ QCoro::Task<std::optional<QString>> BoardCardActions::duplicate(QWidget *context
     auto repository = m_container.read(boardRepositoryProvider);
     auto analytics = m_container.read(analyticsServiceProvider);
     auto sync = m_container.read(boardSyncServiceProvider);
-    const AppLanguage lang = language();
+    const AppLocalizations &texts = l10nFor(language());
     if (analytics)
         analytics->boardDuplicated(boardId);
     std::optional<QString> copyId;
@@ -317,7 +317,7 @@ QCoro::Task<std::optional<QString>> BoardCardActions::duplicate(QWidget *context
         if (!source) {
             gone = true;
         } else {
-            const QString name = source->name + homeToolText(HomeToolText::copySuffix, lang);
+            const QString name = texts.homeCopyName(source->name);
             QCoro::Task<BoardEntityPtr> copying = repository->duplicateBoard(boardId, name);
             const BoardEntityPtr copy = co_await copying;
             if (copy)
@@ -337,12 +337,12 @@ QCoro::Task<std::optional<QString>> BoardCardActions::duplicate(QWidget *context
             }
         }
         if (card)
-            SnackBar::show(card, homeToolText(gone ? HomeToolText::boardGone : HomeToolText::actionFailed, lang));
+            SnackBar::show(card, gone ? texts.homeBoardGone() : texts.errorTryAgain());
         co_return std::nullopt;
     }
     requestPush(sync, *copyId);
     if (received && card)
-        SnackBar::show(card, homeToolText(HomeToolText::duplicatedToYourBoards, lang), std::chrono::milliseconds(2000));
+        SnackBar::show(card, texts.homeDuplicatedToMyBoards(), std::chrono::milliseconds(2000));
     co_return copyId;
 }
 
@@ -372,11 +372,11 @@ QCoro::Task<> BoardCardActions::exportJson(QWidget *context, BoardEntityPtr boar
 QCoro::Task<> BoardCardActions::confirmDelete(QWidget *context, BoardEntityPtr board)
 {
     QPointer<BoardCardActions> self(this);
-    const AppLanguage lang = language();
-    QuestionDialog dialog{.title = homeToolText(HomeToolText::deleteBoardTitle, lang),
-                          .text = deleteBoardQuestion(board->name, lang),
-                          .cancel = homeToolText(HomeToolText::cancel, lang),
-                          .confirm = homeToolText(HomeToolText::deleteAction, lang),
+    const AppLocalizations &texts = l10nFor(language());
+    QuestionDialog dialog{.title = texts.homeDeleteBoardTitle(),
+                          .text = texts.homeDeleteBoardQuestion(board->name),
+                          .cancel = texts.commonCancel(),
+                          .confirm = texts.commonDelete(),
                           .confirmColor = kDeleteRed};
     QCoro::Task<std::optional<bool>> asking = askQuestion(context, std::move(dialog));
     const std::optional<bool> answer = co_await asking;

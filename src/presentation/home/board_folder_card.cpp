@@ -4,8 +4,8 @@
 #include "presentation/home/board_card.h"
 #include "presentation/home/board_preview.h"
 #include "presentation/home/collection_geometry.h"
-#include "presentation/home/home_texts.h"
 #include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -91,7 +91,8 @@ QColor BoardFolderCard::folderColor() const
 
 QString BoardFolderCard::accessibilityHint() const
 {
-    return homeText(m_expanded ? HomeText::collapseFolder : HomeText::expandFolder, homeLanguageOf(this));
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
+    return m_expanded ? texts.homeCollapseFolder() : texts.homeExpandFolder();
 }
 
 QRectF BoardFolderCard::mirrored(const QRectF &rect) const
@@ -193,15 +194,14 @@ void BoardFolderCard::paintEvent(QPaintEvent *)
     }
 
     // Footer: count, add button, chevron.
-    const AppLanguage language = homeLanguageOf(this);
     QFont countFont = font();
     countFont.setPixelSize(16);
     painter.setFont(countFont);
     painter.setPen(toQColor(palette.textSecondary));
     const QRectF count = mirrored(layout.count);
+    const QString countText = l10nOr(this, AppLanguage::he).homeFolderBoardCount(std::ssize(m_members));
     painter.drawText(count, Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
-                     QFontMetricsF(countFont).elidedText(boardCountText(static_cast<int>(m_members.size()), language),
-                                                         Qt::ElideRight, count.width()));
+                     QFontMetricsF(countFont).elidedText(countText, Qt::ElideRight, count.width()));
     if (m_withAddButton) {
         const QRectF add = mirrored(layout.addButton);
         painter.setPen(QPen(toQColor(palette.border), 1));

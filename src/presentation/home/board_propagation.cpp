@@ -7,8 +7,8 @@
 #include "data/services/debug_log_service.h"
 #include "domain/repositories/board_repository.h"
 #include "domain/services/board_sync_service.h"
-#include "presentation/home/home_texts.h"
 #include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/dialog_barrier.h"
 #include "presentation/widgets/progress_ring.h"
 #include "presentation/widgets/snack_bar.h"
@@ -66,7 +66,7 @@ PropagationProgressDialog::PropagationProgressDialog(PropagationProgressState *s
     connect(m_close, &QPushButton::clicked, this, &PropagationProgressDialog::closeDialog);
     connect(m_closeTimer, &UiDelay::timeout, this, [this] {
         m_closeShown = true;
-        m_close->setText(homeText(HomeText::close, m_language));
+        m_close->setText(l10nFor(m_language).commonClose());
         m_close->show();
     });
     if (m_state)
@@ -99,7 +99,8 @@ void PropagationProgressDialog::refresh()
 {
     if (!m_state)
         return;
-    m_text->setText(sendingProgressText(m_state->done(), m_state->total(), m_language));
+    m_text->setText(l10nFor(m_language).sharingProgress(QString::number(m_state->done()),
+                                                         QString::number(m_state->total())));
     if (m_state->finished() && isVisible())
         closeDialog();
 }
@@ -108,6 +109,35 @@ void PropagationProgressDialog::closeDialog()
 {
     if (DialogBarrier *barrier = DialogBarrier::of(this))
         barrier->finish(true);
+}
+
+QString propagationResultText(int boardCount, int patientCount, const PropagationOutcome &outcome,
+                              const AppLocalizations &texts)
+{
+    if (outcome.failed < 1)
+        return texts.sharingSent(texts.sharingBoardCount(boardCount), texts.sharingPatientCount(patientCount));
+    const int sentCount = outcome.total - outcome.failed;
+    if (sentCount <= 0)
+        return texts.sharingFailedForAll(patientCount);
+    return texts.sharingPartlySent(QString::number(sentCount), texts.sharingPatientCount(patientCount),
+                                   QString::number(outcome.failed));
+}
+
+QString danglingNavLine(const std::optional<QString> &boardName, const std::vector<QString> &labels,
+                        const AppLocalizations &texts)
+{
+    const QChar gershayim(0x05F4);
+    QStringList words;
+    for (const QString &label : labels) {
+        if (label.trimmed().isEmpty())
+            words << texts.sharingUnnamedTile();
+        else
+            words << gershayim + label + gershayim;
+    }
+    const QString joined = words.join(QStringLiteral(", "));
+    if (boardName && !boardName->isEmpty())
+        return *boardName + QStringLiteral(": ") + joined;
+    return joined;
 }
 
 QCoro::Task<QStringList> danglingNavLines(ProviderContainer &container, PropagationOutcome outcome,
@@ -131,7 +161,7 @@ QCoro::Task<QStringList> danglingNavLines(ProviderContainer &container, Propagat
                 // A board that cannot be read is listed without its name.
             }
         }
-        lines << danglingNavLine(name, labels, language);
+        lines << danglingNavLine(name, labels, l10nFor(language));
     }
     co_return lines;
 }
@@ -144,11 +174,12 @@ QCoro::Task<> _showDanglingNavWarning(ProviderContainer &container, QWidget *roo
     if (!window)
         co_return;
     const AppPalette &palette = colors(window);
+    const AppLocalizations &texts = l10nFor(language);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("dangling-nav-warning"));
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(homeText(HomeText::danglingTitle, language), content);
+    auto *title = new QLabel(texts.sharingDanglingTitle(), content);
     QFont titleFont = title->font();
     titleFont.setPixelSize(22);
     titleFont.setWeight(QFont::DemiBold);
@@ -163,7 +194,7 @@ QCoro::Task<> _showDanglingNavWarning(ProviderContainer &container, QWidget *roo
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
-    auto *intro = new QLabel(homeText(HomeText::danglingIntro, language), body);
+    auto *intro = new QLabel(texts.sharingDanglingIntro(), body);
     intro->setWordWrap(true);
     bodyLayout->addWidget(intro);
     bodyLayout->addSpacing(12);
@@ -175,7 +206,7 @@ QCoro::Task<> _showDanglingNavWarning(ProviderContainer &container, QWidget *roo
         bodyLayout->addSpacing(4);
     }
     bodyLayout->addSpacing(12);
-    auto *fix = new QLabel(homeText(HomeText::danglingFix, language), body);
+    auto *fix = new QLabel(texts.sharingDanglingFix(), body);
     fix->setWordWrap(true);
     fix->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(toQColor(palette.textSecondary).name()));
     bodyLayout->addWidget(fix);
@@ -184,7 +215,7 @@ QCoro::Task<> _showDanglingNavWarning(ProviderContainer &container, QWidget *roo
     layout->addWidget(scroll, 1);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto *gotIt = new QPushButton(homeText(HomeText::gotIt, language), content);
+    auto *gotIt = new QPushButton(texts.commonGotIt(), content);
     AppStyle::setButtonVariant(gotIt, ButtonVariant::text);
     actions->addWidget(gotIt);
     layout->addLayout(actions);
@@ -204,7 +235,6 @@ QCoro::Task<std::optional<std::vector<Patient>>> showPatientMultiSelectSheet(QWi
         for (const Patient &patient : patients.value().value_or(std::vector<Patient>{}))
             if (!patient.isBuiltin)
                 listed.push_back(patient);
-    const AppLanguage language = homeLanguageOf(context);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("patient-multi-select"));
     auto *layout = new QVBoxLayout(content);
@@ -218,7 +248,7 @@ QCoro::Task<std::optional<std::vector<Patient>>> showPatientMultiSelectSheet(QWi
     }
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto *send = new QPushButton(homeText(HomeText::sendToPatients, language), content);
+    auto *send = new QPushButton(l10nOr(context, AppLanguage::he).homeSendToPatients(), content);
     send->setObjectName(QStringLiteral("patient-multi-select-send"));
     AppStyle::setButtonVariant(send, ButtonVariant::filled);
     actions->addWidget(send);
@@ -250,7 +280,7 @@ QCoro::Task<bool> runPropagation(QWidget *context, ProviderContainer &container,
     // its check goes here once it does.
     if (!context)
         co_return false;
-    const AppLanguage language = homeLanguageOf(context);
+    const AppLanguage language = appLanguageFromCode(scopeLanguageOf(context));
     const int boardCount = static_cast<int>(boardIds.size());
     const int patientCount = static_cast<int>(patients.size());
     // The window outlives the caller's screen: the result and the warning go there.
@@ -288,7 +318,7 @@ QCoro::Task<bool> runPropagation(QWidget *context, ProviderContainer &container,
         if (dialog)
             dialog->finish();
         if (window)
-            SnackBar::show(window, homeText(HomeText::sendFailed, language));
+            SnackBar::show(window, l10nFor(language).sharingSendFailed());
         co_return false;
     }
 
@@ -303,7 +333,7 @@ QCoro::Task<bool> runPropagation(QWidget *context, ProviderContainer &container,
         co_await dialog->result();
 
     if (window)
-        SnackBar::show(window, propagationResultText(boardCount, patientCount, outcome, language));
+        SnackBar::show(window, propagationResultText(boardCount, patientCount, outcome, l10nFor(language)));
     if (!outcome.danglingNav.empty() && window)
         co_await _showDanglingNavWarning(container, window, outcome, language);
     co_return true;

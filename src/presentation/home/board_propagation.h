@@ -21,6 +21,7 @@ class QPushButton;
 
 namespace kivoru {
 
+class AppLocalizations;
 class UiDelay;
 
 // The values the flow owns and the progress dialog listens to.
@@ -85,6 +86,18 @@ QCoro::Task<bool> runPropagation(QWidget *context, ProviderContainer &container,
 // when the chooser is dismissed.
 QCoro::Task<std::optional<std::vector<Patient>>> showPatientMultiSelectSheet(QWidget *context,
                                                                              ProviderContainer &container);
+
+// The message after sending `boardCount` boards to `patientCount` patients. Failed copies are
+// reported as failed with their number; nothing retries them later, so the text never says
+// they will follow.
+QString propagationResultText(int boardCount, int patientCount, const PropagationOutcome &outcome,
+                              const AppLocalizations &texts);
+
+// One line of the warning about links that will not work: the board's name (when it has
+// one), ": " and its tile labels, each in gershayim in every language, or the unnamed-tile
+// text when blank.
+QString danglingNavLine(const std::optional<QString> &boardName, const std::vector<QString> &labels,
+                        const AppLocalizations &texts);
 
 // The lines of the warning, one per board of the map, the boards' names read from the
 // repository (also deleted ones; an unreadable board has no name).

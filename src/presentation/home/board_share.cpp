@@ -3,7 +3,7 @@
 #include "data/services/debug_log_service.h"
 #include "domain/repositories/board_repository.h"
 #include "domain/repositories/tile_repository.h"
-#include "presentation/home/home_tool_texts.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/snack_bar.h"
 
 #include <QDateTime>
@@ -73,13 +73,13 @@ QCoro::Task<ShareOutcome> BoardShare::shareJson(QWidget *context, QString text, 
     } catch (...) {
         logShareFailure(QStringLiteral("Export: the temporary file could not be written"));
         if (screen)
-            SnackBar::show(screen, homeToolText(HomeToolText::exportFailed, m_language));
+            SnackBar::show(screen, l10nFor(m_language).homeExportFailed());
         co_return ShareOutcome::failed;
     }
     if (!screen)
         co_return ShareOutcome::abandoned;
     const std::optional<QString> destination =
-        m_dialog ? m_dialog(screen, homeToolText(HomeToolText::saveExportTitle, m_language), suggestedPath(fileName))
+        m_dialog ? m_dialog(screen, l10nFor(m_language).homeExportSaveTitle(), suggestedPath(fileName))
                  : std::nullopt;
     if (!destination)
         co_return ShareOutcome::dismissed;
@@ -89,7 +89,7 @@ QCoro::Task<ShareOutcome> BoardShare::shareJson(QWidget *context, QString text, 
     } catch (...) {
         logShareFailure(QStringLiteral("Export: the file could not be saved where the person chose"));
         if (screen)
-            SnackBar::show(screen, homeToolText(HomeToolText::saveFailed, m_language));
+            SnackBar::show(screen, l10nFor(m_language).homeExportSaveFailed());
         co_return ShareOutcome::failed;
     }
     co_return ShareOutcome::saved;
@@ -106,7 +106,7 @@ QCoro::Task<ShareOutcome> BoardShare::exportAllBoards(QWidget *context, BoardRep
     } catch (...) {
         logShareFailure(QStringLiteral("Export all: the boards could not be read"));
         if (screen)
-            SnackBar::show(screen, homeToolText(HomeToolText::exportFailed, m_language));
+            SnackBar::show(screen, l10nFor(m_language).homeExportFailed());
         co_return ShareOutcome::failed;
     }
     if (!screen)
@@ -131,7 +131,7 @@ QCoro::Task<ShareOutcome> BoardShare::exportBoard(QWidget *context, BoardEntityP
     } catch (...) {
         logShareFailure(QStringLiteral("Export JSON: the board's tiles could not be read"));
         if (screen)
-            SnackBar::show(screen, homeToolText(HomeToolText::exportFailed, m_language));
+            SnackBar::show(screen, l10nFor(m_language).homeExportFailed());
         co_return ShareOutcome::failed;
     }
     if (!screen)

@@ -2,6 +2,7 @@
 
 #include "presentation/home/collection_geometry.h"
 #include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/wrap_layout.h"
 
 #include <QPainter>
@@ -40,12 +41,10 @@ CollectionColorChoices::CollectionColorChoices(std::optional<QString> selected, 
                                                bool allowNone, AppLanguage language, QWidget *parent)
     : QWidget(parent)
 {
+    const AppLocalizations &texts = l10nFor(language);
     auto *layout = new WrapLayout(this, 8, 8);
     if (allowNone) {
-        auto *none = new QPushButton(language == AppLanguage::he   ? QStringLiteral("ללא מסגרת")
-                                     : language == AppLanguage::ar ? QStringLiteral("بلا إطار")
-                                                                   : QStringLiteral("No border"),
-                                     this);
+        auto *none = new QPushButton(texts.collectionNoBorder(), this);
         none->setCheckable(true);
         none->setChecked(!selected.has_value());
         AppStyle::setButtonVariant(none, ButtonVariant::outlined);
@@ -60,8 +59,8 @@ CollectionColorChoices::CollectionColorChoices(std::optional<QString> selected, 
     const std::vector<CollectionColor> &palette = collectionColors();
     for (int i = 0; i < static_cast<int>(palette.size()); ++i) {
         auto *swatch = new CollectionColorSwatch(i, i == chosen, this);
-        swatch->setToolTip(palette[i].name(language));
-        swatch->setAccessibleName(palette[i].name(language));
+        swatch->setToolTip(palette[i].name(texts));
+        swatch->setAccessibleName(palette[i].name(texts));
         const QString hex = palette[i].hex;
         connect(swatch, &QAbstractButton::clicked, this, [onSelected, hex] {
             if (onSelected)

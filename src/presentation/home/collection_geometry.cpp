@@ -124,59 +124,22 @@ FolderPreviewGrid folderPreviewGrid(int count, const QSizeF &area)
     return grid;
 }
 
-QString boardCountText(int count, AppLanguage language)
-{
-    switch (language) {
-    case AppLanguage::he:
-        return count == 1 ? QStringLiteral("לוח אחד") : QStringLiteral("%1 לוחות").arg(count);
-    case AppLanguage::ar:
-        if (count == 1)
-            return QStringLiteral("لوحة واحدة");
-        if (count == 2)
-            return QStringLiteral("لوحتان");
-        return QStringLiteral("%1 لوحة").arg(count);
-    case AppLanguage::en:
-        break;
-    }
-    return count == 1 ? QStringLiteral("1 board") : QStringLiteral("%1 boards").arg(count);
-}
-
-QString CollectionColor::name(AppLanguage language) const
-{
-    switch (language) {
-    case AppLanguage::he:
-        return hebrew;
-    case AppLanguage::ar:
-        return arabic;
-    case AppLanguage::en:
-        break;
-    }
-    return english;
-}
-
 const std::vector<CollectionColor> &collectionColors()
 {
     static const std::vector<CollectionColor> colors = [] {
+        using T = AppLocalizations;
         const struct {
             const char *hex;
-            const char *english;
-            const char *hebrew;
-            const char *arabic;
+            QString (AppLocalizations::*name)() const;
         } table[] = {
-            {"#5A9A5A", "Green", "ירוק", "أخضر"},
-            {"#1E88E5", "Blue", "כחול", "أزرق"},
-            {"#00897B", "Turquoise", "טורקיז", "فيروزي"},
-            {"#FB8C00", "Orange", "כתום", "برتقالي"},
-            {"#E91E63", "Pink", "ורוד", "وردي"},
-            {"#E53935", "Red", "אדום", "أحمر"},
-            {"#8D6E63", "Brown", "חום", "بني"},
-            {"#2D3436", "Charcoal", "אפור פחם", "رمادي فحمي"},
+            {"#5A9A5A", &T::collectionColorGreen},  {"#1E88E5", &T::collectionColorBlue},
+            {"#00897B", &T::collectionColorTurquoise}, {"#FB8C00", &T::collectionColorOrange},
+            {"#E91E63", &T::collectionColorPink},   {"#E53935", &T::collectionColorRed},
+            {"#8D6E63", &T::collectionColorBrown},  {"#2D3436", &T::collectionColorCharcoal},
         };
         std::vector<CollectionColor> out;
         for (const auto &row : table)
-            out.push_back({QColor(QLatin1String(row.hex)), QString::fromLatin1(row.hex),
-                           QString::fromUtf8(row.english), QString::fromUtf8(row.hebrew),
-                           QString::fromUtf8(row.arabic)});
+            out.push_back({QColor(QLatin1String(row.hex)), QString::fromLatin1(row.hex), row.name});
         return out;
     }();
     return colors;

@@ -4,7 +4,7 @@
 // preview grid of a folder card, the split of a board grid around an open folder, the mini
 // folder drawn inside board previews and the dashed outline of an empty slot.
 
-#include "domain/enums.h"
+#include "core/l10n/app_localizations.h"
 
 #include <QColor>
 #include <QPainterPath>
@@ -55,19 +55,15 @@ struct FolderPreviewGrid {
 };
 FolderPreviewGrid folderPreviewGrid(int count, const QSizeF &area);
 
-// "3 boards" in the interface language.
-QString boardCountText(int count, AppLanguage language);
-
 // One of the eight colours of folders and board card borders.
 struct CollectionColor {
     QColor color;
     // "#" and six upper-case hexadecimal digits.
     QString hex;
-    QString english;
-    QString hebrew;
-    QString arabic;
+    // The colour's name among the interface texts.
+    QString (AppLocalizations::*nameText)() const;
 
-    QString name(AppLanguage language) const;
+    QString name(const AppLocalizations &texts) const { return (texts.*nameText)(); }
 };
 const std::vector<CollectionColor> &collectionColors();
 // The index of the colour whose text equals `selected` exactly, or -1.

@@ -14,8 +14,8 @@
 #include "presentation/home/home_dialogs.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/home/home_tool_icons.h"
-#include "presentation/home/home_tool_texts.h"
 #include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/dialog_barrier.h"
 #include "presentation/widgets/snack_bar.h"
 
@@ -112,8 +112,7 @@ void DeveloperTools::onTitleTapped()
     if (developerMode()) {
         setDeveloperMode(false);
         if (m_home)
-            SnackBar::show(m_home, homeToolText(HomeToolText::developerModeOff, language()),
-                           std::chrono::milliseconds(2000));
+            SnackBar::show(m_home, l10nFor(language()).devModeOff(), std::chrono::milliseconds(2000));
         return;
     }
     // A build without a password has no way in; asking would only ever refuse.
@@ -138,7 +137,7 @@ QCoro::Task<> DeveloperTools::promptPassword()
     if (!accepted || !m_home)
         co_return;
     setDeveloperMode(true);
-    SnackBar::show(m_home, homeToolText(HomeToolText::developerModeOn, language()), std::chrono::milliseconds(2000));
+    SnackBar::show(m_home, l10nFor(language()).devModeOn(), std::chrono::milliseconds(2000));
 }
 
 QCoro::Task<> DeveloperTools::exportAllBoards()
@@ -155,7 +154,7 @@ QCoro::Task<> DeveloperTools::seedBuiltinBoards()
     QPointer<DeveloperTools> self(this);
     auto seeder = m_container.read(templateBoardSeederProvider);
     auto sync = m_container.read(boardSyncServiceProvider);
-    const AppLanguage lang = language();
+    const AppLocalizations &texts = l10nFor(language());
     try {
         if (seeder)
             co_await seeder->seedKeyboardIfMissing();
@@ -166,14 +165,15 @@ QCoro::Task<> DeveloperTools::seedBuiltinBoards()
         co_return;
     }
     if (self && m_home)
-        SnackBar::show(m_home, homeToolText(HomeToolText::builtinBoardsUpdated, lang));
+        SnackBar::show(m_home, texts.devBuiltinBoardsUpdated());
 }
 
 void DeveloperTools::showLog()
 {
     if (!m_home)
         return;
-    const AppLanguage lang = language();
+    // A pointer, so the lambdas below can hold it; the object lives as long as the program.
+    const AppLocalizations *texts = &l10nFor(language());
     const AppPalette &p = colors(m_home);
     auto *content = new QWidget(m_home);
     content->setObjectName(QStringLiteral("debugLog"));
@@ -195,12 +195,9 @@ void DeveloperTools::showLog()
         return button;
     };
     const QColor ink = toQColor(p.textPrimary);
-    QToolButton *copy = iconButton(QStringLiteral("copyAll"), QStringLiteral("content_copy"),
-                                   homeToolText(HomeToolText::copyAll, lang), ink);
-    QToolButton *clear =
-        iconButton(QStringLiteral("clear"), QStringLiteral("delete"), homeToolText(HomeToolText::clearLog, lang), ink);
-    QToolButton *close =
-        iconButton(QStringLiteral("close"), QStringLiteral("close"), homeToolText(HomeToolText::close, lang), ink);
+    QToolButton *copy = iconButton(QStringLiteral("copyAll"), QStringLiteral("content_copy"), texts->devCopyAll(), ink);
+    QToolButton *clear = iconButton(QStringLiteral("clear"), QStringLiteral("delete"), texts->devClearLog(), ink);
+    QToolButton *close = iconButton(QStringLiteral("close"), QStringLiteral("close"), texts->commonClose(), ink);
     header->addWidget(copy);
     header->addWidget(clear);
     header->addWidget(close);
@@ -214,14 +211,14 @@ void DeveloperTools::showLog()
     const QString border = toQColor(p.border).name();
     const auto fill = [=] {
         const QList<DebugLogEntry> entries = DebugLogService::shared().entries();
-        title->setText(logTitleText(static_cast<int>(entries.size()), lang));
+        title->setText(texts->devLogTitle(entries.size()));
         copy->setEnabled(!entries.isEmpty());
         clear->setEnabled(!entries.isEmpty());
         auto *list = new QWidget;
         auto *rows = new QVBoxLayout(list);
         rows->setSpacing(8);
         if (entries.isEmpty()) {
-            auto *none = new QLabel(homeToolText(HomeToolText::noEntries, lang), list);
+            auto *none = new QLabel(texts->devNoEntries(), list);
             none->setObjectName(QStringLiteral("noEntries"));
             none->setAlignment(Qt::AlignCenter);
             rows->addWidget(none);
@@ -242,10 +239,10 @@ void DeveloperTools::showLog()
     };
     fill();
     QPointer<QWidget> home = m_home;
-    connect(copy, &QToolButton::clicked, content, [home, lang] {
+    connect(copy, &QToolButton::clicked, content, [home, texts] {
         QApplication::clipboard()->setText(DebugLogService::shared().dumpAll());
         if (home)
-            SnackBar::show(home, homeToolText(HomeToolText::copied, lang), std::chrono::milliseconds(1000));
+            SnackBar::show(home, texts->devCopied(), std::chrono::milliseconds(1000));
     });
     connect(clear, &QToolButton::clicked, content, [fill] {
         DebugLogService::shared().clear();
@@ -264,13 +261,13 @@ QCoro::Task<> DeveloperTools::resetDatabase()
     if (!m_home)
         co_return;
     QPointer<DeveloperTools> self(this);
-    const AppLanguage lang = language();
-    QuestionDialog dialog{.title = homeToolText(HomeToolText::fullReset, lang),
-                          .text = homeToolText(HomeToolText::resetDetails, lang),
-                          .cancel = homeToolText(HomeToolText::cancel, lang),
-                          .confirm = homeToolText(HomeToolText::resetConfirm, lang),
+    const AppLocalizations &texts = l10nFor(language());
+    QuestionDialog dialog{.title = texts.devFullReset(),
+                          .text = texts.devResetDetails(),
+                          .cancel = texts.commonCancel(),
+                          .confirm = texts.devResetConfirm(),
                           .confirmColor = kResetRed,
-                          .warning = homeToolText(HomeToolText::resetWarning, lang)};
+                          .warning = texts.devResetWarning()};
     QCoro::Task<std::optional<bool>> asking = askQuestion(m_home, std::move(dialog));
     const std::optional<bool> answer = co_await asking;
     if (!self || !m_home || answer != true)
@@ -280,7 +277,7 @@ QCoro::Task<> DeveloperTools::resetDatabase()
 
 bool DeveloperTools::performReset()
 {
-    const AppLanguage lang = language();
+    const AppLocalizations &texts = l10nFor(language());
     const QString directory = m_options.dataDirectory.isEmpty() ? appDataDirectory() : m_options.dataDirectory;
     std::shared_ptr<AppDatabase> database = m_container.read(databaseProvider);
     const DatabaseResetResult result = resetDatabaseFiles(*database, directory, m_options.removeFile);
@@ -295,7 +292,7 @@ bool DeveloperTools::performReset()
     m_container.invalidate(databaseProvider);
     QPointer<QWidget> home = m_home;
     if (home) {
-        SnackBar::show(home, homeToolText(result.ok() ? HomeToolText::resetDone : HomeToolText::resetFailed, lang));
+        SnackBar::show(home, result.ok() ? texts.devResetDone() : texts.devResetFailed());
         if (Router *router = Router::of(home))
             router->go(QStringLiteral("/"));
     }
@@ -309,21 +306,21 @@ QWidget *DeveloperTools::createHeaderButtons(QWidget *parent)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    const AppLanguage lang = language();
+    const AppLocalizations &texts = l10nFor(language());
     struct Button {
         const char *name;
-        HomeToolText text;
+        QString text;
         const char *icon;
         QColor colour;
     };
     const Button buttons[] = {
-        {"exportAll", HomeToolText::exportAll, "description", QColor(0x8E, 0x24, 0xAA)},
-        {"builtinBoards", HomeToolText::builtinBoards, "refresh", QColor(0x00, 0x96, 0x88)},
-        {"log", HomeToolText::log, "info", QColor(0x60, 0x7D, 0x8B)},
-        {"resetDatabase", HomeToolText::resetDatabase, "delete", QColor(0xE5, 0x39, 0x35)},
+        {"exportAll", texts.devExportAll(), "description", QColor(0x8E, 0x24, 0xAA)},
+        {"builtinBoards", texts.devBuiltinBoards(), "refresh", QColor(0x00, 0x96, 0x88)},
+        {"log", texts.devLog(), "info", QColor(0x60, 0x7D, 0x8B)},
+        {"resetDatabase", texts.devResetDatabase(), "delete", QColor(0xE5, 0x39, 0x35)},
     };
     for (const Button &spec : buttons) {
-        auto *button = new QPushButton(homeToolText(spec.text, lang), row);
+        auto *button = new QPushButton(spec.text, row);
         button->setObjectName(QString::fromLatin1(spec.name));
         AppStyle::setButtonVariant(button, ButtonVariant::text);
         button->setIcon(homeToolIcon(QString::fromLatin1(spec.icon), spec.colour, 20));

@@ -7,11 +7,10 @@
 #include "presentation/home/board_grid_layout.h"
 #include "presentation/home/home_logic.h"
 #include "presentation/home/home_providers.h"
-#include "presentation/home/home_texts.h"
 #include "presentation/home/home_tool_icons.h"
-#include "presentation/home/home_tool_texts.h"
 #include "presentation/home/section_expand_notifier.h"
 #include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -203,6 +202,7 @@ void HomeBoardSections::scheduleRebuild()
 void HomeBoardSections::rebuildNow()
 {
     m_rebuildPending = false;
+    m_builtLanguage = l10nOr(this, AppLanguage::he).localeName();
     m_cards.clear();
     m_folderCards.clear();
     if (m_content) {
@@ -235,13 +235,14 @@ void HomeBoardSections::rebuildNow()
             else if (isBuiltinPackBoard(*board))
                 pack.push_back(board);
         }
+        const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
         const std::vector<SectionSpec> sections{
-            {SectionExpandNotifier::kMyBoards, static_cast<int>(HomeText::myBoards),
-             valueOf(m_container, userBoardsProvider), false, !locked, true},
-            {SectionExpandNotifier::kPackBoards, static_cast<int>(HomeText::packBoards), pack, false, false},
-            {SectionExpandNotifier::kTemplateBoards, static_cast<int>(HomeText::templateBoards),
+            {SectionExpandNotifier::kMyBoards, texts.homeMyBoards(), valueOf(m_container, userBoardsProvider), false,
+             !locked, true},
+            {SectionExpandNotifier::kPackBoards, texts.homePackBoards(), pack, false, false},
+            {SectionExpandNotifier::kTemplateBoards, texts.homeTemplateBoards(),
              valueOf(m_container, templateBoardsProvider), true, !locked},
-            {SectionExpandNotifier::kSpecialBoards, static_cast<int>(HomeText::specialBoards), special, false, false},
+            {SectionExpandNotifier::kSpecialBoards, texts.homeSpecialBoards(), special, false, false},
         };
         for (const SectionSpec &section : sections) {
             // The built-in and special sections show only when they have boards.
@@ -268,11 +269,11 @@ QWidget *HomeBoardSections::buildSection(const SectionSpec &section)
     // The multi-select pill: only where the section offers it, while unlocked and expanded.
     QPushButton *multiSelect = nullptr;
     if (section.multiSelect && expanded && !m_container.read(homeLockProvider)) {
-        const AppLanguage language = homeLanguageOf(this);
+        const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
         const bool on = m_container.read(homeSelectionModeProvider);
-        multiSelect = new QPushButton(homeToolText(HomeToolText::multiSelect, language));
+        multiSelect = new QPushButton(texts.homeMultiSelect());
         multiSelect->setObjectName(QStringLiteral("home-multi-select"));
-        multiSelect->setToolTip(homeToolText(HomeToolText::multiSelectTooltip, language));
+        multiSelect->setToolTip(texts.homeMultiSelectTooltip());
         multiSelect->setCursor(Qt::PointingHandCursor);
         multiSelect->setCheckable(true);
         multiSelect->setChecked(on);
@@ -284,8 +285,7 @@ QWidget *HomeBoardSections::buildSection(const SectionSpec &section)
         multiSelect->setIcon(homeToolIcon(on ? QStringLiteral("check_circle") : QStringLiteral("select_all"), ink, 20));
         connect(multiSelect, &QPushButton::clicked, this, &HomeBoardSections::multiSelectToggled);
     }
-    layout->addWidget(new SectionHeader(homeText(static_cast<HomeText>(section.titleText), homeLanguageOf(this)),
-                                        expanded,
+    layout->addWidget(new SectionHeader(section.title, expanded,
                                         [container, id] {
                                             if (auto notifier = container->read(sectionExpandProvider.notifier()))
                                                 notifier->toggle(id);
@@ -294,7 +294,7 @@ QWidget *HomeBoardSections::buildSection(const SectionSpec &section)
     if (!expanded)
         return box;
     if (section.boards.empty()) {
-        auto *empty = new QLabel(homeText(HomeText::noBoards, homeLanguageOf(this)), box);
+        auto *empty = new QLabel(l10nOr(this, AppLanguage::he).homeNoBoards(), box);
         empty->setContentsMargins(16, 8, 16, 16);
         empty->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(colors(this).textMuted).name()));
         layout->addWidget(empty);
@@ -390,6 +390,15 @@ void HomeBoardSections::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
+        scheduleRebuild();
+}
+
+void HomeBoardSections::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Built before the home was placed in the window's localisation scope, which sends no
+    // language change: built again when the scope's language is another.
+    if (l10nOr(this, AppLanguage::he).localeName() != m_builtLanguage)
         scheduleRebuild();
 }
 

@@ -67,11 +67,12 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct SectionSpec {
         QString id;
-        int titleText;
+        QString title;
         std::vector<BoardEntityPtr> boards;
         bool templates = false;
         bool editable = false;
@@ -93,6 +94,8 @@ private:
     std::map<QString, QPointer<BoardCard>> m_cards;
     std::map<QString, QPointer<BoardFolderCard>> m_folderCards;
     bool m_rebuildPending = false;
+    // The language of the texts of the last build.
+    QString m_builtLanguage;
 };
 
 } // namespace kivoru

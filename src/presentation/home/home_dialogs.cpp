@@ -1,7 +1,7 @@
 #include "presentation/home/home_dialogs.h"
 
 #include "domain/script_detector.h"
-#include "presentation/home/home_tool_texts.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/widgets/dialog_barrier.h"
 #include "presentation/widgets/dialog_controls.h"
@@ -108,16 +108,17 @@ QCoro::Task<std::optional<bool>> askQuestion(QWidget *context, QuestionDialog di
 QCoro::Task<std::optional<QString>> askBoardName(QWidget *context, QString current, AppLanguage language)
 {
     const AppTheme theme = themeOf(context);
+    const AppLocalizations &texts = l10nFor(language);
     auto barrier = std::make_shared<QPointer<DialogBarrier>>();
     auto *content = new QWidget(context);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(wrappedLabel(homeToolText(HomeToolText::rename, language), theme.dialogTitle, content));
+    column->addWidget(wrappedLabel(texts.homeRename(), theme.dialogTitle, content));
     column->addSpacing(16);
     auto *field = new QLineEdit(current, content);
     field->setObjectName(QStringLiteral("name"));
-    field->setPlaceholderText(homeToolText(HomeToolText::boardName, language));
+    field->setPlaceholderText(texts.homeBoardNameHint());
     const auto followScript = [field](const QString &text) {
         field->setLayoutDirection(scriptDirectionOf(text));
     };
@@ -128,11 +129,9 @@ QCoro::Task<std::optional<QString>> askBoardName(QWidget *context, QString curre
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    QPushButton *cancel =
-        button(ButtonVariant::text, QStringLiteral("cancel"), homeToolText(HomeToolText::cancel, language), content);
+    QPushButton *cancel = button(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), content);
     QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finish(barrier, QVariant()); });
-    QPushButton *save =
-        button(ButtonVariant::filled, QStringLiteral("save"), homeToolText(HomeToolText::save, language), content);
+    QPushButton *save = button(ButtonVariant::filled, QStringLiteral("save"), texts.commonSave(), content);
     QObject::connect(save, &QPushButton::clicked, content, [barrier, field] { finish(barrier, field->text()); });
     QObject::connect(field, &QLineEdit::returnPressed, content, [barrier, field] { finish(barrier, field->text()); });
     actions->addWidget(cancel);
@@ -150,16 +149,17 @@ QCoro::Task<bool> askDeveloperPassword(QWidget *context, std::function<bool(cons
                                        AppLanguage language)
 {
     const AppTheme theme = themeOf(context);
+    const AppLocalizations &texts = l10nFor(language);
     auto barrier = std::make_shared<QPointer<DialogBarrier>>();
     auto *content = new QWidget(context);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(wrappedLabel(homeToolText(HomeToolText::developerMode, language), theme.dialogTitle, content));
+    column->addWidget(wrappedLabel(texts.devModeTitle(), theme.dialogTitle, content));
     column->addSpacing(16);
     auto *field = new QLineEdit(content);
     field->setObjectName(QStringLiteral("password"));
-    field->setPlaceholderText(homeToolText(HomeToolText::password, language));
+    field->setPlaceholderText(texts.commonPasswordLabel());
     field->setEchoMode(QLineEdit::Password);
     field->setLayoutDirection(Qt::LeftToRight);
     column->addWidget(field);
@@ -168,7 +168,7 @@ QCoro::Task<bool> askDeveloperPassword(QWidget *context, std::function<bool(cons
     error->setStyleSheet(QStringLiteral("QLabel { color: #D32F2F; }"));
     column->addWidget(error);
     column->addSpacing(16);
-    const QString wrong = homeToolText(HomeToolText::wrongPassword, language);
+    const QString wrong = texts.devWrongPassword();
     const auto check = [barrier, accepts, error, wrong](const QString &typed) {
         if (accepts && accepts(typed))
             finish(barrier, true);
@@ -178,10 +178,9 @@ QCoro::Task<bool> askDeveloperPassword(QWidget *context, std::function<bool(cons
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    QPushButton *cancel =
-        button(ButtonVariant::text, QStringLiteral("cancel"), homeToolText(HomeToolText::cancel, language), content);
+    QPushButton *cancel = button(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), content);
     QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finish(barrier, false); });
-    QPushButton *ok = button(ButtonVariant::filled, QStringLiteral("ok"), homeToolText(HomeToolText::ok, language), content);
+    QPushButton *ok = button(ButtonVariant::filled, QStringLiteral("ok"), texts.commonOk(), content);
     QObject::connect(ok, &QPushButton::clicked, content, [check, field] { check(field->text()); });
     QObject::connect(field, &QLineEdit::returnPressed, content, [check, field] { check(field->text()); });
     actions->addWidget(cancel);

@@ -15,7 +15,6 @@
 #include "presentation/home/home_logic.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/home/home_selection.h"
-#include "presentation/home/home_texts.h"
 #include "presentation/home/lock_button.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
@@ -392,17 +391,17 @@ QWidget *HomeScreen::buildBody()
 
 void HomeScreen::retranslate()
 {
-    const AppLanguage language = homeLanguageOf(this);
-    m_title->setText(productName(language));
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
+    m_title->setText(l10nFor(brandLanguageOf(this)).brandName());
     m_title->setFont(titleFontFor(brandLanguageOf(this)));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(colors(this).primary).name()));
     m_version->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(colors(this).textMuted).name()));
-    m_heading->setText(homeText(HomeText::communicationBoards, language));
-    m_updateText->setText(homeText(HomeText::updateAvailable, language));
-    m_updateButton->setText(homeText(HomeText::update, language));
-    m_broadcast->setToolTip(homeText(HomeText::message, language));
-    m_patients->setToolTip(homeText(HomeText::patients, language));
-    m_settings->setToolTip(homeText(HomeText::settings, language));
+    m_heading->setText(texts.homeCommunicationBoards());
+    m_updateText->setText(texts.homeUpdateAvailable());
+    m_updateButton->setText(texts.homeUpdate());
+    m_broadcast->setToolTip(texts.homeMessage());
+    m_patients->setToolTip(texts.homePatients());
+    m_settings->setToolTip(texts.homeSettings());
     refreshHeader();
 }
 
@@ -410,7 +409,7 @@ void HomeScreen::refreshHeader()
 {
     if (!m_patients)
         return;
-    const AppLanguage language = homeLanguageOf(this);
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
     const bool locked = m_container.read(homeLockProvider);
     const AsyncValue<std::optional<AuthSession>> session = m_container.read(authSessionProvider);
     const bool signedIn = session.hasValue() && session.value().value_or(std::nullopt).has_value();
@@ -419,15 +418,15 @@ void HomeScreen::refreshHeader()
     const HeaderControls controls = headerControls(locked, signedIn, patientCount, width(),
                                                    m_container.read(devModeProvider), _versionLabel.has_value());
     const QColor textColor = toQColor(colors(this).textPrimary);
-    const auto style = [&](QToolButton *button, HeaderIcon icon, HomeText label, bool shown) {
+    const auto style = [&](QToolButton *button, HeaderIcon icon, const QString &label, bool shown) {
         button->setVisible(shown);
         button->setIcon(headerIcon(icon, textColor, 42));
-        button->setText(homeText(label, language));
+        button->setText(label);
         button->setToolButtonStyle(controls.iconOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         button->setStyleSheet(QStringLiteral("color: %1;").arg(textColor.name()));
     };
-    style(m_patients, HeaderIcon::people, HomeText::patients, controls.patients);
-    style(m_settings, HeaderIcon::gear, HomeText::settings, controls.settings);
+    style(m_patients, HeaderIcon::people, texts.homePatients(), controls.patients);
+    style(m_settings, HeaderIcon::gear, texts.homeSettings(), controls.settings);
     m_broadcast->setIcon(headerIcon(HeaderIcon::megaphone, textColor, 42));
     m_broadcast->setVisible(broadcastVisible(m_container.read(broadcastMessageProvider)));
     m_version->setVisible(controls.versionLabel);
@@ -462,11 +461,11 @@ void HomeScreen::showBroadcast()
     const std::optional<BroadcastMessage> message = m_container.read(broadcastMessageProvider);
     if (!broadcastVisible(message))
         return;
-    const AppLanguage language = homeLanguageOf(this);
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(homeText(HomeText::message, language), content);
+    auto *title = new QLabel(texts.homeMessage(), content);
     QFont titleFont = title->font();
     titleFont.setPixelSize(22);
     titleFont.setWeight(QFont::DemiBold);
@@ -474,7 +473,7 @@ void HomeScreen::showBroadcast()
     auto *text = new QLabel(message->text, content);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *close = new QPushButton(homeText(HomeText::close, language), content);
+    auto *close = new QPushButton(texts.commonClose(), content);
     AppStyle::setButtonVariant(close, ButtonVariant::text);
     layout->addWidget(title);
     layout->addSpacing(12);
@@ -605,6 +604,9 @@ void HomeScreen::go(const QString &location)
 void HomeScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The router makes the screen before it places it in the window's localisation scope, and
+    // placing it sends no language change: the texts follow the scope once it shows.
+    retranslate();
     if (m_restoredScroll)
         return;
     // The body knows its height only after the first layout pass.

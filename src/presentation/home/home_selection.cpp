@@ -13,8 +13,8 @@
 #include "presentation/home/home_dialogs.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/home/home_tool_icons.h"
-#include "presentation/home/home_tool_texts.h"
 #include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/snack_bar.h"
 
 #include <QBoxLayout>
@@ -25,20 +25,6 @@
 #include <algorithm>
 
 namespace kivoru {
-
-namespace {
-
-QString languageCode(AppLanguage language)
-{
-    switch (language) {
-    case AppLanguage::he: return QStringLiteral("he");
-    case AppLanguage::ar: return QStringLiteral("ar");
-    case AppLanguage::en: break;
-    }
-    return QStringLiteral("en");
-}
-
-} // namespace
 
 HomeSelectionController::HomeSelectionController(ProviderContainer &container, QWidget *context, HomeBoardHooks hooks,
                                                  QObject *parent)
@@ -97,7 +83,8 @@ std::vector<QString> HomeSelectionController::selectableIds() const
 QString HomeSelectionController::label() const
 {
     const int count = static_cast<int>(selectedIds().size());
-    return count == 0 ? homeToolText(HomeToolText::selectBoards, language()) : selectedCountText(count, language());
+    const AppLocalizations &texts = l10nFor(language());
+    return count == 0 ? texts.homeSelectBoards() : texts.homeSelectedCount(count);
 }
 
 bool HomeSelectionController::offersSelectAll() const
@@ -168,13 +155,12 @@ QCoro::Task<> HomeSelectionController::deleteSelected()
         co_return;
     QPointer<HomeSelectionController> self(this);
     QPointer<QWidget> screen = m_context;
-    const AppLanguage lang = language();
-    const auto texts = lookupAppLocalizations(languageCode(lang));
+    const AppLocalizations *texts = &l10nFor(language());
     const auto count = static_cast<std::int64_t>(ids.size());
-    QuestionDialog dialog{.title = homeToolText(HomeToolText::deleteBoardsTitle, lang),
+    QuestionDialog dialog{.title = texts->homeDeleteBoardsTitle(),
                           .text = texts->homeDeleteBoardsConfirm(count),
-                          .cancel = homeToolText(HomeToolText::cancel, lang),
-                          .confirm = homeToolText(HomeToolText::deleteAction, lang),
+                          .cancel = texts->commonCancel(),
+                          .confirm = texts->commonDelete(),
                           .confirmColor = toQColor(colors(screen).error)};
     QCoro::Task<std::optional<bool>> asking = askQuestion(screen, std::move(dialog));
     const std::optional<bool> answer = co_await asking;
@@ -290,19 +276,19 @@ HomeSelectionBar::HomeSelectionBar(HomeSelectionController &controller, QWidget 
 void HomeSelectionBar::refresh()
 {
     setVisible(m_controller.barVisible());
-    const AppLanguage lang = m_controller.language();
+    const AppLocalizations &texts = l10nFor(m_controller.language());
     m_label->setText(m_controller.label());
-    m_cancel->setText(homeToolText(HomeToolText::cancel, lang));
-    m_selectAll->setText(homeToolText(HomeToolText::selectAll, lang));
+    m_cancel->setText(texts.commonCancel());
+    m_selectAll->setText(texts.homeSelectAll());
     m_selectAll->setVisible(m_controller.offersSelectAll());
-    m_clear->setText(homeToolText(HomeToolText::clearSelection, lang));
+    m_clear->setText(texts.homeClearSelection());
     m_clear->setVisible(m_controller.offersClearSelection());
-    m_send->setText(homeToolText(HomeToolText::sendToPatients, lang));
+    m_send->setText(texts.homeSendToPatients());
     m_send->setVisible(m_controller.offersSend());
     m_send->setEnabled(m_controller.sendEnabled());
     const bool canDelete = m_controller.deleteEnabled();
     m_delete->setEnabled(canDelete);
-    m_delete->setToolTip(homeToolText(HomeToolText::deleteAction, lang));
+    m_delete->setToolTip(texts.commonDelete());
     const AppPalette &p = colors(this);
     QColor fill = toQColor(p.error);
     QColor ink = toQColor(p.onPrimary);

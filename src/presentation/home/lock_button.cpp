@@ -5,8 +5,8 @@
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/edit_lock/pin_unlock_dialog.h"
 #include "presentation/home/home_providers.h"
-#include "presentation/home/home_texts.h"
 #include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/app_icons.h"
 #include "presentation/widgets/help_bubble.h"
 
@@ -75,7 +75,7 @@ QSize LockButton::sizeHint() const
     const int icon = 36;
     if (!isLocked())
         return {icon + 20, icon + 12};
-    const double text = QFontMetricsF(labelFont).horizontalAdvance(homeText(HomeText::editMode, homeLanguageOf(this)));
+    const double text = QFontMetricsF(labelFont).horizontalAdvance(l10nOr(this, AppLanguage::he).homeEditMode());
     return {static_cast<int>(icon + 8 + text + 24), icon + 12};
 }
 
@@ -107,7 +107,7 @@ void LockButton::paintEvent(QPaintEvent *)
     QFont labelFont = font();
     labelFont.setPixelSize(22);
     labelFont.setWeight(QFont::DemiBold);
-    const QString label = homeText(HomeText::editMode, homeLanguageOf(this));
+    const QString label = l10nOr(this, AppLanguage::he).homeEditMode();
     const double textWidth = QFontMetricsF(labelFont).horizontalAdvance(label);
     const double total = icon + 8 + textWidth;
     const double start = (bounds.width() - total) / 2;
@@ -180,7 +180,7 @@ void LockButton::showLockHelp()
         earlier();
     const quint64 generation = ++m_helpGeneration;
     QPointer<LockButton> guarded(this);
-    _dismissHelp = showMascotHelp(this, homeText(HomeText::lockHelp, homeLanguageOf(this)), [guarded, generation] {
+    _dismissHelp = showMascotHelp(this, l10nOr(this, AppLanguage::he).homeLockHelp(), [guarded, generation] {
         // Closed by a press or its timer: the next press on the lock is a press again.
         if (guarded && guarded->m_helpGeneration == generation)
             guarded->_dismissHelp = nullptr;

@@ -58,15 +58,7 @@ bool SplashScreen::isPulsing() const
 
 QString SplashScreen::productName() const
 {
-    switch (brandLanguageOf(this)) {
-    case AppLanguage::ar:
-        return QStringLiteral("كيفورو");
-    case AppLanguage::en:
-        return QStringLiteral("Kivoru");
-    case AppLanguage::he:
-        break;
-    }
-    return QStringLiteral("קִיבוֹרוּ");
+    return l10nFor(brandLanguageOf(this)).brandName();
 }
 
 QFont SplashScreen::productFont() const

@@ -72,6 +72,18 @@ const AppLocalizations &l10n(const QWidget *context)
     return AppLocalizations::of(context);
 }
 
+const AppLocalizations &l10nFor(AppLanguage language)
+{
+    return sharedLocalizations(appLanguageCode(language));
+}
+
+const AppLocalizations &l10nOr(const QWidget *context, AppLanguage fallback)
+{
+    if (const AppLocalizations *found = AppLocalizations::maybeOf(context))
+        return *found;
+    return l10nFor(fallback);
+}
+
 AppLanguage brandLanguageOf(const QWidget *context)
 {
     const QString code = scopeLanguageOf(context).value_or(languageCodeOf(context->locale()));

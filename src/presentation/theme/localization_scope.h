@@ -24,6 +24,14 @@ std::optional<QString> scopeLanguageOf(const QWidget *context);
 // Same as AppLocalizations::of.
 const AppLocalizations &l10n(const QWidget *context);
 
+// The texts of a language, for code that holds the interface language rather than a widget.
+// One object per language serves every caller.
+const AppLocalizations &l10nFor(AppLanguage language);
+
+// The texts of the nearest scope; outside every scope (a widget not yet placed, a test's
+// bare widget) those of `fallback`.
+const AppLocalizations &l10nOr(const QWidget *context, AppLanguage fallback);
+
 // The language of the product name and its title font: that of the context's locale, with
 // every language but Arabic and English counting as Hebrew.
 AppLanguage brandLanguageOf(const QWidget *context);

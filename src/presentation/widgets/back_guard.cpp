@@ -17,30 +17,10 @@
 
 namespace kivoru {
 
-namespace {
-
-struct ExitTexts {
-    QString title;
-    QString cancel;
-    QString exit;
-};
-
-ExitTexts exitTexts(const QWidget *context)
-{
-    const QString language = scopeLanguageOf(context).value_or(QStringLiteral("en"));
-    if (language == u"he")
-        return {QStringLiteral("יציאה מהאפליקציה?"), QStringLiteral("ביטול"), QStringLiteral("יציאה")};
-    if (language == u"ar")
-        return {QStringLiteral("الخروج من التطبيق؟"), QStringLiteral("إلغاء"), QStringLiteral("خروج")};
-    return {QStringLiteral("Exit the app?"), QStringLiteral("Cancel"), QStringLiteral("Exit")};
-}
-
-} // namespace
-
 QCoro::Task<bool> showExitQuestion(QWidget *context, QPointer<DialogBarrier> *opened)
 {
     const AppTheme theme = themeOf(context);
-    const ExitTexts texts = exitTexts(context);
+    const AppLocalizations &texts = l10nOr(context, AppLanguage::en);
     auto barrier = std::make_shared<QPointer<DialogBarrier>>();
     const auto close = [barrier](bool result) {
         if (*barrier)
@@ -50,7 +30,7 @@ QCoro::Task<bool> showExitQuestion(QWidget *context, QPointer<DialogBarrier> *op
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *title = new QLabel(texts.title, content);
+    auto *title = new QLabel(texts.exitAppQuestion(), content);
     title->setObjectName(QStringLiteral("exitTitle"));
     title->setWordWrap(true);
     AppStyle::setTextStyle(title, theme.dialogTitle);
@@ -61,11 +41,11 @@ QCoro::Task<bool> showExitQuestion(QWidget *context, QPointer<DialogBarrier> *op
     actions->addStretch(1);
     auto *cancel = variantButton(ButtonVariant::text, content);
     cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setText(texts.cancel);
+    cancel->setText(texts.commonCancel());
     QObject::connect(cancel, &QPushButton::clicked, content, [close] { close(false); });
     auto *exit = variantButton(ButtonVariant::filled, content);
     exit->setObjectName(QStringLiteral("exit"));
-    exit->setText(texts.exit);
+    exit->setText(texts.exitAppConfirm());
     QObject::connect(exit, &QPushButton::clicked, content, [close] { close(true); });
     actions->addWidget(cancel);
     actions->addWidget(exit);

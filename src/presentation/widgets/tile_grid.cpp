@@ -385,13 +385,7 @@ std::vector<QRectF> DynamicRowBandView::cellRects() const
 QString DynamicRowBandView::labelText() const
 {
     // The nearest localisation scope decides; outside one, the widget's locale.
-    const AppLocalizations *texts = AppLocalizations::maybeOf(this);
-    const QString locale = texts ? texts->localeName() : this->locale().name();
-    if (locale.startsWith(QLatin1String("he")))
-        return QStringLiteral("שורה דינאמית");
-    if (locale.startsWith(QLatin1String("en")))
-        return QStringLiteral("Dynamic row");
-    return QStringLiteral("صف ديناميكي");
+    return l10nFor(brandLanguageOf(this)).boardDynamicRowLabel();
 }
 
 void DynamicRowBandView::repaintTile(const QString &tileId)

@@ -26,11 +26,12 @@ struct ArabicCountCase {
     const char16_t *deleted;
 };
 
-// Each count lands on a different wording; the texts are those of the Arabic tables.
+// Each count lands on a different wording; the texts are those of the Arabic tables. The
+// patient count follows a preposition ("to"), so two patients take the genitive dual.
 const ArabicCountCase kArabicCounts[] = {
     {0, PluralCategory::zero, u"لا لوحات", u"لا متعالجين", u"حذف 0 لوحات؟", u"لم تُحذف أي لوحة"},
     {1, PluralCategory::one, u"لوحة واحدة", u"متعالج واحد", u"حذف لوحة واحدة؟", u"تم حذف اللوحة"},
-    {2, PluralCategory::two, u"لوحتان", u"متعالجان", u"حذف لوحتين؟", u"تم حذف لوحتين"},
+    {2, PluralCategory::two, u"لوحتان", u"متعالجَين", u"حذف لوحتين؟", u"تم حذف لوحتين"},
     {3, PluralCategory::few, u"3 لوحات", u"3 متعالجين", u"حذف 3 لوحات؟", u"تم حذف 3 لوحات"},
     {10, PluralCategory::few, u"10 لوحات", u"10 متعالجين", u"حذف 10 لوحات؟", u"تم حذف 10 لوحات"},
     {11, PluralCategory::many, u"11 لوحة", u"11 متعالجًا", u"حذف 11 لوحة؟", u"تم حذف 11 لوحة"},

@@ -524,6 +524,30 @@ TEST_F(BoardScreenTest, AMissingBoardShowsBoardDeletedWhoseBackLeadsBackOrHome)
     EXPECT_EQ(locations.back(), QStringLiteral("/board/prev"));
 }
 
+TEST_F(BoardScreenTest, AScreenMadeBeforeItIsPlacedTakesTheWordsOfItsScope)
+{
+    // As the router does it: made first, then placed in the window's scope, which sends no
+    // language change (and, left to right like the screen, no direction change either).
+    deliverSettings();
+    boards[QStringLiteral("gone")].push(nullptr);
+    screen.reset();
+    auto window = std::make_unique<QWidget>();
+    setLocalizationScope(window.get(), QLocale(QStringLiteral("en")));
+    screen = std::make_unique<BoardScreen>(container, BoardScreenArguments{.boardId = QStringLiteral("gone")},
+                                           hooks());
+    screen->setParent(window.get());
+    window->resize(1280, 800);
+    screen->resize(1280, 800);
+    window->show();
+    screen->show();
+    settle();
+    ASSERT_EQ(screen->pageKind(), BoardScreen::PageKind::deleted);
+    const auto *back = qobject_cast<QAbstractButton *>(screen->deletedBackButton());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(), l10nFor(AppLanguage::en).commonBack());
+    screen.reset();
+}
+
 TEST_F(BoardScreenTest, ABoardWithoutReadingLineShowsTheFloatingHomeButton)
 {
     deliverSettings();

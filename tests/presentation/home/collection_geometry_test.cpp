@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace kivoru {
@@ -127,23 +128,13 @@ TEST(CollectionColorsTest, ExactTextSelectsASwatch)
     EXPECT_EQ(selectedCollectionColor(std::nullopt), -1);
     for (const CollectionColor &color : collectionColors())
         EXPECT_EQ(color.color.name(QColor::HexRgb).toUpper(), color.hex);
-    EXPECT_EQ(collectionColors()[7].name(AppLanguage::he), QStringLiteral("אפור פחם"));
-}
-
-TEST(BoardCountTextTest, PerLanguage)
-{
-    const struct {
-        int count;
-        AppLanguage language;
-        const char *text;
-    } cases[] = {
-        {0, AppLanguage::en, "0 boards"}, {1, AppLanguage::en, "1 board"},
-        {7, AppLanguage::en, "7 boards"}, {1, AppLanguage::he, "לוח אחד"},
-        {2, AppLanguage::he, "2 לוחות"},  {1, AppLanguage::ar, "لوحة واحدة"},
-        {2, AppLanguage::ar, "لوحتان"},   {11, AppLanguage::ar, "11 لوحة"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(boardCountText(c.count, c.language), QString::fromUtf8(c.text)) << c.count;
+    const std::unique_ptr<AppLocalizations> he = lookupAppLocalizations(QStringLiteral("he"));
+    EXPECT_EQ(collectionColors()[7].name(*he), QStringLiteral("אפור פחם"));
+    // Every colour has a name of its own.
+    QSet<QString> names;
+    for (const CollectionColor &color : collectionColors())
+        names.insert(color.name(*he));
+    EXPECT_EQ(names.size(), 8);
 }
 
 TEST(DashedSlotTest, DashesStopAtTheEndOfTheContour)

@@ -1,7 +1,8 @@
 #include "presentation/home/board_grid_layout.h"
 #include "presentation/home/board_preview.h"
+#include "presentation/home/board_propagation.h"
 #include "presentation/home/home_logic.h"
-#include "presentation/home/home_texts.h"
+#include "presentation/theme/localization_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -175,15 +176,28 @@ TEST(PropagationTextTest, AllSentSomeFailedAllFailed)
         {1, 2, 0, AppLanguage::en, u"Sent one board to 2 patients"},
         {3, 1, 0, AppLanguage::en, u"Sent 3 boards to one patient"},
         {3, 1, 0, AppLanguage::he, u"נשלחו 3 לוחות ל-מטופל אחד"},
+        // The boards are the subject, the patients follow a preposition: two boards and two
+        // patients take different Arabic forms.
         {1, 2, 0, AppLanguage::ar, u"أُرسلت لوحة واحدة إلى متعالجَين"},
+        {2, 2, 0, AppLanguage::ar, u"أُرسلت لوحتان إلى متعالجَين"},
+        {3, 5, 0, AppLanguage::ar, u"أُرسلت 3 لوحات إلى 5 متعالجين"},
+        {12, 11, 0, AppLanguage::ar, u"أُرسلت 12 لوحة إلى 11 متعالجًا"},
+        {1, 100, 0, AppLanguage::ar, u"أُرسلت لوحة واحدة إلى 100 متعالج"},
         {2, 3, 1, AppLanguage::en, u"Boards were sent to 2 of 3 patients. Sending failed for 1."},
         {2, 3, 1, AppLanguage::he, u"נשלחו לוחות ל-2 מתוך 3 מטופלים. השליחה נכשלה עבור 1."},
         {2, 3, 1, AppLanguage::ar, u"أُرسلت لوحات إلى 2 من أصل 3 متعالجين. فشل الإرسال إلى 1."},
+        {1, 2, 1, AppLanguage::ar, u"أُرسلت لوحات إلى 1 من أصل متعالجَين. فشل الإرسال إلى 1."},
+        {1, 20, 5, AppLanguage::en, u"Boards were sent to 15 of 20 patients. Sending failed for 5."},
         {2, 3, 3, AppLanguage::en, u"Sending failed: the boards were not sent to any of the 3 patients."},
         {2, 3, 3, AppLanguage::he, u"השליחה נכשלה: הלוחות לא נשלחו לאף אחד מ-3 המטופלים."},
+        // One patient is no group to count in.
+        {1, 1, 1, AppLanguage::en, u"Sending failed: the boards were not sent to the patient."},
+        {1, 1, 1, AppLanguage::he, u"השליחה נכשלה: הלוחות לא נשלחו למטופל."},
+        {1, 1, 1, AppLanguage::ar, u"فشل الإرسال: لم تُرسَل اللوحات إلى المتعالج."},
     };
     for (const Case &c : cases) {
-        const QString text = propagationResultText(c.boards, c.patients, outcome(c.patients, c.failed), c.language);
+        const QString text =
+            propagationResultText(c.boards, c.patients, outcome(c.patients, c.failed), l10nFor(c.language));
         EXPECT_EQ(text, QString::fromUtf16(c.expected));
         // Nothing retries a failed copy, so no text may promise it.
         EXPECT_FALSE(text.contains(QStringLiteral("sync"), Qt::CaseInsensitive)) << text.toStdString();
@@ -193,11 +207,12 @@ TEST(PropagationTextTest, AllSentSomeFailedAllFailed)
 TEST(PropagationTextTest, DanglingLinesQuoteLabelsAndNameUnnamedTiles)
 {
     const std::vector<QString> labels{QStringLiteral("Home"), QStringLiteral("  ")};
-    EXPECT_EQ(danglingNavLine(QStringLiteral("Food"), labels, AppLanguage::en),
-              QStringLiteral("Food: ״Home״, Unnamed tile"));
-    EXPECT_EQ(danglingNavLine(std::nullopt, labels, AppLanguage::en), QStringLiteral("״Home״, Unnamed tile"));
-    EXPECT_EQ(danglingNavLine(QString(), {QStringLiteral(" בית ")}, AppLanguage::he), QStringLiteral("״ בית ״"));
-    EXPECT_EQ(danglingNavLine(QStringLiteral("אוכל"), {QString()}, AppLanguage::ar),
+    const AppLocalizations &en = l10nFor(AppLanguage::en);
+    EXPECT_EQ(danglingNavLine(QStringLiteral("Food"), labels, en), QStringLiteral("Food: ״Home״, Unnamed tile"));
+    EXPECT_EQ(danglingNavLine(std::nullopt, labels, en), QStringLiteral("״Home״, Unnamed tile"));
+    EXPECT_EQ(danglingNavLine(QString(), {QStringLiteral(" בית ")}, l10nFor(AppLanguage::he)),
+              QStringLiteral("״ בית ״"));
+    EXPECT_EQ(danglingNavLine(QStringLiteral("אוכל"), {QString()}, l10nFor(AppLanguage::ar)),
               QStringLiteral("אוכל: مربع بلا اسم"));
 
     PropagationOutcome value;

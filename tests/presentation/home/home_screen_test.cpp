@@ -10,6 +10,7 @@
 #include "presentation/home/home_providers.h"
 #include "presentation/widgets/help_bubble.h"
 #include "presentation/home/lock_button.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/snack_bar.h"
 #include "support/manual_ui_clock.h"
 
@@ -19,11 +20,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace kivoru {
 namespace {
@@ -210,6 +214,29 @@ TEST_F(HomeScreenTest, FolderOpensItsBandAndBackClosesIt)
     home()->handleBack();
     processPendingEvents();
     EXPECT_NE(openDialog(), nullptr);
+}
+
+TEST_F(HomeScreenTest, AHomeMadeInsideTheWindowsScopeTakesItsLanguage)
+{
+    start(AppLanguage::ar);
+    // Away and back: the second home is made while the window's scope is already set, so no
+    // language change reaches it.
+    router->go(QStringLiteral("/settings"));
+    processPendingEvents();
+    router->go(QStringLiteral("/home"));
+    ASSERT_TRUE(waitUntil([&] { return home() && home()->isVisible(); }));
+    const AppLocalizations &arabic = l10nFor(AppLanguage::ar);
+    const QStringList expected{arabic.brandName(), arabic.homeCommunicationBoards(), arabic.homeMyBoards(),
+                               arabic.homeNoBoards()};
+    QStringList shown;
+    const bool allShown = waitUntil([&] {
+        shown.clear();
+        for (const QLabel *label : home()->findChildren<QLabel *>())
+            if (label->isVisible())
+                shown << label->text();
+        return std::all_of(expected.begin(), expected.end(), [&](const QString &text) { return shown.contains(text); });
+    });
+    EXPECT_TRUE(allShown) << shown.join(u'|').toStdString();
 }
 
 class PropagationTest : public HomeScreenFixture {

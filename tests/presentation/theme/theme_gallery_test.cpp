@@ -85,7 +85,7 @@ QWidget *languageColumn(const char *locale, const AppTheme &theme, QWidget *pare
     auto *field = new QLineEdit(column);
     field->setPlaceholderText(t.pinRecoveryEmailLabel());
     layout->addWidget(field);
-    auto *filledField = new QLineEdit(t.pinRecoveryPasswordLabel(), column);
+    auto *filledField = new QLineEdit(t.commonPasswordLabel(), column);
     layout->addWidget(filledField);
 
     auto *card = new QWidget(column);

@@ -1,7 +1,6 @@
 #include "presentation/board/game_effects/coin_toss_effect.h"
 
 #include "presentation/board/game_effects/effect_curves.h"
-#include "presentation/board/game_effects/effect_texts.h"
 #include "presentation/theme/localization_scope.h"
 
 #include <QPainter>
@@ -118,7 +117,8 @@ void CoinTossEffectView::paintFace(QPainter &painter, double diameter, bool head
     font.setPixelSize(std::max(1, qRound(diameter / 3)));
     painter.setFont(font);
     painter.setPen(kWord);
-    painter.drawText(disc, Qt::AlignCenter, coinFaceWord(heads, language()));
+    const AppLocalizations &texts = l10nFor(language());
+    painter.drawText(disc, Qt::AlignCenter, heads ? texts.effectCoinHeads() : texts.effectCoinTails());
 }
 
 void CoinTossEffectView::paintEvent(QPaintEvent *) {

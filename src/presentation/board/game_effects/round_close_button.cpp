@@ -1,5 +1,8 @@
 #include "presentation/board/game_effects/round_close_button.h"
 
+#include "presentation/theme/localization_scope.h"
+
+#include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,7 +20,24 @@ RoundCloseButton::RoundCloseButton(std::function<void()> onTap, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(QStringLiteral("Close"));
+    retranslate();
+}
+
+void RoundCloseButton::retranslate() {
+    setAccessibleName(l10nOr(this, AppLanguage::he).commonClose());
+}
+
+void RoundCloseButton::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+}
+
+void RoundCloseButton::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Made before it was placed in its scope, it takes the scope's language once shown.
+    retranslate();
 }
 
 QSize RoundCloseButton::sizeHint() const {

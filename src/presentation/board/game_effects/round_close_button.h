@@ -39,8 +39,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The accessible name in the language of the nearest localisation scope.
+    void retranslate();
     bool inCircle(QPointF point) const;
     void tap();
 
