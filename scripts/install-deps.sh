@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core fonts-noto-core
   xvfb xauth imagemagick curl
+  # The spelling check of the built-in words (tests/assets/vocabulary_rules_test.py).
+  hunspell hunspell-he hunspell-ar hunspell-en-us
   qt6-image-formats-plugins
   # Qt 6.4's media player on Linux decodes and plays through GStreamer: playbin and the audio
   # converters (base), WAV and MP3 (good: wavparse, mpg123) and the sound server's sink.
