@@ -10,8 +10,11 @@ DIR holds the unpacked npm packages @iconify-json/fluent-emoji-flat and
 every artwork must already have its SVG source in art/pictograms/.
 
 Spelling is checked with Debian's hunspell dictionaries (he_IL, ar, en_US) when hunspell is
-installed; unknown words are listed, and tools/vocabulary/spelling_accepted.json lists the words
-a reviewer accepted.
+installed; unknown words are listed, and tools/vocabulary/spelling_accepted.json lists the real
+words the dictionaries lack (names, loanwords, full spellings), each with the reviewer's reason.
+
+Reviewed lists beside the topics: no_vowel_marks.json (the Hebrew words shown without vowel
+marks, each with its reason) and core_words.json (the core vocabulary every language must hold).
 """
 
 import argparse
@@ -81,10 +84,17 @@ REDIRECT_TARGETS = [
     "לקרוא", "לכתוב", "לצייר", "לרחוץ", "להתלבש", "לעמוד", "לשבת", "לשכב", "לדבר", "לחשוב",
     "לזכור", "לדעת", "להבין", "לרוץ", "לשחות", "לטוס", "לנסוע", "לפתוח", "לסגור", "לתת", "לקחת",
     "לעזור", "לעשות", "לגעת", "להרגיש", "לחפש", "לחכות", "לשחק", "לשיר", "ילד קטן", "את",
-    "לעצור", "לכלוך", "חנות צעצועים", "לצלם", "טוב", "להכנס",
+    "לעצור", "לכלוך", "חנות צעצועים", "לצלם", "טוב", "להיכנס",
 ]
 
 TILE_CATEGORY = {"social": "functionWord", "question": "functionWord"}
+
+# The tags that mark a gendered form, per language; each such entry has the other gender's form
+# beside it (same category, picture and English word).
+GENDER_TAGS = {
+    "male": {"he": "זכר", "ar": "مذكر", "en": "male"},
+    "female": {"he": "נקבה", "ar": "مؤنث", "en": "female"},
+}
 
 NIKUD = re.compile("[\u0591-\u05C7]")
 HEBREW_LETTER = re.compile("[\u05D0-\u05EA]")
@@ -318,22 +328,47 @@ def check_concept_pictures(entries, concepts, problems):
             problems.error(e["_where"], f"{e['he']} shows {e['picture']}, which concept {c['id']} swaps for a {other} artwork")
 
 
-def spelling(entries, problems):
+def spelling_words(entries, lang):
+    """Every word hunspell sees in one language: the word and its plural, split into words."""
+    words = {}
+    for e in entries:
+        texts = [e[lang]]
+        if isinstance(e.get("plural"), dict):
+            texts.append(e["plural"][lang])
+        for text in texts:
+            for word in re.findall(r"[\w'\u05F3\u05F4\"]+", text):
+                words.setdefault(word, e["_where"])
+    return words
+
+
+def check_spelling_acceptances(entries, accepted, problems):
+    """spelling_accepted.json: {"he"|"ar"|"en": {word: reason}}. A word is accepted only with a
+    reason, and only while the list still uses it."""
+    if not isinstance(accepted, dict) or any(k not in ("he", "ar", "en") for k in accepted):
+        problems.error("spelling_accepted.json", "must be an object of he, ar, en word lists")
+        return {}
+    ok = {}
+    for lang, words in accepted.items():
+        if not isinstance(words, dict):
+            problems.error("spelling_accepted.json", f"{lang} must map each word to its reason")
+            continue
+        used = spelling_words(entries, lang)
+        for word, reason in words.items():
+            if not is_text(reason):
+                problems.error("spelling_accepted.json", f"{lang} {word} has no reason")
+            elif word not in used:
+                problems.error("spelling_accepted.json", f"{lang} {word} is accepted but no entry uses it")
+        ok[lang] = set(words)
+    return ok
+
+
+def spelling(entries, accepted, problems):
     if not shutil.which("hunspell"):
         problems.warn("spelling", "hunspell is not installed; spelling not checked")
         return
-    accepted_path = VOCAB / "spelling_accepted.json"
-    accepted = read_json(accepted_path) if accepted_path.is_file() else {}
     dictionaries = {"he": "he_IL", "ar": "ar", "en": "en_US"}
     for lang, dictionary in dictionaries.items():
-        words = {}
-        for e in entries:
-            texts = [e[lang]]
-            if isinstance(e.get("plural"), dict):
-                texts.append(e["plural"][lang])
-            for text in texts:
-                for word in re.findall(r"[\w'\u05F3\u05F4\"]+", text):
-                    words.setdefault(word, e["_where"])
+        words = spelling_words(entries, lang)
         text = "\n".join(words) + "\n"
         try:
             out = subprocess.run(["hunspell", "-d", dictionary, "-l"], input=text, text=True,
@@ -341,10 +376,78 @@ def spelling(entries, problems):
         except (OSError, subprocess.CalledProcessError) as e:
             problems.warn("spelling", f"hunspell {dictionary} failed: {e}")
             continue
-        ok = set(accepted.get(lang, []))
+        ok = accepted.get(lang, set())
         for word in sorted(set(out.split())):
             if word not in ok and not word.isdigit():
                 problems.warn(words.get(word, "spelling"), f"hunspell {dictionary} does not know {word}")
+
+
+def check_vowel_marks(entries, reviewed, problems):
+    """Every Hebrew word a child reads carries its vowel marks, unless no_vowel_marks.json lists
+    it with the reason ({word: reason}: an abbreviation, a name, two readings, or unsure)."""
+    if not isinstance(reviewed, dict):
+        problems.error("no_vowel_marks.json", "must map each word to its reason")
+        return
+    unmarked = {e["he"] for e in entries if not e.get("nikud")}
+    for word, reason in reviewed.items():
+        if not is_text(reason):
+            problems.error("no_vowel_marks.json", f"{word} has no reason")
+        if word not in unmarked:
+            problems.error("no_vowel_marks.json", f"{word} is listed but no entry shows it without marks")
+    for e in entries:
+        if not e.get("nikud") and e["he"] not in reviewed:
+            problems.error(e["_where"], f"{e['he']} has no vowel marks and is not in no_vowel_marks.json")
+
+
+def gender_of(entry, problems=None):
+    """The gender an entry's tags give it, or None. Tagged in one language means tagged in all."""
+    found = set()
+    for gender, tags in GENDER_TAGS.items():
+        languages = [lang for lang, tag in tags.items() if tag in entry.get("tags", {}).get(lang, [])]
+        if languages:
+            found.add(gender)
+            if problems is not None and len(languages) != len(tags):
+                problems.error(entry["_where"], f"{entry['he']} is tagged {gender} in {', '.join(languages)} only")
+    if len(found) > 1:
+        if problems is not None:
+            problems.error(entry["_where"], f"{entry['he']} is tagged both male and female")
+        return None
+    return found.pop() if found else None
+
+
+def check_gender_pairs(entries, problems):
+    """A gendered form never stands alone: the other gender's form has the same category,
+    picture and English word."""
+    forms = {}
+    for e in entries:
+        gender = gender_of(e, problems)
+        if gender:
+            forms.setdefault((e["category"], e.get("picture"), e["en"]), {}).setdefault(gender, []).append(e)
+    for (category, picture, en), by_gender in forms.items():
+        for gender, other in (("male", "female"), ("female", "male")):
+            for e in by_gender.get(gender, []):
+                if other not in by_gender:
+                    problems.error(e["_where"], f"{e['he']} ({gender}) has no {other} form with category "
+                                   f"{category}, picture {picture} and English {en}")
+
+
+def check_core_words(entries, core, problems):
+    """core_words.json: {"source", "words": [{"en", "he", "ar"}]}; each form is a word of the
+    list in its language (a tag is not enough: a child finds the word on its own tile)."""
+    if not isinstance(core, dict) or not is_text(core.get("source")) or not isinstance(core.get("words"), list):
+        problems.error("core_words.json", "needs a source and a list of words")
+        return
+    present = {lang: {e[lang] for e in entries} for lang in ("he", "ar", "en")}
+    for index, word in enumerate(core["words"]):
+        where = f"core_words.json[{index}]"
+        if not isinstance(word, dict):
+            problems.error(where, "not an object")
+            continue
+        for lang in ("en", "he", "ar"):
+            if not is_text(word.get(lang)):
+                problems.error(where, f"{lang} must be a trimmed, non-empty text")
+            elif word[lang] not in present[lang]:
+                problems.error(where, f"core word {word[lang]} ({lang}) is not a word of the list")
 
 
 def assign_ids(keys, ids):
@@ -477,7 +580,15 @@ def main():
     artworks = Artworks(args.packages, ids)
     entries = load_topics(problems)
     concepts = load_concepts(problems, artworks)
-    spelling(entries, problems)
+    accepted_path = VOCAB / "spelling_accepted.json"
+    accepted = check_spelling_acceptances(entries, read_json(accepted_path) if accepted_path.is_file() else {},
+                                          problems)
+    spelling(entries, accepted, problems)
+    marks_path = VOCAB / "no_vowel_marks.json"
+    check_vowel_marks(entries, read_json(marks_path) if marks_path.is_file() else {}, problems)
+    check_gender_pairs(entries, problems)
+    core_path = VOCAB / "core_words.json"
+    check_core_words(entries, read_json(core_path) if core_path.is_file() else None, problems)
     out = build(entries, concepts, artworks, ids, problems)
 
     for w in problems.warnings:

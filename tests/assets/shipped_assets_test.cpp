@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -321,6 +322,146 @@ TEST_F(ShippedAssets, VowelMarkedFormsBelongToTheirWords)
             EXPECT_EQ(stripHebrewMarks(marked).simplified(), word.simplified()) << key << " -> " << form.get<std::string>();
         }
     }
+}
+
+// The reviewed lists beside the vocabulary's sources; the shipped lists must agree with them.
+Json readVocabularySource(const char *name)
+{
+    QFile file(QStringLiteral(KIVORU_SOURCE_ASSETS_DIR "/../tools/vocabulary/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read tools/vocabulary/" << name;
+        return Json();
+    }
+    const QByteArray bytes = file.readAll();
+    return Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+}
+
+QSet<QString> wordsOf(const Json &list, const char *key)
+{
+    QSet<QString> words;
+    for (const Json &entry : list)
+        words.insert(text(entry[key]));
+    return words;
+}
+
+TEST_F(ShippedAssets, EveryHebrewWordHasItsVowelMarksUnlessReviewed)
+{
+    const Json dictionary = parseAsset(QStringLiteral("data/nikud_dictionary.json"));
+    const Json reviewed = readVocabularySource("no_vowel_marks.json");
+    ASSERT_TRUE(reviewed.is_object());
+    std::size_t unmarked = 0;
+    for (std::size_t i = 0; i < hebrew->size(); ++i) {
+        const QString word = text((*hebrew)[i]["word_hebrew"]);
+        if (dictionary.contains(word.toStdString()))
+            continue;
+        ++unmarked;
+        EXPECT_TRUE(reviewed.contains(word.toStdString()))
+            << where("words.json", i) << " " << word.toStdString() << " has no vowel marks and no reviewed reason";
+    }
+    // The list is for the few words marks would mislead on, not a way round the rule.
+    EXPECT_LE(unmarked, 20u);
+    for (const auto &[word, reason] : reviewed.items())
+        EXPECT_FALSE(reason.get<std::string>().empty()) << word;
+}
+
+TEST_F(ShippedAssets, EveryGenderedFormHasItsCounterpart)
+{
+    // Hebrew word -> gender ("זכר" / "נקבה" among its Hebrew tags).
+    const QString male = QStringLiteral("זכר"), female = QStringLiteral("נקבה");
+    struct Form {
+        QString category;
+        std::optional<std::int64_t> picture;
+        QString english;
+        QString gender;
+    };
+    std::map<QString, Form> forms;
+    for (std::size_t i = 0; i < hebrew->size(); ++i) {
+        const Json &entry = (*hebrew)[i];
+        QString gender;
+        for (const Json &tag : entry["tags"])
+            if (text(tag) == male || text(tag) == female)
+                gender = text(tag);
+        if (gender.isEmpty())
+            continue;
+        // The gender is tagged in every language.
+        const std::string englishTag = gender == male ? "male" : "female";
+        const std::string arabicTag = gender == male ? "مذكر" : "مؤنث";
+        const Json &englishTags = (*english)[i]["tags"];
+        EXPECT_NE(std::find(englishTags.begin(), englishTags.end(), englishTag), englishTags.end())
+            << where("words.en.json", i);
+        const Json &arabicTags = (*arabic)[i]["tags"];
+        EXPECT_NE(std::find(arabicTags.begin(), arabicTags.end(), arabicTag), arabicTags.end())
+            << where("words.ar.json", i);
+        forms[text(entry["word_hebrew"])] = {text(entry["word_category"]), json::optInt(entry, "kivoru_id"),
+                                             text((*english)[i]["word"]), gender};
+    }
+    for (const auto &[word, form] : forms) {
+        bool counterpart = false;
+        for (const auto &[other, otherForm] : forms)
+            counterpart = counterpart || (otherForm.gender != form.gender && otherForm.category == form.category &&
+                                          otherForm.picture == form.picture && otherForm.english == form.english);
+        EXPECT_TRUE(counterpart) << word.toStdString() << " has no counterpart of the other gender";
+    }
+    // The phrases a child says most, in both forms, found by search as words of their own.
+    const std::pair<const char *, const char *> pairs[] = {
+        {"אני צריך הפסקה", "אני צריכה הפסקה"}, {"אני לא יודע", "אני לא יודעת"}, {"תעזור לי", "תעזרי לי"},
+        {"שמח", "שמחה"}, {"עצוב", "עצובה"}, {"עייף", "עייפה"}, {"צריך", "צריכה"}, {"יכול", "יכולה"},
+        {"בוא נלך", "בואי נלך"}};
+    for (const auto &[masculine, feminine] : pairs) {
+        const auto m = forms.find(QString::fromUtf8(masculine));
+        const auto f = forms.find(QString::fromUtf8(feminine));
+        ASSERT_NE(m, forms.end()) << masculine << " is not a masculine entry";
+        ASSERT_NE(f, forms.end()) << feminine << " is not a feminine entry";
+        EXPECT_EQ(m->second.gender, male) << masculine;
+        EXPECT_EQ(f->second.gender, female) << feminine;
+        EXPECT_EQ(m->second.picture, f->second.picture) << masculine;
+    }
+}
+
+TEST_F(ShippedAssets, EveryCoreWordIsAWordInAllThreeLanguages)
+{
+    const Json core = readVocabularySource("core_words.json");
+    ASSERT_TRUE(core.is_object() && core["words"].is_array());
+    EXPECT_FALSE(core.value("source", std::string()).empty());
+    EXPECT_EQ(core["words"].size(), 100u);
+    const QSet<QString> he = wordsOf(*hebrew, "word_hebrew"), ar = wordsOf(*arabic, "word"),
+                        en = wordsOf(*english, "word");
+    for (const Json &word : core["words"]) {
+        const std::string name = word.value("en", std::string());
+        EXPECT_TRUE(en.contains(text(word["en"]))) << name << " (en)";
+        EXPECT_TRUE(he.contains(text(word["he"]))) << name << " (he) " << word["he"].get<std::string>();
+        EXPECT_TRUE(ar.contains(text(word["ar"]))) << name << " (ar) " << word["ar"].get<std::string>();
+    }
+}
+
+TEST_F(ShippedAssets, ReviewedWordsShipInTheirCorrectedForm)
+{
+    // Hebrew entry -> the word it ships in each language.
+    struct Corrected {
+        const char *hebrew;
+        const char *arabic;
+        const char *english;
+    };
+    const Corrected corrected[] = {
+        {"להיכנס", nullptr, "go in"},     {"כדור מים", nullptr, "water polo"}, {"נמר", "نمر أرقط", "leopard"},
+        {"קרוסלה", "دوامة خيل", nullptr}, {"לאפות", "خبز الكعك", "bake"},    {"לבד", "وحدي", "alone"},
+        {"להפסיק", nullptr, "stop"},      {"לחלק", nullptr, "share out"},     {"לנסוע", nullptr, "go by car"},
+    };
+    std::map<QString, std::size_t> index;
+    for (std::size_t i = 0; i < hebrew->size(); ++i)
+        index.emplace(text((*hebrew)[i]["word_hebrew"]), i);
+    for (const Corrected &c : corrected) {
+        const auto found = index.find(QString::fromUtf8(c.hebrew));
+        ASSERT_NE(found, index.end()) << c.hebrew;
+        if (c.arabic) {
+            EXPECT_EQ(text((*arabic)[found->second]["word"]), QString::fromUtf8(c.arabic)) << c.hebrew;
+        }
+        if (c.english) {
+            EXPECT_EQ(text((*english)[found->second]["word"]), QString::fromUtf8(c.english)) << c.hebrew;
+        }
+    }
+    for (const char *misspelt : {"להכנס", "כדורמים"})
+        EXPECT_FALSE(index.count(QString::fromUtf8(misspelt))) << misspelt;
 }
 
 TEST_F(ShippedAssets, CorrectionTablesAreLists)

@@ -59,7 +59,7 @@ constexpr std::array<Redirect, 88> redirectTable{{
     {"צעצוע", "חנות צעצועים"},
     {"מצלם", "לצלם"},    {"מצלמת", "לצלם"},
     {"בסדר", "טוב"},
-    {"נכנס", "להכנס"},   {"נכנסת", "להכנס"},
+    {"נכנס", "להיכנס"},  {"נכנסת", "להיכנס"},
 }};
 
 void appendUnique(QStringList &list, const QString &text)

@@ -44,7 +44,7 @@ TEST(HebrewRedirects, MapTypedFormsToCatalogueWordsExactly)
     EXPECT_EQ(hebrewRedirectTarget(QStringLiteral("בסדר")), QStringLiteral("טוב"));
     EXPECT_EQ(hebrewRedirectTarget(QStringLiteral("ילד")), QStringLiteral("ילד קטן"));
     EXPECT_EQ(hebrewRedirectTarget(QStringLiteral("אומרת")), QStringLiteral("לדבר"));
-    EXPECT_EQ(hebrewRedirectTarget(QStringLiteral("נכנסת")), QStringLiteral("להכנס"));
+    EXPECT_EQ(hebrewRedirectTarget(QStringLiteral("נכנסת")), QStringLiteral("להיכנס"));
     // No normalisation inside: a form with vowel points is not a key.
     EXPECT_EQ(hebrewRedirectTarget(QStringLiteral("בְּסֵדֶר")), std::nullopt);
     EXPECT_EQ(hebrewRedirectTarget(QStringLiteral("לאכול")), std::nullopt);
