@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 version=0.14.15
 outlined=(add arrow_back backspace border_outer campaign check check_circle chevron_left
-  chevron_right close content_copy create_new_folder delete deselect description drive_file_move
+  bug_report chevron_right close content_copy create_new_folder dashboard delete delete_forever
+  deselect description download drive_file_move
   edit error folder help home image info keyboard lock lock_open mic person photo_camera
   play_arrow push_pin redo refresh rocket_launch search select_all send settings share star stop
   supervisor_account undo update visibility visibility_off volume_up warning)

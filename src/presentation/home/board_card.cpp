@@ -69,11 +69,15 @@ void BoardCard::paintEvent(QPaintEvent *)
     const AppPalette &palette = colors(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect()).adjusted(4, 4, -4, -4);
+    // The card leaves room around itself for its press ring: a stroke of 5 on the card grown by
+    // 2.5, so the ring covers the band from the card's edge to 5 outside it, under the card.
+    constexpr double ringWidth = 5;
+    constexpr double ringGrowth = ringWidth / 2;
+    const QRectF bounds = QRectF(rect()).adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth);
     if (m_pressed) {
-        painter.setPen(QPen(QColor(0xFF, 0xA7, 0x26), 5));
+        painter.setPen(QPen(QColor(0xFF, 0xA7, 0x26), ringWidth));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(bounds.adjusted(-1.5, -1.5, 1.5, 1.5), 12, 12);
+        painter.drawRoundedRect(bounds.adjusted(-ringGrowth, -ringGrowth, ringGrowth, ringGrowth), 12, 12);
     }
     QPainterPath card;
     card.addRoundedRect(bounds, 16, 16);

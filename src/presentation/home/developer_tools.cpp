@@ -314,10 +314,10 @@ QWidget *DeveloperTools::createHeaderButtons(QWidget *parent)
         QColor colour;
     };
     const Button buttons[] = {
-        {"exportAll", texts.devExportAll(), "description", QColor(0x8E, 0x24, 0xAA)},
-        {"builtinBoards", texts.devBuiltinBoards(), "refresh", QColor(0x00, 0x96, 0x88)},
-        {"log", texts.devLog(), "info", QColor(0x60, 0x7D, 0x8B)},
-        {"resetDatabase", texts.devResetDatabase(), "delete", QColor(0xE5, 0x39, 0x35)},
+        {"exportAll", texts.devExportAll(), "download", QColor(0x8E, 0x24, 0xAA)},
+        {"builtinBoards", texts.devBuiltinBoards(), "dashboard", QColor(0x00, 0x96, 0x88)},
+        {"log", texts.devLog(), "bug_report", QColor(0x60, 0x7D, 0x8B)},
+        {"resetDatabase", texts.devResetDatabase(), "delete_forever", QColor(0xE5, 0x39, 0x35)},
     };
     for (const Button &spec : buttons) {
         auto *button = new QPushButton(spec.text, row);

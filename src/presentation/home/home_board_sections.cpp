@@ -1,4 +1,8 @@
 #include "presentation/home/home_board_sections.h"
+
+#include "core/unhandled_error.h"
+#include "data/services/debug_log_service.h"
+#include "presentation/home/board_load_error.h"
 #include "presentation/home/collection_geometry.h"
 
 #include "domain/board_protection.h"
@@ -97,6 +101,11 @@ std::vector<BoardEntityPtr> valueOf(ProviderContainer &container, const StreamPr
     return value.hasValue() ? value.value().value_or(BoardList{}) : BoardList{};
 }
 
+std::exception_ptr failureOf(ProviderContainer &container, const StreamProvider<BoardList> &provider)
+{
+    return container.read(provider).error();
+}
+
 } // namespace
 
 FolderBand::FolderBand(const QColor &color, BoardGridLayout *grid, QWidget *parent)
@@ -162,6 +171,8 @@ HomeBoardSections::HomeBoardSections(ProviderContainer &container, TilePictureSo
     m_subscriptions.push_back(container.listen(sectionExpandProvider, changed));
     m_subscriptions.push_back(container.listen(openCollectionFoldersProvider, changed));
     m_subscriptions.push_back(container.listen(homeLockProvider, changed));
+    // The load-error view shows the error itself only in developer mode.
+    m_subscriptions.push_back(container.listen(devModeProvider, changed));
     m_subscriptions.push_back(container.listen(homeSelectionModeProvider, changed));
     m_subscriptions.push_back(container.listen(homeSelectedBoardIdsProvider, changed));
     m_subscriptions.push_back(container.listen(boardSearchQueryProvider, changed));
@@ -223,7 +234,12 @@ void HomeBoardSections::rebuildNow()
         for (const BoardEntityPtr &board : all)
             if (board && !board->isFolder && board->name.contains(query, Qt::CaseInsensitive))
                 found.push_back(board);
-        layout->addWidget(buildCollection(found, QString(), false, false));
+        if (const std::exception_ptr failure = failureOf(m_container, allBoardsProvider)) {
+            layout->addWidget(buildLoadError(QStringLiteral("search"), failure));
+        } else {
+            m_reportedFailures.erase(QStringLiteral("search"));
+            layout->addWidget(buildCollection(found, QString(), false, false));
+        }
     } else {
         BoardList pack;
         BoardList special;
@@ -236,23 +252,35 @@ void HomeBoardSections::rebuildNow()
                 pack.push_back(board);
         }
         const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
+        const std::exception_ptr allFailure = failureOf(m_container, allBoardsProvider);
         const std::vector<SectionSpec> sections{
             {SectionExpandNotifier::kMyBoards, texts.homeMyBoards(), valueOf(m_container, userBoardsProvider), false,
-             !locked, true},
-            {SectionExpandNotifier::kPackBoards, texts.homePackBoards(), pack, false, false},
+             !locked, true, failureOf(m_container, userBoardsProvider)},
+            {SectionExpandNotifier::kPackBoards, texts.homePackBoards(), pack, false, false, false, allFailure},
             {SectionExpandNotifier::kTemplateBoards, texts.homeTemplateBoards(),
-             valueOf(m_container, templateBoardsProvider), true, !locked},
-            {SectionExpandNotifier::kSpecialBoards, texts.homeSpecialBoards(), special, false, false},
+             valueOf(m_container, templateBoardsProvider), true, !locked, false,
+             failureOf(m_container, templateBoardsProvider)},
+            {SectionExpandNotifier::kSpecialBoards, texts.homeSpecialBoards(), special, false, false, false,
+             allFailure},
         };
         for (const SectionSpec &section : sections) {
-            // The built-in and special sections show only when they have boards.
-            if (section.boards.empty() && section.id != SectionExpandNotifier::kMyBoards &&
+            // The built-in and special sections show only when they have boards, or when the list
+            // they come from failed and might hold some.
+            if (section.boards.empty() && !section.failure && section.id != SectionExpandNotifier::kMyBoards &&
                 section.id != SectionExpandNotifier::kTemplateBoards)
                 continue;
             layout->addWidget(buildSection(section));
         }
     }
     m_layout->addWidget(m_content);
+}
+
+QWidget *HomeBoardSections::buildLoadError(const QString &sectionId, const std::exception_ptr &failure)
+{
+    if (m_reportedFailures.insert(sectionId).second)
+        DebugLogService::shared().log(QStringLiteral("Board load stream error"), errorText(failure), std::nullopt,
+                                      QStringLiteral("error"));
+    return new BoardLoadError(m_container, failure, this);
 }
 
 QWidget *HomeBoardSections::buildSection(const SectionSpec &section)
@@ -293,6 +321,11 @@ QWidget *HomeBoardSections::buildSection(const SectionSpec &section)
                                         box, multiSelect));
     if (!expanded)
         return box;
+    if (section.failure) {
+        layout->addWidget(buildLoadError(section.id, section.failure));
+        return box;
+    }
+    m_reportedFailures.erase(section.id);
     if (section.boards.empty()) {
         auto *empty = new QLabel(l10nOr(this, AppLanguage::he).homeNoBoards(), box);
         empty->setContentsMargins(16, 8, 16, 16);

@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <map>
+#include <set>
 #include <vector>
 
 class QVBoxLayout;
@@ -78,9 +80,13 @@ private:
         bool editable = false;
         // The header offers the multi-select pill.
         bool multiSelect = false;
+        // The failure of the list the section shows; the section then shows it, never "no boards".
+        std::exception_ptr failure;
     };
     void scheduleRebuild();
     QWidget *buildSection(const SectionSpec &section);
+    // The error view of a list that failed; its first showing is written to the diagnostic log.
+    QWidget *buildLoadError(const QString &sectionId, const std::exception_ptr &failure);
     QWidget *buildCollection(const std::vector<BoardEntityPtr> &boards, const QString &collectionKey,
                              bool templates, bool editable);
     BoardCard *makeCard(const BoardEntityPtr &board, bool templates);
@@ -94,6 +100,8 @@ private:
     std::map<QString, QPointer<BoardCard>> m_cards;
     std::map<QString, QPointer<BoardFolderCard>> m_folderCards;
     bool m_rebuildPending = false;
+    // The sections whose failure is already in the diagnostic log, until their list recovers.
+    std::set<QString> m_reportedFailures;
     // The language of the texts of the last build.
     QString m_builtLanguage;
 };

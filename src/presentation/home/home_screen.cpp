@@ -6,10 +6,12 @@
 #include "platform/router/router.h"
 #include "platform/url_launcher.h"
 #include "domain/board_protection.h"
+#include "presentation/board_edit/board_settings_panel.h"
 #include "presentation/home/board_card.h"
 #include "presentation/home/board_card_menus.h"
 #include "presentation/home/board_propagation.h"
 #include "presentation/home/developer_tools.h"
+#include "presentation/home/header_text_button.h"
 #include "presentation/home/home_board_hooks.h"
 #include "presentation/home/home_board_sections.h"
 #include "presentation/home/home_logic.h"
@@ -21,6 +23,8 @@
 #include "presentation/widgets/app_icons.h"
 #include "presentation/widgets/back_guard.h"
 #include "presentation/widgets/dialog_barrier.h"
+#include "presentation/widgets/end_side_panel.h"
+#include "presentation/widgets/scaled_down_label.h"
 #include "presentation/widgets/tile_picture_source.h"
 
 #include <QEvent>
@@ -218,6 +222,9 @@ HomeScreen::HomeScreen(ProviderContainer &container, QWidget *parent)
     m_subscriptions.push_back(container.listen(appVersionStatusProvider, header));
     m_subscriptions.push_back(
         container.listen(openCollectionFoldersProvider, [this](const auto &, const auto &) { updateBackHandler(); }));
+    m_subscriptions.push_back(container.listen(homeBoardSettingsProvider, [this](const auto &, const auto &boardId) {
+        syncBoardSettingsPanel(boardId);
+    }));
 
     // Every visit fetches the version and the broadcast anew; neither is awaited.
     _loadAppVersion();
@@ -229,9 +236,35 @@ HomeScreen::HomeScreen(ProviderContainer &container, QWidget *parent)
     retranslate();
     refreshHeader();
     updateBackHandler();
+    syncBoardSettingsPanel(container.read(homeBoardSettingsProvider));
 }
 
 HomeScreen::~HomeScreen() = default;
+
+EndSidePanel *HomeScreen::boardSettingsPanel() const
+{
+    return m_boardSettingsPanel.data();
+}
+
+void HomeScreen::syncBoardSettingsPanel(const std::optional<QString> &boardId)
+{
+    if (m_boardSettingsPanel && boardId == m_boardSettingsPanelBoardId)
+        return;
+    if (m_boardSettingsPanel)
+        m_boardSettingsPanel->dismiss();
+    if (!boardId)
+        return;
+    m_boardSettingsPanelBoardId = *boardId;
+    m_boardSettingsPanel = new EndSidePanel(this, new BoardSettingsPanel(m_container, *boardId, true));
+    const QString shown = *boardId;
+    connect(m_boardSettingsPanel, &EndSidePanel::closed, this, [this, shown] {
+        // Closed by the person: the provider lets go of the board, unless another one took its place.
+        const std::shared_ptr<StateController<std::optional<QString>>> settings =
+            m_container.read(homeBoardSettingsProvider.notifier());
+        if (m_container.read(homeBoardSettingsProvider) == shown)
+            settings->setState(std::nullopt);
+    });
+}
 
 void HomeScreen::buildTools()
 {
@@ -271,14 +304,14 @@ QWidget *HomeScreen::buildHeader()
     auto *titleLayout = new QHBoxLayout(m_titleArea);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(12);
-    m_title = new QLabel(m_titleArea);
+    m_title = new ScaledDownLabel(m_titleArea);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_version = new QLabel(m_titleArea);
     m_version->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_version->setLayoutDirection(Qt::LeftToRight);
     m_version->setFont(heeboFont(16, 500));
     m_version->hide();
-    titleLayout->addWidget(m_title, 0, Qt::AlignBaseline);
+    titleLayout->addWidget(m_title, 1, Qt::AlignBaseline);
     titleLayout->addWidget(m_version, 0, Qt::AlignBaseline);
     layout->addWidget(m_titleArea);
     layout->addStretch(1);
@@ -301,10 +334,12 @@ QWidget *HomeScreen::buildHeader()
     m_broadcast = toolButton(QStringLiteral("home-broadcast"));
     m_broadcast->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(m_broadcast, &QToolButton::clicked, this, &HomeScreen::showBroadcast);
-    m_patients = toolButton(QStringLiteral("home-patients"));
-    connect(m_patients, &QToolButton::clicked, this, [this] { go(QStringLiteral("/manage-patients")); });
-    m_settings = toolButton(QStringLiteral("home-settings"));
-    connect(m_settings, &QToolButton::clicked, this, [this] { go(QStringLiteral("/settings")); });
+    m_patients = new HeaderTextButton(m_header);
+    m_patients->setObjectName(QStringLiteral("home-patients"));
+    connect(m_patients, &QAbstractButton::clicked, this, [this] { go(QStringLiteral("/manage-patients")); });
+    m_settings = new HeaderTextButton(m_header);
+    m_settings->setObjectName(QStringLiteral("home-settings"));
+    connect(m_settings, &QAbstractButton::clicked, this, [this] { go(QStringLiteral("/settings")); });
     layout->addWidget(m_broadcast);
     layout->addWidget(m_patients);
     layout->addWidget(m_settings);
@@ -394,7 +429,9 @@ void HomeScreen::retranslate()
     const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
     m_title->setText(l10nFor(brandLanguageOf(this)).brandName());
     m_title->setFont(titleFontFor(brandLanguageOf(this)));
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(colors(this).primary).name()));
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, toQColor(colors(this).primary));
+    m_title->setPalette(titlePalette);
     m_version->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(colors(this).textMuted).name()));
     m_heading->setText(texts.homeCommunicationBoards());
     m_updateText->setText(texts.homeUpdateAvailable());
@@ -418,12 +455,11 @@ void HomeScreen::refreshHeader()
     const HeaderControls controls = headerControls(locked, signedIn, patientCount, width(),
                                                    m_container.read(devModeProvider), _versionLabel.has_value());
     const QColor textColor = toQColor(colors(this).textPrimary);
-    const auto style = [&](QToolButton *button, HeaderIcon icon, const QString &label, bool shown) {
+    const auto style = [&](HeaderTextButton *button, HeaderIcon icon, const QString &label, bool shown) {
         button->setVisible(shown);
-        button->setIcon(headerIcon(icon, textColor, 42));
+        button->setIcon(headerIcon(icon, textColor, HeaderTextButton::kIconSize));
         button->setText(label);
-        button->setToolButtonStyle(controls.iconOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-        button->setStyleSheet(QStringLiteral("color: %1;").arg(textColor.name()));
+        button->setIconOnly(controls.iconOnly);
     };
     style(m_patients, HeaderIcon::people, texts.homePatients(), controls.patients);
     style(m_settings, HeaderIcon::gear, texts.homeSettings(), controls.settings);

@@ -23,6 +23,9 @@ namespace kivoru {
 class BackIntercept;
 class BoardCardActions;
 class DeveloperTools;
+class EndSidePanel;
+class HeaderTextButton;
+class ScaledDownLabel;
 class HomeBoardSections;
 class HomeSelectionBar;
 class HomeSelectionController;
@@ -38,6 +41,8 @@ public:
     HomeBoardSections *sections() const { return m_sections; }
     LockButton *lockButton() const { return m_lock; }
     QWidget *header() const { return m_header; }
+    // The product name at the start of the header, scaled down when the header is crowded.
+    ScaledDownLabel *titleLabel() const { return m_title; }
     QScrollArea *body() const { return m_body; }
     // The tools built into the screen: the card menus, multi-select with its bar at the bottom,
     // and developer mode with its header buttons.
@@ -45,6 +50,9 @@ public:
     HomeSelectionController *selection() const { return m_selection; }
     HomeSelectionBar *selectionBar() const { return m_selectionBar; }
     DeveloperTools *developerTools() const { return m_developer; }
+    // The board settings panel at the screen's end edge while homeBoardSettingsProvider holds a
+    // board, else null.
+    EndSidePanel *boardSettingsPanel() const;
     // What the header shows now (tests and the selection tools).
     bool isPatientsShown() const;
     bool isSettingsShown() const;
@@ -93,18 +101,20 @@ private:
     void showBroadcast();
     void _loadAppVersion();
     void updateBackHandler();
+    // Opens, replaces or closes the board settings panel to match the provider.
+    void syncBoardSettingsPanel(const std::optional<QString> &boardId);
 
     ProviderContainer &m_container;
     TilePictureSource *m_pictures;
     BackIntercept *m_back = nullptr;
     QWidget *m_header = nullptr;
     QWidget *m_titleArea = nullptr;
-    QLabel *m_title = nullptr;
+    ScaledDownLabel *m_title = nullptr;
     QLabel *m_version = nullptr;
     LockButton *m_lock = nullptr;
     QToolButton *m_broadcast = nullptr;
-    QToolButton *m_patients = nullptr;
-    QToolButton *m_settings = nullptr;
+    HeaderTextButton *m_patients = nullptr;
+    HeaderTextButton *m_settings = nullptr;
     QWidget *m_updateBanner = nullptr;
     QLabel *m_updateText = nullptr;
     QPushButton *m_updateButton = nullptr;
@@ -117,6 +127,8 @@ private:
     HomeSelectionBar *m_selectionBar = nullptr;
     DeveloperTools *m_developer = nullptr;
     QWidget *m_developerButtons = nullptr;
+    QPointer<EndSidePanel> m_boardSettingsPanel;
+    QString m_boardSettingsPanelBoardId;
     std::optional<QString> _versionLabel;
     bool m_restoredScroll = false;
     std::vector<ProviderSubscription> m_subscriptions;

@@ -102,7 +102,7 @@ protected:
 
     void start(AppLanguage language = AppLanguage::en, QSize size = QSize(1200, 860))
     {
-        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        std::vector<Override> overrides{
             authServiceProvider.overrideWithValue(std::shared_ptr<AuthService>(auth)),
             kivoruApiClientProvider.overrideWithValue(std::shared_ptr<KivoruApiClient>(client)),
             boardSyncServiceProvider.overrideWith([this](Ref &) -> std::shared_ptr<BoardSyncService> { return sync; }),
@@ -111,7 +111,9 @@ protected:
             pinLockProvider.overrideWith(
                 [this](Ref &) { return std::make_shared<PinLockNotifier>(secrets, preferences); }),
             patientsProvider.overrideWith([this](Ref &) { return detail::readyTask<std::vector<Patient>>(patients); }),
-        });
+        };
+        overrides.insert(overrides.end(), extraOverrides.begin(), extraOverrides.end());
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
         settingsSub = container->listen(userSettingsProvider, [](const auto &, const auto &) {});
         settings->deliver(UserSettings::newRecord(language));
         ASSERT_TRUE(waitUntil([&] { return container->read(userSettingsProvider).hasValue(); }));
@@ -188,6 +190,8 @@ protected:
     std::shared_ptr<InMemoryPreferences> preferences = std::make_shared<InMemoryPreferences>();
     std::vector<Patient> patients;
     std::unique_ptr<ProviderContainer> container;
+    // Added to the screen's container by start().
+    std::vector<Override> extraOverrides;
     std::unique_ptr<Router> router;
     std::unique_ptr<QMainWindow> window;
     ProviderSubscription settingsSub;

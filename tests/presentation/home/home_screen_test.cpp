@@ -7,8 +7,12 @@
 #include "presentation/home/board_propagation.h"
 #include "presentation/home/home_board_sections.h"
 #include "presentation/home/home_logic.h"
+#include "presentation/home/header_text_button.h"
 #include "presentation/home/home_providers.h"
+#include "presentation/board_edit/board_settings_panel.h"
+#include "presentation/widgets/end_side_panel.h"
 #include "presentation/widgets/help_bubble.h"
+#include "presentation/widgets/scaled_down_label.h"
 #include "presentation/home/lock_button.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/snack_bar.h"
@@ -118,6 +122,90 @@ TEST_F(HomeScreenTest, HoldingTheLockUnlocksAndAShortPressOnlyHelps)
     EXPECT_FALSE(home()->isPatientsShown());
 }
 
+// The product name keeps its full size where the header has room and shrinks as a whole, never
+// pushing the buttons off, where it has not.
+TEST_F(HomeScreenTest, TheTitleScalesDownToFitACrowdedHeader)
+{
+    start(AppLanguage::en, QSize(1200, 800));
+    ScaledDownLabel *title = home()->titleLabel();
+    setLocked(false);
+    container->read(devModeProvider.notifier())->setState(true);
+    processPendingEvents();
+    EXPECT_DOUBLE_EQ(title->scale(), 1.0);
+
+    // The header's least width leaves the name nothing; half its width more gives it about half.
+    const int crowded = home()->header()->minimumSizeHint().width() + int(title->naturalSize().width() / 2);
+    window->resize(crowded, 800);
+    processPendingEvents();
+    ASSERT_EQ(home()->header()->width(), crowded);
+    EXPECT_LT(title->scale(), 1.0);
+    EXPECT_GT(title->scale(), 0.0);
+    const QRect titleBox(title->mapTo(home(), QPoint(0, 0)), title->size());
+    EXPECT_GE(titleBox.left(), 0);
+    EXPECT_LE(titleBox.right(), home()->lockButton()->mapTo(home(), QPoint(0, 0)).x());
+}
+
+// "Board settings" of a card menu records the board; the home shows its settings at the end
+// edge until the person closes them, which lets go of the board.
+TEST_F(HomeScreenTest, BoardSettingsOpenInTheEndSidePanelUntilClosed)
+{
+    start();
+    add(board(QStringLiteral("b1"), QStringLiteral("Food")));
+    const auto chosen = [&](std::optional<QString> boardId) {
+        container->read(homeBoardSettingsProvider.notifier())->setState(std::move(boardId));
+        processPendingEvents();
+    };
+
+    chosen(QStringLiteral("b1"));
+    EndSidePanel *panel = home()->boardSettingsPanel();
+    ASSERT_TRUE(panel);
+    auto *settings = qobject_cast<BoardSettingsPanel *>(panel->content());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->boardId(), QStringLiteral("b1"));
+    EXPECT_TRUE(settings->openingBoardOnly());
+    EXPECT_EQ(panel->surfaceRect().width(), EndSidePanel::kMaxWidth);
+    EXPECT_EQ(panel->surfaceRect().right(), home()->width() - 1) << "the end edge of a left-to-right screen";
+
+    QTest::keyClick(panel, Qt::Key_Escape);
+    processPendingEvents();
+    EXPECT_EQ(container->read(homeBoardSettingsProvider), std::nullopt);
+    EXPECT_EQ(home()->boardSettingsPanel(), nullptr);
+
+    // Cleared from elsewhere, the panel goes too.
+    chosen(QStringLiteral("b1"));
+    ASSERT_TRUE(home()->boardSettingsPanel());
+    chosen(std::nullopt);
+    EXPECT_EQ(home()->boardSettingsPanel(), nullptr);
+    EXPECT_TRUE(home()->findChildren<EndSidePanel *>().isEmpty());
+}
+
+// While pressed, a card wears an orange ring in the band from its edge to 5 outside it.
+TEST_F(HomeScreenTest, APressedCardWearsItsRingAroundItsEdge)
+{
+    start();
+    add(board(QStringLiteral("b1"), QStringLiteral("Food")));
+    BoardCard *card = waitForCard(QStringLiteral("b1"));
+    ASSERT_TRUE(card);
+    const int y = card->height() / 2;
+    const auto isRing = [](const QColor &c) { return c.red() > 240 && c.green() > 150 && c.green() < 180 && c.blue() < 60; };
+
+    const QImage idle = card->grab().toImage();
+    QTest::mousePress(card, Qt::LeftButton, {}, card->rect().center());
+    processPendingEvents();
+    const QImage pressed = card->grab().toImage();
+    QTest::mouseRelease(card, Qt::LeftButton, {}, card->rect().center());
+    processPendingEvents();
+
+    const double scale = pressed.devicePixelRatio();
+    const auto at = [&](const QImage &image, double x) { return image.pixelColor(int(x * scale), int(y * scale)); };
+    // The card's edge lies 5 inside the widget; the ring fills the outer band, both sides.
+    for (const double x : {0.5, 2.0, 3.5, card->width() - 0.5, card->width() - 3.5}) {
+        EXPECT_TRUE(isRing(at(pressed, x))) << x << " " << at(pressed, x).name().toStdString();
+        EXPECT_FALSE(isRing(at(idle, x))) << x;
+    }
+    EXPECT_FALSE(isRing(at(pressed, 8.0))) << "the card covers the ring's inner half";
+}
+
 // A bubble that closed by itself is forgotten: the next short press explains again instead of
 // being spent on closing a bubble that is no longer there.
 TEST_F(HomeScreenTest, AfterTheLockHelpClosesByItselfTheNextPressHelpsAgain)
@@ -157,9 +245,9 @@ TEST_F(HomeScreenTest, PatientsShowOnlyUnlockedSignedInWithPatients)
     setLocked(false);
     EXPECT_TRUE(waitUntil([&] { return home()->isPatientsShown(); }));
     // Narrow: icon buttons whose tooltips are the labels.
-    auto *patientsButton = home()->findChild<QToolButton *>(QStringLiteral("home-patients"));
+    auto *patientsButton = home()->findChild<HeaderTextButton *>(QStringLiteral("home-patients"));
     ASSERT_TRUE(patientsButton);
-    EXPECT_EQ(patientsButton->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_TRUE(patientsButton->isIconOnly());
     EXPECT_EQ(patientsButton->toolTip(), QStringLiteral("Patients"));
     QTest::mouseClick(patientsButton, Qt::LeftButton);
     processPendingEvents();
@@ -234,6 +322,8 @@ TEST_F(HomeScreenTest, AHomeMadeInsideTheWindowsScopeTakesItsLanguage)
         for (const QLabel *label : home()->findChildren<QLabel *>())
             if (label->isVisible())
                 shown << label->text();
+        if (home()->titleLabel()->isVisible())
+            shown << home()->titleLabel()->text();
         return std::all_of(expected.begin(), expected.end(), [&](const QString &text) { return shown.contains(text); });
     });
     EXPECT_TRUE(allShown) << shown.join(u'|').toStdString();

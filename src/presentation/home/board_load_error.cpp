@@ -1,0 +1,150 @@
+#include "presentation/home/board_load_error.h"
+
+#include "core/unhandled_error.h"
+#include "data/database/app_database.h"
+#include "data/providers/database_providers.h"
+#include "data/services/debug_log_service.h"
+#include "platform/app_directories.h"
+#include "platform/router/router.h"
+#include "presentation/home/home_dialogs.h"
+#include "presentation/home/home_providers.h"
+#include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
+#include "presentation/widgets/snack_bar.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace kivoru {
+
+namespace {
+
+constexpr int kLoadErrorMascotSize = 96;
+
+// The mascot drawn from the shipped picture; an empty square when it cannot be read.
+QPixmap loadErrorMascot(qreal pixelRatio)
+{
+    const int side = int(kLoadErrorMascotSize * pixelRatio);
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(QDir(assetsDirectory()).filePath(QStringLiteral("images/mascot.svg")));
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        renderer.render(&painter, QRectF(0, 0, side, side));
+    }
+    pixmap.setDevicePixelRatio(pixelRatio);
+    return pixmap;
+}
+
+} // namespace
+
+BoardLoadError::BoardLoadError(ProviderContainer &container, std::exception_ptr error, QWidget *parent)
+    : QWidget(parent), m_container(container)
+{
+    setObjectName(QStringLiteral("board-load-error"));
+    const AppLocalizations &texts = l10nOr(parent ? parent : this, AppLanguage::he);
+    const AppPalette &palette = colors(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+
+    auto *mascot = new QLabel(this);
+    mascot->setPixmap(loadErrorMascot(devicePixelRatioF()));
+    column->addWidget(mascot, 0, Qt::AlignHCenter);
+
+    m_title = new QLabel(texts.homeLoadErrorTitle(), this);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
+    AppStyle::setTextStyle(m_title, {18, 600, palette.textPrimary});
+    column->addWidget(m_title);
+    m_hint = new QLabel(texts.homeLoadErrorHint(), this);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setWordWrap(true);
+    AppStyle::setTextStyle(m_hint, {15, 400, palette.textMuted});
+    column->addWidget(m_hint);
+
+    if (m_container.read(devModeProvider)) {
+        m_details = new QLabel(errorText(error), this);
+        m_details->setObjectName(QStringLiteral("board-load-error-details"));
+        m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_details->setWordWrap(true);
+        m_details->setLayoutDirection(Qt::LeftToRight);
+        m_details->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        m_details->setStyleSheet(QStringLiteral("padding: 8px; border: 1px solid %1; border-radius: 8px;")
+                                     .arg(toQColor(palette.border).name()));
+        column->addWidget(m_details);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    m_refresh = new QPushButton(texts.homeLoadErrorRefresh(), this);
+    m_refresh->setObjectName(QStringLiteral("board-load-error-refresh"));
+    AppStyle::setButtonVariant(m_refresh, ButtonVariant::filled);
+    buttons->addWidget(m_refresh);
+    m_reset = new QPushButton(texts.homeLoadErrorReset(), this);
+    m_reset->setObjectName(QStringLiteral("board-load-error-reset"));
+    AppStyle::setButtonVariant(m_reset, ButtonVariant::outlined);
+    buttons->addWidget(m_reset);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    connect(m_refresh, &QPushButton::clicked, this, &BoardLoadError::refresh);
+    connect(m_reset, &QPushButton::clicked, this, [this] { resetData(); });
+}
+
+void BoardLoadError::refresh()
+{
+    m_container.invalidate(userBoardsProvider);
+    m_container.invalidate(templateBoardsProvider);
+    m_container.invalidate(allBoardsProvider);
+}
+
+QCoro::Task<> BoardLoadError::resetData()
+{
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
+    QPointer<BoardLoadError> self(this);
+    QCoro::Task<std::optional<bool>> asking =
+        askQuestion(this, QuestionDialog{.title = texts.homeLoadErrorReset(),
+                                         .text = texts.homeResetDataQuestion(),
+                                         .cancel = texts.commonCancel(),
+                                         .confirm = texts.homeLoadErrorReset(),
+                                         .confirmColor = QColor(0xE5, 0x39, 0x35)});
+    const std::optional<bool> answer = co_await asking;
+    if (!self || answer != true)
+        co_return;
+    QWidget *window = this->window();
+    ProviderContainer &container = m_container;
+    const std::shared_ptr<AppDatabase> database = container.read(databaseProvider);
+    bool done = false;
+    try {
+        QFuture<void> clearing = database->transaction([](DatabaseSession &session) {
+            session.execute(QStringLiteral("DELETE FROM tiles"));
+            session.execute(QStringLiteral("DELETE FROM boards"));
+            session.execute(QStringLiteral("DELETE FROM undo_entries"));
+        });
+        co_await clearing;
+        done = true;
+    } catch (...) {
+        DebugLogService::shared().log(QStringLiteral("Resetting the board data failed"), std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (!done) {
+        SnackBar::show(window, texts.homeResetDataFailed());
+        co_return;
+    }
+    Router *router = Router::of(this);
+    refresh();
+    if (router)
+        router->go(QStringLiteral("/"));
+}
+
+} // namespace kivoru
