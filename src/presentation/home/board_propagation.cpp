@@ -7,6 +7,7 @@
 #include "data/services/debug_log_service.h"
 #include "domain/repositories/board_repository.h"
 #include "domain/services/board_sync_service.h"
+#include "presentation/home/patient_multi_select_sheet.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/dialog_barrier.h"
@@ -229,46 +230,20 @@ QCoro::Task<std::optional<std::vector<Patient>>> showPatientMultiSelectSheet(QWi
 {
     if (!context)
         co_return std::nullopt;
-    std::vector<Patient> listed;
-    const AsyncValue<std::vector<Patient>> patients = container.read(patientsProvider);
-    if (patients.hasValue())
-        for (const Patient &patient : patients.value().value_or(std::vector<Patient>{}))
-            if (!patient.isBuiltin)
-                listed.push_back(patient);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("patient-multi-select"));
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    std::vector<QCheckBox *> boxes;
-    for (const Patient &patient : listed) {
-        auto *box = new QCheckBox(patient.recipientEmail.isEmpty() ? patient.recipientId : patient.recipientEmail,
-                                  content);
-        layout->addWidget(box);
-        boxes.push_back(box);
-    }
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto *send = new QPushButton(l10nOr(context, AppLanguage::he).homeSendToPatients(), content);
-    send->setObjectName(QStringLiteral("patient-multi-select-send"));
-    AppStyle::setButtonVariant(send, ButtonVariant::filled);
-    actions->addWidget(send);
-    layout->addSpacing(12);
-    layout->addLayout(actions);
-    QPointer<DialogBarrier> barrier = DialogBarrier::open(context, content);
-    QObject::connect(send, &QPushButton::clicked, barrier, [barrier, boxes] {
-        QList<QVariant> ticked;
-        for (std::size_t i = 0; i < boxes.size(); ++i)
-            if (boxes[i]->isChecked())
-                ticked << static_cast<int>(i);
-        barrier->finish(ticked);
+    auto chosen = std::make_shared<std::vector<Patient>>();
+    QPointer<DialogBarrier> barrier;
+    auto *sheet = new PatientMultiSelectSheet(container, [chosen, &barrier](std::vector<Patient> ticked) {
+        *chosen = std::move(ticked);
+        if (barrier)
+            barrier->finish(true);
     });
+    // A sheet of at most 0.8 of the window's height; the rows scroll inside it.
+    sheet->setMaximumHeight(int(context->window()->height() * 0.8));
+    barrier = DialogBarrier::open(context, sheet);
     const QVariant answer = co_await barrier->result();
     if (!answer.isValid())
         co_return std::nullopt;
-    std::vector<Patient> chosen;
-    for (const QVariant &index : answer.toList())
-        chosen.push_back(listed[static_cast<std::size_t>(index.toInt())]);
-    co_return chosen;
+    co_return *chosen;
 }
 
 QCoro::Task<bool> runPropagation(QWidget *context, ProviderContainer &container, QStringList boardIds,
