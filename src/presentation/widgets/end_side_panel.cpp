@@ -47,7 +47,7 @@ EndSidePanel::EndSidePanel(QWidget *screen, QWidget *content)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(m_surface);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(content);
     screen->installEventFilter(this);
     relayout();
