@@ -49,7 +49,7 @@ BoardLoadError::BoardLoadError(ProviderContainer &container, std::exception_ptr 
     : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("board-load-error"));
-    const AppLocalizations &texts = l10nOr(parent ? parent : this, AppLanguage::he);
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
     const AppPalette &palette = colors(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);

@@ -19,8 +19,6 @@ namespace kivoru {
 
 namespace {
 
-// The toolkit's modal barrier: black at 54 %.
-const QColor kBarrier(0, 0, 0, 0x8A);
 constexpr int kWindowMargin = 24;
 
 // The rounded surface of a dialog; presses on it stay in the dialog.
@@ -110,6 +108,12 @@ DialogBarrier::DialogBarrier(QWidget *window, QWidget *content, Options options)
     m_panel->installEventFilter(this);
 }
 
+QColor DialogBarrier::scrimColor()
+{
+    // The toolkit's modal barrier: black at 54 %.
+    return QColor(0, 0, 0, 0x8A);
+}
+
 DialogBarrier::~DialogBarrier()
 {
     m_outcome->complete({});
@@ -174,7 +178,7 @@ void DialogBarrier::relayout()
 void DialogBarrier::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), kBarrier);
+    painter.fillRect(rect(), DialogBarrier::scrimColor());
     painter.setRenderHint(QPainter::Antialiasing);
     if (!m_shadow)
         m_shadow = std::make_unique<BoxShadow>(QColor(0, 0, 0, colors(this).isHighContrast ? 0 : 60), QPointF(0, 8), 24);

@@ -30,6 +30,9 @@ public:
     static DialogBarrier *open(QWidget *context, QWidget *content) { return open(context, content, Options()); }
     ~DialogBarrier() override;
 
+    // The dimming over everything under a modal surface (dialogs, side panels).
+    static QColor scrimColor();
+
     QWidget *panel() const { return m_panel; }
     QWidget *content() const { return m_content; }
     // The barrier of the dialog that shows `widget`, or null.

@@ -1,6 +1,7 @@
 #include "presentation/widgets/end_side_panel.h"
 
 #include "presentation/theme/app_style.h"
+#include "presentation/widgets/dialog_barrier.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -15,9 +16,6 @@
 namespace kivoru {
 
 namespace {
-
-// The scrim of a side panel: black at 54 %, like a modal barrier.
-const QColor kSidePanelScrim(0, 0, 0, 0x8A);
 
 // The panel's surface; presses on it stay in the panel.
 class SidePanelSurface : public QWidget {
@@ -83,7 +81,7 @@ void EndSidePanel::relayout()
 void EndSidePanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), kSidePanelScrim);
+    painter.fillRect(rect(), DialogBarrier::scrimColor());
 }
 
 void EndSidePanel::mousePressEvent(QMouseEvent *event)
