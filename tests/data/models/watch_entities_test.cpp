@@ -1,6 +1,7 @@
 #include "data/models/watch_entities.h"
 
 #include "support/event_loop.h"
+#include "support/unhandled_errors.h"
 
 #include <QString>
 #include <gmock/gmock.h>
@@ -16,6 +17,7 @@ namespace kivoru {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using test::UnhandledErrors;
 
 namespace {
 
@@ -89,20 +91,6 @@ struct Received {
             [this](std::exception_ptr error) { errors.push_back(errorText(error).toStdString()); },
             [this] { done = true; });
     }
-};
-
-class UnhandledErrors {
-public:
-    UnhandledErrors()
-    {
-        m_previous = setUnhandledErrorHandler(
-            [this](std::exception_ptr error) { texts.push_back(errorText(error).toStdString()); });
-    }
-    ~UnhandledErrors() { setUnhandledErrorHandler(m_previous); }
-    std::vector<std::string> texts;
-
-private:
-    UnhandledErrorHandler m_previous;
 };
 
 const FakeRow a{"a", "Apple", 1};
