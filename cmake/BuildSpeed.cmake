@@ -9,7 +9,11 @@
 
 option(KIVORU_PCH "Precompile the standard, Qt, QCoro, JSON and test-framework headers" ON)
 option(KIVORU_UNITY "Compile sources in unity batches" ON)
-set(KIVORU_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
+# 32 sources per batch: against 16, a cold build takes about a tenth less compile time in each of
+# the three builds (the same inline templates are generated once per batch), while one batch of
+# the AddressSanitizer data tests needs about 4 GB of memory and touching one file recompiles
+# twice as many neighbours. A developer's own build folder may choose a smaller batch.
+set(KIVORU_UNITY_BATCH_SIZE 32 CACHE STRING "Source files per unity batch")
 
 # The tests' own code needs no more than -O1: compiling it at -O2 took a third longer, while the
 # layers under test keep the build's own optimisation. Test targets add these options.
@@ -74,4 +78,14 @@ function(kivoru_build_speed target level)
     message(FATAL_ERROR "kivoru_build_speed: unknown level ${level}")
   endif()
   target_precompile_headers(${target} PRIVATE ${_headers})
+endfunction()
+
+# Gives a target unity batches and the precompiled header of another target built with the same
+# compile options, headers and definitions that matter to them (the test executables all reuse
+# the test support library's): one header build instead of one per target.
+function(kivoru_build_speed_reusing target from)
+  kivoru_build_speed(${target} none)
+  if(KIVORU_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${from})
+  endif()
 endfunction()
