@@ -11,6 +11,7 @@
 #include "domain/repositories/board_repository.h"
 #include "domain/repositories/tile_repository.h"
 #include "domain/services/board_sync_service.h"
+#include "platform/owned_task.h"
 #include "platform/provider_container.h"
 #include "platform/router/route_state.h"
 #include "platform/router/router.h"
@@ -69,6 +70,51 @@ void requestPush(const std::shared_ptr<BoardSyncService> &sync, const QString &b
         DebugLogService::shared().log(QStringLiteral("Push of board %1 could not start").arg(boardId),
                                       std::current_exception());
     }
+}
+
+// The board for its menu; none when it has gone or cannot be read.
+QCoro::Task<BoardEntityPtr> readBoardForMenu(std::shared_ptr<BoardRepository> repository, QString boardId)
+{
+    try {
+        QCoro::Task<BoardEntityPtr> reading = repository->getBoardById(boardId);
+        BoardEntityPtr board = co_await reading;
+        co_return board;
+    } catch (const std::exception &error) {
+        DebugLogService::shared().log(QStringLiteral("Board %1 could not be read for its menu").arg(boardId), error);
+    }
+    co_return BoardEntityPtr();
+}
+
+// Stores the trimmed name when it is not empty and differs; true when it stored one.
+QCoro::Task<bool> storeBoardName(ProviderContainer &container, BoardEntityPtr board, QString typed)
+{
+    const QString name = typed.trimmed();
+    if (!board || name.isEmpty() || name == board->name)
+        co_return false;
+    auto repository = container.read(boardRepositoryProvider);
+    auto analytics = container.read(analyticsServiceProvider);
+    const QString id = board->id;
+    BoardEntity renamed = board->copyWith({.name = name});
+    co_await repository->updateBoard(std::move(renamed));
+    if (analytics)
+        analytics->boardSettingsChanged(id, QStringLiteral("name"));
+    co_return true;
+}
+
+// Deletes the board, asks for its push and lets go of it as the opening board.
+QCoro::Task<> deleteBoardIn(ProviderContainer &container, BoardEntityPtr board)
+{
+    auto repository = container.read(boardRepositoryProvider);
+    auto analytics = container.read(analyticsServiceProvider);
+    auto sync = container.read(boardSyncServiceProvider);
+    auto defaults = container.read(defaultBoardServiceProvider);
+    const QString id = board->id;
+    if (analytics)
+        analytics->boardDeleted(id, board->name);
+    co_await repository->deleteBoard(id);
+    requestPush(sync, id);
+    if (defaults)
+        defaults->clearIfDefault({id});
 }
 
 } // namespace
@@ -141,13 +187,13 @@ BoardMenuFacts BoardCardActions::factsFor(const BoardEntity &board, bool hasColl
 }
 
 QMenu *BoardCardActions::buildMenu(QWidget *context, const BoardEntityPtr &board, bool inPackSection,
-                                   std::function<void(QMenu *)> addCollectionEntries)
+                                   bool collectionEntries)
 {
     auto *menu = new QMenu(context);
     if (!board)
         return menu;
     const BoardMenuKind kind = boardMenuKindOf(*board, inPackSection);
-    const bool collection = kind == BoardMenuKind::own && static_cast<bool>(addCollectionEntries);
+    const bool collection = kind == BoardMenuKind::own && collectionEntries;
     const AppLocalizations &texts = l10nFor(language());
     const QColor ink = toQColor(colors(context).textPrimary);
     const QColor error = toQColor(colors(context).error);
@@ -155,7 +201,7 @@ QMenu *BoardCardActions::buildMenu(QWidget *context, const BoardEntityPtr &board
     for (const BoardMenuEntry entry : boardMenuEntries(kind, factsFor(*board, collection))) {
         if (entry == BoardMenuEntry::collectionEntries) {
             menu->addSeparator();
-            addCollectionEntries(menu);
+            emit collectionEntriesWanted(menu, board);
             continue;
         }
         const EntryLook look = lookOf(entry);
@@ -172,36 +218,28 @@ QMenu *BoardCardActions::buildMenu(QWidget *context, const BoardEntityPtr &board
         // closed menu.
         connect(action, &QAction::triggered, this, [this, entry, target, board, kind] {
             if (target)
-                run(entry, target, board, kind);
+                startOwned(run(entry, target, board, kind), this);
         });
     }
     return menu;
 }
 
 void BoardCardActions::showMenu(QWidget *context, const BoardEntityPtr &board, QPoint globalPos, bool inPackSection,
-                                std::function<void(QMenu *)> addCollectionEntries)
+                                bool collectionEntries)
 {
-    QMenu *menu = buildMenu(context, board, inPackSection, std::move(addCollectionEntries));
+    QMenu *menu = buildMenu(context, board, inPackSection, collectionEntries);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(globalPos);
 }
 
-QCoro::Task<> BoardCardActions::showMenuFor(QWidget *context, QString boardId, QPoint globalPos)
+void BoardCardActions::showMenuFor(QWidget *context, const QString &boardId, QPoint globalPos)
 {
     QPointer<QWidget> card(context);
-    QPointer<BoardCardActions> self(this);
-    auto repository = m_container.read(boardRepositoryProvider);
-    BoardEntityPtr board;
-    try {
-        QCoro::Task<BoardEntityPtr> reading = repository->getBoardById(boardId);
-        board = co_await reading;
-    } catch (...) {
-        DebugLogService::shared().log(QStringLiteral("Board %1 could not be read for its menu").arg(boardId),
-                                      std::current_exception());
-    }
-    if (!self || !card || !board)
-        co_return;
-    showMenu(card, board, globalPos);
+    continueWith(readBoardForMenu(m_container.read(boardRepositoryProvider), boardId), this,
+                 [this, card, globalPos](BoardEntityPtr board) {
+                     if (card && board)
+                         showMenu(card, board, globalPos);
+                 });
 }
 
 QCoro::Task<> BoardCardActions::run(BoardMenuEntry entry, QWidget *context, BoardEntityPtr board,
@@ -263,28 +301,19 @@ void BoardCardActions::openBoard(QWidget *context, const QString &boardId, bool 
 
 QCoro::Task<> BoardCardActions::rename(QWidget *context, BoardEntityPtr board)
 {
-    QPointer<BoardCardActions> self(this);
+    // After the dialog only the container is used, which outlives the menus and their screen.
+    ProviderContainer &container = m_container;
     QCoro::Task<std::optional<QString>> asking = askBoardName(context, board->name, language());
     const std::optional<QString> typed = co_await asking;
-    if (!self || !typed)
+    if (!typed)
         co_return;
-    QCoro::Task<bool> saving = saveName(board, *typed);
+    QCoro::Task<bool> saving = storeBoardName(container, board, *typed);
     co_await saving;
 }
 
 QCoro::Task<bool> BoardCardActions::saveName(BoardEntityPtr board, QString typed)
 {
-    const QString name = typed.trimmed();
-    if (!board || name.isEmpty() || name == board->name)
-        co_return false;
-    auto repository = m_container.read(boardRepositoryProvider);
-    auto analytics = m_container.read(analyticsServiceProvider);
-    const QString id = board->id;
-    BoardEntity renamed = board->copyWith({.name = name});
-    co_await repository->updateBoard(std::move(renamed));
-    if (analytics)
-        analytics->boardSettingsChanged(id, QStringLiteral("name"));
-    co_return true;
+    return storeBoardName(m_container, std::move(board), std::move(typed));
 }
 
 QCoro::Task<> BoardCardActions::setOpeningBoard(QWidget *context, QString boardId, bool set)
@@ -323,9 +352,8 @@ QCoro::Task<std::optional<QString>> BoardCardActions::duplicate(QWidget *context
             if (copy)
                 copyId = copy->id;
         }
-    } catch (...) {
-        DebugLogService::shared().log(QStringLiteral("Duplicate of board %1 failed").arg(boardId),
-                                      std::current_exception());
+    } catch (const std::exception &error) {
+        DebugLogService::shared().log(QStringLiteral("Duplicate of board %1 failed").arg(boardId), error);
     }
     if (!copyId) {
         // The board was deleted meanwhile (here or by a sync) or the copy failed.
@@ -333,7 +361,9 @@ QCoro::Task<std::optional<QString>> BoardCardActions::duplicate(QWidget *context
             try {
                 QCoro::Task<BoardEntityPtr> again = repository->getBoardById(boardId);
                 gone = !(co_await again);
-            } catch (...) {
+            } catch (const std::exception &error) {
+                // Counted as a failed copy, not a board that has gone.
+                DebugLogService::shared().log(QStringLiteral("Board %1 could not be read again").arg(boardId), error);
             }
         }
         if (card)
@@ -371,7 +401,8 @@ QCoro::Task<> BoardCardActions::exportJson(QWidget *context, BoardEntityPtr boar
 
 QCoro::Task<> BoardCardActions::confirmDelete(QWidget *context, BoardEntityPtr board)
 {
-    QPointer<BoardCardActions> self(this);
+    // After the question only the container is used, which outlives the menus and their screen.
+    ProviderContainer &container = m_container;
     const AppLocalizations &texts = l10nFor(language());
     QuestionDialog dialog{.title = texts.homeDeleteBoardTitle(),
                           .text = texts.homeDeleteBoardQuestion(board->name),
@@ -380,25 +411,15 @@ QCoro::Task<> BoardCardActions::confirmDelete(QWidget *context, BoardEntityPtr b
                           .confirmColor = kDeleteRed};
     QCoro::Task<std::optional<bool>> asking = askQuestion(context, std::move(dialog));
     const std::optional<bool> answer = co_await asking;
-    if (!self || answer != true)
+    if (answer != true)
         co_return;
-    QCoro::Task<> deleting = deleteBoard(board);
+    QCoro::Task<> deleting = deleteBoardIn(container, board);
     co_await deleting;
 }
 
 QCoro::Task<> BoardCardActions::deleteBoard(BoardEntityPtr board)
 {
-    auto repository = m_container.read(boardRepositoryProvider);
-    auto analytics = m_container.read(analyticsServiceProvider);
-    auto sync = m_container.read(boardSyncServiceProvider);
-    auto defaults = m_container.read(defaultBoardServiceProvider);
-    const QString id = board->id;
-    if (analytics)
-        analytics->boardDeleted(id, board->name);
-    co_await repository->deleteBoard(id);
-    requestPush(sync, id);
-    if (defaults)
-        defaults->clearIfDefault({id});
+    return deleteBoardIn(m_container, std::move(board));
 }
 
 void BoardCardActions::openBoardSettings(const QString &boardId)

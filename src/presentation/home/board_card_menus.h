@@ -12,7 +12,6 @@
 #include <QPoint>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -70,17 +69,18 @@ public:
     explicit BoardCardActions(ProviderContainer &container, HomeBoardHooks hooks = {}, QObject *parent = nullptr);
 
     BoardMenuFacts factsFor(const BoardEntity &board, bool hasCollectionActions = false) const;
-    // The menu of the board over `context`; `addCollectionEntries` puts the collection's entries
-    // in their place (only called for own boards). Every entry closes the menu, then acts.
+    // The menu of the board over `context`. With `collectionEntries` an own board's menu asks
+    // for the entries of the collection that holds its card (collectionEntriesWanted) in their
+    // place. Every entry closes the menu, then acts.
     QMenu *buildMenu(QWidget *context, const BoardEntityPtr &board, bool inPackSection = false,
-                     std::function<void(QMenu *)> addCollectionEntries = {});
+                     bool collectionEntries = false);
     // Builds the menu and pops it up at the global position; it deletes itself when closed.
     void showMenu(QWidget *context, const BoardEntityPtr &board, QPoint globalPos, bool inPackSection = false,
-                  std::function<void(QMenu *)> addCollectionEntries = {});
+                  bool collectionEntries = false);
 
     // The menu of the board with that id (the home screen's boardCardMenuRequested); a board
     // that has gone opens nothing.
-    QCoro::Task<> showMenuFor(QWidget *context, QString boardId, QPoint globalPos);
+    void showMenuFor(QWidget *context, const QString &boardId, QPoint globalPos);
 
     // The work of one entry; the kind is the card's (by default, the board's own).
     QCoro::Task<> run(BoardMenuEntry entry, QWidget *context, BoardEntityPtr board,
@@ -107,6 +107,11 @@ public:
 
     // The name of a copy: the name and the suffix of the interface language.
     QString copyName(const QString &name) const;
+
+signals:
+    // A menu being built has room for the collection's entries of the board; a receiver adds
+    // them to `menu` at once.
+    void collectionEntriesWanted(QMenu *menu, const BoardEntityPtr &board);
 
 private:
     AppLanguage language() const;

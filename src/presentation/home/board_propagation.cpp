@@ -147,8 +147,9 @@ QCoro::Task<QStringList> danglingNavLines(ProviderContainer &container, Propagat
     std::shared_ptr<BoardRepository> boards;
     try {
         boards = container.read(boardRepositoryProvider);
-    } catch (...) {
+    } catch (const std::exception &error) {
         // Without the repository every board is listed without its name.
+        DebugLogService::shared().log(QStringLiteral("The boards of the link warning could not be read"), error);
     }
     QStringList lines;
     for (const auto &[boardId, labels] : outcome.danglingNav) {
@@ -158,8 +159,10 @@ QCoro::Task<QStringList> danglingNavLines(ProviderContainer &container, Propagat
                 const BoardEntityPtr board = co_await boards->getBoardByIdAnyState(boardId);
                 if (board)
                     name = board->name;
-            } catch (...) {
+            } catch (const std::exception &error) {
                 // A board that cannot be read is listed without its name.
+                DebugLogService::shared().log(QStringLiteral("Board %1 of the link warning could not be read").arg(boardId),
+                                              error);
             }
         }
         lines << danglingNavLine(name, labels, l10nFor(language));
@@ -232,11 +235,13 @@ QCoro::Task<std::optional<std::vector<Patient>>> showPatientMultiSelectSheet(QWi
         co_return std::nullopt;
     auto chosen = std::make_shared<std::vector<Patient>>();
     QPointer<DialogBarrier> barrier;
-    auto *sheet = new PatientMultiSelectSheet(container, [chosen, &barrier](std::vector<Patient> ticked) {
-        *chosen = std::move(ticked);
-        if (barrier)
-            barrier->finish(true);
-    });
+    auto *sheet = new PatientMultiSelectSheet(container);
+    QObject::connect(sheet, &PatientMultiSelectSheet::sendRequested, sheet,
+                     [chosen, &barrier](const std::vector<Patient> &ticked) {
+                         *chosen = ticked;
+                         if (barrier)
+                             barrier->finish(true);
+                     });
     // A sheet of at most 0.8 of the window's height; the rows scroll inside it.
     sheet->setMaximumHeight(int(context->window()->height() * 0.8));
     barrier = DialogBarrier::open(context, sheet);
@@ -300,8 +305,9 @@ QCoro::Task<bool> runPropagation(QWidget *context, ProviderContainer &container,
     try {
         if (auto analytics = container.read(analyticsServiceProvider))
             analytics->boardsPropagated(boardCount, patientCount);
-    } catch (...) {
+    } catch (const std::exception &error) {
         // Analytics never stands in the way of the result.
+        DebugLogService::shared().log(QStringLiteral("The sending could not be counted"), error);
     }
     state->finish();
     if (dialog)

@@ -37,8 +37,8 @@ void CollectionColorSwatch::paintEvent(QPaintEvent *)
     painter.drawPath(check);
 }
 
-CollectionColorChoices::CollectionColorChoices(std::optional<QString> selected, OnSelected onSelected,
-                                               bool allowNone, AppLanguage language, QWidget *parent)
+CollectionColorChoices::CollectionColorChoices(std::optional<QString> selected, bool allowNone,
+                                               AppLanguage language, QWidget *parent)
     : QWidget(parent)
 {
     const AppLocalizations &texts = l10nFor(language);
@@ -48,10 +48,7 @@ CollectionColorChoices::CollectionColorChoices(std::optional<QString> selected, 
         none->setCheckable(true);
         none->setChecked(!selected.has_value());
         AppStyle::setButtonVariant(none, ButtonVariant::outlined);
-        connect(none, &QPushButton::clicked, this, [onSelected] {
-            if (onSelected)
-                onSelected(std::nullopt);
-        });
+        connect(none, &QPushButton::clicked, this, [this] { emit colorChosen(std::nullopt); });
         layout->addWidget(none);
         m_none = none;
     }
@@ -62,10 +59,7 @@ CollectionColorChoices::CollectionColorChoices(std::optional<QString> selected, 
         swatch->setToolTip(palette[i].name(texts));
         swatch->setAccessibleName(palette[i].name(texts));
         const QString hex = palette[i].hex;
-        connect(swatch, &QAbstractButton::clicked, this, [onSelected, hex] {
-            if (onSelected)
-                onSelected(hex);
-        });
+        connect(swatch, &QAbstractButton::clicked, this, [this, hex] { emit colorChosen(hex); });
         layout->addWidget(swatch);
         m_swatches.push_back(swatch);
     }

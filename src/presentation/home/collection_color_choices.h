@@ -8,7 +8,6 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,13 +32,16 @@ private:
 class CollectionColorChoices : public QWidget {
     Q_OBJECT
 public:
-    using OnSelected = std::function<void(std::optional<QString>)>;
-    CollectionColorChoices(std::optional<QString> selected, OnSelected onSelected, bool allowNone,
-                           AppLanguage language, QWidget *parent = nullptr);
+    CollectionColorChoices(std::optional<QString> selected, bool allowNone, AppLanguage language,
+                           QWidget *parent = nullptr);
 
     const std::vector<CollectionColorSwatch *> &swatches() const { return m_swatches; }
     // The "No border" chip, or null when it is not offered.
     QAbstractButton *noneChoice() const { return m_none; }
+
+signals:
+    // A swatch was tapped: its colour's text; "No border": none.
+    void colorChosen(const std::optional<QString> &color);
 
 private:
     std::vector<CollectionColorSwatch *> m_swatches;

@@ -35,78 +35,58 @@ namespace {
 
 constexpr int kBandInset = 12;
 
-// A section header: its title and a chevron; a click opens or closes the section.
-class SectionHeader : public QWidget {
-public:
-    SectionHeader(const QString &title, bool expanded, std::function<void()> onToggle, QWidget *parent,
-                  QWidget *action = nullptr)
-        : QWidget(parent), m_expanded(expanded), m_onToggle(std::move(onToggle))
-    {
-        setCursor(Qt::PointingHandCursor);
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(8, 12, 8, 4);
-        auto *label = new QLabel(title, this);
-        QFont titleFont = label->font();
-        titleFont.setPixelSize(26);
-        titleFont.setWeight(QFont::Bold);
-        label->setFont(titleFont);
-        layout->addWidget(label);
-        layout->addStretch(1);
-        if (action) {
-            // Placed before the chevron, which is painted at the end of the row.
-            layout->addWidget(action, 0, Qt::AlignVCenter);
-            layout->addSpacing(36);
-        }
-        setFixedHeight(56);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor color = toQColor(colors(this).textSecondary);
-        const double side = 28;
-        const double x = layoutDirection() == Qt::RightToLeft ? 8 : width() - 8 - side;
-        const QRectF box(x, (height() - side) / 2 + 4, side, side);
-        QPainterPath path;
-        const QPointF c = box.center();
-        if (m_expanded) {
-            path.moveTo(c + QPointF(-7, -3));
-            path.lineTo(c + QPointF(0, 4));
-            path.lineTo(c + QPointF(7, -3));
-        } else {
-            const double d = layoutDirection() == Qt::RightToLeft ? -1 : 1;
-            path.moveTo(c + QPointF(-3 * d, -7));
-            path.lineTo(c + QPointF(4 * d, 0));
-            path.lineTo(c + QPointF(-3 * d, 7));
-        }
-        painter.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(path);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onToggle)
-            m_onToggle();
-    }
-
-private:
-    bool m_expanded;
-    std::function<void()> m_onToggle;
-};
-
-std::vector<BoardEntityPtr> valueOf(ProviderContainer &container, const StreamProvider<BoardList> &provider)
-{
-    const AsyncValue<BoardList> value = container.read(provider);
-    return value.hasValue() ? value.value().value_or(BoardList{}) : BoardList{};
-}
-
-std::exception_ptr failureOf(ProviderContainer &container, const StreamProvider<BoardList> &provider)
-{
-    return container.read(provider).error();
-}
-
 } // namespace
+
+HomeSectionHeader::HomeSectionHeader(const QString &title, bool expanded, QWidget *parent, QWidget *action)
+    : QWidget(parent), m_expanded(expanded)
+{
+    setCursor(Qt::PointingHandCursor);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 12, 8, 4);
+    auto *label = new QLabel(title, this);
+    QFont titleFont = label->font();
+    titleFont.setPixelSize(26);
+    titleFont.setWeight(QFont::Bold);
+    label->setFont(titleFont);
+    layout->addWidget(label);
+    layout->addStretch(1);
+    if (action) {
+        // Placed before the chevron, which is painted at the end of the row.
+        layout->addWidget(action, 0, Qt::AlignVCenter);
+        layout->addSpacing(36);
+    }
+    setFixedHeight(56);
+}
+
+void HomeSectionHeader::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = toQColor(colors(this).textSecondary);
+    const double side = 28;
+    const double x = layoutDirection() == Qt::RightToLeft ? 8 : width() - 8 - side;
+    const QRectF box(x, (height() - side) / 2 + 4, side, side);
+    QPainterPath path;
+    const QPointF c = box.center();
+    if (m_expanded) {
+        path.moveTo(c + QPointF(-7, -3));
+        path.lineTo(c + QPointF(0, 4));
+        path.lineTo(c + QPointF(7, -3));
+    } else {
+        const double d = layoutDirection() == Qt::RightToLeft ? -1 : 1;
+        path.moveTo(c + QPointF(-3 * d, -7));
+        path.lineTo(c + QPointF(4 * d, 0));
+        path.lineTo(c + QPointF(-3 * d, 7));
+    }
+    painter.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(path);
+}
+
+void HomeSectionHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit toggleRequested();
+}
 
 FolderBand::FolderBand(const QColor &color, BoardGridLayout *grid, QWidget *parent)
     : QWidget(parent), m_color(color), m_grid(grid)
@@ -159,24 +139,13 @@ bool FolderBand::event(QEvent *event)
     return QWidget::event(event);
 }
 
-HomeBoardSections::HomeBoardSections(ProviderContainer &container, TilePictureSource *pictures, QWidget *parent)
-    : QWidget(parent), m_container(container), m_pictures(pictures), m_layout(new QVBoxLayout(this))
+HomeBoardSections::HomeBoardSections(HomeScreenModel &model, TilePictureSource *pictures, QWidget *parent)
+    : QWidget(parent), m_model(model), m_container(model.container()), m_pictures(pictures),
+      m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("home-board-sections"));
     m_layout->setContentsMargins(0, 0, 0, 0);
-    const auto changed = [this](const auto &, const auto &) { scheduleRebuild(); };
-    m_subscriptions.push_back(container.listen(userBoardsProvider, changed));
-    m_subscriptions.push_back(container.listen(templateBoardsProvider, changed));
-    m_subscriptions.push_back(container.listen(allBoardsProvider, changed));
-    m_subscriptions.push_back(container.listen(sectionExpandProvider, changed));
-    m_subscriptions.push_back(container.listen(openCollectionFoldersProvider, changed));
-    m_subscriptions.push_back(container.listen(homeLockProvider, changed));
-    // The load-error view shows the error itself only in developer mode.
-    m_subscriptions.push_back(container.listen(devModeProvider, changed));
-    m_subscriptions.push_back(container.listen(homeSelectionModeProvider, changed));
-    m_subscriptions.push_back(container.listen(homeSelectedBoardIdsProvider, changed));
-    m_subscriptions.push_back(container.listen(boardSearchQueryProvider, changed));
-    m_subscriptions.push_back(container.listen(activeAccountIdProvider, changed));
+    connect(&m_model, &HomeScreenModel::sectionsChanged, this, &HomeBoardSections::scheduleRebuild);
     rebuildNow();
 }
 
@@ -194,11 +163,6 @@ BoardFolderCard *HomeBoardSections::folderCardFor(const QString &folderId) const
     return it == m_folderCards.end() ? nullptr : it->second.data();
 }
 
-bool HomeBoardSections::isSelectable(const BoardEntity &board, bool inTemplates)
-{
-    return !inTemplates && !board.remoteRole && !board.isLocked && !isBuiltinPackBoard(board) && !board.isFolder;
-}
-
 void HomeBoardSections::scheduleRebuild()
 {
     if (m_rebuildPending)
@@ -208,6 +172,19 @@ void HomeBoardSections::scheduleRebuild()
         if (m_rebuildPending)
             rebuildNow();
     });
+}
+
+QString HomeBoardSections::titleOf(HomeSection::Kind kind) const
+{
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
+    switch (kind) {
+    case HomeSection::Kind::myBoards: return texts.homeMyBoards();
+    case HomeSection::Kind::packBoards: return texts.homePackBoards();
+    case HomeSection::Kind::templateBoards: return texts.homeTemplateBoards();
+    case HomeSection::Kind::specialBoards: return texts.homeSpecialBoards();
+    case HomeSection::Kind::search: break;
+    }
+    return {};
 }
 
 void HomeBoardSections::rebuildNow()
@@ -225,51 +202,17 @@ void HomeBoardSections::rebuildNow()
     auto *layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-
-    const BoardList all = valueOf(m_container, allBoardsProvider);
-    const bool locked = m_container.read(homeLockProvider);
-    const QString query = m_container.read(boardSearchQueryProvider).trimmed();
-    if (query.size() >= 2) {
-        BoardList found;
-        for (const BoardEntityPtr &board : all)
-            if (board && !board->isFolder && board->name.contains(query, Qt::CaseInsensitive))
-                found.push_back(board);
-        if (const std::exception_ptr failure = failureOf(m_container, allBoardsProvider)) {
-            layout->addWidget(buildLoadError(QStringLiteral("search"), failure));
-        } else {
-            m_reportedFailures.erase(QStringLiteral("search"));
-            layout->addWidget(buildCollection(found, QString(), false, false));
-        }
-    } else {
-        BoardList pack;
-        BoardList special;
-        for (const BoardEntityPtr &board : all) {
-            if (!board || board->isTemplate)
-                continue;
-            if (board->isLocked)
-                special.push_back(board);
-            else if (isBuiltinPackBoard(*board))
-                pack.push_back(board);
-        }
-        const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
-        const std::exception_ptr allFailure = failureOf(m_container, allBoardsProvider);
-        const std::vector<SectionSpec> sections{
-            {SectionExpandNotifier::kMyBoards, texts.homeMyBoards(), valueOf(m_container, userBoardsProvider), false,
-             !locked, true, failureOf(m_container, userBoardsProvider)},
-            {SectionExpandNotifier::kPackBoards, texts.homePackBoards(), pack, false, false, false, allFailure},
-            {SectionExpandNotifier::kTemplateBoards, texts.homeTemplateBoards(),
-             valueOf(m_container, templateBoardsProvider), true, !locked, false,
-             failureOf(m_container, templateBoardsProvider)},
-            {SectionExpandNotifier::kSpecialBoards, texts.homeSpecialBoards(), special, false, false, false,
-             allFailure},
-        };
-        for (const SectionSpec &section : sections) {
-            // The built-in and special sections show only when they have boards, or when the list
-            // they come from failed and might hold some.
-            if (section.boards.empty() && !section.failure && section.id != SectionExpandNotifier::kMyBoards &&
-                section.id != SectionExpandNotifier::kTemplateBoards)
-                continue;
+    for (const HomeSection &section : m_model.sections()) {
+        if (section.kind != HomeSection::Kind::search) {
             layout->addWidget(buildSection(section));
+            continue;
+        }
+        // Search results stand without a header.
+        if (section.failure) {
+            layout->addWidget(buildLoadError(section.id, section.failure));
+        } else {
+            m_reportedFailures.erase(section.id);
+            layout->addWidget(buildCollection(section.boards, QString(), false, false));
         }
     }
     m_layout->addWidget(m_content);
@@ -283,69 +226,62 @@ QWidget *HomeBoardSections::buildLoadError(const QString &sectionId, const std::
     return new BoardLoadError(m_container, failure, this);
 }
 
-QWidget *HomeBoardSections::buildSection(const SectionSpec &section)
+QPushButton *HomeBoardSections::buildMultiSelectPill()
+{
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
+    const bool on = m_model.selectionMode();
+    auto *pill = new QPushButton(texts.homeMultiSelect());
+    pill->setObjectName(QStringLiteral("home-multi-select"));
+    pill->setToolTip(texts.homeMultiSelectTooltip());
+    pill->setCursor(Qt::PointingHandCursor);
+    pill->setCheckable(true);
+    pill->setChecked(on);
+    AppStyle::setButtonVariant(pill, on ? ButtonVariant::filled : ButtonVariant::outlined);
+    // A pill that fits the header row, whose height is fixed.
+    pill->setFixedHeight(36);
+    pill->setStyleSheet(QStringLiteral("padding: 4px 14px; border-radius: 18px;"));
+    const QColor ink = toQColor(on ? colors(this).onPrimary : colors(this).primary);
+    pill->setIcon(homeToolIcon(on ? QStringLiteral("check_circle") : QStringLiteral("select_all"), ink, 20));
+    connect(pill, &QPushButton::clicked, this, &HomeBoardSections::multiSelectToggled);
+    return pill;
+}
+
+QWidget *HomeBoardSections::buildSection(const HomeSection &section)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("home-section-") + section.id);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    const std::shared_ptr<SectionExpandNotifier> expand = m_container.read(sectionExpandProvider.notifier());
-    const bool expanded = expand ? expand->isExpanded(section.id) : true;
-    const QString id = section.id;
-    ProviderContainer *container = &m_container;
     // The multi-select pill: only where the section offers it, while unlocked and expanded.
-    QPushButton *multiSelect = nullptr;
-    if (section.multiSelect && expanded && !m_container.read(homeLockProvider)) {
-        const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
-        const bool on = m_container.read(homeSelectionModeProvider);
-        multiSelect = new QPushButton(texts.homeMultiSelect());
-        multiSelect->setObjectName(QStringLiteral("home-multi-select"));
-        multiSelect->setToolTip(texts.homeMultiSelectTooltip());
-        multiSelect->setCursor(Qt::PointingHandCursor);
-        multiSelect->setCheckable(true);
-        multiSelect->setChecked(on);
-        AppStyle::setButtonVariant(multiSelect, on ? ButtonVariant::filled : ButtonVariant::outlined);
-        // A pill that fits the header row, whose height is fixed.
-        multiSelect->setFixedHeight(36);
-        multiSelect->setStyleSheet(QStringLiteral("padding: 4px 14px; border-radius: 18px;"));
-        const QColor ink = toQColor(on ? colors(this).onPrimary : colors(this).primary);
-        multiSelect->setIcon(homeToolIcon(on ? QStringLiteral("check_circle") : QStringLiteral("select_all"), ink, 20));
-        connect(multiSelect, &QPushButton::clicked, this, &HomeBoardSections::multiSelectToggled);
-    }
-    layout->addWidget(new SectionHeader(section.title, expanded,
-                                        [container, id] {
-                                            if (auto notifier = container->read(sectionExpandProvider.notifier()))
-                                                notifier->toggle(id);
-                                        },
-                                        box, multiSelect));
-    if (!expanded)
-        return box;
-    if (section.failure) {
-        layout->addWidget(buildLoadError(section.id, section.failure));
-        return box;
-    }
-    m_reportedFailures.erase(section.id);
-    if (section.boards.empty()) {
+    QPushButton *multiSelect = section.multiSelect ? buildMultiSelectPill() : nullptr;
+    auto *header = new HomeSectionHeader(titleOf(section.kind), section.expanded, box, multiSelect);
+    connect(header, &HomeSectionHeader::toggleRequested, &m_model,
+            [model = &m_model, id = section.id] { model->toggleSection(id); });
+    layout->addWidget(header);
+    switch (section.content()) {
+    case HomeSection::Content::collapsed: return box;
+    case HomeSection::Content::failed: layout->addWidget(buildLoadError(section.id, section.failure)); return box;
+    case HomeSection::Content::empty: {
+        m_reportedFailures.erase(section.id);
         auto *empty = new QLabel(l10nOr(this, AppLanguage::he).homeNoBoards(), box);
         empty->setContentsMargins(16, 8, 16, 16);
         empty->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(colors(this).textMuted).name()));
         layout->addWidget(empty);
         return box;
     }
-    const std::optional<QString> account = m_container.read(activeAccountIdProvider);
-    layout->addWidget(
-        buildCollection(section.boards, homeCollectionKey(account, section.id), section.templates, section.editable));
+    case HomeSection::Content::boards: break;
+    }
+    m_reportedFailures.erase(section.id);
+    layout->addWidget(buildCollection(section.boards, section.collectionKey, section.templates, section.editable));
     return box;
 }
 
 BoardCard *HomeBoardSections::makeCard(const BoardEntityPtr &board, bool templates)
 {
     auto *card = new BoardCard(m_container, board, m_pictures);
-    const bool selecting = m_container.read(homeSelectionModeProvider) && !m_container.read(homeLockProvider);
-    const std::vector<QString> &selected = m_container.read(homeSelectedBoardIdsProvider);
-    card->setSelectionMode(selecting && isSelectable(*board, templates));
-    card->setSelected(std::find(selected.begin(), selected.end(), board->id) != selected.end());
+    card->setSelectionMode(m_model.showsSelectionMark(*board, templates));
+    card->setSelected(m_model.isSelected(board->id));
     connect(card, &BoardCard::tapped, this, &HomeBoardSections::boardTapped);
     connect(card, &BoardCard::menuRequested, this, &HomeBoardSections::boardMenuRequested);
     m_cards[board->id] = card;
@@ -369,9 +305,7 @@ QWidget *HomeBoardSections::buildCollection(const std::vector<BoardEntityPtr> &b
         else
             items.push_back(board);
     }
-    const std::optional<QString> openId =
-        collectionKey.isEmpty() ? std::nullopt
-                                : openFolderOf(m_container.read(openCollectionFoldersProvider), collectionKey);
+    const std::optional<QString> openId = m_model.openFolder(collectionKey);
 
     auto *grid = new BoardGridLayout;
     grid->setObjectName(QStringLiteral("board-grid-layout"));
@@ -387,7 +321,8 @@ QWidget *HomeBoardSections::buildCollection(const std::vector<BoardEntityPtr> &b
         const bool open = !expansionAfter && openId && *openId == board->id;
         auto *card = new BoardFolderCard(m_container, board, members[board->id], open, editable, m_pictures);
         const QString key = collectionKey;
-        connect(card, &BoardFolderCard::toggled, this, [this, key](const QString &folderId) { toggleFolder(key, folderId); });
+        connect(card, &BoardFolderCard::toggled, &m_model,
+                [model = &m_model, key](const QString &folderId) { model->toggleFolder(key, folderId); });
         connect(card, &BoardFolderCard::addBoardsRequested, this, &HomeBoardSections::addBoardsRequested);
         m_folderCards[board->id] = card;
         if (open) {
@@ -406,17 +341,6 @@ QWidget *HomeBoardSections::buildCollection(const std::vector<BoardEntityPtr> &b
         grid->setExpansion(expansionAfter, new FolderBand(openCard->folderColor(), inner));
     }
     return grid;
-}
-
-void HomeBoardSections::toggleFolder(const QString &collectionKey, const QString &folderId)
-{
-    auto open = m_container.read(openCollectionFoldersProvider.notifier());
-    const std::optional<QString> current = openFolderOf(open->state(), collectionKey);
-    const std::optional<QString> next = current == folderId ? std::nullopt : std::optional<QString>(folderId);
-    // Only the home's collections have keys; search results keep nothing open.
-    if (collectionKey.isEmpty())
-        return;
-    open->setState(withOpenFolder(open->state(), collectionKey, next));
 }
 
 void HomeBoardSections::changeEvent(QEvent *event)

@@ -1,13 +1,13 @@
 #pragma once
 
-// The sections of the home body: search results while the query has two or more characters,
-// then "my boards", the built-in pack's boards, templates and special boards. Each section
-// opens and closes with its header (remembered across runs) and shows its boards as a
-// collection: folder cards among board cards, the open folder's members in a band after its
-// row.
+// The sections of the home body as HomeScreenModel lists them: search results while the query
+// has two or more characters, then "my boards", the built-in pack's boards, templates and
+// special boards. Each section opens and closes with its header (remembered across runs) and
+// shows its boards as a collection: folder cards among board cards, the open folder's members in
+// a band after its row. Taps go back to the model as calls or out as signals.
 
 #include "domain/board_entity.h"
-#include "platform/provider_container.h"
+#include "presentation/home/home_screen_model.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+class QPushButton;
 class QVBoxLayout;
 
 namespace kivoru {
@@ -25,6 +26,25 @@ class BoardCard;
 class BoardFolderCard;
 class BoardGridLayout;
 class TilePictureSource;
+
+// A section header: its title, an optional action before the chevron, and the chevron; a click
+// asks to open or close the section.
+class HomeSectionHeader : public QWidget {
+    Q_OBJECT
+public:
+    HomeSectionHeader(const QString &title, bool expanded, QWidget *parent = nullptr, QWidget *action = nullptr);
+    bool isExpanded() const { return m_expanded; }
+
+signals:
+    void toggleRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_expanded;
+};
 
 // The band under an open folder's row: its members on the folder's colour.
 class FolderBand : public QWidget {
@@ -49,7 +69,7 @@ private:
 class HomeBoardSections : public QWidget {
     Q_OBJECT
 public:
-    HomeBoardSections(ProviderContainer &container, TilePictureSource *pictures, QWidget *parent = nullptr);
+    HomeBoardSections(HomeScreenModel &model, TilePictureSource *pictures, QWidget *parent = nullptr);
     ~HomeBoardSections() override;
 
     // The card of a board or a folder now on screen, or null.
@@ -57,8 +77,6 @@ public:
     BoardFolderCard *folderCardFor(const QString &folderId) const;
     // Rebuilds at once (changes otherwise rebuild on the next turn of the event loop).
     void rebuildNow();
-    // Whether a board may be selected in selection mode.
-    static bool isSelectable(const BoardEntity &board, bool inTemplates);
 
 signals:
     void boardTapped(const QString &boardId, QPoint globalPos);
@@ -72,31 +90,21 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    struct SectionSpec {
-        QString id;
-        QString title;
-        std::vector<BoardEntityPtr> boards;
-        bool templates = false;
-        bool editable = false;
-        // The header offers the multi-select pill.
-        bool multiSelect = false;
-        // The failure of the list the section shows; the section then shows it, never "no boards".
-        std::exception_ptr failure;
-    };
     void scheduleRebuild();
-    QWidget *buildSection(const SectionSpec &section);
+    QString titleOf(HomeSection::Kind kind) const;
+    QWidget *buildSection(const HomeSection &section);
+    QPushButton *buildMultiSelectPill();
     // The error view of a list that failed; its first showing is written to the diagnostic log.
     QWidget *buildLoadError(const QString &sectionId, const std::exception_ptr &failure);
     QWidget *buildCollection(const std::vector<BoardEntityPtr> &boards, const QString &collectionKey,
                              bool templates, bool editable);
     BoardCard *makeCard(const BoardEntityPtr &board, bool templates);
-    void toggleFolder(const QString &collectionKey, const QString &folderId);
 
+    HomeScreenModel &m_model;
     ProviderContainer &m_container;
     QPointer<TilePictureSource> m_pictures;
     QVBoxLayout *m_layout;
     QWidget *m_content = nullptr;
-    std::vector<ProviderSubscription> m_subscriptions;
     std::map<QString, QPointer<BoardCard>> m_cards;
     std::map<QString, QPointer<BoardFolderCard>> m_folderCards;
     bool m_rebuildPending = false;

@@ -1,7 +1,6 @@
 #include "presentation/home/home_screen.h"
 
 #include "data/providers/session_providers.h"
-#include "platform/package_info.h"
 #include "platform/router/route_state.h"
 #include "platform/router/router.h"
 #include "platform/url_launcher.h"
@@ -14,6 +13,7 @@
 #include "presentation/home/header_text_button.h"
 #include "presentation/home/home_board_hooks.h"
 #include "presentation/home/home_board_sections.h"
+#include "presentation/home/home_header_icons.h"
 #include "presentation/home/home_logic.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/home/home_selection.h"
@@ -33,8 +33,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,73 +46,6 @@
 namespace kivoru {
 
 namespace {
-
-bool g_updateBannerDismissed = false;
-
-enum class HeaderIcon { gear, people, megaphone, update, close };
-
-QIcon headerIcon(HeaderIcon kind, const QColor &color, int size)
-{
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double s = size;
-    QPen pen(color, s / 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    switch (kind) {
-    case HeaderIcon::gear: {
-        const QPointF c(s / 2, s / 2);
-        for (int i = 0; i < 8; ++i) {
-            painter.save();
-            painter.translate(c);
-            painter.rotate(i * 45);
-            painter.fillRect(QRectF(-s / 14, -s * 0.46, s / 7, s * 0.18), color);
-            painter.restore();
-        }
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(color, s / 8));
-        painter.drawEllipse(c, s * 0.27, s * 0.27);
-        break;
-    }
-    case HeaderIcon::people:
-        painter.setBrush(color);
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPointF(s * 0.36, s * 0.3), s * 0.14, s * 0.14);
-        painter.drawEllipse(QPointF(s * 0.68, s * 0.34), s * 0.11, s * 0.11);
-        painter.drawPie(QRectF(s * 0.1, s * 0.5, s * 0.52, s * 0.5), 0, 180 * 16);
-        painter.drawPie(QRectF(s * 0.5, s * 0.52, s * 0.38, s * 0.4), 0, 180 * 16);
-        break;
-    case HeaderIcon::megaphone: {
-        QPainterPath horn;
-        horn.moveTo(s * 0.15, s * 0.4);
-        horn.lineTo(s * 0.35, s * 0.4);
-        horn.lineTo(s * 0.8, s * 0.18);
-        horn.lineTo(s * 0.8, s * 0.82);
-        horn.lineTo(s * 0.35, s * 0.6);
-        horn.lineTo(s * 0.15, s * 0.6);
-        horn.closeSubpath();
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(horn);
-        painter.drawLine(QPointF(s * 0.3, s * 0.6), QPointF(s * 0.38, s * 0.85));
-        break;
-    }
-    case HeaderIcon::update:
-        painter.setBrush(Qt::NoBrush);
-        painter.drawArc(QRectF(s * 0.15, s * 0.15, s * 0.7, s * 0.7), 60 * 16, 300 * 16);
-        painter.drawLine(QPointF(s * 0.5, s * 0.3), QPointF(s * 0.5, s * 0.62));
-        painter.drawLine(QPointF(s * 0.38, s * 0.5), QPointF(s * 0.5, s * 0.62));
-        painter.drawLine(QPointF(s * 0.62, s * 0.5), QPointF(s * 0.5, s * 0.62));
-        break;
-    case HeaderIcon::close:
-        painter.drawLine(QPointF(s * 0.25, s * 0.25), QPointF(s * 0.75, s * 0.75));
-        painter.drawLine(QPointF(s * 0.75, s * 0.25), QPointF(s * 0.25, s * 0.75));
-        break;
-    }
-    painter.end();
-    return QIcon(pixmap);
-}
 
 QFont titleFontFor(AppLanguage language)
 {
@@ -169,18 +100,9 @@ QFont heeboFont(int pixelSize, int weight)
 
 } // namespace
 
-bool updateBannerDismissed()
-{
-    return g_updateBannerDismissed;
-}
-
-void setUpdateBannerDismissed(bool dismissed)
-{
-    g_updateBannerDismissed = dismissed;
-}
-
 HomeScreen::HomeScreen(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_pictures(new TilePictureSource(container, nullptr, this))
+    : QWidget(parent), m_container(container), m_model(new HomeScreenModel(container, this)),
+      m_pictures(new TilePictureSource(container, nullptr, this))
 {
     setObjectName(QStringLiteral("HomeScreen"));
     buildTools();
@@ -206,40 +128,38 @@ HomeScreen::HomeScreen(ProviderContainer &container, QWidget *parent)
     m_back = new BackIntercept({}, inner, this);
     outer->addWidget(m_back);
 
-    const auto header = [this](const auto &, const auto &) { refreshHeader(); };
     // A card menu opened on an unlocked home does not outlive the lock.
-    m_subscriptions.push_back(container.listen(homeLockProvider, [this](const auto &, const bool &locked) {
+    connect(m_model, &HomeScreenModel::lockChanged, this, [this](bool locked) {
         if (!locked)
             return;
         for (QMenu *menu : findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly))
             menu->close();
-    }));
-    m_subscriptions.push_back(container.listen(homeLockProvider, header));
-    m_subscriptions.push_back(container.listen(devModeProvider, header));
-    m_subscriptions.push_back(container.listen(patientsProvider, header));
-    m_subscriptions.push_back(container.listen(authSessionProvider, header));
-    m_subscriptions.push_back(container.listen(broadcastMessageProvider, header));
-    m_subscriptions.push_back(container.listen(appVersionStatusProvider, header));
-    m_subscriptions.push_back(
-        container.listen(openCollectionFoldersProvider, [this](const auto &, const auto &) { updateBackHandler(); }));
-    m_subscriptions.push_back(container.listen(homeBoardSettingsProvider, [this](const auto &, const auto &boardId) {
-        syncBoardSettingsPanel(boardId);
-    }));
+    });
+    connect(m_model, &HomeScreenModel::headerChanged, this, &HomeScreen::refreshHeader);
+    connect(m_model, &HomeScreenModel::openFoldersChanged, this, &HomeScreen::updateBackHandler);
+    connect(m_model, &HomeScreenModel::boardSettingsChanged, this, &HomeScreen::syncBoardSettingsPanel);
+    connect(m_model, &HomeScreenModel::navigationRequested, this, &HomeScreen::go);
+    connect(m_model, &HomeScreenModel::boardMenuRequested, this, &HomeScreen::boardCardMenuRequested);
 
     // Every visit fetches the version and the broadcast anew; neither is awaited.
-    _loadAppVersion();
-    _refreshBroadcast();
+    m_model->loadAppVersion();
+    m_model->refreshBroadcast();
     connect(m_body->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_restoredScroll)
-            m_container.read(homeScrollOffsetProvider.notifier())->setState(static_cast<double>(value));
+            m_model->setScrollOffset(static_cast<double>(value));
     });
     retranslate();
     refreshHeader();
     updateBackHandler();
-    syncBoardSettingsPanel(container.read(homeBoardSettingsProvider));
+    syncBoardSettingsPanel(m_model->boardSettingsBoardId());
 }
 
 HomeScreen::~HomeScreen() = default;
+
+std::optional<QString> HomeScreen::versionLabel() const
+{
+    return m_model->header().versionLabel;
+}
 
 EndSidePanel *HomeScreen::boardSettingsPanel() const
 {
@@ -257,13 +177,8 @@ void HomeScreen::syncBoardSettingsPanel(const std::optional<QString> &boardId)
     m_boardSettingsPanelBoardId = *boardId;
     m_boardSettingsPanel = new EndSidePanel(this, new BoardSettingsPanel(m_container, *boardId, true));
     const QString shown = *boardId;
-    connect(m_boardSettingsPanel, &EndSidePanel::closed, this, [this, shown] {
-        // Closed by the person: the provider lets go of the board, unless another one took its place.
-        const std::shared_ptr<StateController<std::optional<QString>>> settings =
-            m_container.read(homeBoardSettingsProvider.notifier());
-        if (m_container.read(homeBoardSettingsProvider) == shown)
-            settings->setState(std::nullopt);
-    });
+    connect(m_boardSettingsPanel, &EndSidePanel::closed, m_model,
+            [model = m_model, shown] { model->boardSettingsClosed(shown); });
 }
 
 void HomeScreen::buildTools()
@@ -278,7 +193,7 @@ void HomeScreen::buildTools()
 
 void HomeScreen::showBoardMenu(const QString &boardId, QPoint globalPos)
 {
-    if (m_container.read(homeLockProvider))
+    if (m_model->isLocked())
         return;
     // The card on screen holds the board as shown; without one the board is read anew.
     BoardCard *card = m_sections ? m_sections->cardFor(boardId) : nullptr;
@@ -363,30 +278,24 @@ QWidget *HomeScreen::buildBody()
     AppStyle::markCard(m_updateBanner);
     auto *banner = new QHBoxLayout(m_updateBanner);
     auto *updateIcon = new QLabel(m_updateBanner);
-    updateIcon->setPixmap(headerIcon(HeaderIcon::update, toQColor(colors(this).primary), 28).pixmap(28, 28));
+    updateIcon->setPixmap(homeHeaderIcon(HomeHeaderIcon::update, toQColor(colors(this).primary), 28).pixmap(28, 28));
     m_updateText = new QLabel(m_updateBanner);
     m_updateButton = new QPushButton(m_updateBanner);
     AppStyle::setButtonVariant(m_updateButton, ButtonVariant::filled);
     auto *dismiss = new QToolButton(m_updateBanner);
     dismiss->setAutoRaise(true);
-    dismiss->setIcon(headerIcon(HeaderIcon::close, toQColor(colors(this).textSecondary), 20));
+    dismiss->setIcon(homeHeaderIcon(HomeHeaderIcon::close, toQColor(colors(this).textSecondary), 20));
     banner->addWidget(updateIcon);
     banner->addWidget(m_updateText, 1);
     banner->addWidget(m_updateButton);
     banner->addWidget(dismiss);
-    connect(dismiss, &QToolButton::clicked, this, [this] {
-        setUpdateBannerDismissed(true);
-        refreshHeader();
-    });
+    connect(dismiss, &QToolButton::clicked, m_model, &HomeScreenModel::dismissUpdateBanner);
     connect(m_updateButton, &QPushButton::clicked, this, [this] {
-        const std::optional<AppVersionStatus> status = m_container.read(appVersionStatusProvider);
-        if (!status || status->updateUrl.isEmpty())
-            return;
-        const QUrl url(status->updateUrl);
-        if (url.scheme() != u"http" && url.scheme() != u"https")
+        const std::optional<QUrl> url = m_model->updateUrl();
+        if (!url)
             return;
         if (auto launcher = UrlLauncher::instance())
-            launcher->launchUrl(url);
+            launcher->launchUrl(*url);
     });
     layout->addWidget(m_updateBanner);
 
@@ -403,18 +312,14 @@ QWidget *HomeScreen::buildBody()
     m_search->setObjectName(QStringLiteral("home-search"));
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumHeight(44);
-    m_search->setText(m_container.read(boardSearchQueryProvider));
-    connect(m_search, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_container.read(boardSearchQueryProvider.notifier())->setState(text); });
+    m_search->setText(m_model->searchQuery());
+    connect(m_search, &QLineEdit::textChanged, m_model, &HomeScreenModel::setSearchQuery);
     layout->addWidget(m_search);
     layout->addSpacing(16);
 
-    m_sections = new HomeBoardSections(m_container, m_pictures, column);
-    connect(m_sections, &HomeBoardSections::boardTapped, this, &HomeScreen::onBoardTapped);
-    connect(m_sections, &HomeBoardSections::boardMenuRequested, this, [this](const QString &id, QPoint at) {
-        if (!m_container.read(homeLockProvider))
-            emit boardCardMenuRequested(id, at);
-    });
+    m_sections = new HomeBoardSections(*m_model, m_pictures, column);
+    connect(m_sections, &HomeBoardSections::boardTapped, m_model, &HomeScreenModel::tapBoard);
+    connect(m_sections, &HomeBoardSections::boardMenuRequested, m_model, &HomeScreenModel::requestBoardMenu);
     connect(m_sections, &HomeBoardSections::addBoardsRequested, this, &HomeScreen::folderAddBoardsRequested);
     connect(m_sections, &HomeBoardSections::multiSelectToggled, m_selection,
             &HomeSelectionController::toggleSelectionMode);
@@ -447,29 +352,23 @@ void HomeScreen::refreshHeader()
     if (!m_patients)
         return;
     const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
-    const bool locked = m_container.read(homeLockProvider);
-    const AsyncValue<std::optional<AuthSession>> session = m_container.read(authSessionProvider);
-    const bool signedIn = session.hasValue() && session.value().value_or(std::nullopt).has_value();
-    const AsyncValue<std::vector<Patient>> patients = m_container.read(patientsProvider);
-    const int patientCount = patients.hasValue() ? static_cast<int>(patients.value().value_or(std::vector<Patient>{}).size()) : 0;
-    const HeaderControls controls = headerControls(locked, signedIn, patientCount, width(),
-                                                   m_container.read(devModeProvider), _versionLabel.has_value());
+    const HomeHeader state = m_model->header();
+    const HeaderControls controls = state.controlsAt(width());
     const QColor textColor = toQColor(colors(this).textPrimary);
-    const auto style = [&](HeaderTextButton *button, HeaderIcon icon, const QString &label, bool shown) {
+    const auto style = [&](HeaderTextButton *button, HomeHeaderIcon icon, const QString &label, bool shown) {
         button->setVisible(shown);
-        button->setIcon(headerIcon(icon, textColor, HeaderTextButton::kIconSize));
+        button->setIcon(homeHeaderIcon(icon, textColor, HeaderTextButton::kIconSize));
         button->setText(label);
         button->setIconOnly(controls.iconOnly);
     };
-    style(m_patients, HeaderIcon::people, texts.homePatients(), controls.patients);
-    style(m_settings, HeaderIcon::gear, texts.homeSettings(), controls.settings);
-    m_broadcast->setIcon(headerIcon(HeaderIcon::megaphone, textColor, 42));
-    m_broadcast->setVisible(broadcastVisible(m_container.read(broadcastMessageProvider)));
+    style(m_patients, HomeHeaderIcon::people, texts.homePatients(), controls.patients);
+    style(m_settings, HomeHeaderIcon::gear, texts.homeSettings(), controls.settings);
+    m_broadcast->setIcon(homeHeaderIcon(HomeHeaderIcon::megaphone, textColor, 42));
+    m_broadcast->setVisible(state.broadcastShown);
     m_version->setVisible(controls.versionLabel);
-    if (_versionLabel)
-        m_version->setText(*_versionLabel);
-    const std::optional<AppVersionStatus> status = m_container.read(appVersionStatusProvider);
-    m_updateBanner->setVisible(status && status->hasOptionalUpdate() && !updateBannerDismissed());
+    if (state.versionLabel)
+        m_version->setText(*state.versionLabel);
+    m_updateBanner->setVisible(state.updateBannerShown);
 }
 
 bool HomeScreen::isPatientsShown() const
@@ -494,8 +393,8 @@ bool HomeScreen::isUpdateBannerShown() const
 
 void HomeScreen::showBroadcast()
 {
-    const std::optional<BroadcastMessage> message = m_container.read(broadcastMessageProvider);
-    if (!broadcastVisible(message))
+    const std::optional<BroadcastMessage> message = m_model->shownBroadcast();
+    if (!message)
         return;
     const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
     auto *content = new QWidget;
@@ -520,58 +419,13 @@ void HomeScreen::showBroadcast()
     connect(close, &QPushButton::clicked, barrier, [barrier] { barrier->finish(); });
 }
 
-QCoro::Task<> HomeScreen::_refreshBroadcast()
-{
-    QPointer<HomeScreen> guarded(this);
-    ProviderContainer &container = m_container;
-    std::optional<BroadcastMessage> message;
-    try {
-        const std::shared_ptr<KivoruApiClient> client = container.read(kivoruApiClientProvider);
-        if (!client)
-            co_return;
-        const Json answer = co_await client->getBroadcast();
-        message = parseBroadcast(answer);
-    } catch (...) {
-        // A failed fetch keeps the message held before.
-        co_return;
-    }
-    if (!guarded || !message)
-        co_return;
-    container.read(broadcastMessageProvider.notifier())->setState(message);
-}
-
-void HomeScreen::_loadAppVersion()
-{
-    [](QPointer<HomeScreen> screen) -> QCoro::Task<> {
-        const std::shared_ptr<PackageInfo> info = PackageInfo::instance();
-        if (!info)
-            co_return;
-        try {
-            const PackageVersion version = co_await info->read();
-            if (!screen)
-                co_return;
-            screen->_versionLabel = QStringLiteral("v") + version.version + u'+' + version.buildNumber;
-            screen->refreshHeader();
-        } catch (...) {
-            // The label stays absent.
-        }
-    }(this);
-}
-
 void HomeScreen::updateBackHandler()
 {
-    const std::optional<QString> account = m_container.read(activeAccountIdProvider);
-    const bool folderOpen = closeLastHomeFolder(m_container.read(openCollectionFoldersProvider), account).has_value();
-    if (!folderOpen) {
+    if (!m_model->hasOpenFolder()) {
         m_back->setOnBack({});
         return;
     }
-    m_back->setOnBack([this] {
-        const std::optional<QString> accountId = m_container.read(activeAccountIdProvider);
-        auto open = m_container.read(openCollectionFoldersProvider.notifier());
-        if (const std::optional<OpenFolders> next = closeLastHomeFolder(open->state(), accountId))
-            open->setState(*next);
-    });
+    m_back->setOnBack([model = m_model] { model->closeLastFolder(); });
 }
 
 void HomeScreen::handleBack()
@@ -581,54 +435,22 @@ void HomeScreen::handleBack()
 
 void HomeScreen::enterSelectionMode()
 {
-    if (m_container.read(homeLockProvider))
-        return;
-    m_container.read(homeSelectionModeProvider.notifier())->setState(true);
+    m_model->enterSelectionMode();
 }
 
 void HomeScreen::leaveSelectionMode()
 {
-    m_container.read(homeSelectionModeProvider.notifier())->setState(false);
-    m_container.read(homeSelectedBoardIdsProvider.notifier())->setState({});
+    m_model->leaveSelectionMode();
 }
 
 void HomeScreen::setBoardSelected(const QString &boardId, bool selected)
 {
-    auto selection = m_container.read(homeSelectedBoardIdsProvider.notifier());
-    std::vector<QString> next = selection->state();
-    const auto it = std::find(next.begin(), next.end(), boardId);
-    if (selected == (it != next.end()))
-        return;
-    if (selected)
-        next.push_back(boardId);
-    else
-        next.erase(it);
-    selection->setState(std::move(next));
+    m_model->setBoardSelected(boardId, selected);
 }
 
 void HomeScreen::openBoard(const QString &boardId)
 {
-    go(QStringLiteral("/board/") + encodePathSegment(boardId));
-}
-
-void HomeScreen::onBoardTapped(const QString &boardId, QPoint globalPos)
-{
-    if (m_container.read(homeLockProvider)) {
-        openBoard(boardId);
-        return;
-    }
-    // In selection mode a selectable card only toggles its selection; any other card still
-    // opens its menu.
-    if (m_container.read(homeSelectionModeProvider)) {
-        BoardCard *card = m_sections->cardFor(boardId);
-        if (card && HomeBoardSections::isSelectable(*card->board(), false) &&
-            !card->board()->isTemplate) {
-            const std::vector<QString> &selected = m_container.read(homeSelectedBoardIdsProvider);
-            setBoardSelected(boardId, std::find(selected.begin(), selected.end(), boardId) == selected.end());
-            return;
-        }
-    }
-    emit boardCardMenuRequested(boardId, globalPos);
+    m_model->openBoard(boardId);
 }
 
 void HomeScreen::go(const QString &location)
@@ -646,13 +468,10 @@ void HomeScreen::showEvent(QShowEvent *event)
     if (m_restoredScroll)
         return;
     // The body knows its height only after the first layout pass.
-    QPointer<HomeScreen> guarded(this);
-    QTimer::singleShot(0, this, [guarded] {
-        if (!guarded)
-            return;
-        const double offset = guarded->m_container.read(homeScrollOffsetProvider);
-        guarded->m_body->verticalScrollBar()->setValue(static_cast<int>(offset));
-        guarded->m_restoredScroll = true;
+    // The timer belongs to the screen: it does not fire once the screen is gone.
+    QTimer::singleShot(0, this, [this] {
+        m_body->verticalScrollBar()->setValue(static_cast<int>(m_model->scrollOffset()));
+        m_restoredScroll = true;
     });
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
-// The root screen of "/home": the header (product name, lock button, broadcast, Patients and
-// Settings), the update banner, the heading, the board search and the board sections. Board
-// cards open their board on a locked home; on an unlocked home a card asks for its menu
-// (boardCardMenuRequested), or toggles its selection in selection mode.
+// The root screen of "/home", the view of HomeScreenModel: the header (product name, lock
+// button, broadcast, Patients and Settings), the update banner, the heading, the board search
+// and the board sections. What a card tap does is the model's decision; the screen carries out
+// what the model asks for (a page, a card menu) and renders its state.
 
 #include "platform/provider_container.h"
+#include "presentation/home/home_screen_model.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -29,6 +30,7 @@ class ScaledDownLabel;
 class HomeBoardSections;
 class HomeSelectionBar;
 class HomeSelectionController;
+class HomeScreenModel;
 class LockButton;
 class TilePictureSource;
 
@@ -38,6 +40,7 @@ public:
     explicit HomeScreen(ProviderContainer &container, QWidget *parent = nullptr);
     ~HomeScreen() override;
 
+    HomeScreenModel *model() const { return m_model; }
     HomeBoardSections *sections() const { return m_sections; }
     LockButton *lockButton() const { return m_lock; }
     QWidget *header() const { return m_header; }
@@ -58,12 +61,9 @@ public:
     bool isSettingsShown() const;
     bool isBroadcastShown() const;
     bool isUpdateBannerShown() const;
-    std::optional<QString> versionLabel() const { return _versionLabel; }
+    std::optional<QString> versionLabel() const;
     // Runs the back attempt: closes the last folder open in a home section, or asks to leave.
     void handleBack();
-
-    // Fetches the operator's message and stores it; failures keep the message held before.
-    QCoro::Task<> _refreshBroadcast();
 
 public slots:
     // Selection mode of the board cards; the same state the selection bar works on.
@@ -95,16 +95,15 @@ private:
     void refreshHeader();
     void retranslate();
     void go(const QString &location);
-    void onBoardTapped(const QString &boardId, QPoint globalPos);
     void showBoardMenu(const QString &boardId, QPoint globalPos);
     void buildTools();
     void showBroadcast();
-    void _loadAppVersion();
     void updateBackHandler();
     // Opens, replaces or closes the board settings panel to match the provider.
     void syncBoardSettingsPanel(const std::optional<QString> &boardId);
 
     ProviderContainer &m_container;
+    HomeScreenModel *m_model;
     TilePictureSource *m_pictures;
     BackIntercept *m_back = nullptr;
     QWidget *m_header = nullptr;
@@ -129,14 +128,7 @@ private:
     QWidget *m_developerButtons = nullptr;
     QPointer<EndSidePanel> m_boardSettingsPanel;
     QString m_boardSettingsPanelBoardId;
-    std::optional<QString> _versionLabel;
     bool m_restoredScroll = false;
-    std::vector<ProviderSubscription> m_subscriptions;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
-
-// Whether the update banner was dismissed in this run.
-bool updateBannerDismissed();
-void setUpdateBannerDismissed(bool dismissed);
 
 } // namespace kivoru

@@ -19,9 +19,8 @@
 
 namespace kivoru {
 
-PatientMultiSelectSheet::PatientMultiSelectSheet(ProviderContainer &container,
-                                                 std::function<void(std::vector<Patient>)> onSend, QWidget *parent)
-    : QWidget(parent), m_container(container), m_onSend(std::move(onSend))
+PatientMultiSelectSheet::PatientMultiSelectSheet(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("patient-multi-select"));
     m_layout = new QVBoxLayout(this);
@@ -158,8 +157,8 @@ void PatientMultiSelectSheet::rebuild()
         for (std::size_t i = 0; i < m_rows.size(); ++i)
             if (m_rows[i]->isChecked())
                 ticked.push_back(m_offered[i]);
-        if (!ticked.empty() && m_onSend)
-            m_onSend(std::move(ticked));
+        if (!ticked.empty())
+            emit sendRequested(ticked);
     });
     refreshActions();
 }

@@ -10,7 +10,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -25,9 +24,7 @@ class PatientMultiSelectSheet : public QWidget {
 public:
     enum class State { loading, failed, empty, choosing };
 
-    // `onSend` gets the ticked patients in list order.
-    PatientMultiSelectSheet(ProviderContainer &container, std::function<void(std::vector<Patient>)> onSend,
-                            QWidget *parent = nullptr);
+    explicit PatientMultiSelectSheet(ProviderContainer &container, QWidget *parent = nullptr);
 
     State state() const { return m_state; }
     // The patients offered (built-in ones left out) and their rows, in list order.
@@ -36,6 +33,10 @@ public:
     QLabel *messageLabel() const { return m_message; }
     QPushButton *selectAllButton() const { return m_selectAll; }
     QPushButton *sendButton() const { return m_send; }
+
+signals:
+    // "Send" with the ticked patients, in list order (never empty).
+    void sendRequested(const std::vector<Patient> &patients);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -47,7 +48,6 @@ private:
     int tickedCount() const;
 
     ProviderContainer &m_container;
-    std::function<void(std::vector<Patient>)> m_onSend;
     State m_state = State::loading;
     std::vector<Patient> m_offered;
     std::vector<QCheckBox *> m_rows;

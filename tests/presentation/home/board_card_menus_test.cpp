@@ -89,6 +89,44 @@ protected:
     BoardCardActions actions{container, hooks()};
 };
 
+// The collection's entries are asked for only for own boards and only when the caller offers
+// them, and what the receiver adds stands in their place, after a separator.
+TEST_F(BoardCardActionsTest, CollectionEntriesAreAskedForInTheirPlace)
+{
+    const BoardEntityPtr food = add(board(QStringLiteral("food"), QStringLiteral("Food")));
+    const BoardEntityPtr pack = add(board(QStringLiteral("pk"), QStringLiteral("Pack"), {.description = QStringLiteral("kivoru_pack")}));
+    std::vector<QString> askedFor;
+    QObject::connect(&actions, &BoardCardActions::collectionEntriesWanted,
+                     [&askedFor](QMenu *menu, const BoardEntityPtr &card) {
+                         askedFor.push_back(card->id);
+                         menu->addAction(QStringLiteral("Move to folder"));
+                     });
+    struct Case {
+        const char *name;
+        BoardEntityPtr card;
+        bool offered;
+        bool asked;
+        std::vector<QString> texts;
+    };
+    const Case cases[] = {
+        {"own board, offered", food, true, true,
+         {"Open board", "Rename", "Set as opening board", "", "Move to folder", "Duplicate", "Delete"}},
+        {"own board, not offered", food, false, false,
+         {"Open board", "Rename", "Set as opening board", "Duplicate", "Delete"}},
+        {"pack board, offered", pack, true, false, {"Open board", "Duplicate to my boards", "Board settings"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        askedFor.clear();
+        std::unique_ptr<QMenu> menu(actions.buildMenu(&window, c.card, false, c.offered));
+        std::vector<QString> texts;
+        for (QAction *action : menu->actions())
+            texts.push_back(action->isSeparator() ? QString() : action->text());
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(askedFor, c.asked ? std::vector<QString>{c.card->id} : std::vector<QString>{});
+    }
+}
+
 TEST_F(BoardCardActionsTest, TheMenuReadsDeveloperModePatientsAndTheOpeningBoardWhenItOpens)
 {
     const BoardEntityPtr food = add(board(QStringLiteral("food"), QStringLiteral("Food")));

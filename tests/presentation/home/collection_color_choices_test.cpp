@@ -26,18 +26,20 @@ TEST(CollectionColorChoicesTest, SelectionMatchesTheExactTextAndTapsAnswerTheCol
     std::vector<std::optional<QString>> answers;
     const auto record = [&answers](std::optional<QString> value) { answers.push_back(value); };
 
-    CollectionColorChoices none(std::nullopt, record, true, AppLanguage::en);
+    CollectionColorChoices none(std::nullopt, true, AppLanguage::en);
+    QObject::connect(&none, &CollectionColorChoices::colorChosen, record);
     ASSERT_TRUE(none.noneChoice());
     EXPECT_TRUE(none.noneChoice()->isChecked());
     EXPECT_EQ(marks(none), std::vector<bool>(8, false));
     EXPECT_EQ(none.swatches()[1]->toolTip(), QStringLiteral("Blue"));
 
     // A colour stored in lower case marks no swatch.
-    CollectionColorChoices lower(QStringLiteral("#5a9a5a"), record, true, AppLanguage::he);
+    CollectionColorChoices lower(QStringLiteral("#5a9a5a"), true, AppLanguage::he);
     EXPECT_EQ(marks(lower), std::vector<bool>(8, false));
     EXPECT_FALSE(lower.noneChoice()->isChecked());
 
-    CollectionColorChoices exact(QStringLiteral("#E53935"), record, false, AppLanguage::ar);
+    CollectionColorChoices exact(QStringLiteral("#E53935"), false, AppLanguage::ar);
+    QObject::connect(&exact, &CollectionColorChoices::colorChosen, record);
     EXPECT_EQ(exact.noneChoice(), nullptr);
     std::vector<bool> expected(8, false);
     expected[5] = true;

@@ -261,16 +261,44 @@ TEST_F(HomeScreenTest, BroadcastIsStoredAndAFailedFetchKeepsTheOldOne)
     ASSERT_TRUE(waitUntil([&] { return container->read(broadcastMessageProvider).has_value(); }));
     EXPECT_TRUE(home()->isBroadcastShown());
 
+    QSignalSpy refreshed(home()->model(), &HomeScreenModel::broadcastRefreshed);
     client->answer = std::nullopt;
-    runTask(home()->_refreshBroadcast());
+    home()->model()->refreshBroadcast();
+    ASSERT_TRUE(waitUntil([&] { return refreshed.count() == 1; }));
     EXPECT_EQ(container->read(broadcastMessageProvider),
               (BroadcastMessage{true, QStringLiteral("Maintenance tonight")}));
 
     client->answer = Json::parse(R"({"enabled": true})");
-    runTask(home()->_refreshBroadcast());
+    home()->model()->refreshBroadcast();
+    ASSERT_TRUE(waitUntil([&] { return refreshed.count() == 2; }));
     EXPECT_EQ(container->read(broadcastMessageProvider), (BroadcastMessage{true, QString()}));
     processPendingEvents();
     EXPECT_FALSE(home()->isBroadcastShown());
+}
+
+// A click on a section's header closes and opens the section and keeps the choice.
+TEST_F(HomeScreenTest, ASectionHeaderClosesAndOpensItsSection)
+{
+    test::ScopedPreferences scoped(preferences);
+    start();
+    add(board(QStringLiteral("b1"), QStringLiteral("Food")));
+    ASSERT_TRUE(waitForCard(QStringLiteral("b1")));
+    const auto header = [&] {
+        auto *box = home()->sections()->findChild<QWidget *>(QStringLiteral("home-section-") +
+                                                             SectionExpandNotifier::kMyBoards);
+        return box ? box->findChild<HomeSectionHeader *>() : nullptr;
+    };
+    ASSERT_TRUE(header());
+    EXPECT_TRUE(header()->isExpanded());
+
+    QTest::mouseClick(header(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return header() && !header()->isExpanded(); }));
+    EXPECT_EQ(home()->sections()->cardFor(QStringLiteral("b1")), nullptr);
+    EXPECT_EQ(preferences->getBool(SectionExpandNotifier::kKeyPrefix + SectionExpandNotifier::kMyBoards), false);
+
+    QTest::mouseClick(header(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return header() && header()->isExpanded(); }));
+    EXPECT_TRUE(waitForCard(QStringLiteral("b1")));
 }
 
 TEST_F(HomeScreenTest, FolderOpensItsBandAndBackClosesIt)

@@ -39,8 +39,9 @@ protected:
             }),
         });
         setLocalizationScope(&window, QLocale(QStringLiteral("en")));
-        sheet = new PatientMultiSelectSheet(*container, [this](std::vector<Patient> ticked) { sent.push_back(ticked); },
-                                            &window);
+        sheet = new PatientMultiSelectSheet(*container, &window);
+        QObject::connect(sheet, &PatientMultiSelectSheet::sendRequested,
+                         [this](const std::vector<Patient> &ticked) { sent.push_back(ticked); });
         window.show();
         processPendingEvents();
     }
