@@ -5,9 +5,14 @@
     build_vocabulary.py [--packages DIR]              validate, then write the asset files
                                                       (and the SVG sources, when DIR is given)
 
-DIR holds the unpacked npm packages @iconify-json/fluent-emoji-flat and
-@iconify-json/fluent-emoji-high-contrast (tools/extract_pictograms.sh fetches them). Without it,
-every artwork must already have its SVG source in art/pictograms/.
+DIR holds the unpacked npm packages of the artwork sets (SETS: @iconify-json/fluent-emoji-flat,
+fluent-emoji-high-contrast, openmoji, noto, healthicons; tools/extract_pictograms.sh fetches them).
+Without it, every artwork must already have its SVG source in art/pictograms/.
+
+A picture is named "set:artwork" ("openmoji:glass-of-milk"); a bare name is a Fluent Emoji (flat)
+artwork. The set "kivoru" holds our own pictures composed of set artworks
+(tools/vocabulary/compositions.json): an object with a small badge, an object with an arrow, or
+a pair with the meant one marked.
 
 Spelling is checked with Debian's hunspell dictionaries (he_IL, ar, en_US) when hunspell is
 installed; unknown words are listed, and tools/vocabulary/spelling_accepted.json lists the real
@@ -38,7 +43,22 @@ FIRST_OWN_ID = 100001
 # One alias group of the program uses these three; no artwork of ours takes them.
 RESERVED_IDS = {23, 12847, 13372}
 
-SETS = {"flat": "fluent-emoji-flat", "high-contrast": "fluent-emoji-high-contrast"}
+SETS = {"flat": "fluent-emoji-flat", "high-contrast": "fluent-emoji-high-contrast",
+        "openmoji": "openmoji", "noto": "noto", "healthicons": "healthicons"}
+# The licence of each set's artworks (SPDX) and the file of assets/images/kivoru/ that holds its
+# text; assets/licences.json names every picture that is not under the first one.
+SET_LICENCES = {
+    "flat": ("MIT", "LICENSE-fluent-emoji.txt"),
+    "high-contrast": ("MIT", "LICENSE-fluent-emoji.txt"),
+    "openmoji": ("CC-BY-SA-4.0", "LICENSE-openmoji.txt"),
+    "noto": ("Apache-2.0", "LICENSE-noto-emoji.txt"),
+    "healthicons": ("MIT", "LICENSE-healthicons.txt"),
+}
+# Our own pictures, each composed of set artworks.
+COMPOSED = "kivoru"
+# How the parts of a composed picture are placed on its 100 x 100 canvas.
+BADGE_BOX = (54, 54, 44, 44)
+ARROWS = {"right", "left", "up", "down"}
 
 CATEGORIES = {"noun", "verb", "adjective", "person", "emotion", "functionWord", "social", "question"}
 STYLES = {"realistic", "stick", "adult"}
@@ -137,32 +157,179 @@ def write_json(path, value, compact=False):
         f.write("\n")
 
 
-class Artworks:
-    """The emoji artworks available: from the npm packages, else from the stored SVG sources."""
+def picture_key(picture):
+    """The "set:artwork" key of a picture name; a bare name is a Fluent Emoji (flat) artwork."""
+    return picture if ":" in picture else f"flat:{picture}"
 
-    def __init__(self, packages, ids):
+
+def prefixed_ids(body, prefix):
+    """`body` with every id it defines, and every reference to one, given `prefix`, so that two
+    artworks drawn into one picture never share an id."""
+    ids = set(re.findall(r'\bid="([^"]+)"', body))
+    if not ids:
+        return body
+    body = re.sub(r'\bid="([^"]+)"', lambda m: f'id="{prefix}{m.group(1)}"', body)
+    body = re.sub(r'url\(#([^)]+)\)', lambda m: f"url(#{prefix}{m.group(1)})" if m.group(1) in ids else m.group(0), body)
+    return re.sub(r'href="#([^"]+)"', lambda m: f'href="#{prefix}{m.group(1)}"' if m.group(1) in ids else m.group(0), body)
+
+
+def arrow_path(direction, box):
+    """A thick arrow pointing `direction` across `box` (x, y, w, h)."""
+    x, y, w, h = box
+    if direction in ("left", "right"):
+        tail, head = (x, x + w) if direction == "right" else (x + w, x)
+        cy = y + h / 2
+        back = head - 14 if direction == "right" else head + 14
+        return (f"M{tail:g} {cy:g}H{back:g}M{back:g} {cy - 11:g}L{head:g} {cy:g}L{back:g} {cy + 11:g}Z")
+    tail, head = (y, y + h) if direction == "down" else (y + h, y)
+    cx = x + w / 2
+    back = head - 14 if direction == "down" else head + 14
+    return f"M{cx:g} {tail:g}V{back:g}M{cx - 11:g} {back:g}L{cx:g} {head:g}L{cx + 11:g} {back:g}Z"
+
+
+class Artworks:
+    """The artworks available: from the npm packages, else from the stored SVG sources; and our
+    pictures composed of them (compositions.json)."""
+
+    def __init__(self, packages, ids, compositions=None):
         self.icons = {}
         if packages:
             for set_name, package in SETS.items():
-                matches = sorted(Path(packages).glob(f"*{package}*/package/icons.json"))
+                matches = sorted(Path(packages).glob(f"*-{package}-[0-9]*/package/icons.json"))
                 if not matches:
                     sys.exit(f"No {package} package under {packages}")
                 self.icons[set_name] = read_json(matches[-1])
         self.ids = ids
+        self.compositions = compositions or {}
+
+    def _icon(self, set_name, name):
+        data = self.icons[set_name]
+        seen = set()
+        while name not in data["icons"]:
+            alias = data.get("aliases", {}).get(name)
+            if not alias or name in seen:
+                return None
+            seen.add(name)
+            name = alias["parent"]
+        return data["icons"][name]
 
     def exists(self, set_name, name):
+        if set_name == COMPOSED and self.icons:
+            return name in self.compositions and all(
+                self.exists(*part.split(":", 1)) for part in composition_parts(self.compositions[name]))
         if self.icons:
-            return name in self.icons[set_name]["icons"]
+            return set_name in self.icons and self._icon(set_name, name) is not None
         key = f"{set_name}:{name}"
         return key in self.ids and (ART / f"{self.ids[key]}.svg").is_file()
 
-    def svg(self, set_name, name):
+    def _size(self, set_name, name):
         data = self.icons[set_name]
-        icon = data["icons"][name]
-        width = icon.get("width", data.get("width", 16))
-        height = icon.get("height", data.get("height", 16))
+        icon = self._icon(set_name, name)
+        return icon.get("width", data.get("width", 16)), icon.get("height", data.get("height", 16))
+
+    def svg(self, set_name, name):
+        if set_name == COMPOSED:
+            return self.composed_svg(self.compositions[name])
+        width, height = self._size(set_name, name)
         return (f'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 {width} {height}" '
-                f'width="{width}" height="{height}">{icon["body"]}</svg>\n')
+                f'width="{width}" height="{height}">{self._icon(set_name, name)["body"]}</svg>\n')
+
+    def placed(self, key, box, prefix, extra=""):
+        """The artwork `key` drawn into `box` (x, y, w, h) of the 100 x 100 canvas, centred."""
+        set_name, name = key.split(":", 1)
+        width, height = self._size(set_name, name)
+        x, y, w, h = box
+        scale = min(w / width, h / height)
+        dx = x + (w - width * scale) / 2
+        dy = y + (h - height * scale) / 2
+        body = prefixed_ids(self._icon(set_name, name)["body"], prefix)
+        return f'<g transform="translate({dx:.3f} {dy:.3f}) scale({scale:.5f})"{extra}>{body}</g>'
+
+    def composed_svg(self, c):
+        parts = []
+        if "badge" in c:
+            parts.append(self.placed(c["main"], (2, 2, 80, 80), "m"))
+            x, y, w, h = BADGE_BOX
+            parts.append(f'<circle cx="{x + w / 2:g}" cy="{y + h / 2:g}" r="{w / 2:g}" fill="#ffffff" '
+                         f'stroke="#9e9e9e" stroke-width="1.5"/>')
+            parts.append(self.placed(c["badge"], (x + 7, y + 7, w - 14, h - 14), "b"))
+        elif "arrow" in c:
+            direction = c["arrow"]
+            if direction in ("left", "right"):
+                parts.append(self.placed(c["main"], (12, 2, 76, 76), "m"))
+                box = (14, 80, 72, 18)
+            else:
+                parts.append(self.placed(c["main"], (2, 12, 76, 76), "m"))
+                box = (80, 14, 18, 72)
+            path = arrow_path(direction, box)
+            parts.append(f'<path d="{path}" fill="#ffffff" stroke="#ffffff" stroke-width="14" '
+                         f'stroke-linecap="round" stroke-linejoin="round"/>')
+            parts.append(f'<path d="{path}" fill="#1565c0" stroke="#1565c0" stroke-width="7" '
+                         f'stroke-linecap="round" stroke-linejoin="round"/>')
+        else:
+            sizes = c.get("sizes", [1, 1])
+            for index, (key, size) in enumerate(zip(c["pair"], sizes)):
+                side = 44 * size
+                box = (3 + 50 * index + (44 - side) / 2, 75 - side, side, side)
+                marked = index == c["marked"]
+                if marked:
+                    parts.append(f'<rect x="{1 + 50 * index}" y="18" width="48" height="62" rx="7" '
+                                 f'fill="#e8f5e9" stroke="#2e7d32" stroke-width="3"/>')
+                parts.append(self.placed(key, box, f"p{index}", "" if marked else ' opacity="0.45"'))
+            # A tick under the meant one.
+            x = 25 + 50 * c["marked"]
+            parts.append(f'<path d="M{x - 9:g} 89l6 6l12 -12" fill="none" stroke="#2e7d32" stroke-width="5" '
+                         f'stroke-linecap="round" stroke-linejoin="round"/>')
+        return ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+                'viewBox="0 0 100 100" width="100" height="100">' + "".join(parts) + "</svg>\n")
+
+
+def composition_parts(c):
+    if "pair" in c:
+        return list(c["pair"])
+    return [c["main"]] + ([c["badge"]] if "badge" in c else [])
+
+
+def load_compositions(problems):
+    """compositions.json: {name: {"main", "badge"} | {"main", "arrow"} | {"pair": [a, b],
+    "marked": 0 | 1, "sizes"?: [a, b]}}, each part a "set:artwork" of a set (never composed)."""
+    path = VOCAB / "compositions.json"
+    return check_compositions(read_json(path), problems) if path.is_file() else {}
+
+
+def check_compositions(compositions, problems):
+    """The valid compositions of `compositions`; each invalid one is reported and left out."""
+    if not isinstance(compositions, dict):
+        problems.error("compositions.json", "must map each name to its parts")
+        return {}
+    valid = {}
+    for name, c in compositions.items():
+        where = f"compositions.json {name}"
+        kinds = [k for k in ("badge", "arrow", "pair") if k in c] if isinstance(c, dict) else []
+        if len(kinds) != 1:
+            problems.error(where, "needs exactly one of badge, arrow or pair")
+            continue
+        kind = kinds[0]
+        if kind == "pair":
+            sizes = c.get("sizes", [1, 1])
+            if not (isinstance(c["pair"], list) and len(c["pair"]) == 2 and c.get("marked") in (0, 1)):
+                problems.error(where, "a pair is two artworks with the meant one marked (0 or 1)")
+                continue
+            if not (isinstance(sizes, list) and len(sizes) == 2
+                    and all(isinstance(v, (int, float)) and 0.2 <= v <= 1 for v in sizes)):
+                problems.error(where, "sizes are two numbers from 0.2 to 1")
+                continue
+        elif kind == "arrow" and c["arrow"] not in ARROWS:
+            problems.error(where, f"arrow {c['arrow']} is not one of {sorted(ARROWS)}")
+            continue
+        bad = [part for part in ([c.get("main")] if kind != "pair" else []) + ([c["badge"]] if kind == "badge" else [])
+               + (c["pair"] if kind == "pair" else [])
+               if not is_text(part) or ":" not in part or part.split(":", 1)[0] not in SETS]
+        if bad:
+            problems.error(where, f"parts {bad} must each be set:artwork of one of {sorted(SETS)}")
+            continue
+        valid[name] = c
+    return valid
 
 
 def load_topics(problems):
@@ -262,7 +429,7 @@ def check_entry(item, where, problems):
 
 def load_concepts(problems, artworks):
     """concepts.json: [{"id", "word" (Hebrew word of the concept), "images": [{"picture",
-    "set" ("flat" default, or "high-contrast"), "style", "depiction", "priority"?,
+    "set" ("flat" default, or another of SETS), "style", "depiction", "priority"?,
     "accessible"?}]}]."""
     path = VOCAB / "concepts.json"
     if not path.is_file():
@@ -315,7 +482,7 @@ def check_concept_pictures(entries, concepts, problems):
     for e in entries:
         if not e.get("picture"):
             continue
-        found = artwork.get(f"flat:{e['picture']}")
+        found = artwork.get(picture_key(e["picture"]))
         if not found:
             continue
         c, image, depictions = found
@@ -450,6 +617,46 @@ def check_core_words(entries, core, problems):
                 problems.error(where, f"core word {word[lang]} ({lang}) is not a word of the list")
 
 
+def artwork_licence(key, compositions):
+    """(SPDX licence, licence text file) of an artwork; a composed picture takes the licence of
+    its parts, which come from Fluent Emoji and at most one other set."""
+    set_name, name = key.split(":", 1)
+    if set_name != COMPOSED:
+        return SET_LICENCES[set_name]
+    others = {SET_LICENCES[part.split(":", 1)[0]] for part in composition_parts(compositions[name])} - {SET_LICENCES["flat"]}
+    if len(others) > 1:
+        return None
+    return others.pop() if others else SET_LICENCES["flat"]
+
+
+def licence_entries(artworks_by_id, compositions, problems):
+    """The assets/licences.json entries of the pictures whose licence is not Fluent Emoji's (the
+    folder's pattern entry, which follows them, covers the rest)."""
+    entries = []
+    for pid, key in sorted(artworks_by_id.items()):
+        licence = artwork_licence(key, compositions)
+        if licence is None:
+            problems.error("compositions.json", f"{key} mixes more than one set besides Fluent Emoji")
+            continue
+        if licence != SET_LICENCES["flat"]:
+            entries.append(OrderedDict([("files", f"images/kivoru/{pid}.png"), ("licence", licence[0]),
+                                        ("licence_text", f"images/kivoru/{licence[1]}"),
+                                        ("source", "images/kivoru/SOURCES.md")]))
+    return entries
+
+
+def write_licences(path, picture_entries):
+    """Rewrites the per-picture entries of assets/licences.json, just before the pattern entry of
+    the own pictograms: the first entry that matches a file gives its licence."""
+    own = re.compile(r"^images/kivoru/[0-9]+\.png$")
+    kept = [e for e in read_json(path) if not own.match(e["files"])]
+    at = next(i for i, e in enumerate(kept) if e["files"] == "images/kivoru/*.png")
+    rows = kept[:at] + picture_entries + kept[at:]
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("[\n" + ",\n".join(" " + json.dumps(e, ensure_ascii=False, separators=(", ", ": ")) for e in rows)
+                + "\n]\n")
+
+
 def assign_ids(keys, ids):
     next_id = max([FIRST_OWN_ID - 1] + list(ids.values())) + 1
     for key in keys:
@@ -465,10 +672,12 @@ def build(entries, concepts, artworks, ids, problems):
     keys = []
     for e in entries:
         if e.get("picture"):
-            if not artworks.exists("flat", e["picture"]):
-                problems.error(e["_where"], f"no flat artwork {e['picture']}")
+            key = picture_key(e["picture"])
+            set_name, name = key.split(":", 1)
+            if (set_name not in SETS and set_name != COMPOSED) or not artworks.exists(set_name, name):
+                problems.error(e["_where"], f"no artwork {key}")
                 continue
-            keys.append(f"flat:{e['picture']}")
+            keys.append(key)
     for c in concepts:
         for image in c.get("images", []):
             keys.append(f"{image.get('set', 'flat')}:{image['picture']}")
@@ -498,7 +707,7 @@ def build(entries, concepts, artworks, ids, problems):
     lists = {"he": [], "ar": [], "en": []}
     nikud = {}
     for e in entries:
-        pid = ids.get(f"flat:{e['picture']}") if e.get("picture") else None
+        pid = ids.get(picture_key(e["picture"])) if e.get("picture") else None
         aid = arasaac_of_word.get(e["he"]) if words_by_he.get(e["he"]) is e else None
         path = f"assets/images/kivoru/{pid}.png" if pid else ""
         for lang in ("he", "ar", "en"):
@@ -532,7 +741,7 @@ def build(entries, concepts, artworks, ids, problems):
     for number, word in sorted(arasaac.items(), key=lambda kv: int(kv[0])):
         e = words_by_he.get(word)
         if e and e.get("picture"):
-            with_arasaac.setdefault(ids[f"flat:{e['picture']}"], []).append(int(number))
+            with_arasaac.setdefault(ids[picture_key(e["picture"])], []).append(int(number))
     for pid in used_ids:
         if pid not in with_arasaac:
             id_map[str(pid)] = pid
@@ -577,7 +786,7 @@ def main():
     problems = Problems()
     ids_path = VOCAB / "picture_ids.json"
     ids = read_json(ids_path) if ids_path.is_file() else {}
-    artworks = Artworks(args.packages, ids)
+    artworks = Artworks(args.packages, ids, load_compositions(problems))
     entries = load_topics(problems)
     concepts = load_concepts(problems, artworks)
     accepted_path = VOCAB / "spelling_accepted.json"
@@ -590,6 +799,7 @@ def main():
     core_path = VOCAB / "core_words.json"
     check_core_words(entries, read_json(core_path) if core_path.is_file() else None, problems)
     out = build(entries, concepts, artworks, ids, problems)
+    licences = licence_entries(out["artworks"], artworks.compositions, problems)
 
     for w in problems.warnings:
         print("warning:", w)
@@ -616,6 +826,7 @@ def main():
     write_json(data / "kivoru_concepts.json", out["concepts"])
     if args.out:
         return 0
+    write_licences(ROOT / "assets" / "licences.json", licences)
     for name in ("word_overrides.json", "word_replacements.json"):
         if not (DATA / name).is_file():
             write_json(DATA / name, [])
@@ -624,7 +835,11 @@ def main():
         wanted = set()
         for pid, key in out["artworks"].items():
             set_name, name = key.split(":", 1)
-            (ART / f"{pid}.svg").write_text(artworks.svg(set_name, name), encoding="utf-8")
+            svg = ART / f"{pid}.svg"
+            text = artworks.svg(set_name, name)
+            # An unchanged source keeps its time, so the renderer leaves its PNG alone.
+            if not svg.is_file() or svg.read_text(encoding="utf-8") != text:
+                svg.write_text(text, encoding="utf-8")
             wanted.add(f"{pid}.svg")
         for old in ART.glob("*.svg"):
             if old.name not in wanted:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fetches the Fluent Emoji artworks from npm, rewrites art/pictograms/<number>.svg for every
-# artwork the vocabulary uses, remakes the vocabulary's data files, and renders the pictures.
+# Fetches the artwork sets from npm (Fluent Emoji flat and high contrast, OpenMoji, Noto Emoji,
+# Health Icons), rewrites art/pictograms/<number>.svg for every artwork and composed picture the
+# vocabulary uses, remakes the vocabulary's data files, and renders the pictures.
 # Needs network access and npm; the build and the tests never run this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (
   cd "$work"
-  npm pack --silent @iconify-json/fluent-emoji-flat@1.2.6 @iconify-json/fluent-emoji-high-contrast@1.2.6 >/dev/null
+  npm pack --silent @iconify-json/fluent-emoji-flat@1.2.6 @iconify-json/fluent-emoji-high-contrast@1.2.6 \
+    @iconify-json/openmoji@1.2.29 @iconify-json/noto@1.2.9 @iconify-json/healthicons@1.2.13 >/dev/null
   for archive in *.tgz; do
     mkdir "${archive%.tgz}"
     tar xzf "$archive" -C "${archive%.tgz}"

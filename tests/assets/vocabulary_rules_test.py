@@ -3,8 +3,12 @@
 a rule that lets a bad source through would ship it."""
 
 import importlib.util
+import json
+import re
 import shutil
+import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 SCRIPT = Path(__file__).resolve().parent.parent.parent / "tools" / "build_vocabulary.py"
@@ -116,6 +120,175 @@ class CoreWords(unittest.TestCase):
                 self.assertEqual(len(errors(vocabulary.check_core_words, self.entries, core)), expected)
 
 
+# Two artworks that define the same id, as artworks of different sets often do.
+GRADIENT_BODY = '<defs><linearGradient id="g"><stop offset="0"/></linearGradient></defs><path fill="url(#g)" d="M0 0h8v8z"/>'
+USE_BODY = '<defs><path id="g" d="M0 0h4v4z"/></defs><use href="#g"/><path fill="url(#elsewhere)" d="M1 1h2v2z"/>'
+
+
+def fake_artworks(compositions=None):
+    """Artworks of two sets held in memory, as the unpacked packages give them."""
+    artworks = vocabulary.Artworks(None, {}, compositions or {})
+    artworks.icons = {
+        "flat": {"width": 32, "height": 32, "icons": {"cup": {"body": GRADIENT_BODY}, "ball": {"body": USE_BODY}},
+                 "aliases": {"mug": {"parent": "cup"}}},
+        "openmoji": {"width": 72, "height": 72, "icons": {"cup": {"body": USE_BODY}}},
+        "noto": {"width": 128, "height": 128, "icons": {"splat": {"body": GRADIENT_BODY}}},
+    }
+    return artworks
+
+
+def parsed(svg):
+    return ElementTree.fromstring(svg)
+
+
+class Compositions(unittest.TestCase):
+    def test_cases(self):
+        cases = [
+            ("an object with a badge", {"main": "flat:cup", "badge": "openmoji:cup"}, 0),
+            ("an object with an arrow", {"main": "flat:cup", "arrow": "down"}, 0),
+            ("a pair with sizes", {"pair": ["flat:ball", "flat:ball"], "sizes": [0.5, 1], "marked": 1}, 0),
+            ("a badge and an arrow", {"main": "flat:cup", "badge": "flat:ball", "arrow": "up"}, 1),
+            ("nothing to compose", {"main": "flat:cup"}, 1),
+            ("an arrow that points nowhere known", {"main": "flat:cup", "arrow": "sideways"}, 1),
+            ("a pair of three", {"pair": ["flat:a", "flat:b", "flat:c"], "marked": 0}, 1),
+            ("a pair with none marked", {"pair": ["flat:a", "flat:b"]}, 1),
+            ("a pair marked past its end", {"pair": ["flat:a", "flat:b"], "marked": 2}, 1),
+            ("a size too small to see", {"pair": ["flat:a", "flat:b"], "sizes": [0.1, 1], "marked": 0}, 1),
+            ("a part without its set", {"main": "cup", "badge": "flat:ball"}, 1),
+            ("a part of an unknown set", {"main": "flat:cup", "badge": "emojione:ball"}, 1),
+            ("a composed picture as a part", {"main": "kivoru:other", "arrow": "up"}, 1),
+            ("not an object", ["flat:cup", "flat:ball"], 1),
+        ]
+        for name, composition, expected in cases:
+            with self.subTest(name):
+                problems = vocabulary.Problems()
+                valid = vocabulary.check_compositions({"x": composition}, problems)
+                self.assertEqual(len(problems.errors), expected)
+                self.assertEqual("x" in valid, expected == 0)
+
+
+class ComposedPictures(unittest.TestCase):
+    def test_ids_are_given_a_prefix_with_their_references(self):
+        cases = [
+            ("a gradient and its url", GRADIENT_BODY, ['id="pg"', "url(#pg)"], ['id="g"', "url(#g)"]),
+            ("a shape and its use", USE_BODY, ['id="pg"', 'href="#pg"'], ['id="g"', 'href="#g"']),
+            ("a url to an id defined elsewhere stays", USE_BODY, ["url(#elsewhere)"], ["url(#pelsewhere)"]),
+            ("no ids", '<path d="M0 0h1v1z"/>', ['<path d="M0 0h1v1z"/>'], []),
+        ]
+        for name, body, present, absent in cases:
+            with self.subTest(name):
+                out = vocabulary.prefixed_ids(body, "p")
+                for text in present:
+                    self.assertIn(text, out)
+                for text in absent:
+                    self.assertNotIn(text, out)
+
+    def test_two_parts_with_one_id_keep_their_own(self):
+        svg = fake_artworks().composed_svg({"main": "flat:cup", "badge": "noto:splat"})
+        ids = [element.get("id") for element in parsed(svg).iter() if element.get("id")]
+        self.assertEqual(len(ids), 2)
+        self.assertEqual(len(set(ids)), 2)
+        for pid in ids:
+            self.assertIn(f"url(#{pid})", svg)
+
+    def test_every_kind_fits_the_canvas(self):
+        cases = [
+            ("badge", {"main": "flat:cup", "badge": "openmoji:cup"}),
+            ("arrow", {"main": "flat:mug", "arrow": "left"}),
+            ("pair", {"pair": ["flat:ball", "openmoji:cup"], "sizes": [0.4, 1], "marked": 0}),
+        ]
+        for name, composition in cases:
+            with self.subTest(name):
+                root = parsed(fake_artworks().composed_svg(composition))
+                self.assertEqual(root.get("viewBox"), "0 0 100 100")
+                for group in root.iter("{http://www.w3.org/2000/svg}g"):
+                    match = re.fullmatch(r"translate\(([-0-9.]+) ([-0-9.]+)\) scale\(([0-9.]+)\)", group.get("transform"))
+                    self.assertIsNotNone(match)
+                    x, y, scale = map(float, match.groups())
+                    self.assertTrue(0 <= x < 100 and 0 <= y < 100 and scale > 0, group.get("transform"))
+
+    def test_a_pair_fades_the_one_not_meant(self):
+        for marked in (0, 1):
+            with self.subTest(marked=marked):
+                svg = fake_artworks().composed_svg({"pair": ["flat:cup", "flat:ball"], "marked": marked})
+                groups = list(parsed(svg).iter("{http://www.w3.org/2000/svg}g"))
+                faded = [g for g in groups if g.get("opacity")]
+                self.assertEqual(len(faded), 1)
+                x = float(re.match(r"translate\(([-0-9.]+)", faded[0].get("transform")).group(1))
+                # The meant one stays at full strength on its side; the other half is faded.
+                self.assertEqual(x >= 50, marked == 0)
+
+
+class PictureNames(unittest.TestCase):
+    """A topic file names an artwork "set:artwork", a bare name is a Fluent (flat) one, and
+    "kivoru:" one of our composed pictures; each keeps its number, new ones come after."""
+
+    def test_cases(self):
+        artworks = fake_artworks({"juice": {"main": "flat:cup", "badge": "noto:splat"}})
+        entries = [entry("כוס", picture="cup"), entry("ספל", picture="flat:cup"), entry("כוס2", picture="openmoji:cup"),
+                   entry("מיץ", picture="kivoru:juice"), entry("כתם", picture="noto:nothing"),
+                   entry("כדור", picture="healthicons:ball"), entry("שום", picture="kivoru:unknown")]
+        ids = {"flat:cup": 100500}
+        problems = vocabulary.Problems()
+        out = vocabulary.build(entries, [], artworks, ids, problems)
+        numbers = {row["word_hebrew"]: row["kivoru_id"] for row in out["words"]["he"]}
+        self.assertEqual(numbers["כוס"], 100500)
+        self.assertEqual(numbers["ספל"], 100500)
+        self.assertEqual(numbers["כוס2"], 100501)
+        self.assertEqual(numbers["מיץ"], 100502)
+        missing = [e for e in problems.errors if "no artwork" in e]
+        self.assertEqual(len(missing), 3, missing)
+        for word in ("כתם", "כדור", "שום"):
+            self.assertIsNone(numbers[word])
+        self.assertEqual(out["artworks"], {100500: "flat:cup", 100501: "openmoji:cup", 100502: "kivoru:juice"})
+
+
+class PictureLicences(unittest.TestCase):
+    compositions = {
+        "juice": {"main": "flat:cup", "badge": "noto:splat"},
+        "plain": {"main": "flat:cup", "arrow": "up"},
+        "mixed": {"main": "openmoji:cup", "badge": "noto:splat"},
+    }
+
+    def test_cases(self):
+        cases = [
+            ("a Fluent artwork is under the folder's entry", "flat:cup", None),
+            ("a high-contrast one too", "high-contrast:cup", None),
+            ("an OpenMoji artwork", "openmoji:cup", "CC-BY-SA-4.0"),
+            ("a Health Icons artwork: MIT with its own notice", "healthicons:cup", "MIT"),
+            ("composed of Fluent and Noto", "kivoru:juice", "Apache-2.0"),
+            ("composed of Fluent alone", "kivoru:plain", None),
+        ]
+        for name, key, licence in cases:
+            with self.subTest(name):
+                problems = vocabulary.Problems()
+                rows = vocabulary.licence_entries({7: key}, self.compositions, problems)
+                self.assertEqual(problems.errors, [])
+                self.assertEqual([r["licence"] for r in rows], [licence] if licence else [])
+                for row in rows:
+                    self.assertEqual(row["files"], "images/kivoru/7.png")
+                    self.assertTrue((vocabulary.ROOT / "assets" / row["licence_text"]).is_file(), row["licence_text"])
+
+    def test_two_sets_besides_fluent_are_refused(self):
+        problems = vocabulary.Problems()
+        self.assertEqual(vocabulary.licence_entries({7: "kivoru:mixed"}, self.compositions, problems), [])
+        self.assertEqual(len(problems.errors), 1)
+
+    def test_the_pictures_entries_are_replaced_before_the_folders(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = Path(folder) / "licences.json"
+            path.write_text(json.dumps([
+                {"files": "data/*.json", "licence": "CC0-1.0", "source": "x"},
+                {"files": "images/kivoru/5.png", "licence": "CC-BY-SA-4.0", "source": "old"},
+                {"files": "images/kivoru/*.png", "licence": "MIT", "source": "y"},
+                {"files": "images/kivoru/LICENSE-fluent-emoji.txt", "licence": "MIT", "source": "z"},
+            ]), encoding="utf-8")
+            vocabulary.write_licences(path, [{"files": "images/kivoru/9.png", "licence": "Apache-2.0", "source": "new"}])
+            files = [e["files"] for e in json.loads(path.read_text(encoding="utf-8"))]
+        self.assertEqual(files, ["data/*.json", "images/kivoru/9.png", "images/kivoru/*.png",
+                                 "images/kivoru/LICENSE-fluent-emoji.txt"])
+
+
 class ShippedSources(unittest.TestCase):
     """The sources in the tree pass every rule above."""
 
@@ -128,6 +301,21 @@ class ShippedSources(unittest.TestCase):
         vocabulary.check_gender_pairs(entries, problems)
         vocabulary.check_core_words(entries, vocabulary.read_json(vocabulary.VOCAB / "core_words.json"), problems)
         self.assertEqual(problems.errors, [])
+
+    def test_every_picture_has_the_licence_of_its_set(self):
+        """The first entry of assets/licences.json that matches a shipped picture gives the
+        licence of the set its artwork comes from."""
+        licences = vocabulary.read_json(vocabulary.ROOT / "assets" / "licences.json")
+        patterns = [(re.compile("^" + re.escape(e["files"]).replace(r"\*", "[^/]*") + "$"), e["licence"]) for e in licences]
+        compositions = vocabulary.check_compositions(vocabulary.read_json(vocabulary.VOCAB / "compositions.json"),
+                                                     vocabulary.Problems())
+        artworks = vocabulary.read_json(vocabulary.ART / "artworks.json")
+        self.assertGreater(len(artworks), 1000)
+        for number, key in artworks.items():
+            with self.subTest(key):
+                shipped = f"images/kivoru/{number}.png"
+                first = next((licence for pattern, licence in patterns if pattern.match(shipped)), None)
+                self.assertEqual(first, vocabulary.artwork_licence(key, compositions)[0])
 
 
 DICTIONARIES = Path("/usr/share/hunspell")
