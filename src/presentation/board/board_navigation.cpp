@@ -1,14 +1,11 @@
 #include "presentation/board/board_navigation.h"
 
-#include "core/unhandled_error.h"
 #include "data/providers/audio_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/speech_providers.h"
 #include "platform/router/route_state.h"
 #include "presentation/board/game_effects/game_effects_controller.h"
 #include "presentation/home/home_providers.h"
-#include "presentation/theme/localization_scope.h"
-#include "presentation/widgets/app_toast.h"
 
 #include <QUrl>
 
@@ -113,7 +110,7 @@ BoardNavigation::~BoardNavigation()
 
 bool BoardNavigation::mounted() const
 {
-    return m_host.mountedView() != nullptr;
+    return m_host.isShown();
 }
 
 bool BoardNavigation::isReturningAction(TileAction action)
@@ -168,14 +165,6 @@ void BoardNavigation::sendNavigated(const QString &toBoardId, int stackDepth)
     analytics->boardNavigated(m_screen.boardId, toBoardId, stackDepth, m_enteredAt.elapsed());
 }
 
-void BoardNavigation::showToast(QString (AppLocalizations::*text)() const, bool error)
-{
-    QWidget *view = m_host.mountedView();
-    if (!view)
-        return;
-    AppToast::show(view, (l10nOr(view, AppLanguage::en).*text)(), error ? ToastType::error : ToastType::info);
-}
-
 QCoro::Task<bool> BoardNavigation::linkedBoardExists(QString boardId)
 {
     const std::shared_ptr<bool> alive = m_alive;
@@ -184,38 +173,19 @@ QCoro::Task<bool> BoardNavigation::linkedBoardExists(QString boardId)
     const BoardEntityPtr board = co_await read;
     if (board)
         co_return true;
-    if (*alive && mounted()) {
-        showToast(&AppLocalizations::boardLinkNotFound, true);
-    }
+    if (*alive && mounted())
+        m_host.showNotice(BoardNotice::linkedBoardMissing);
     co_return false;
 }
 
-QCoro::Task<> BoardNavigation::navigateToLinkedBoard(TileEntityPtr tile, bool returnAfterWord)
+void BoardNavigation::followLink(const QString &target, bool withReturn)
 {
-    if (!tile || !tile->navigationBoardId || tile->navigationBoardId->isEmpty())
-        co_return;
-    const QString target = *tile->navigationBoardId;
-    const std::shared_ptr<bool> alive = m_alive;
-    bool exists = false;
-    try {
-        QCoro::Task<bool> check = linkedBoardExists(target);
-        exists = co_await check;
-    } catch (...) {
-        reportUnhandledError(std::current_exception());
-        co_return;
-    }
-    if (!exists || !*alive || !mounted())
-        co_return;
-
     const std::shared_ptr<BoardNavigationStackNotifier> stack =
         m_container.read(boardNavigationStackProvider.notifier());
     sendNavigated(target, static_cast<int>(stack->state().size()));
 
-    if (tile->speakOnNavigate)
-        m_host.addWordAndSpeak(tile);
-
     const auto pending = m_container.read(pendingReturnBoardIdProvider.notifier());
-    if (returnAfterWord) {
+    if (withReturn) {
         stack->push(m_screen.boardId);
         pending->setState(m_screen.boardId);
     } else {
@@ -243,7 +213,7 @@ void BoardNavigation::openKeyboard()
         }
     }
     if (!keyboard) {
-        showToast(&AppLocalizations::boardNoKeyboard, false);
+        m_host.showNotice(BoardNotice::noKeyboard);
         return;
     }
     const std::shared_ptr<BoardNavigationStackNotifier> stack =

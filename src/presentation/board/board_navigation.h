@@ -26,28 +26,28 @@
 #include <memory>
 #include <optional>
 
-class QWidget;
-
 namespace kivoru {
 
-class AppLocalizations;
 class GameEffectsController;
 
-// What the board screen lends its navigation. Its functions are called only while the
-// screen's view is mounted (mountedView() not null).
+// The messages the navigation shows: a link to a board that is gone (an error), no keyboard
+// board among the user's boards (information).
+enum class BoardNotice { linkedBoardMissing, noKeyboard };
+
+// What the navigation asks of the screen it belongs to, with no knowledge of its views.
+// Its functions are called only while the screen is shown (isShown()).
 class BoardNavigationHost {
 public:
     virtual ~BoardNavigationHost() = default;
 
-    // The screen's view while it is shown (toasts attach to it); null once it is gone.
-    virtual QWidget *mountedView() const = 0;
+    // The screen is still shown; false once it is going.
+    virtual bool isShown() const = 0;
+    // A short message over the screen (error or information, by the notice).
+    virtual void showNotice(BoardNotice notice) = 0;
     // Replaces the current location, without a transition.
     virtual void replaceLocation(const QString &location) = 0;
     // Runs the screen's 250 ms entry animation backwards; ends when it has run.
     virtual QCoro::Task<> reverseEntryAnimation() = 0;
-    // The tile's word joins the reading line (subject to the duplicate rule) before this
-    // returns, then sounds.
-    virtual void addWordAndSpeak(const TileEntityPtr &tile) = 0;
 };
 
 class BoardNavigation {
@@ -65,13 +65,13 @@ public:
     // The screen routed to another board; its disposal must then leave speech and sound alone.
     bool leavingForBoard() const { return m_leavingForBoard; }
 
-    // Action `navigate` (returnAfterWord false) or `navigateAndReturn` (true) of `tile`: opens
-    // the tile's linked board when it exists; a missing board shows an error toast and changes
-    // nothing else.
-    QCoro::Task<> navigateToLinkedBoard(TileEntityPtr tile, bool returnAfterWord);
     // The board is live in the screen's store; false shows the "linked board wasn't found"
-    // toast while the screen is mounted.
+    // notice while the screen is shown.
     QCoro::Task<bool> linkedBoardExists(QString boardId);
+    // Action `navigate` (withReturn false) or `navigateAndReturn` (true) once the linked board
+    // is known to exist: records the move on the stack (and the pending return), adds the
+    // keyboard's space and routes to the board.
+    void followLink(const QString &boardId, bool withReturn);
     // Action `openKeyboard`: the first locked board of the user's boards, else an information
     // toast. In inspect mode there is never a keyboard.
     void openKeyboard();
@@ -112,7 +112,6 @@ public:
 private:
     bool mounted() const;
     void sendNavigated(const QString &toBoardId, int stackDepth);
-    void showToast(QString (AppLocalizations::*text)() const, bool error);
 
     ProviderContainer &m_container;
     BoardScreenArguments m_screen;

@@ -1,6 +1,7 @@
 #include "presentation/board/tile_actions.h"
 
 #include "core/date_time.h"
+#include "core/unhandled_error.h"
 #include "data/providers/audio_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"
@@ -80,13 +81,13 @@ class BoardNavigationTileNavigator final : public TileNavigator {
 public:
     explicit BoardNavigationTileNavigator(BoardNavigation &navigation) : m_navigation(navigation) {}
 
-    QCoro::Task<> navigateToLinkedBoard(TileEntityPtr tile, bool withReturn) override
-    {
-        return m_navigation.navigateToLinkedBoard(std::move(tile), withReturn);
-    }
     QCoro::Task<bool> linkedBoardExists(QString boardId) override
     {
         return m_navigation.linkedBoardExists(std::move(boardId));
+    }
+    void followLink(const QString &boardId, bool withReturn) override
+    {
+        m_navigation.followLink(boardId, withReturn);
     }
     void openKeyboard() override { m_navigation.openKeyboard(); }
     void navigateBack() override { m_navigation.navigateBack(); }
@@ -254,8 +255,7 @@ QCoro::Task<> TileActionHandler::runAction(TileEntityPtr tile)
     case TileAction::navigate:
     case TileAction::navigateAndReturn:
         if (navigator && linkedBoardOf(*tile)) {
-            QCoro::Task<> moving =
-                navigator->navigateToLinkedBoard(tile, tile->tileAction == TileAction::navigateAndReturn);
+            QCoro::Task<> moving = followLinkedBoard(tile);
             co_await std::move(moving);
         }
         break;
@@ -336,6 +336,28 @@ QCoro::Task<> TileActionHandler::runAction(TileEntityPtr tile)
     }
 }
 
+QCoro::Task<> TileActionHandler::followLinkedBoard(TileEntityPtr tile)
+{
+    const std::optional<QString> target = tile ? linkedBoardOf(*tile) : std::nullopt;
+    if (!target || !m_context.navigator)
+        co_return;
+    const std::shared_ptr<TileActionHandler> self = shared_from_this();
+    bool exists = false;
+    try {
+        QCoro::Task<bool> checking = m_context.navigator->linkedBoardExists(*target);
+        exists = co_await std::move(checking);
+    } catch (...) {
+        // The store could not be read: nothing moves, and the failure is reported.
+        reportUnhandledError(std::current_exception());
+        co_return;
+    }
+    if (!exists || !mounted())
+        co_return;
+    if (tile->speakOnNavigate)
+        addWordAndSpeak(tile);
+    m_context.navigator->followLink(*target, tile->tileAction == TileAction::navigateAndReturn);
+}
+
 void TileActionHandler::addWordAndSpeak(const TileEntityPtr &tile)
 {
     if (!tile)
@@ -367,7 +389,11 @@ void TileActionHandler::playTileSound(const TileEntityPtr &tile)
             try {
                 QCoro::Task<> starting = player->play(file);
                 co_await std::move(starting);
+            } catch (const AudioPlaybackError &) {
+                failed = true; // a file that cannot be played
             } catch (...) {
+                // Any other failure of the player is reported, and the word is still said.
+                reportUnhandledError(std::current_exception());
                 failed = true;
             }
             if (failed && tts)

@@ -39,10 +39,10 @@ class TtsService;
 class TileNavigator {
 public:
     virtual ~TileNavigator() = default;
-    // `navigate` (withReturn false) and `navigateAndReturn` (true).
-    virtual QCoro::Task<> navigateToLinkedBoard(TileEntityPtr tile, bool withReturn) = 0;
-    // The board exists in the screen's store; false has shown the error toast.
+    // The board exists in the screen's store; false has shown the error notice.
     virtual QCoro::Task<bool> linkedBoardExists(QString boardId) = 0;
+    // `navigate` (withReturn false) and `navigateAndReturn` (true) to a board that exists.
+    virtual void followLink(const QString &boardId, bool withReturn) = 0;
     virtual void openKeyboard() = 0;
     virtual void navigateBack() = 0;
     virtual QCoro::Task<> goHome() = 0;
@@ -128,6 +128,9 @@ public:
     // wait and the return has been applied, unless it waits for a playback, when this returns).
     QCoro::Task<> handleTileTap(TileEntityPtr tile);
 
+    // Action `navigate` or `navigateAndReturn`: when the linked board exists and the screen
+    // still shows, the tile's word is said first if it asks for that, then the board opens.
+    QCoro::Task<> followLinkedBoard(TileEntityPtr tile);
     // A word tap, also run by links that speak their word: unless the duplicate rule bars it,
     // the tile joins the reading line and sounds.
     void addWordAndSpeak(const TileEntityPtr &tile);

@@ -6,6 +6,8 @@
 // the program only on "Exit", and only while guided mode is not active. While guided mode was
 // last seen active, the back attempt is swallowed.
 
+#include "presentation/widgets/dialog_barrier.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <QCoro/QCoroTask>
@@ -14,7 +16,6 @@
 
 namespace kivoru {
 
-class DialogBarrier;
 class GuidedModeService;
 
 class BackIntercept : public QWidget {

@@ -146,10 +146,10 @@ void ReadingLineButton::setColours(Argb colour, Argb iconColour)
     update();
 }
 
-void ReadingLineButton::setAction(std::function<void()> action)
+void ReadingLineButton::setActionEnabled(bool enabled)
 {
-    m_action = std::move(action);
-    if (!m_action && m_kind != Kind::filled && m_pressed) {
+    m_enabled = enabled;
+    if (!m_enabled && m_kind != Kind::filled && m_pressed) {
         m_pressed = false;
         animateTo(1.0);
     }
@@ -244,11 +244,10 @@ void ReadingLineButton::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = false;
     animateTo(1.0);
     const bool inside = rect().contains(event->position().toPoint());
-    if (!inside || !m_action)
+    if (!inside || !m_enabled)
         return;
-    // The action may take this button away; nothing of it is touched after the call.
-    const std::function<void()> action = m_action;
-    action();
+    // A receiver may take this button away; nothing of it is touched after the signal.
+    emit triggered();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -579,14 +578,6 @@ void LockableEditButton::setState(bool editLocked, double size, bool phone, bool
     update();
 }
 
-void LockableEditButton::setCallbacks(std::function<void()> tap, std::function<void()> press,
-                                      std::function<void()> cancel)
-{
-    m_tap = std::move(tap);
-    m_press = std::move(press);
-    m_cancel = std::move(cancel);
-}
-
 bool LockableEditButton::isExpanded() const
 {
     return editButtonExpanded(m_phone, m_progress);
@@ -668,10 +659,7 @@ void LockableEditButton::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     m_pressed = true;
-    if (m_press) {
-        const std::function<void()> press = m_press;
-        press();
-    }
+    emit pressed();
 }
 
 void LockableEditButton::mouseReleaseEvent(QMouseEvent *event)
@@ -680,13 +668,10 @@ void LockableEditButton::mouseReleaseEvent(QMouseEvent *event)
         return;
     m_pressed = false;
     QPointer<LockableEditButton> self(this);
-    const std::function<void()> cancel = m_cancel;
-    if (m_tap) {
-        const std::function<void()> tap = m_tap;
-        tap();
-    }
-    if (cancel)
-        cancel();
+    emit tapped();
+    // The tap may have taken the button away; the cancel still reaches whoever listens.
+    if (self)
+        emit cancelled();
 }
 
 void LockableEditButton::hideEvent(QHideEvent *event)
@@ -696,10 +681,7 @@ void LockableEditButton::hideEvent(QHideEvent *event)
         return;
     // A press that ends without a release is cancelled.
     m_pressed = false;
-    if (m_cancel) {
-        const std::function<void()> cancel = m_cancel;
-        cancel();
-    }
+    emit cancelled();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -723,12 +705,17 @@ ReadingLine::ReadingLine(QWidget *parent) : QWidget(parent)
     connect(m_chips, &ReadingLineChips::chipTapped, this, [this](int index) {
         if (m_source && index < int(m_in.entries.size()))
             m_source->playOnce(*m_in.entries[std::size_t(index)], TileAnimationContext::readingLine);
-        if (m_in.onChipTap) {
-            const std::function<void(int)> tap = m_in.onChipTap;
-            tap(index);
-        }
+        emit chipTapped(index);
     });
     connect(m_edit, &LockableEditButton::widthChanged, this, [this] { placeEdit(); });
+    connect(m_edit, &LockableEditButton::pressed, this, &ReadingLine::editPressed);
+    connect(m_edit, &LockableEditButton::tapped, this, &ReadingLine::editTapped);
+    connect(m_edit, &LockableEditButton::cancelled, this, &ReadingLine::editCancelled);
+    connect(m_home, &ReadingLineButton::triggered, this, &ReadingLine::backOrHomeRequested);
+    connect(m_clear, &ReadingLineButton::triggered, this, &ReadingLine::clearRequested);
+    connect(m_backspace, &ReadingLineButton::triggered, this, &ReadingLine::onBackspace);
+    connect(m_speak, &ReadingLineButton::triggered, this, &ReadingLine::speakRequested);
+    connect(m_magnifier, &ReadingLineButton::triggered, this, &ReadingLine::magnifierToggleRequested);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -772,7 +759,7 @@ void ReadingLine::setHoldProgress(double progress)
 
 ReadingLineLayout ReadingLine::computeLayout(double width) const
 {
-    const bool editShows = m_in.editable && bool(m_in.onEditTap);
+    const bool editShows = m_in.editable && m_in.editButton;
     return layoutReadingLine({.width = width,
                               .isPhone = isPhone(),
                               .isPhonePortrait = ResponsiveContext::isPhonePortrait(this),
@@ -808,6 +795,23 @@ void ReadingLine::setInputs(ReadingLineInputs inputs)
     }
 }
 
+void ReadingLine::onBackspace()
+{
+    switch (readingLineBackspaceFor(m_in.entries.empty(), m_in.locked, m_in.letterBackspace, m_in.selectedIndex)) {
+    case ReadingLineBackspace::disabled:
+        break;
+    case ReadingLineBackspace::backspaceLetter:
+        emit backspaceLetterRequested();
+        break;
+    case ReadingLineBackspace::deleteLast:
+        emit deleteRequested();
+        break;
+    case ReadingLineBackspace::removeSelected:
+        emit chipTapped(*m_in.selectedIndex);
+        break;
+    }
+}
+
 void ReadingLine::relayout()
 {
     const bool phone = isPhone();
@@ -831,41 +835,24 @@ void ReadingLine::relayout()
     m_home->setMirrored(m_in.canGoBack && layoutDirection() == Qt::RightToLeft);
     m_home->setColours(hc ? 0xFFFFEB3B : 0xFF5A9A5A, hc ? 0xFF000000 : 0xFFFFFFFF);
     m_home->setHighContrast(hc);
-    m_home->setAction(m_in.onBackOrHome ? m_in.onBackOrHome : std::function<void()>([] {}));
+    m_home->setActionEnabled(true);
 
     m_clear->setColours(palette.error);
     m_clear->setHighContrast(hc);
-    m_clear->setAction(empty ? std::function<void()>() : m_in.onClear);
+    m_clear->setActionEnabled(!empty);
 
     m_backspace->setColours(palette.textPrimary);
     m_backspace->setHighContrast(hc);
-    std::function<void()> backspace;
-    switch (readingLineBackspaceFor(empty, m_in.locked, bool(m_in.onBackspaceLetter), m_in.selectedIndex)) {
-    case ReadingLineBackspace::disabled:
-        break;
-    case ReadingLineBackspace::backspaceLetter:
-        backspace = m_in.onBackspaceLetter;
-        break;
-    case ReadingLineBackspace::deleteLast:
-        backspace = m_in.onDelete;
-        break;
-    case ReadingLineBackspace::removeSelected: {
-        const std::function<void(int)> tap = m_in.onChipTap;
-        const int index = *m_in.selectedIndex;
-        if (tap)
-            backspace = [tap, index] { tap(index); };
-        break;
-    }
-    }
-    m_backspace->setAction(backspace);
+    m_backspace->setActionEnabled(readingLineBackspaceFor(empty, m_in.locked, m_in.letterBackspace,
+                                                          m_in.selectedIndex) != ReadingLineBackspace::disabled);
 
     m_speak->setHighContrast(hc);
-    m_speak->setAction(empty ? std::function<void()>() : m_in.onSpeak);
+    m_speak->setActionEnabled(!empty);
 
     m_magnifier->setIcon(m_in.magnifierOn ? ReadingLineButton::Icon::zoomOut : ReadingLineButton::Icon::zoomIn);
     m_magnifier->setColours(m_in.magnifierOn ? 0xFF5A9A5A : palette.textPrimary);
     m_magnifier->setHighContrast(hc);
-    m_magnifier->setAction(m_in.onMagnifierToggle ? m_in.onMagnifierToggle : std::function<void()>([] {}));
+    m_magnifier->setActionEnabled(true);
 
     auto place = [](QWidget *widget, const std::optional<QRectF> &rect) {
         widget->setVisible(bool(rect));
@@ -881,7 +868,6 @@ void ReadingLine::relayout()
 
     const bool editShows = bool(m_layout.edit);
     if (editShows) {
-        m_edit->setCallbacks(m_in.onEditTap, m_in.onEditPress, m_in.onEditCancel);
         m_edit->setState(m_in.editLocked, metrics.editSize, phone, hc, window()->width());
         placeEdit();
         m_edit->show();

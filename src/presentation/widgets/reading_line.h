@@ -3,8 +3,8 @@
 // The sentence strip of the board screen: the reading-line entries as chips (picture and word)
 // in the sentence's own direction, and around them home or back, clear, backspace, speak, the
 // magnifier switch on phones and the edit button with its hold progress. It keeps no sentence
-// of its own: entries, selection and flags come in on every build, every action goes out
-// through a callback of the board screen.
+// of its own: entries, selection and flags come in on every build, and every action goes out
+// as one of its signals.
 
 #include "core/theme/argb.h"
 #include "domain/enums.h"
@@ -29,33 +29,25 @@ struct ReadingLineInputs {
     std::optional<int> selectedIndex;
     ReadingLineDisplayMode displayMode = ReadingLineDisplayMode::pictureAndWord;
     Argb pageColor = 0xFFFAF8F5;
-    std::function<void()> onSpeak;
-    std::function<void()> onClear;
-    std::function<void()> onDelete;
-    std::function<void(int)> onChipTap;
     double buttonScale = 1;
-    std::function<void()> onBackOrHome;
     bool canGoBack = false;
-    // The edit button shows when the board is editable and onEditTap is given.
-    std::function<void()> onEditTap;
-    std::function<void()> onEditPress;
-    std::function<void()> onEditCancel;
+    // The edit button shows when the board is editable and this is set.
+    bool editButton = false;
     bool editLocked = false;
     bool editable = true;
     bool locked = false;
-    // Given on a locked board.
-    std::function<void()> onBackspaceLetter;
+    // On a locked board: backspace takes the last letter.
+    bool letterBackspace = false;
     bool trailingSpace = false;
     bool onTop = false;
-    std::function<void()> onMagnifierToggle;
     bool magnifierOn = false;
     // The screen's bottom safe-area inset (0 on the desktop).
     double safeAreaBottom = 0;
 };
 
-// A round button of the strip: outlined, filled (home or back) or the speak button. Enabled
-// when it has an action; pressing shrinks it to 0.85 over 100 ms and the release runs the
-// action. A disabled outlined or speak button does not react.
+// A round button of the strip: outlined, filled (home or back) or the speak button. Pressing
+// an enabled one shrinks it to 0.85 over 100 ms and the release inside it emits triggered().
+// A disabled outlined or speak button does not react; a filled one presses but triggers nothing.
 class ReadingLineButton : public QWidget {
     Q_OBJECT
 public:
@@ -71,9 +63,12 @@ public:
     void setMirrored(bool mirrored) { m_mirrored = mirrored; update(); }
     void setEmphasised(bool emphasised) { m_emphasised = emphasised; update(); }
     void setHighContrast(bool highContrast) { m_highContrast = highContrast; update(); }
-    void setAction(std::function<void()> action);
-    bool isActionEnabled() const { return bool(m_action); }
+    void setActionEnabled(bool enabled);
+    bool isActionEnabled() const { return m_enabled; }
     double pressScale() const { return m_scale; }
+
+signals:
+    void triggered();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -92,7 +87,7 @@ private:
     bool m_highContrast = false;
     bool m_pressed = false;
     double m_scale = 1;
-    std::function<void()> m_action;
+    bool m_enabled = false;
     QVariantAnimation *m_press = nullptr;
 };
 
@@ -174,7 +169,6 @@ public:
     explicit LockableEditButton(QWidget *parent = nullptr);
 
     void setState(bool editLocked, double size, bool phone, bool highContrast, double screenWidth);
-    void setCallbacks(std::function<void()> tap, std::function<void()> press, std::function<void()> cancel);
     // 0 to 1; redraws on every change.
     void setProgress(double progress);
     double progress() const { return m_progress; }
@@ -186,6 +180,11 @@ public:
 signals:
     // The width changed: the strip places the button again.
     void widthChanged(double width);
+    // Pressed down; then, on the release, tapped() and cancelled(); a press that ends without a
+    // release (the button hides) is only cancelled().
+    void pressed();
+    void tapped();
+    void cancelled();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -202,9 +201,6 @@ private:
     double m_progress = 0;
     double m_width = 62;
     bool m_pressed = false;
-    std::function<void()> m_tap;
-    std::function<void()> m_press;
-    std::function<void()> m_cancel;
     QVariantAnimation *m_widthAnimation = nullptr;
 };
 
@@ -236,12 +232,30 @@ public:
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
 
+signals:
+    // What the person asks of the strip; the screen decides what each does.
+    void speakRequested();
+    void clearRequested();
+    // Backspace on an unlocked board without a selected chip.
+    void deleteRequested();
+    // Backspace on a locked board.
+    void backspaceLetterRequested();
+    // A chip was tapped; backspace with a selected chip taps that chip again.
+    void chipTapped(int index);
+    void backOrHomeRequested();
+    void magnifierToggleRequested();
+    // The edit button: pressed down, tapped (released over it), the press cancelled.
+    void editPressed();
+    void editTapped();
+    void editCancelled();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    void onBackspace();
     ReadingLineLayout computeLayout(double width) const;
     void relayout();
     void placeEdit();

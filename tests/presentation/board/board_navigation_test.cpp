@@ -1,4 +1,5 @@
 #include "presentation/board/board_navigation.h"
+#include "presentation/board/board_notices.h"
 #include "presentation/board/tile_actions.h"
 
 #include "data/providers/audio_providers.h"
@@ -108,14 +109,14 @@ public:
         processPendingEvents();
     }
 
-    QWidget *mountedView() const override { return mounted ? view.get() : nullptr; }
+    bool isShown() const override { return mounted; }
+    void showNotice(BoardNotice notice) override { showBoardNotice(view.get(), notice); }
     void replaceLocation(const QString &location) override { locations.push_back(location); }
     QCoro::Task<> reverseEntryAnimation() override
     {
         ++exitAnimations;
         co_return;
     }
-    void addWordAndSpeak(const TileEntityPtr &tile) override { actions->addWordAndSpeak(tile); }
 
     std::unique_ptr<QWidget> view;
     std::unique_ptr<GameEffectsController> effects;
@@ -218,9 +219,7 @@ protected:
 
     void link(const QString &target, TileAction action = TileAction::navigate)
     {
-        runWithin(screen->navigation->navigateToLinkedBoard(
-            linkTile(QStringLiteral("link-") + target, target, action),
-            action == TileAction::navigateAndReturn));
+        screen->tap(linkTile(QStringLiteral("link-") + target, target, action));
     }
 
     // The texts handed to the speech service, in order.
@@ -438,8 +437,7 @@ TEST_F(BoardNavigationTest, ALinkToADeletedBoardShowsAToastAndChangesNothing)
     runWithin(container.read(boardRepositoryProvider)->deleteBoard(QStringLiteral("C")));
     open(QStringLiteral("A"));
     container.read(boardNavigationStackProvider.notifier())->push(QStringLiteral("X"));
-    runWithin(screen->navigation->navigateToLinkedBoard(
-        linkTile(QStringLiteral("l"), QStringLiteral("C"), TileAction::navigate, true), false));
+    screen->tap(linkTile(QStringLiteral("l"), QStringLiteral("C"), TileAction::navigate, true));
     EXPECT_TRUE(screen->locations.empty());
     EXPECT_TRUE(navigatedEvents().empty());
     EXPECT_EQ(stack(), std::vector<QString>{QStringLiteral("X")});
@@ -650,8 +648,7 @@ TEST_F(KeyboardSpaceTest, ASpokenLinkIntoTheKeyboardAddsTheWordThenTheSpace)
     ASSERT_TRUE(waitUntil([&] {
         return container.read(boardProvider(QStringLiteral("K"))).hasValue();
     })); // the record is read already: the space comes at once
-    runWithin(screen->navigation->navigateToLinkedBoard(
-        linkTile(QStringLiteral("to-k"), QStringLiteral("K"), TileAction::navigate, true), false));
+    screen->tap(linkTile(QStringLiteral("to-k"), QStringLiteral("K"), TileAction::navigate, true));
     ASSERT_EQ(line()->state().size(), 2u);
     EXPECT_EQ(line()->state().back()->id, QStringLiteral("to-k"));
     EXPECT_TRUE(line()->hasTrailingSpace());

@@ -108,16 +108,14 @@ public:
     // Boards that linkedBoardExists answers true for.
     std::set<QString> existing;
 
-    QCoro::Task<> navigateToLinkedBoard(TileEntityPtr tile, bool withReturn) override
-    {
-        calls.append((withReturn ? QStringLiteral("link-return ") : QStringLiteral("link ")) +
-                     tile->navigationBoardId.value_or(QString()));
-        co_return;
-    }
     QCoro::Task<bool> linkedBoardExists(QString boardId) override
     {
         calls.append(QStringLiteral("exists? ") + boardId);
         co_return existing.count(boardId) > 0;
+    }
+    void followLink(const QString &boardId, bool withReturn) override
+    {
+        calls.append((withReturn ? QStringLiteral("link-return ") : QStringLiteral("link ")) + boardId);
     }
     void openKeyboard() override { calls.append(QStringLiteral("keyboard")); }
     void navigateBack() override

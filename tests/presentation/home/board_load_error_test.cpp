@@ -6,6 +6,7 @@
 #include "data/services/debug_log_service.h"
 #include "presentation/home/board_load_error.h"
 #include "presentation/home/section_expand_notifier.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/snack_bar.h"
 
 #include <QPushButton>

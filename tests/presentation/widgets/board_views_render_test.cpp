@@ -248,14 +248,8 @@ ReadingLineInputs sentence(int words)
     std::vector<TileEntityPtr> tiles = shippedTiles(QStringLiteral("words.json"), "word_hebrew", words, 20, 53);
     ReadingLineInputs in{.entries = tiles,
                          .selectedIndex = 1,
-                         .onSpeak = [] {},
-                         .onClear = [] {},
-                         .onDelete = [] {},
-                         .onChipTap = [](int) {},
-                         .onBackOrHome = [] {},
                          .canGoBack = true,
-                         .onEditTap = [] {},
-                         .onMagnifierToggle = [] {}};
+                         .editButton = true};
     // One word without picture, shown large.
     in.entries.push_back(std::make_shared<const TileEntity>(
         tiles[0]->copyWith({.id = QStringLiteral("plain"), .wordHebrew = QStringLiteral("כן"),
@@ -310,7 +304,7 @@ TEST_F(BoardViewsRender, ReadingLineInTwoRowsOnAPhone)
     in.locked = true;
     in.editable = false;
     in.trailingSpace = true;
-    in.onBackspaceLetter = [] {};
+    in.letterBackspace = true;
     line->setInputs(in);
     const int height = line->heightForWidth(390);
     line->setGeometry(0, 844 - height, 390, height);

@@ -28,7 +28,7 @@ std::vector<TileEntityPtr> wordTiles(const QStringList &list)
     return tiles;
 }
 
-// Counts the callbacks of the board screen.
+// Counts the signals the strip emits.
 struct Calls {
     int speak = 0, clear = 0, del = 0, home = 0, letter = 0, magnifier = 0, editTap = 0, editPress = 0,
         editCancel = 0;
@@ -44,20 +44,21 @@ protected:
     {
         window = std::make_unique<QWidget>();
         line = new ReadingLine(window.get());
+        QObject::connect(line, &ReadingLine::speakRequested, [this] { ++calls.speak; });
+        QObject::connect(line, &ReadingLine::clearRequested, [this] { ++calls.clear; });
+        QObject::connect(line, &ReadingLine::deleteRequested, [this] { ++calls.del; });
+        QObject::connect(line, &ReadingLine::backspaceLetterRequested, [this] { ++calls.letter; });
+        QObject::connect(line, &ReadingLine::chipTapped, [this](int i) { calls.chips.push_back(i); });
+        QObject::connect(line, &ReadingLine::backOrHomeRequested, [this] { ++calls.home; });
+        QObject::connect(line, &ReadingLine::editTapped, [this] { ++calls.editTap; });
+        QObject::connect(line, &ReadingLine::editPressed, [this] { ++calls.editPress; });
+        QObject::connect(line, &ReadingLine::editCancelled, [this] { ++calls.editCancel; });
+        QObject::connect(line, &ReadingLine::magnifierToggleRequested, [this] { ++calls.magnifier; });
     }
 
     ReadingLineInputs inputs(std::vector<TileEntityPtr> entries)
     {
-        return {.entries = std::move(entries),
-                .onSpeak = [this] { ++calls.speak; },
-                .onClear = [this] { ++calls.clear; },
-                .onDelete = [this] { ++calls.del; },
-                .onChipTap = [this](int i) { calls.chips.push_back(i); },
-                .onBackOrHome = [this] { ++calls.home; },
-                .onEditTap = [this] { ++calls.editTap; },
-                .onEditPress = [this] { ++calls.editPress; },
-                .onEditCancel = [this] { ++calls.editCancel; },
-                .onMagnifierToggle = [this] { ++calls.magnifier; }};
+        return {.entries = std::move(entries), .editButton = true};
     }
 
     void show(ReadingLineInputs in, QSize size = {1280, 800})
@@ -129,12 +130,12 @@ TEST_F(ReadingLineViewTest, BackspaceRemovesTheSelectedChipOrTheLastOrTypesBack)
 
     in.locked = true;
     in.editable = false;
-    in.onBackspaceLetter = [this] { ++calls.letter; };
+    in.letterBackspace = true;
     line->setInputs(in);
     click(line->backspaceButton());
     EXPECT_EQ(calls.letter, 1);
 
-    in.onBackspaceLetter = nullptr;
+    in.letterBackspace = false;
     line->setInputs(in);
     EXPECT_FALSE(line->backspaceButton()->isActionEnabled());
 }
@@ -257,7 +258,7 @@ TEST_F(ReadingLineViewTest, HoldingTheEditButtonOnAPhoneWidensIt)
     EXPECT_EQ(calls.editCancel, 1);
 }
 
-TEST_F(ReadingLineViewTest, TheEditButtonShowsOnlyOnEditableBoardsWithATapCallback)
+TEST_F(ReadingLineViewTest, TheEditButtonShowsOnlyOnEditableBoardsThatAskForIt)
 {
     ReadingLineInputs in = inputs({});
     in.editable = false;
@@ -265,7 +266,7 @@ TEST_F(ReadingLineViewTest, TheEditButtonShowsOnlyOnEditableBoardsWithATapCallba
     EXPECT_FALSE(line->editButton()->isVisible());
     EXPECT_FALSE(line->clearButton()->isVisible());
     in.editable = true;
-    in.onEditTap = nullptr;
+    in.editButton = false;
     line->setInputs(in);
     EXPECT_FALSE(line->editButton()->isVisible());
     EXPECT_TRUE(line->clearButton()->isVisible());
