@@ -2,8 +2,8 @@
 
 #include "data/providers/session_providers.h"
 #include "platform/package_info.h"
-#include "platform/router/route_state.h"
-#include "platform/router/router.h"
+#include "presentation/router/route_state.h"
+#include "presentation/router/router.h"
 #include "platform/url_launcher.h"
 #include "domain/board_protection.h"
 #include "presentation/board_edit/board_settings_panel.h"
