@@ -16,10 +16,10 @@
 // line, which is synthesised on the synthesiser's thread.
 
 #include "data/services/native_tts_service.h"
-#include "platform/speech/espeak_synthesizer.h"
-#include "platform/speech/espeak_text.h"
-#include "platform/speech/espeak_tts_engine.h"
-#include "platform/speech/pcm_output.h"
+#include "desktop/speech/espeak_synthesizer.h"
+#include "desktop/speech/espeak_text.h"
+#include "desktop/speech/espeak_tts_engine.h"
+#include "desktop/speech/pcm_output.h"
 
 #include "event_loop_wait.h"
 #include "median_reporter.h"

@@ -7,7 +7,7 @@
 #include "data/database/app_database.h"
 #include "data/database/database_connection.h"
 #include "data/providers/session_providers.h"
-#include "platform/ini_file_preferences.h"
+#include "desktop/ini_file_preferences.h"
 #include "platform/plugin_registry.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"

@@ -46,7 +46,9 @@ set(_kivoru_pch_tests <QTemporaryDir> <QTest> <gmock/gmock.h> <gtest/gtest.h>)
 
 # Gives a target its precompiled header and its unity batches. The levels add headers in the
 # order the layers may see them: core (standard library, Qt Core, JSON), coro (QCoro), widgets
-# (Qt Widgets and Gui), tests (QtTest, GoogleTest); none gives unity batches only.
+# (Qt Widgets and Gui), tests (QtTest, GoogleTest); none gives unity batches only. A target
+# takes no level above what it links: core and domain take core, platform and data coro, so no
+# widget declaration reaches them through the precompiled header either.
 function(kivoru_build_speed target level)
   if(KIVORU_UNITY)
     set_target_properties(${target} PROPERTIES

@@ -2,17 +2,17 @@
 
 #include "data/services/debug_log_service.h"
 #include "data/services/posthog_client.h"
+#include "desktop/audio/qt_audio_player.h"
+#include "desktop/audio/qt_audio_recorder.h"
+#include "desktop/desktop_image_picker.h"
+#include "desktop/ini_file_preferences.h"
+#include "desktop/speech/espeak_tts_engine.h"
+#include "desktop/speech/qt_pcm_output.h"
 #include "desktop_package_info.h"
 #include "desktop_url_launcher.h"
 #include "keychain_secure_storage.h"
 #include "platform/app_directories.h"
-#include "platform/audio/qt_audio_player.h"
-#include "platform/audio/qt_audio_recorder.h"
-#include "platform/desktop_image_picker.h"
-#include "platform/ini_file_preferences.h"
 #include "platform/plugin_registry.h"
-#include "platform/speech/espeak_tts_engine.h"
-#include "platform/speech/qt_pcm_output.h"
 
 #include <QApplication>
 

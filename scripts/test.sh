@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test: the whole suite in the
-# normal build, then the core, domain, platform and data tests under AddressSanitizer and UBSan,
-# then the core and data tests under ThreadSanitizer. Each phase's time is printed at the end.
+# normal build, then the core, domain, platform, desktop and data tests under AddressSanitizer
+# and UBSan, then the core and data tests under ThreadSanitizer. Each phase's time is printed at
+# the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

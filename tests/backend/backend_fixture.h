@@ -2,7 +2,7 @@
 
 // The backend client against a real kivoru-server on 127.0.0.1 (a free port, a temporary data
 // folder, quick password hashing and the test endpoints), with a server clock the test moves.
-#include "data/services/kivoru_api_client.h"
+#include "data/services/http_kivoru_api_client.h"
 #include "data/services/task_result.h"
 #include "domain/services/api_exceptions.h"
 #include "support/event_loop.h"

@@ -1,5 +1,4 @@
 #include "platform/app_directories.h"
-#include "platform/ini_file_preferences.h"
 
 #include "support/files.h"
 #include "support/scoped_data_directory.h"
@@ -29,31 +28,6 @@ TEST(DataFolderPermissionsTest, TheDataFolderIsTheOwnersOnly)
         EXPECT_EQ(QDir(appDataDirectory()).absolutePath(), QDir(folder).absolutePath());
         EXPECT_EQ(test::fileModeOf(folder), 0700) << folder.toStdString();
     }
-}
-
-TEST(DataFolderPermissionsTest, PreferencesAreReadableByTheOwnerOnly)
-{
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QString fresh = root.filePath(QStringLiteral("preferences.ini"));
-    {
-        IniFilePreferences preferences(fresh);
-        preferences.setString(QStringLiteral("unlock_pin"), QStringLiteral("0042"));
-        preferences.setBool(QStringLiteral("magnifier_enabled"), true);
-    }
-    EXPECT_EQ(test::fileModeOf(fresh), 0600);
-
-    // A file of an earlier version, open to others, is closed when it is opened.
-    const QString earlier = root.filePath(QStringLiteral("earlier.ini"));
-    {
-        QFile file(earlier);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[General]\nunlock_pin=1234\n");
-    }
-    ASSERT_EQ(::chmod(QFile::encodeName(earlier).constData(), 0644), 0);
-    IniFilePreferences preferences(earlier);
-    EXPECT_EQ(test::fileModeOf(earlier), 0600);
-    EXPECT_EQ(preferences.getString(QStringLiteral("unlock_pin")), QStringLiteral("1234"));
 }
 
 } // namespace

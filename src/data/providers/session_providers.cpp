@@ -1,9 +1,9 @@
 #include "data/providers/session_providers.h"
 
 #include "data/services/app_config_service.h"
-#include "data/services/auth_service.h"
+#include "data/services/backend_auth_service.h"
+#include "data/services/http_kivoru_api_client.h"
 #include "data/services/interim/interim_board_sync_service.h"
-#include "data/services/kivoru_api_client.h"
 
 namespace kivoru {
 

@@ -2,7 +2,7 @@
 
 #include "core/unhandled_error.h"
 #include "data/services/debug_log_service.h"
-#include "data/services/kivoru_api_client.h"
+#include "data/services/http_kivoru_api_client.h"
 #include "data/services/media_storage_service.h"
 #include "domain/services/api_exceptions.h"
 

@@ -4,7 +4,7 @@
 #include "core/uuid.h"
 #include "data/services/audio_trim.h"
 #include "data/services/debug_log_service.h"
-#include "data/services/kivoru_api_client.h"
+#include "data/services/http_kivoru_api_client.h"
 #include "data/services/wav_file.h"
 #include "platform/app_directories.h"
 #include "platform/completion.h"

@@ -1,9 +1,9 @@
 #include "presentation/auth/auth_page.h"
 
-#include "platform/router/router.h"
 #include "presentation/auth/auth_scaffold.h"
 #include "presentation/auth/auth_support.h"
 #include "presentation/auth/primary_button.h"
+#include "presentation/router/router.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/widgets/legal_links.h"
 

@@ -1,8 +1,8 @@
 #include "presentation/auth/auth_tab_bar.h"
 
-#include "platform/router/route_state.h"
-#include "platform/router/router.h"
 #include "presentation/auth/auth_support.h"
+#include "presentation/router/route_state.h"
+#include "presentation/router/router.h"
 #include "presentation/theme/app_fonts.h"
 
 #include <QEvent>

@@ -2,11 +2,11 @@
 
 #include "data/providers/session_providers.h"
 #include "domain/services/auth_service.h"
-#include "platform/router/router.h"
 #include "presentation/auth/auth_fields.h"
 #include "presentation/auth/auth_scaffold.h"
 #include "presentation/auth/inline_error_text.h"
 #include "presentation/auth/primary_button.h"
+#include "presentation/router/router.h"
 #include "presentation/theme/app_style.h"
 
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "data/providers/audio_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/speech_providers.h"
-#include "platform/router/route_state.h"
+#include "presentation/router/route_state.h"
 #include "presentation/board/game_effects/game_effects_controller.h"
 #include "presentation/home/home_providers.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/theme/app_palette.h"
 #include "domain/board_language.h"
-#include "platform/router/router.h"
+#include "presentation/router/router.h"
 #include "presentation/board/board_notices.h"
 #include "presentation/board/confirm_copy_board.h"
 #include "presentation/board/entry_cover.h"

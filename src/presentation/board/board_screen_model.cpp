@@ -12,7 +12,7 @@
 #include "domain/services/tts_service.h"
 #include "platform/audio_player.h"
 #include "platform/owned_task.h"
-#include "platform/router/route_state.h"
+#include "presentation/router/route_state.h"
 #include "presentation/board/game_effects/game_effects_controller.h"
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/home/home_providers.h"

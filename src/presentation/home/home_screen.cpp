@@ -1,8 +1,8 @@
 #include "presentation/home/home_screen.h"
 
 #include "data/providers/session_providers.h"
-#include "platform/router/route_state.h"
-#include "platform/router/router.h"
+#include "presentation/router/route_state.h"
+#include "presentation/router/router.h"
 #include "platform/url_launcher.h"
 #include "domain/board_protection.h"
 #include "presentation/board_edit/board_settings_panel.h"

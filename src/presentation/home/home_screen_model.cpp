@@ -5,7 +5,7 @@
 #include "domain/board_protection.h"
 #include "platform/owned_task.h"
 #include "platform/package_info.h"
-#include "platform/router/route_state.h"
+#include "presentation/router/route_state.h"
 #include "presentation/home/section_expand_notifier.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/router/router.h"
+#include "presentation/router/router.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/router/route_state.h"
+#include "presentation/router/route_state.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/services/analytics_service.h"
-#include "platform/router/navigation_observer.h"
+#include "presentation/router/navigation_observer.h"
 
 #include <QString>
 

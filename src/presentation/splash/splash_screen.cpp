@@ -3,7 +3,7 @@
 #include "presentation/theme/app_style.h"
 
 #include "core/theme/argb.h"
-#include "platform/router/router.h"
+#include "presentation/router/router.h"
 #include "presentation/splash/startup_sequence.h"
 #include "presentation/theme/app_fonts.h"
 #include "presentation/theme/localization_scope.h"

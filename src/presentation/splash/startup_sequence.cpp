@@ -13,9 +13,9 @@
 #include "platform/package_info.h"
 #include "platform/preferences.h"
 #include "platform/provider_container.h"
-#include "platform/router/route_state.h"
 #include "presentation/home/section_expand_notifier.h"
 #include "presentation/navigation/app_initialized.h"
+#include "presentation/router/route_state.h"
 #include "presentation/theme/responsive_context.h"
 
 #include <QDebug>

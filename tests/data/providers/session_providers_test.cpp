@@ -4,7 +4,7 @@
 #include "data/providers/provider_callbacks.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/settings_providers.h"
-#include "data/services/kivoru_api_client.h"
+#include "data/services/http_kivoru_api_client.h"
 #include "data/services/task_result.h"
 #include "domain/services/api_exceptions.h"
 #include "support/event_loop.h"

@@ -1,4 +1,4 @@
-#include "data/services/auth_service.h"
+#include "data/services/backend_auth_service.h"
 
 #include "data/services/task_result.h"
 #include "domain/services/api_exceptions.h"

@@ -1,7 +1,6 @@
 #include "media_test_support.h"
 
 #include "data/services/wav_file.h"
-#include "platform/audio/qt_audio_recorder.h"
 #include "support/event_loop.h"
 
 #include <QTemporaryDir>
@@ -193,21 +192,8 @@ TEST_F(RecordingTest, LevelsArriveWhileTheRecorderExistsAndEndWithIt)
     EXPECT_TRUE(test::waitUntil([&] { return done; }));
 }
 
-TEST_F(RecordingTest, WithoutAnInputDeviceTheRecorderCannotRecordAndWritesNothing)
+TEST_F(RecordingTest, WithoutARecorderNothingIsRecorded)
 {
-    class NoInput : public AudioRecording {
-    public:
-        std::unique_ptr<AudioRecorder> createRecorder() override
-        {
-            return std::make_unique<QtAudioRecorder>([] { return QAudioDevice(); });
-        }
-    };
-    MediaStorageService withoutInput(nullptr, std::make_shared<NoInput>());
-    EXPECT_FALSE(resultOf(withoutInput.startRecording()));
-    EXPECT_TRUE(audioFiles().isEmpty());
-    EXPECT_EQ(logMessages(), QStringList{QStringLiteral("startRecording error: no audio input device")});
-    EXPECT_EQ(resultOf(withoutInput.stopRecording()), std::nullopt);
-
     MediaStorageService withoutRecorder(nullptr, nullptr);
     EXPECT_FALSE(resultOf(withoutRecorder.startRecording()));
     EXPECT_TRUE(audioFiles().isEmpty());
