@@ -11,15 +11,18 @@ Without it, every artwork must already have its SVG source in art/pictograms/.
 
 A picture is named "set:artwork" ("openmoji:glass-of-milk"); a bare name is a Fluent Emoji (flat)
 artwork. The set "kivoru" holds our own pictures composed of set artworks
-(tools/vocabulary/compositions.json): an object with a small badge, an object with an arrow, or
-a pair with the meant one marked.
+(tools/vocabulary/compositions.json): an object with a small badge, an object with an arrow, a
+pair with the meant one marked, a row of artworks, a sequence (this, then that) with the meant
+one marked, or an object in or on an open box.
 
 Spelling is checked with Debian's hunspell dictionaries (he_IL, ar, en_US) when hunspell is
 installed; unknown words are listed, and tools/vocabulary/spelling_accepted.json lists the real
 words the dictionaries lack (names, loanwords, full spellings), each with the reviewer's reason.
 
 Reviewed lists beside the topics: no_vowel_marks.json (the Hebrew words shown without vowel
-marks, each with its reason) and core_words.json (the core vocabulary every language must hold).
+marks, each with its reason), core_words.json (the core vocabulary every language must hold,
+each word with a picture) and shared_pictures.json (the words of one meaning that may show one
+picture; any other picture serves one meaning).
 """
 
 import argparse
@@ -59,6 +62,9 @@ COMPOSED = "kivoru"
 # How the parts of a composed picture are placed on its 100 x 100 canvas.
 BADGE_BOX = (54, 54, 44, 44)
 ARROWS = {"right", "left", "up", "down"}
+# Where a placed object sits against the open box we draw: inside it or on its top.
+PLACES = {"in", "on"}
+KINDS = ("badge", "arrow", "pair", "row", "sequence", "place")
 
 CATEGORIES = {"noun", "verb", "adjective", "person", "emotion", "functionWord", "social", "question"}
 STYLES = {"realistic", "stick", "adult"}
@@ -266,6 +272,48 @@ class Artworks:
                          f'stroke-linecap="round" stroke-linejoin="round"/>')
             parts.append(f'<path d="{path}" fill="#1565c0" stroke="#1565c0" stroke-width="7" '
                          f'stroke-linecap="round" stroke-linejoin="round"/>')
+        elif "row" in c and c.get("struck"):
+            # Two things with a "not equal" sign between them.
+            for index, key in enumerate(c["row"]):
+                parts.append(self.placed(key, (2 + 60 * index, 32, 36, 36), f"r{index}"))
+            parts.append('<path d="M41 45H59M41 55H59M54 38L46 62" fill="none" stroke="#c62828" stroke-width="4.5" '
+                         'stroke-linecap="round"/>')
+        elif "row" in c:
+            count = len(c["row"])
+            side = min(30, 96 / count)
+            left = (100 - side * count) / 2
+            if c.get("framed"):
+                parts.append(f'<rect x="{left - 3:g}" y="{50 - side / 2 - 5:g}" width="{side * count + 6:g}" '
+                             f'height="{side + 10:g}" rx="7" fill="#e8f5e9" stroke="#2e7d32" stroke-width="3"/>')
+                parts.append('<path d="M41 83l6 6l12 -12" fill="none" stroke="#2e7d32" stroke-width="5" '
+                             'stroke-linecap="round" stroke-linejoin="round"/>')
+            for index, key in enumerate(c["row"]):
+                parts.append(self.placed(key, (left + side * index + 1, 50 - side / 2 + 1, side - 2, side - 2), f"r{index}"))
+        elif "sequence" in c:
+            marked = c["marked"]
+            x = 4 + 58 * marked
+            parts.append(f'<rect x="{x - 3}" y="24" width="44" height="52" rx="7" fill="#e8f5e9" '
+                         f'stroke="#2e7d32" stroke-width="3"/>')
+            for index, key in enumerate(c["sequence"]):
+                meant = index == marked
+                parts.append(self.placed(key, (4 + 58 * index, 31, 38, 38), f"s{index}", "" if meant else ' opacity="0.45"'))
+            path = arrow_path("right", (43, 41, 15, 18))
+            parts.append(f'<path d="{path}" fill="#1565c0" stroke="#1565c0" stroke-width="5" '
+                         f'stroke-linecap="round" stroke-linejoin="round"/>')
+            tick = 20 + 58 * marked
+            parts.append(f'<path d="M{tick - 9:g} 89l6 6l12 -12" fill="none" stroke="#2e7d32" stroke-width="5" '
+                         f'stroke-linecap="round" stroke-linejoin="round"/>')
+        elif "place" in c:
+            # An open box seen from the front, its inside darker; the object sits in it or on its lid.
+            if c["place"] == "in":
+                parts.append('<path d="M14 50L26 38H74L86 50Z" fill="#8d6e63"/>')
+                parts.append(self.placed(c["object"], (30, 22, 40, 40), "o"))
+                parts.append('<rect x="14" y="50" width="72" height="44" rx="3" fill="#d7a86e" '
+                             'stroke="#795548" stroke-width="3"/>')
+            else:
+                parts.append('<rect x="14" y="58" width="72" height="38" rx="3" fill="#d7a86e" '
+                             'stroke="#795548" stroke-width="3"/>')
+                parts.append(self.placed(c["object"], (28, 14, 44, 44), "o"))
         else:
             sizes = c.get("sizes", [1, 1])
             for index, (key, size) in enumerate(zip(c["pair"], sizes)):
@@ -285,14 +333,19 @@ class Artworks:
 
 
 def composition_parts(c):
-    if "pair" in c:
-        return list(c["pair"])
+    for kind in ("pair", "row", "sequence"):
+        if kind in c:
+            return list(c[kind])
+    if "place" in c:
+        return [c["object"]]
     return [c["main"]] + ([c["badge"]] if "badge" in c else [])
 
 
 def load_compositions(problems):
     """compositions.json: {name: {"main", "badge"} | {"main", "arrow"} | {"pair": [a, b],
-    "marked": 0 | 1, "sizes"?: [a, b]}}, each part a "set:artwork" of a set (never composed)."""
+    "marked": 0 | 1, "sizes"?: [a, b]} | {"row": [2 to 4 parts], "framed"?: bool, "struck"?: bool} | {"sequence": [a, b],
+    "marked": 0 | 1} | {"place": "in" | "on", "object"}}, each part a "set:artwork" of a set (never
+    composed)."""
     path = VOCAB / "compositions.json"
     return check_compositions(read_json(path), problems) if path.is_file() else {}
 
@@ -305,9 +358,9 @@ def check_compositions(compositions, problems):
     valid = {}
     for name, c in compositions.items():
         where = f"compositions.json {name}"
-        kinds = [k for k in ("badge", "arrow", "pair") if k in c] if isinstance(c, dict) else []
+        kinds = [k for k in KINDS if k in c] if isinstance(c, dict) else []
         if len(kinds) != 1:
-            problems.error(where, "needs exactly one of badge, arrow or pair")
+            problems.error(where, f"needs exactly one of {', '.join(KINDS)}")
             continue
         kind = kinds[0]
         if kind == "pair":
@@ -322,8 +375,27 @@ def check_compositions(compositions, problems):
         elif kind == "arrow" and c["arrow"] not in ARROWS:
             problems.error(where, f"arrow {c['arrow']} is not one of {sorted(ARROWS)}")
             continue
-        bad = [part for part in ([c.get("main")] if kind != "pair" else []) + ([c["badge"]] if kind == "badge" else [])
-               + (c["pair"] if kind == "pair" else [])
+        elif kind == "row" and not (isinstance(c["row"], list) and 2 <= len(c["row"]) <= 4
+                                    and isinstance(c.get("framed", False), bool)
+                                    and isinstance(c.get("struck", False), bool)
+                                    and not (c.get("struck") and (c.get("framed") or len(c["row"]) != 2))):
+            problems.error(where, "a row is 2 to 4 artworks, framed (true) or not; struck (unequal) only of two")
+            continue
+        elif kind == "sequence" and not (isinstance(c["sequence"], list) and len(c["sequence"]) == 2
+                                         and c.get("marked") in (0, 1)):
+            problems.error(where, "a sequence is two artworks, the one before and the one after, with the meant one "
+                           "marked (0 or 1)")
+            continue
+        elif kind == "place" and c["place"] not in PLACES:
+            problems.error(where, f"place {c['place']} is not one of {sorted(PLACES)}")
+            continue
+        if kind in ("pair", "row", "sequence"):
+            wanted = c[kind]
+        elif kind == "place":
+            wanted = [c.get("object")]
+        else:
+            wanted = [c.get("main")] + ([c["badge"]] if kind == "badge" else [])
+        bad = [part for part in wanted
                if not is_text(part) or ":" not in part or part.split(":", 1)[0] not in SETS]
         if bad:
             problems.error(where, f"parts {bad} must each be set:artwork of one of {sorted(SETS)}")
@@ -600,11 +672,13 @@ def check_gender_pairs(entries, problems):
 
 def check_core_words(entries, core, problems):
     """core_words.json: {"source", "words": [{"en", "he", "ar"}]}; each form is a word of the
-    list in its language (a tag is not enough: a child finds the word on its own tile)."""
+    list in its language (a tag is not enough: a child finds the word on its own tile), and a
+    word with a picture: a core word is on every first board."""
     if not isinstance(core, dict) or not is_text(core.get("source")) or not isinstance(core.get("words"), list):
         problems.error("core_words.json", "needs a source and a list of words")
         return
     present = {lang: {e[lang] for e in entries} for lang in ("he", "ar", "en")}
+    pictured = {lang: {e[lang] for e in entries if e.get("picture")} for lang in ("he", "ar", "en")}
     for index, word in enumerate(core["words"]):
         where = f"core_words.json[{index}]"
         if not isinstance(word, dict):
@@ -615,6 +689,73 @@ def check_core_words(entries, core, problems):
                 problems.error(where, f"{lang} must be a trimmed, non-empty text")
             elif word[lang] not in present[lang]:
                 problems.error(where, f"core word {word[lang]} ({lang}) is not a word of the list")
+            elif word[lang] not in pictured[lang]:
+                problems.error(where, f"core word {word[lang]} ({lang}) has no picture")
+
+
+def meaning_of(entry, plural_owner):
+    """What an entry means, for telling whether two words may share a picture: the two gendered
+    forms of one phrase mean one thing (same category and English word), and so does a word that
+    is another entry's plural."""
+    if gender_of(entry):
+        return ("gendered", entry["category"], entry["en"])
+    owner = plural_owner.get(entry["he"])
+    if owner is not None and owner is not entry:
+        return ("word", owner["he"], owner["category"])
+    return ("word", entry["he"], entry["category"])
+
+
+def check_shared_pictures(entries, shared, problems):
+    """shared_pictures.json: [{"words": [Hebrew words], "reason"}]: the reviewed groups of words
+    of one meaning (a thing and the act it is for, a quality and the thing that has it most,
+    synonyms) that may show one picture. A picture that serves words of different meanings
+    outside one group misleads on all but one of them."""
+    if not isinstance(shared, list):
+        problems.error("shared_pictures.json", "must be a list of groups")
+        return
+    words = {e["he"] for e in entries}
+    group_of = {}
+    for index, group in enumerate(shared):
+        where = f"shared_pictures.json[{index}]"
+        if not isinstance(group, dict) or not isinstance(group.get("words"), list) or not group["words"]:
+            problems.error(where, "a group is a list of words (one word: that word in each of its categories) "
+                           "with the reason they may share a picture")
+            continue
+        if not is_text(group.get("reason")):
+            problems.error(where, "has no reason")
+        for word in group["words"]:
+            if word not in words:
+                problems.error(where, f"{word} is not a Hebrew word of the list")
+            elif word in group_of:
+                problems.error(where, f"{word} is already in group {group_of[word]}")
+            else:
+                group_of[word] = index
+    plural_owner = {}
+    for e in entries:
+        if isinstance(e.get("plural"), dict) and e["plural"]["he"] != e["he"]:
+            plural_owner.setdefault(e["plural"]["he"], e)
+    by_picture = OrderedDict()
+    for e in entries:
+        if e.get("picture"):
+            by_picture.setdefault(picture_key(e["picture"]), []).append(e)
+    needed = set()
+    for key, users in by_picture.items():
+        meanings = OrderedDict()
+        for e in users:
+            meanings.setdefault(meaning_of(e, plural_owner), []).append(e)
+        if len(meanings) < 2:
+            continue
+        for index in {group_of.get(e["he"]) for e in users} - {None}:
+            if len({meaning_of(e, plural_owner) for e in users if group_of.get(e["he"]) == index}) > 1:
+                needed.add(index)
+        groups = {group_of.get(e["he"]) for e in users}
+        if len(groups) == 1 and None not in groups:
+            continue
+        names = ", ".join(f"{e['he']} ({e['en']})" for e in users)
+        problems.error(users[0]["_where"], f"{key} serves words of different meanings outside one group of "
+                       f"shared_pictures.json: {names}")
+    for index in sorted(set(group_of.values()) - needed):
+        problems.error(f"shared_pictures.json[{index}]", "its words share no picture any more")
 
 
 def artwork_licence(key, compositions):
@@ -798,6 +939,8 @@ def main():
     check_gender_pairs(entries, problems)
     core_path = VOCAB / "core_words.json"
     check_core_words(entries, read_json(core_path) if core_path.is_file() else None, problems)
+    shared_path = VOCAB / "shared_pictures.json"
+    check_shared_pictures(entries, read_json(shared_path) if shared_path.is_file() else [], problems)
     out = build(entries, concepts, artworks, ids, problems)
     licences = licence_entries(out["artworks"], artworks.compositions, problems)
 

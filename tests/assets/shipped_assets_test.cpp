@@ -336,14 +336,6 @@ Json readVocabularySource(const char *name)
     return Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
 }
 
-QSet<QString> wordsOf(const Json &list, const char *key)
-{
-    QSet<QString> words;
-    for (const Json &entry : list)
-        words.insert(text(entry[key]));
-    return words;
-}
-
 TEST_F(ShippedAssets, EveryHebrewWordHasItsVowelMarksUnlessReviewed)
 {
     const Json dictionary = parseAsset(QStringLiteral("data/nikud_dictionary.json"));
@@ -418,20 +410,96 @@ TEST_F(ShippedAssets, EveryGenderedFormHasItsCounterpart)
     }
 }
 
-TEST_F(ShippedAssets, EveryCoreWordIsAWordInAllThreeLanguages)
+// The words of a list that have a picture.
+QSet<QString> picturedWordsOf(const Json &list, const char *key)
+{
+    QSet<QString> words;
+    for (const Json &entry : list)
+        if (json::optInt(entry, "kivoru_id"))
+            words.insert(text(entry[key]));
+    return words;
+}
+
+TEST_F(ShippedAssets, EveryCoreWordIsAWordWithAPictureInAllThreeLanguages)
 {
     const Json core = readVocabularySource("core_words.json");
     ASSERT_TRUE(core.is_object() && core["words"].is_array());
     EXPECT_FALSE(core.value("source", std::string()).empty());
     EXPECT_EQ(core["words"].size(), 100u);
-    const QSet<QString> he = wordsOf(*hebrew, "word_hebrew"), ar = wordsOf(*arabic, "word"),
-                        en = wordsOf(*english, "word");
-    for (const Json &word : core["words"]) {
-        const std::string name = word.value("en", std::string());
-        EXPECT_TRUE(en.contains(text(word["en"]))) << name << " (en)";
-        EXPECT_TRUE(he.contains(text(word["he"]))) << name << " (he) " << word["he"].get<std::string>();
-        EXPECT_TRUE(ar.contains(text(word["ar"]))) << name << " (ar) " << word["ar"].get<std::string>();
+    const std::pair<const char *, QSet<QString>> languages[] = {
+        {"he", picturedWordsOf(*hebrew, "word_hebrew")},
+        {"ar", picturedWordsOf(*arabic, "word")},
+        {"en", picturedWordsOf(*english, "word")},
+    };
+    for (const Json &word : core["words"])
+        for (const auto &[language, pictured] : languages)
+            EXPECT_TRUE(pictured.contains(text(word[language])))
+                << word.value("en", std::string()) << " (" << language << ") " << word[language].get<std::string>()
+                << " is not a word with a picture";
+}
+
+// One picture serves one meaning: the two gendered forms of a phrase and a word that is another
+// entry's plural count as one; words of different meanings may share a picture only inside one
+// reviewed group of tools/vocabulary/shared_pictures.json.
+TEST_F(ShippedAssets, APictureServesOneMeaningOrOneReviewedGroup)
+{
+    const Json shared = readVocabularySource("shared_pictures.json");
+    ASSERT_TRUE(shared.is_array());
+    std::map<QString, std::size_t> groupOf;
+    for (std::size_t g = 0; g < shared.size(); ++g) {
+        EXPECT_FALSE(shared[g].value("reason", std::string()).empty()) << "shared_pictures.json[" << g << "]";
+        for (const Json &word : shared[g]["words"])
+            EXPECT_TRUE(groupOf.emplace(text(word), g).second) << word.get<std::string>() << " is in two groups";
     }
+
+    const QString male = QStringLiteral("זכר"), female = QStringLiteral("נקבה");
+    std::map<QString, std::size_t> pluralOwner;
+    for (std::size_t i = 0; i < hebrew->size(); ++i)
+        if (const auto plural = json::optString((*hebrew)[i], "plural"); plural && *plural != text((*hebrew)[i]["word_hebrew"]))
+            pluralOwner.emplace(*plural, i);
+    // What an entry means: its word and category, a gendered phrase by its category and English
+    // word, a plural by the entry it is the plural of.
+    const auto meaningOf = [&](std::size_t i) {
+        const Json &entry = (*hebrew)[i];
+        for (const Json &tag : entry["tags"])
+            if (text(tag) == male || text(tag) == female)
+                return QStringLiteral("gendered|%1|%2").arg(text(entry["word_category"]), text((*english)[i]["word"]));
+        std::size_t owner = i;
+        if (const auto found = pluralOwner.find(text(entry["word_hebrew"])); found != pluralOwner.end())
+            owner = found->second;
+        return QStringLiteral("word|%1|%2").arg(text((*hebrew)[owner]["word_hebrew"]), text((*hebrew)[owner]["word_category"]));
+    };
+
+    std::map<std::int64_t, std::vector<std::size_t>> users;
+    for (std::size_t i = 0; i < hebrew->size(); ++i)
+        if (const auto id = json::optInt((*hebrew)[i], "kivoru_id"))
+            users[*id].push_back(i);
+    std::set<std::size_t> needed;
+    for (const auto &[id, entries] : users) {
+        std::set<QString> meanings;
+        std::set<std::optional<std::size_t>> groups;
+        std::map<std::size_t, std::set<QString>> meaningsOfGroup;
+        std::string words;
+        for (std::size_t i : entries) {
+            meanings.insert(meaningOf(i));
+            const QString word = text((*hebrew)[i]["word_hebrew"]);
+            const auto group = groupOf.find(word);
+            groups.insert(group == groupOf.end() ? std::nullopt : std::optional(group->second));
+            if (group != groupOf.end())
+                meaningsOfGroup[group->second].insert(meaningOf(i));
+            words += " " + word.toStdString();
+        }
+        if (meanings.size() < 2)
+            continue;
+        EXPECT_TRUE(groups.size() == 1 && groups.begin()->has_value())
+            << "picture " << id << " serves words of different meanings outside one reviewed group:" << words;
+        for (const auto &[group, groupMeanings] : meaningsOfGroup)
+            if (groupMeanings.size() > 1)
+                needed.insert(group);
+    }
+    // Every group is still needed: its words share a picture.
+    for (std::size_t g = 0; g < shared.size(); ++g)
+        EXPECT_TRUE(needed.count(g)) << "the words of shared_pictures.json[" << g << "] share no picture any more";
 }
 
 TEST_F(ShippedAssets, ReviewedWordsShipInTheirCorrectedForm)

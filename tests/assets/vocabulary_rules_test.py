@@ -103,7 +103,9 @@ class GenderPairs(unittest.TestCase):
 
 
 class CoreWords(unittest.TestCase):
-    entries = [entry("רוצה", en="want", ar="أريد"), entry("שלי", en="my", ar="لي", tags={"en": ["mine"]})]
+    entries = [entry("רוצה", en="want", ar="أريد", picture="palms-up-together"),
+               entry("שלי", en="my", ar="لي", tags={"en": ["mine"]}, picture="kivoru:mine"),
+               entry("ה", en="the", ar="ال")]
 
     def test_cases(self):
         source = "a named list"
@@ -112,6 +114,8 @@ class CoreWords(unittest.TestCase):
             ("a Hebrew form missing", {"source": source, "words": [{"en": "want", "he": "צריך", "ar": "أريد"}]}, 1),
             ("an English form only a tag", {"source": source, "words": [{"en": "mine", "he": "שלי", "ar": "لي"}]}, 1),
             ("a form left out", {"source": source, "words": [{"en": "want", "he": "רוצה"}]}, 1),
+            ("a word without a picture, in every language", {"source": source, "words": [{"en": "the", "he": "ה", "ar": "ال"}]}, 3),
+            ("one form only on a pictureless entry", {"source": source, "words": [{"en": "the", "he": "רוצה", "ar": "أريد"}]}, 1),
             ("no source named", {"words": []}, 1),
             ("no list at all", None, 1),
         ]
@@ -158,6 +162,19 @@ class Compositions(unittest.TestCase):
             ("a part of an unknown set", {"main": "flat:cup", "badge": "emojione:ball"}, 1),
             ("a composed picture as a part", {"main": "kivoru:other", "arrow": "up"}, 1),
             ("not an object", ["flat:cup", "flat:ball"], 1),
+            ("a row of three", {"row": ["flat:cup", "flat:ball", "flat:cup"], "framed": True}, 0),
+            ("a row of one", {"row": ["flat:cup"]}, 1),
+            ("a row of five", {"row": ["flat:cup"] * 5}, 1),
+            ("two unequal things", {"row": ["flat:cup", "flat:ball"], "struck": True}, 0),
+            ("three unequal things", {"row": ["flat:cup", "flat:ball", "flat:cup"], "struck": True}, 1),
+            ("a row framed and struck", {"row": ["flat:cup", "flat:ball"], "struck": True, "framed": True}, 1),
+            ("a sequence, the first meant", {"sequence": ["flat:cup", "flat:ball"], "marked": 0}, 0),
+            ("a sequence with none meant", {"sequence": ["flat:cup", "flat:ball"]}, 1),
+            ("a sequence of three", {"sequence": ["flat:cup", "flat:ball", "flat:cup"], "marked": 1}, 1),
+            ("an object in a box", {"place": "in", "object": "flat:ball"}, 0),
+            ("an object on a box", {"place": "on", "object": "openmoji:cup"}, 0),
+            ("an object somewhere unknown", {"place": "behind", "object": "flat:ball"}, 1),
+            ("a place without its object", {"place": "in"}, 1),
         ]
         for name, composition, expected in cases:
             with self.subTest(name):
@@ -196,6 +213,11 @@ class ComposedPictures(unittest.TestCase):
             ("badge", {"main": "flat:cup", "badge": "openmoji:cup"}),
             ("arrow", {"main": "flat:mug", "arrow": "left"}),
             ("pair", {"pair": ["flat:ball", "openmoji:cup"], "sizes": [0.4, 1], "marked": 0}),
+            ("row of four, framed", {"row": ["flat:cup", "flat:ball", "openmoji:cup", "flat:cup"], "framed": True}),
+            ("two unequal things", {"row": ["flat:cup", "openmoji:cup"], "struck": True}),
+            ("sequence", {"sequence": ["flat:cup", "openmoji:cup"], "marked": 1}),
+            ("in a box", {"place": "in", "object": "flat:ball"}),
+            ("on a box", {"place": "on", "object": "noto:splat"}),
         ]
         for name, composition in cases:
             with self.subTest(name):
@@ -206,6 +228,27 @@ class ComposedPictures(unittest.TestCase):
                     self.assertIsNotNone(match)
                     x, y, scale = map(float, match.groups())
                     self.assertTrue(0 <= x < 100 and 0 <= y < 100 and scale > 0, group.get("transform"))
+
+    def test_a_sequence_fades_the_one_not_meant_and_ticks_the_other(self):
+        for marked in (0, 1):
+            with self.subTest(marked=marked):
+                svg = fake_artworks().composed_svg({"sequence": ["flat:cup", "flat:ball"], "marked": marked})
+                groups = list(parsed(svg).iter("{http://www.w3.org/2000/svg}g"))
+                self.assertEqual(len(groups), 2)
+                faded = [g for g in groups if g.get("opacity")]
+                self.assertEqual(len(faded), 1)
+                x = float(re.match(r"translate\(([-0-9.]+)", faded[0].get("transform")).group(1))
+                self.assertEqual(x >= 50, marked == 0)
+                tick = [e for e in parsed(svg).iter("{http://www.w3.org/2000/svg}path") if e.get("d", "").startswith("M") and "l6 6" in e.get("d")]
+                self.assertEqual(len(tick), 1)
+                self.assertEqual(float(re.match(r"M([-0-9.]+)", tick[0].get("d")).group(1)) >= 50, marked == 1)
+
+    def test_an_object_in_the_box_is_drawn_before_its_front_and_on_it_after(self):
+        for place, object_first in (("in", True), ("on", False)):
+            with self.subTest(place):
+                root = parsed(fake_artworks().composed_svg({"place": place, "object": "flat:ball"}))
+                order = [e.tag.split("}")[1] for e in root if e.tag.split("}")[1] in ("g", "rect")]
+                self.assertEqual(order.index("g") < order.index("rect"), object_first)
 
     def test_a_pair_fades_the_one_not_meant(self):
         for marked in (0, 1):
@@ -289,6 +332,47 @@ class PictureLicences(unittest.TestCase):
                                  "images/kivoru/LICENSE-fluent-emoji.txt"])
 
 
+def plural(e, he, en):
+    e["plural"] = {"he": he, "ar": "س", "en": en}
+    return e
+
+
+class SharedPictures(unittest.TestCase):
+    """A picture serves one meaning, or the words of one reviewed group."""
+
+    def test_cases(self):
+        eye, look = entry("עין", en="eye", category="noun", picture="eye"), entry("להסתכל", en="look", category="verb", picture="eye")
+        hand = entry("יד", en="hand", category="noun", picture="raised-hand")
+        group = [{"words": ["עין", "להסתכל"], "reason": "the eye and looking"}]
+        cases = [
+            ("each picture its own meaning", [eye, hand], [], 0),
+            ("two meanings, no group", [eye, look], [], 1),
+            ("two meanings in one group", [eye, look], group, 0),
+            ("a third word beside the group", [eye, look, entry("לראות", en="see", category="verb", picture="eye")], group, 1),
+            ("two meanings split over two groups", [eye, look],
+             [{"words": ["עין"], "reason": "a"}, {"words": ["להסתכל"], "reason": "b"}], 1 + 2),
+            ("the gendered forms of one phrase", [gendered("שמח", "male"), gendered("שמחה", "female")], [], 0),
+            ("gendered forms beside another word", [gendered("שמח", "male"), gendered("שמחה", "female"),
+                                                     entry("לשמוח", en="be happy", category="verb", picture="grinning-face")], [], 1),
+            ("a word and an entry that is its plural",
+             [plural(entry("ילד", en="child", category="noun", picture="child"), "ילדים", "children"),
+              plural(entry("ילדים", en="children", category="noun", picture="child"), "ילדים", "children")], [], 0),
+            ("one word in two categories, its group of one",
+             [entry("לא", en="no", picture="cross-mark"), entry("לא", en="not", category="functionWord", picture="cross-mark")],
+             [{"words": ["לא"], "reason": "no and not: one word"}], 0),
+            ("a group without a reason", [eye, look], [{"words": ["עין", "להסתכל"], "reason": ""}], 1),
+            ("a group naming a word the list lacks", [eye, look], [{"words": ["עין", "להסתכל", "כדורמים"], "reason": "x"}], 1),
+            ("a word in two groups", [eye, look, hand],
+             [group[0], {"words": ["עין", "יד"], "reason": "x"}], 2),
+            ("a group whose words share no picture any more",
+             [eye, entry("להסתכל", en="look", category="verb", picture="eyes")], group, 1),
+            ("not a list", [eye], {"עין": "x"}, 1),
+        ]
+        for name, entries, shared, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(len(errors(vocabulary.check_shared_pictures, entries, shared)), expected)
+
+
 class ShippedSources(unittest.TestCase):
     """The sources in the tree pass every rule above."""
 
@@ -300,6 +384,7 @@ class ShippedSources(unittest.TestCase):
         vocabulary.check_vowel_marks(entries, vocabulary.read_json(vocabulary.VOCAB / "no_vowel_marks.json"), problems)
         vocabulary.check_gender_pairs(entries, problems)
         vocabulary.check_core_words(entries, vocabulary.read_json(vocabulary.VOCAB / "core_words.json"), problems)
+        vocabulary.check_shared_pictures(entries, vocabulary.read_json(vocabulary.VOCAB / "shared_pictures.json"), problems)
         self.assertEqual(problems.errors, [])
 
     def test_every_picture_has_the_licence_of_its_set(self):
