@@ -282,8 +282,9 @@ TEST_F(HomeScreenModelTest, ACardTapAsksForWhatTheHomeStateSays)
         EXPECT_EQ(menus.count(), c.expected == BoardTapAction::showMenu ? 1 : 0);
         EXPECT_EQ(home.selectedIds(),
                   c.expected == BoardTapAction::toggleSelection ? std::vector<QString>{c.boardId} : std::vector<QString>{});
-        if (pages.count() == 1)
+        if (pages.count() == 1) {
             EXPECT_EQ(pages.at(0).at(0).toString(), QStringLiteral("/board/") + c.boardId);
+        }
         if (menus.count() == 1) {
             EXPECT_EQ(menus.at(0).at(0).toString(), c.boardId);
             EXPECT_EQ(menus.at(0).at(1).toPoint(), QPoint(10, 20));
