@@ -118,7 +118,8 @@ QCoro::Task<QWidget *> startApp(QWidget &view, ProviderContainer &container, std
     std::exception_ptr storageError;
     try {
         co_await MediaStorageService::initialize();
-    } catch (...) {
+    } catch (const std::exception &) {
+        // MediaStorageError, or the data folder could not be made.
         storageError = std::current_exception();
     }
     if (storageError) {

@@ -47,6 +47,11 @@ void reportUnhandledError(std::exception_ptr error) noexcept
         else
             writeToStderr(error);
     } catch (...) {
+        // The handler itself failed, and there is nowhere further to report to: both failures
+        // go to stderr rather than out of a function that must not throw.
+        std::fputs("The unhandled-error handler failed\n", stderr);
+        writeToStderr(error);
+        writeToStderr(std::current_exception());
     }
 }
 

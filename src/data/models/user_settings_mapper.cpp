@@ -1,6 +1,7 @@
 #include "data/models/user_settings_mapper.h"
 
 #include "core/json.h"
+#include "data/services/debug_log_service.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,8 +42,13 @@ StringMap UserSettingsDataMapper::decodeStringMap(const std::optional<QString> &
         for (auto it = decoded.begin(); it != decoded.end(); ++it)
             map.set(QString::fromStdString(it.key()), memberText(it.value()));
         return map;
-    } catch (...) {
-        // Damaged settings must never stop the program.
+    } catch (const Json::exception &error) {
+        // Damaged settings must never stop the program: the map reads as empty.
+        // Only the error's number: its text quotes the stored content.
+        DebugLogService::shared().log(
+            QStringLiteral("[Settings] a stored map is damaged and reads as empty (JSON error %1)")
+                .arg(error.id),
+            std::nullopt, std::nullopt, QStringLiteral("warn"));
         return {};
     }
 }

@@ -1,5 +1,7 @@
 #include "data/providers/magnifier_providers.h"
 
+#include "data/services/debug_log_service.h"
+
 namespace kivoru {
 
 const QString MagnifierNotifier::kPreferenceKey = QStringLiteral("magnifier_enabled");
@@ -34,8 +36,10 @@ void MagnifierNotifier::_load()
             return;
         if (store->getBool(kPreferenceKey).value_or(false))
             setState(true);
-    } catch (...) {
+    } catch (const std::exception &error) {
         // An unreadable store leaves the switch off.
+        DebugLogService::shared().log(QStringLiteral("[Magnifier] stored switch unreadable"), error,
+                                      QStringLiteral("warn"));
     }
 }
 
@@ -44,8 +48,11 @@ void MagnifierNotifier::_persist(bool value)
     try {
         if (const std::shared_ptr<Preferences> store = preferences())
             store->setBool(kPreferenceKey, value);
-    } catch (...) {
-        // The switch still holds for this run.
+    } catch (const std::exception &error) {
+        // A PreferencesError: the switch still holds for this run, but the next start begins
+        // from the value stored before.
+        DebugLogService::shared().log(QStringLiteral("[Magnifier] switch not saved"), error,
+                                      QStringLiteral("warn"));
     }
 }
 

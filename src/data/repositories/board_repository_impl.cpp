@@ -6,6 +6,7 @@
 #include "data/models/board_mapper.h"
 #include "data/models/tile_mapper.h"
 #include "data/models/watch_entities.h"
+#include "data/services/debug_log_service.h"
 
 #include <QCoro/QCoroFuture>
 #include <QSet>
@@ -54,7 +55,10 @@ QCoro::Task<bool> isLocalOnlyRequested(std::shared_ptr<const Options> options)
     try {
         const bool requested = co_await options->localOnlyRequested();
         co_return requested;
-    } catch (...) {
+    } catch (const std::exception &error) {
+        // The request could not be read: the board is kept as an ordinary one.
+        DebugLogService::shared().log(QStringLiteral("[Boards] local-only request unreadable"), error,
+                                      QStringLiteral("warn"));
         co_return false;
     }
 }

@@ -183,8 +183,12 @@ QCoro::Task<std::vector<QString>> animatedWordsFor(std::vector<AnimatedPictogram
         try {
             QCoro::Task<std::vector<ImageSuggestion>> lookup = catalogue->wordsForKivoruId(clip.id, language);
             entries = co_await std::move(lookup);
-        } catch (...) {
-            continue; // only this clip's words are lost
+        } catch (const std::exception &error) {
+            // A failing read of the catalogue: only this clip's words are lost.
+            DebugLogService::shared().log(
+                QStringLiteral("[AnimatedPictograms] catalogue words of clip %1 lost").arg(clip.id), error,
+                QStringLiteral("warn"));
+            continue;
         }
         for (const ImageSuggestion &entry : entries)
             add(entry.word);

@@ -1,5 +1,7 @@
 #include "data/services/app_config_service.h"
 
+#include "data/services/debug_log_service.h"
+
 namespace kivoru {
 
 BackendAppConfigService::BackendAppConfigService(std::shared_ptr<KivoruApiClient> client) : m_client(std::move(client)) {}
@@ -16,7 +18,11 @@ QCoro::Task<bool> BackendAppConfigService::sync()
             co_return false;
         m_preferences->setString(preferenceKey, QString::fromStdString(answer.dump()));
         co_return true;
-    } catch (...) {
+    } catch (const std::exception &error) {
+        // ApiException or OfflineException from the request, PreferencesError from the store:
+        // the configuration stored earlier stays in use.
+        DebugLogService::shared().log(QStringLiteral("[AppConfig] sync failed"), error,
+                                      QStringLiteral("warn"));
         co_return false;
     }
 }

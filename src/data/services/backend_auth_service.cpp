@@ -1,5 +1,6 @@
 #include "data/services/backend_auth_service.h"
 
+#include "data/services/debug_log_service.h"
 #include "domain/services/api_exceptions.h"
 #include "domain/services/token_store.h"
 
@@ -23,13 +24,21 @@ std::optional<QString> textOrNull(const Json &object, const char *key)
     return json::optString(object, key);
 }
 
-// Runs a task to its end without anyone waiting for it; its errors are its own business.
+void logAuthFailure(const QString &operation, const std::exception &error)
+{
+    DebugLogService::shared().log(QStringLiteral("[Auth] ") + operation, error, QStringLiteral("warn"));
+}
+
+// Runs a task to its end without anyone waiting for it; nobody can receive its failure, so it
+// goes to the diagnostic log.
 void startDetached(QCoro::Task<> task)
 {
     [](QCoro::Task<> t) -> QCoro::Task<> {
         try {
             co_await std::move(t);
         } catch (...) {
+            DebugLogService::shared().log(QStringLiteral("[Auth] background work failed"),
+                                          std::current_exception(), QStringLiteral("warn"));
         }
     }(std::move(task));
 }
@@ -169,8 +178,10 @@ QCoro::Task<AuthSession> BackendAuthService::login(QString email, QString passwo
         const Json me = co_await m_client->me();
         userId = textOrNull(me, "id");
         role = textOrNull(me, "role");
-    } catch (...) {
-        // The session works without them; the next start-up fills them in.
+    } catch (const std::exception &error) {
+        // ApiException, OfflineException or an answer of the wrong shape: the session works
+        // without them, and the next start-up fills them in.
+        logAuthFailure(QStringLiteral("account details not read at sign-in"), error);
     }
     AuthSession session{.jwt = token, .email = email, .userId = userId, .role = role};
     co_await storage()->write(storageKey, QString::fromStdString(session.toJson().dump()));
@@ -205,9 +216,13 @@ QCoro::Task<bool> BackendAuthService::_refreshToken()
         emitSession(renewed);
         co_return true;
     } catch (const ApiException &error) {
-        if (error.statusCode() != 401 && error.statusCode() != 403)
+        if (error.statusCode() != 401 && error.statusCode() != 403) {
+            logAuthFailure(QStringLiteral("session renewal failed"), error);
             co_return false;
-    } catch (...) {
+        }
+    } catch (const std::exception &error) {
+        // Offline, an answer of the wrong shape, or the renewed session could not be stored.
+        logAuthFailure(QStringLiteral("session renewal failed"), error);
         co_return false;
     }
     // Refused: the session is over, unless it already ended or was replaced.
@@ -215,7 +230,9 @@ QCoro::Task<bool> BackendAuthService::_refreshToken()
         co_return false;
     try {
         co_await logout();
-    } catch (...) {
+    } catch (const std::exception &error) {
+        // The stored session could not be removed; the caller still hears that nothing was renewed.
+        logAuthFailure(QStringLiteral("sign-out after a refused renewal failed"), error);
     }
     co_return false;
 }
@@ -234,7 +251,9 @@ QCoro::Task<> BackendAuthService::_backfillSessionFields()
         const AuthSession filled = current->copyWith({.userId = userId, .role = role});
         co_await storage()->write(storageKey, QString::fromStdString(filled.toJson().dump()));
         emitSession(filled);
-    } catch (...) {
+    } catch (const std::exception &error) {
+        // The session keeps working without them; the next start-up tries again.
+        logAuthFailure(QStringLiteral("account details not filled in"), error);
     }
 }
 

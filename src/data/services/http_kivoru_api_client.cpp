@@ -1,5 +1,6 @@
 #include "data/services/http_kivoru_api_client.h"
 
+#include "data/services/debug_log_service.h"
 #include "domain/services/api_exceptions.h"
 
 #include <QDeadlineTimer>
@@ -482,6 +483,9 @@ QCoro::Task<bool> refreshOnce(std::shared_ptr<Core> core)
         QCoro::Task<bool> running = callback();
         renewed = co_await running;
     } catch (...) {
+        // Whatever the renewal threw, the flight must end, or its waiters would wait for ever.
+        DebugLogService::shared().log(QStringLiteral("[KivoruApi] session renewal failed"),
+                                      std::current_exception(), QStringLiteral("warn"));
         renewed = false;
     }
     core->refreshing.reset();

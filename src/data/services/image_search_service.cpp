@@ -64,9 +64,9 @@ QCoro::Task<> prewarm(QString id)
         QCoro::Task<bool> ensuring = MediaStorageService::ensurePixabayImage(id);
         co_await ensuring;
     } catch (...) {
-        DebugLogService::shared().log(
-            QStringLiteral("[ImageSearch] prewarm %1 failed: %2").arg(id, errorText(std::current_exception())),
-            std::nullopt, std::nullopt, QStringLiteral("warn"));
+        // Nobody awaits the prewarm; the picture views wait for the picture themselves.
+        DebugLogService::shared().log(QStringLiteral("[ImageSearch] prewarm %1 failed").arg(id),
+                                      std::current_exception(), QStringLiteral("warn"));
     }
 }
 

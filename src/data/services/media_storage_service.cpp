@@ -162,7 +162,10 @@ void trimSilence(const QString &path)
         const std::vector<float> kept(samples.begin() + std::ptrdiff_t(range->start),
                                       samples.begin() + std::ptrdiff_t(range->end));
         writeWavFile(path, audio.sampleRate, kept);
-    } catch (...) {
+    } catch (const std::exception &error) {
+        // A WavFormatError, or samples too many to hold: the recording stays as it was written.
+        DebugLogService::shared().log(QStringLiteral("[Recording] silence trim skipped"), error,
+                                      QStringLiteral("warn"));
     }
 }
 
@@ -174,7 +177,10 @@ std::chrono::milliseconds _getWavDuration(const QString &path)
             return std::chrono::milliseconds(0);
         const double seconds = double(audio.channels.front().size()) / double(audio.sampleRate);
         return std::chrono::milliseconds(std::llround(seconds * 1000.0));
-    } catch (...) {
+    } catch (const std::exception &error) {
+        // A WavFormatError, or samples too many to hold.
+        DebugLogService::shared().log(QStringLiteral("[Recording] duration unknown"), error,
+                                      QStringLiteral("warn"));
         return std::chrono::milliseconds(0);
     }
 }
@@ -273,7 +279,8 @@ QCoro::Task<bool> _downloadPixabayImage(QString id)
         if (renameError)
             throw MediaStorageError("cannot rename " + partPath.toStdString() + ": " + renameError.message());
         co_return true;
-    } catch (...) {
+    } catch (const std::exception &) {
+        // MediaStorageError from the file steps, or a failure of the request itself.
         QFile::remove(partPath);
         logLine(withoutSecret(
             QStringLiteral("[Pixabay] fetch %1 error: %2").arg(id, errorText(std::current_exception())), token));
@@ -471,7 +478,7 @@ QCoro::Task<> MediaStorageService::purgeInspectMedia()
             if (!QDir(path).removeRecursively())
                 throw MediaStorageError("cannot delete " + path.toStdString());
         }
-    } catch (...) {
+    } catch (const std::exception &) {
         logLine(QStringLiteral("purgeInspectMedia error: ") + errorText(std::current_exception()));
     }
     co_return;
@@ -530,7 +537,7 @@ QCoro::Task<std::optional<QString>> MediaStorageService::pickSingle(PickSource s
         if (!picked)
             co_return std::nullopt;
         co_return savePickedFile(*picked);
-    } catch (...) {
+    } catch (const std::exception &) {
         logLine(QLatin1String(operation) + QStringLiteral(" error: ") + errorText(std::current_exception()));
         co_return std::nullopt;
     }
@@ -564,7 +571,7 @@ QCoro::Task<std::optional<PickedImage>> MediaStorageService::pickForAi(PickSourc
         image.bytes = file.readAll();
         image.mimeType = mimeTypeOf(*picked);
         co_return image;
-    } catch (...) {
+    } catch (const std::exception &) {
         logLine(QStringLiteral("pickImageForAi error: ") + errorText(std::current_exception()));
         co_return std::nullopt;
     }
@@ -594,7 +601,7 @@ QCoro::Task<std::optional<QString>> MediaStorageService::takeLocalOnlyPhoto(QStr
         QCoro::Task<QString> saving = saveLocalOnlyPhoto(*picked, tileId);
         const QString relative = co_await saving;
         co_return relative;
-    } catch (...) {
+    } catch (const std::exception &) {
         logLine(QStringLiteral("takeLocalOnlyPhoto error: ") + errorText(std::current_exception()));
         co_return std::nullopt;
     }
@@ -613,7 +620,7 @@ MediaStorageService::pickMultipleImagesFromGallery(int limit, std::function<void
         const std::shared_ptr<ImagePicker> picker = m_picker;
         QCoro::Task<std::vector<QString>> picking = picker->pickMultiImage(pickOptions(pickedImageMaxSize), limit);
         picked = co_await picking;
-    } catch (...) {
+    } catch (const std::exception &) {
         logLine(QStringLiteral("pickMultipleImagesFromGallery error: ") + errorText(std::current_exception()));
         co_return std::vector<QString>{};
     }
@@ -625,7 +632,7 @@ MediaStorageService::pickMultipleImagesFromGallery(int limit, std::function<void
             onProgress(i, count);
         try {
             saved.push_back(savePickedFile(picked[std::size_t(i)]));
-        } catch (...) {
+        } catch (const std::exception &) {
             logLine(QStringLiteral("pickMultipleImagesFromGallery save error: ") +
                     errorText(std::current_exception()));
             ++failures;
@@ -676,7 +683,7 @@ QCoro::Task<bool> MediaStorageService::startRecording()
         co_await starting;
         recording->path = path;
         co_return true;
-    } catch (...) {
+    } catch (const std::exception &) {
         logLine(QStringLiteral("startRecording error: ") + errorText(std::current_exception()));
         co_return false;
     }
@@ -784,7 +791,8 @@ QCoro::Task<bool> MediaStorageService::ensurePixabayImage(QString id)
         result = co_await downloading;
     } catch (...) {
         // The entry must end whatever happened, or every later call would wait for ever.
-        logLine(QStringLiteral("[Pixabay] fetch %1 error: %2").arg(id, errorText(std::current_exception())));
+        DebugLogService::shared().log(QStringLiteral("[Pixabay] fetch %1 error").arg(id),
+                                      std::current_exception(), QStringLiteral("warn"));
     }
     flight->result = result;
     auto &afterwards = pixabayCache().inFlight;

@@ -1,6 +1,7 @@
 #include "data/services/native_tts_service.h"
 
 #include "core/utils/letter_speech.h"
+#include "data/services/debug_log_service.h"
 #include "domain/script_detector.h"
 
 #include <utility>
@@ -52,6 +53,14 @@ std::optional<QString> TtsLanguageState::resolveAvailable(const QString &locale,
 
 namespace {
 
+// The speech engine is the host's: whatever it throws is caught at each call into it and logged
+// here, by operation only (never the text being spoken).
+void logSpeechFailure(const QString &operation)
+{
+    DebugLogService::shared().log(QStringLiteral("[Tts] ") + operation, std::current_exception(),
+                                  QStringLiteral("warn"));
+}
+
 // The engine's configuration, step by step; stops early once abandoned (it took too long and
 // the request that started it has ended), so it cannot interleave with a later request's.
 QCoro::Task<> configure(std::shared_ptr<TtsEngine> engine, QString language, double rate,
@@ -77,6 +86,8 @@ QCoro::Task<> stopQuietly(std::shared_ptr<TtsEngine> engine)
     try {
         co_await engine->stop();
     } catch (...) {
+        // Stopping is the last word on a request; a failure leaves nothing to undo.
+        logSpeechFailure(QStringLiteral("stop failed"));
     }
 }
 
@@ -133,7 +144,9 @@ QCoro::Task<> NativeTtsService::enqueue(bool isWarmUp, QString text)
             else
                 co_await self->_speakNow(std::move(text), generation);
         } catch (...) {
-            // Requests end silently.
+            // A request ends without telling its caller; the next one starts afresh.
+            logSpeechFailure(isWarmUp ? QStringLiteral("warm-up failed")
+                                      : QStringLiteral("speech request failed"));
         }
     }
     mine.complete();
@@ -154,12 +167,14 @@ QCoro::Task<> NativeTtsService::_warmUpNow(std::uint64_t generation)
             co_await stopOverrun();
         co_await m_engine->setVolume(kVolume);
     } catch (...) {
+        logSpeechFailure(QStringLiteral("warm-up failed"));
         failed = true;
     }
     if (failed) {
         try {
             co_await m_engine->setVolume(kVolume);
         } catch (...) {
+            logSpeechFailure(QStringLiteral("volume not restored after the warm-up"));
         }
     }
 }
@@ -217,6 +232,7 @@ QCoro::Task<> NativeTtsService::_applyLanguage(QString text)
         m_languageState.currentLanguage = *target;
     } catch (...) {
         // The text is spoken in the current language.
+        logSpeechFailure(QStringLiteral("language %1 not applied").arg(*target));
     }
 }
 
@@ -226,6 +242,8 @@ QCoro::Task<std::optional<QString>> NativeTtsService::_probeAvailability(QString
     try {
         available = co_await m_engine->isLanguageAvailable(locale);
     } catch (...) {
+        // The list of languages below still answers.
+        logSpeechFailure(QStringLiteral("availability of %1 unknown").arg(locale));
     }
     if (available)
         co_return locale;
@@ -234,6 +252,8 @@ QCoro::Task<std::optional<QString>> NativeTtsService::_probeAvailability(QString
         const QStringList languages = co_await m_engine->languages();
         resolved = TtsLanguageState::resolveAvailable(locale, languages);
     } catch (...) {
+        // Without the list the locale counts as unavailable.
+        logSpeechFailure(QStringLiteral("language list unavailable"));
     }
     co_return resolved;
 }

@@ -79,7 +79,8 @@ QCoro::Task<bool> SystemActionsService::invokeBool(QString method)
         QCoro::Task<std::optional<bool>> call = channel->invokeBool(method);
         const std::optional<bool> answer = co_await call;
         co_return answer.value_or(false);
-    } catch (...) {
+    } catch (const std::exception &) {
+        // PlatformChannelError, MissingChannelHandler, or the channel's own failure.
         failure = std::current_exception();
     }
     if (m_console)
@@ -97,7 +98,7 @@ QCoro::Task<bool> SystemActionsService::launch(QUrl address)
         QCoro::Task<bool> opening = launcher->launchUrl(address);
         const bool opened = co_await opening;
         co_return opened;
-    } catch (...) {
+    } catch (const std::exception &) {
         failure = std::current_exception();
     }
     if (m_console)

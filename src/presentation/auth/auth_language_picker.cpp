@@ -1,5 +1,6 @@
 #include "presentation/auth/auth_language_picker.h"
 
+#include "data/services/debug_log_service.h"
 #include "domain/script_detector.h"
 #include "presentation/auth/auth_support.h"
 #include "presentation/auth/auth_tab_bar.h"
@@ -50,12 +51,14 @@ QPixmap languageIcon(int size, const QColor &color, qreal ratio)
     return pixmap;
 }
 
-// The switch logs its own failures; the picker only keeps them from going unhandled.
+// Nobody awaits the switch; its failure ends here. A failed save is also logged by the switch.
 QCoro::Task<> switchQuietly(ProviderContainer &container, AppLanguage language)
 {
     try {
         co_await switchAppLanguage(container, language);
     } catch (...) {
+        DebugLogService::shared().log(QStringLiteral("[AuthLanguagePicker] language switch failed"),
+                                      std::current_exception(), QStringLiteral("warn"));
     }
 }
 

@@ -50,7 +50,8 @@ LocalizedText authFailureText(const std::exception_ptr &error)
         const std::optional<QString> message = refusal.message();
         const int status = refusal.statusCode();
         return [message, status](const AppLocalizations &t) { return authBackendError(t, message, status); };
-    } catch (...) {
+    } catch (const std::exception &) {
+        // Any other failure (an answer of the wrong shape, no session service): try again.
     }
     return [](const AppLocalizations &t) { return t.errorTryAgain(); };
 }
@@ -61,7 +62,8 @@ bool isUnknownAccount(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const ApiException &refusal) {
         return isAuthUserNotFound(refusal.message());
-    } catch (...) {
+    } catch (const std::exception &) {
+        // Only the backend's refusal names an unknown account.
     }
     return false;
 }

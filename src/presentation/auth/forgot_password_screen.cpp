@@ -1,6 +1,7 @@
 #include "presentation/auth/forgot_password_screen.h"
 
 #include "data/providers/session_providers.h"
+#include "data/services/debug_log_service.h"
 #include "domain/services/api_exceptions.h"
 #include "domain/services/kivoru_api_client.h"
 #include "presentation/auth/auth_fields.h"
@@ -95,8 +96,16 @@ QCoro::Task<> ForgotPasswordScreen::submit()
         co_await client->forgotPassword(email);
     } catch (const OfflineException &) {
         offline = true;
-    } catch (...) {
+    } catch (const ApiException &refusal) {
         // A refusal looks like success: the page never tells whether the address has an account.
+        // Only the status is logged: the backend's message may name the address.
+        DebugLogService::shared().log(
+            QStringLiteral("[ForgotPassword] request refused with status %1").arg(refusal.statusCode()),
+            std::nullopt, std::nullopt, QStringLiteral("warn"));
+    } catch (const std::exception &error) {
+        // Any other failure also reads as sent, for the same reason.
+        DebugLogService::shared().log(QStringLiteral("[ForgotPassword] request failed"), error,
+                                      QStringLiteral("warn"));
     }
     if (!self)
         co_return;

@@ -186,7 +186,8 @@ QCoro::Task<> LoginScreen::submit()
         if (!auth)
             throw std::logic_error("no session service");
         co_await auth->login(email, password);
-    } catch (...) {
+    } catch (const std::exception &) {
+        // ApiException, OfflineException or another failure: the form tells which.
         failure = std::current_exception();
     }
     // A result that arrives after the screen closed is dropped.

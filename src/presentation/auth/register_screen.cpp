@@ -142,7 +142,8 @@ QCoro::Task<> RegisterScreen::submit()
         if (!auth)
             throw std::logic_error("no session service");
         registration = co_await auth->registerAccount(email, password);
-    } catch (...) {
+    } catch (const std::exception &) {
+        // ApiException, OfflineException or another failure: the form tells which.
         failure = std::current_exception();
     }
     if (!self)

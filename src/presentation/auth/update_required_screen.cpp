@@ -110,7 +110,7 @@ QCoro::Task<> UpdateRequiredScreen::openUpdate()
         if (!launcher)
             throw std::runtime_error("no URL launcher is registered");
         opened = co_await launcher->launchUrl(url);
-    } catch (...) {
+    } catch (const std::exception &) {
         writeToConsole(QStringLiteral("[UpdateRequired] launchUrl threw: ") +
                        errorText(std::current_exception()));
     }

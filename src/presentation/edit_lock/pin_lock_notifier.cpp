@@ -19,13 +19,7 @@ namespace {
 
 void logPinFailure(const QString &what, std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        DebugLogService::shared().log(QStringLiteral("[PinLock] ") + what, e, QStringLiteral("warn"));
-    } catch (...) {
-        DebugLogService::shared().log(QStringLiteral("[PinLock] ") + what, std::nullopt, QStringLiteral("warn"));
-    }
+    DebugLogService::shared().log(QStringLiteral("[PinLock] ") + what, error, QStringLiteral("warn"));
 }
 
 // A missing store is reported like a store that refused.
@@ -105,6 +99,7 @@ QCoro::Task<> PinLockNotifier::_load()
             }
         }
     } catch (...) {
+        // Whatever the stores threw, the load must finish, or its waiters would wait for ever.
         if (!alive.expired())
             logPinFailure(QStringLiteral("Reading the lock code failed"), std::current_exception());
     }
@@ -158,8 +153,8 @@ QCoro::Task<> PinLockNotifier::setPin(QString pin)
     try {
         if (preferences)
             preferences->remove(kEntry);
-    } catch (...) {
-        // The secure entry is read first, so a stale plain copy is never used.
+    } catch (const std::exception &) {
+        // A PreferencesError: the secure entry is read first, so a stale plain copy is never used.
         if (!alive.expired())
             logPinFailure(QStringLiteral("Removing the old lock code preference failed"), std::current_exception());
     }

@@ -277,7 +277,8 @@ QCoro::Task<> PinLockSection::_setOrChangePin()
     bool saved = true;
     try {
         co_await pinLock->setPin(*code);
-    } catch (...) {
+    } catch (const std::exception &) {
+        // The lock has logged the SecureStorageError; the person hears it did not save.
         saved = false;
     }
     if (!self)
@@ -295,7 +296,8 @@ QCoro::Task<> PinLockSection::_removePin()
     bool removed = true;
     try {
         co_await pinLock->clearPin();
-    } catch (...) {
+    } catch (const std::exception &) {
+        // The lock has logged the failure; the person hears the code stays.
         removed = false;
     }
     if (!self)

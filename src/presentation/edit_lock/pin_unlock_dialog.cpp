@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_localizations.h"
 #include "data/providers/session_providers.h"
+#include "data/services/debug_log_service.h"
 #include "domain/services/api_exceptions.h"
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/theme/app_fonts.h"
@@ -202,7 +203,10 @@ QCoro::Task<> PinRecoveryForm::_submit()
         failure = e.statusCode() == 401 ? QStringLiteral("wrong") : QStringLiteral("other");
     } catch (const OfflineException &) {
         failure = QStringLiteral("offline");
-    } catch (...) {
+    } catch (const std::exception &error) {
+        // An answer of the wrong shape, or the session could not be stored.
+        DebugLogService::shared().log(QStringLiteral("[PinRecovery] sign-in failed"), error,
+                                      QStringLiteral("warn"));
         failure = QStringLiteral("other");
     }
     if (!self)

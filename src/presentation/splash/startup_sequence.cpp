@@ -80,7 +80,7 @@ QCoro::Task<QString> readVersionString(std::shared_ptr<const bool> alive, DebugL
         if (!package.buildNumber.isEmpty())
             version += QStringLiteral("+") + package.buildNumber;
         co_return version;
-    } catch (...) {
+    } catch (const std::exception &) {
         logStepError(alive, log, QStringLiteral("[Splash] PackageInfo error"), QStringLiteral("error"));
     }
     co_return QStringLiteral("1.0.0");
@@ -102,6 +102,7 @@ QCoro::Task<> checkVersion(DebugLogService *log, std::shared_ptr<KivoruApiClient
         if (received.requiresUpdate() && router)
             router->go(QStringLiteral("/update-required"));
     } catch (...) {
+        // Started without waiting: nobody else can receive the failure.
         logError(log, QStringLiteral("[Splash] Version check skipped"), std::current_exception(), QStringLiteral("warn"));
     }
 }
@@ -116,6 +117,7 @@ QCoro::Task<> fetchBroadcast(DebugLogService *log, std::shared_ptr<KivoruApiClie
                                   .text = json::optString(answer, "text").value_or(QString())};
         message->setState(received);
     } catch (...) {
+        // Started without waiting: nobody else can receive the failure.
         logError(log, QStringLiteral("[Splash] Broadcast check skipped"), std::current_exception(), QStringLiteral("warn"));
     }
 }
@@ -130,6 +132,7 @@ QCoro::Task<> syncRemoteConfig(DebugLogService *log, std::shared_ptr<AppConfigSe
             replacements->invalidate();
         }
     } catch (...) {
+        // Started without waiting: nobody else can receive the failure.
         logError(log, QStringLiteral("[Splash] App config sync skipped"), std::current_exception(), QStringLiteral("warn"));
     }
 }
@@ -179,11 +182,13 @@ QCoro::Task<std::optional<QString>> resolveOpeningBoard(ProviderContainer &conta
 
         try {
             container.read(analyticsServiceProvider)->defaultBoardLaunched(board->id);
-        } catch (...) {
+        } catch (const std::exception &) {
             // Analytics never stops the start.
+            logStepError(alive, log, QStringLiteral("[Splash] Default board launch not reported"),
+                         QStringLiteral("warn"));
         }
         co_return QStringLiteral("/board/") + encodePathSegment(board->id);
-    } catch (...) {
+    } catch (const std::exception &) {
         logStepError(alive, log, QStringLiteral("[Splash] Default board resolve error"), QStringLiteral("warn"));
     }
     co_return std::nullopt;
@@ -211,7 +216,7 @@ QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions op
         }
         if (*alive)
             co_await container.read(kivoruIdBackfillProvider)->run();
-    } catch (...) {
+    } catch (const std::exception &) {
         logStepError(alive, log, QStringLiteral("[Splash] Word seed error"), error);
     }
     if (!*alive)
@@ -227,7 +232,7 @@ QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions op
         const auto seeder = container.read(templateBoardSeederProvider);
         co_await seeder->seedKeyboardIfMissing();
         console(QStringLiteral("[Splash] Keyboard seeding complete"));
-    } catch (...) {
+    } catch (const std::exception &) {
         logStepError(alive, log, QStringLiteral("[Splash] Keyboard seed error"), error);
     }
     if (!*alive)
@@ -253,7 +258,7 @@ QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions op
             preferences->setBool(legacyPurgedKey, true);
             console(QStringLiteral("[Splash] Purged %1 legacy template board(s)").arg(purged));
         }
-    } catch (...) {
+    } catch (const std::exception &) {
         logStepError(alive, log, QStringLiteral("[Splash] Legacy template purge error"), error);
     }
     if (!*alive)
@@ -261,13 +266,15 @@ QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions op
 
     try {
         requirePreferences()->remove(obsoletePackVersionKey);
-    } catch (...) {
-        // An obsolete key that stays does no harm.
+    } catch (const std::exception &) {
+        // An obsolete key that stays does no harm; it goes at a later start.
+        logStepError(alive, log, QStringLiteral("[Splash] Obsolete preference not removed"),
+                     QStringLiteral("warn"));
     }
 
     try {
         co_await container.read(sectionExpandProvider.notifier())->load();
-    } catch (...) {
+    } catch (const std::exception &) {
         logStepError(alive, log, QStringLiteral("[Splash] Section expand load error"), error);
     }
     if (!*alive)
@@ -276,8 +283,9 @@ QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions op
     std::shared_ptr<AnalyticsService> analytics;
     try {
         analytics = container.read(analyticsServiceProvider);
-    } catch (...) {
+    } catch (const std::exception &) {
         // Without analytics the start goes on unreported.
+        logStepError(alive, log, QStringLiteral("[Splash] Analytics unavailable"), QStringLiteral("warn"));
     }
     if (firstLaunch && analytics)
         analytics->appFirstLaunch(kStartupPlatform);
@@ -293,13 +301,16 @@ QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions op
 
     try {
         purgeInspectData(container);
-    } catch (...) {
-        // The purge ignores its own failures; a failure to start it changes nothing here.
+    } catch (const std::exception &) {
+        // The purge handles its own failures; one that stops it from starting leaves the data
+        // for the next start's purge.
+        logStepError(alive, log, QStringLiteral("[Splash] Inspect data purge could not start"),
+                     QStringLiteral("warn"));
     }
 
     try {
         startDeferredNetworkTasks(container, version, options.router);
-    } catch (...) {
+    } catch (const std::exception &) {
         logStepError(alive, log, QStringLiteral("[Splash] Deferred checks could not start"), QStringLiteral("warn"));
     }
 
@@ -315,7 +326,7 @@ QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions op
             co_return;
         container.read(imagePackAvailabilityProvider.notifier())->refresh();
         route = auth->session() ? QStringLiteral("/home") : QStringLiteral("/login");
-    } catch (...) {
+    } catch (const std::exception &) {
         logStepError(alive, log, QStringLiteral("[Splash] Auth bootstrap error"), error);
         route = QStringLiteral("/login");
     }
@@ -333,14 +344,16 @@ QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions op
                 gender = (*current)->userGender;
             }
             analytics->identify(session->email, gender, name, *session->userId, kStartupPlatform, version);
-        } catch (...) {
-            // Identification is best effort.
+        } catch (const std::exception &) {
+            // Identification is best effort; the log names the step, never the person.
+            logStepError(alive, log, QStringLiteral("[Splash] Analytics identify skipped"),
+                         QStringLiteral("warn"));
         }
     }
 
     try {
         container.read(ttsProvider)->warmUp();
-    } catch (...) {
+    } catch (const std::exception &) {
         logStepError(alive, log, QStringLiteral("[Splash] TTS warmUp error"), error);
     }
 
@@ -350,7 +363,7 @@ QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions op
         try {
             container.read(boardSyncServiceProvider)->syncAll();
             container.read(patientsProvider);
-        } catch (...) {
+        } catch (const std::exception &) {
             logStepError(alive, log, QStringLiteral("[Splash] Sync kickoff error"), QStringLiteral("warn"));
         }
     }

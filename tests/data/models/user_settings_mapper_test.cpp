@@ -1,5 +1,6 @@
 #include "data/models/user_settings_mapper.h"
 
+#include "data/services/debug_log_service.h"
 #include "row_round_trip.h"
 #include "support/seconds.h"
 
@@ -150,6 +151,24 @@ TEST(UserSettingsDataMapper, PackConsentsDecodeMembersAsTextAndFailSoftly)
         row.imagePackConsentsJson = c.stored;
         EXPECT_EQ(entries(UserSettingsDataMapper::toEntity(row).imagePackConsents), c.expected)
             << c.stored.value_or("NULL").toStdString();
+    }
+}
+
+// A damaged stored map is logged, without its content (the parser's message would quote it).
+TEST(UserSettingsDataMapper, DamagedPackConsentsAreLoggedWithoutTheirText)
+{
+    for (const char *stored : {"consent-xyz", "{\"pack-xyz\": "}) {
+        DebugLogService::shared().clear();
+        UserSettingsTableData row = storedSettingsRow();
+        row.imagePackConsentsJson = QString::fromLatin1(stored);
+        EXPECT_TRUE(UserSettingsDataMapper::toEntity(row).imagePackConsents.empty()) << stored;
+        const QList<DebugLogEntry> entries = DebugLogService::shared().entries();
+        ASSERT_EQ(entries.size(), 1) << stored;
+        EXPECT_EQ(entries.front().level, QStringLiteral("warn"));
+        EXPECT_TRUE(entries.front().message.startsWith(QStringLiteral("[Settings] a stored map is damaged")))
+            << entries.front().message.toStdString();
+        EXPECT_FALSE(entries.front().message.contains(QStringLiteral("xyz")))
+            << entries.front().message.toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "data/services/backend_auth_service.h"
 
+#include "data/services/debug_log_service.h"
 #include "data/services/task_result.h"
 #include "domain/services/api_exceptions.h"
 #include "domain/services/token_store.h"
@@ -28,6 +29,17 @@ QString tokenWithPayload(const QByteArray &payload)
         return QString::fromLatin1(b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     };
     return part(R"({"alg":"HS256","typ":"JWT"})") + QLatin1Char('.') + part(payload) + QStringLiteral(".c2ln");
+}
+
+// The diagnostic log's warnings that start with the text.
+QStringList warningsStartingWith(const QString &start)
+{
+    QStringList found;
+    for (const DebugLogEntry &entry : DebugLogService::shared().entries()) {
+        if (entry.level == u"warn" && entry.message.startsWith(start))
+            found << entry.message;
+    }
+    return found;
 }
 
 QString tokenExpiringAt(std::int64_t exp)
@@ -175,7 +187,12 @@ TEST_F(AuthServiceTest, SignInStoresAndEmitsTheSessionEvenWhenTheAccountCannotBe
 {
     client->onMe = []() -> Json { throw OfflineException(QStringLiteral("gone")); };
     auth->setSessionExpired(true);
+    DebugLogService::shared().clear();
     const AuthSession session = resultOf(auth->login(QStringLiteral("noa@example.org"), QStringLiteral("secret")));
+    EXPECT_EQ(
+        warningsStartingWith(QStringLiteral("[Auth] account details not read at sign-in")),
+        QStringList{QStringLiteral("[Auth] account details not read at sign-in: OfflineException: gone")});
+    EXPECT_FALSE(DebugLogService::shared().dumpAll().contains(QStringLiteral("noa@example.org")));
     EXPECT_EQ(session.jwt, u"fresh-token");
     EXPECT_EQ(session.userId, std::nullopt);
     EXPECT_EQ(stored(), session);
@@ -197,8 +214,12 @@ TEST_P(RefreshOutcome, OnlyARefusedRefreshEndsTheSession)
                       QStringLiteral("USER")});
     runTask(auth->bootstrap());
     client->onRefresh = GetParam().refresh;
+    DebugLogService::shared().clear();
 
     EXPECT_FALSE(resultOf(auth->_refreshToken()));
+    // A refusal ends the session; any other failure keeps it and is logged.
+    EXPECT_EQ(warningsStartingWith(QStringLiteral("[Auth] session renewal failed")).size(),
+              GetParam().signedOut ? 0 : 1);
     if (GetParam().signedOut) {
         EXPECT_FALSE(auth->session());
         EXPECT_FALSE(stored());

@@ -1,5 +1,6 @@
 #include "data/services/native_tts_service.h"
 
+#include "data/services/debug_log_service.h"
 #include "support/event_loop.h"
 #include "support/fake_tts_engine.h"
 #include "support/run_task.h"
@@ -269,6 +270,39 @@ TEST_F(NativeTtsServiceTest, EngineFailuresEndRequestsSilently)
         test::runTask(service->speak(QStringLiteral("two")));
         EXPECT_EQ(spokenTexts().last(), QStringLiteral("two")) << operation.toStdString();
         EXPECT_DOUBLE_EQ(engine->volume, 1.0) << operation.toStdString();
+    }
+}
+
+// The log names the failed step and never what was being said.
+TEST_F(NativeTtsServiceTest, EngineFailuresAreLoggedWithoutTheText)
+{
+    struct Case {
+        QString failing;
+        QString text;
+        QString logged;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("speak"), kShalom, QStringLiteral("[Tts] speech request failed")},
+        {QStringLiteral("setPitch"), kOd, QStringLiteral("[Tts] speech request failed")},
+        {QStringLiteral("isLanguageAvailable"), kMarhaba,
+         QStringLiteral("[Tts] availability of ar-SA unknown")},
+        {QStringLiteral("languages"), kMarhaba, QStringLiteral("[Tts] language list unavailable")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.failing.toStdString());
+        engine = std::make_shared<FakeTtsEngine>();
+        // Arabic only as "ar": the check of "ar-SA" says no, so the list of languages is asked.
+        engine->installed = {QStringLiteral("he-IL"), QStringLiteral("ar")};
+        remake({});
+        DebugLogService::shared().clear();
+        engine->failing.insert(c.failing);
+        test::runTask(service->speak(c.text));
+        QStringList messages;
+        for (const DebugLogEntry &entry : DebugLogService::shared().entries())
+            messages << entry.level + QLatin1Char(' ') + entry.message;
+        EXPECT_EQ(messages.filter(QStringLiteral("warn ") + c.logged).size(), 1)
+            << messages.join(u'|').toStdString();
+        EXPECT_TRUE(messages.filter(c.text).isEmpty()) << messages.join(u'|').toStdString();
     }
 }
 

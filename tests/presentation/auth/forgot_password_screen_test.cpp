@@ -1,5 +1,6 @@
 #include "presentation/auth/auth_screen_fixture.h"
 
+#include "data/services/debug_log_service.h"
 #include "domain/services/api_exceptions.h"
 
 #include <QToolButton>
@@ -54,6 +55,8 @@ struct ResetOutcome {
     std::exception_ptr error;
     // The inline error, or none when the page ends sent.
     std::optional<QString> error_text;
+    // A failure the page does not show leaves a warning in the diagnostic log.
+    bool logged;
 };
 
 class ForgotPasswordOutcomeTest : public ForgotPasswordScreenTest,
@@ -67,6 +70,7 @@ TEST_P(ForgotPasswordOutcomeTest, OnlyAnUnreachableServerKeepsTheForm)
     start(AppLanguage::en, QStringLiteral("/forgot-password"));
     client->failure = c.error;
     client->held.holding = true;
+    DebugLogService::shared().clear();
     submit(QStringLiteral("  Dana@Example.org "));
     EXPECT_TRUE(screen()->isLoading());
     EXPECT_FALSE(screen()->primaryButton()->isEnabled());
@@ -75,6 +79,10 @@ TEST_P(ForgotPasswordOutcomeTest, OnlyAnUnreachableServerKeepsTheForm)
 
     EXPECT_EQ(client->requests, QStringList{"dana@example.org"});
     EXPECT_FALSE(screen()->isLoading());
+    const QString logText = DebugLogService::shared().dumpAll();
+    EXPECT_EQ(logText.contains(QStringLiteral("[ForgotPassword]")), c.logged) << logText.toStdString();
+    EXPECT_FALSE(logText.contains(QStringLiteral("example.org"), Qt::CaseInsensitive))
+        << "the address stays private";
     if (c.error_text) {
         EXPECT_FALSE(screen()->isSent());
         EXPECT_EQ(screen()->errorText()->message(), c.error_text);
@@ -92,17 +100,18 @@ TEST_P(ForgotPasswordOutcomeTest, OnlyAnUnreachableServerKeepsTheForm)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ForgotPasswordOutcomeTest,
     ::testing::Values(
-        ResetOutcome{"success", nullptr, std::nullopt},
-        ResetOutcome{
-            "unknown_address",
-            std::make_exception_ptr(ApiException(404, QStringLiteral("No account found for this email"))),
-            std::nullopt},
+        ResetOutcome{"success", nullptr, std::nullopt, false},
+        ResetOutcome{"unknown_address",
+                     std::make_exception_ptr(
+                         ApiException(404, QStringLiteral("No account found for dana@example.org"))),
+                     std::nullopt, true},
         ResetOutcome{"server_error",
                      std::make_exception_ptr(ApiException(500, QStringLiteral("Internal Server Error"))),
-                     std::nullopt},
-        ResetOutcome{"other_error", std::make_exception_ptr(std::runtime_error("bad answer")), std::nullopt},
+                     std::nullopt, true},
+        ResetOutcome{"other_error", std::make_exception_ptr(std::runtime_error("bad answer")), std::nullopt,
+                     true},
         ResetOutcome{"offline", std::make_exception_ptr(OfflineException(QStringLiteral("no route to host"))),
-                     QString("No internet connection. Please try again.")}),
+                     QString("No internet connection. Please try again."), false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ForgotPasswordScreenTest, AnAnswerAfterTheScreenClosedIsDropped)

@@ -438,6 +438,8 @@ TEST_F(StartupSequenceTest, AFailedPurgeRunsAgainAtTheNextStart)
     preferences->failWrites = true;
     start();
     EXPECT_TRUE(logged(QStringLiteral("[Splash] Legacy template purge error"), QStringLiteral("error")));
+    EXPECT_TRUE(logged(QStringLiteral("[Splash] Obsolete preference not removed"), QStringLiteral("warn")));
+    EXPECT_TRUE(preferences->containsKey(QStringLiteral("kivoru_pack_version")));
     EXPECT_FALSE(preferences->containsKey(QStringLiteral("legacy_templates_purged_v1")));
     EXPECT_EQ(router->location(), "/login");
 

@@ -3,6 +3,7 @@
 #include "data/services/wav_file.h"
 #include "support/event_loop.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -118,6 +119,27 @@ TEST_F(RecordingTest, StopTrimsTheLeadInAndGivesTheDurationOfWhatIsKept)
     EXPECT_EQ(resultOf(service->stopRecording()), std::nullopt) << "the recorder is gone";
     ASSERT_TRUE(resultOf(service->startRecording()));
     EXPECT_EQ(recording->log->made, 2) << "a fresh recorder for each recording";
+}
+
+TEST_F(RecordingTest, AFileThatIsNoWavIsKeptAsItIsWithoutADurationAndLogged)
+{
+    ASSERT_TRUE(resultOf(service->startRecording()));
+    const QString written = recording->log->started.front();
+    const QByteArray notWav("not a sound at all");
+    {
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(notWav);
+    }
+    const auto result = resultOf(service->stopRecording());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(abs(result->path), written);
+    EXPECT_EQ(result->duration, std::chrono::milliseconds(0));
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), notWav);
+    EXPECT_EQ(logMessages(), (QStringList{QStringLiteral("[Recording] silence trim skipped: not a WAV file"),
+                                          QStringLiteral("[Recording] duration unknown: not a WAV file")}));
 }
 
 TEST_F(RecordingTest, AFileTheRecorderWroteElsewhereKeepsItsPath)
