@@ -10,6 +10,7 @@
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/home/home_providers.h"
 #include "support/event_loop.h"
+#include "support/stream_feed.h"
 #include "support/fake_analytics_client.h"
 #include "support/fake_user_settings_repository.h"
 #include "support/in_memory_preferences.h"
@@ -29,36 +30,7 @@ namespace {
 
 using test::processPendingEvents;
 
-// A change stream fed by hand, values or failures; a late listener gets the last value.
-template <typename T> class ModelFeed {
-public:
-    Stream<T> stream()
-    {
-        return Stream<T>([state = m_state](const StreamSink<T> &sink) {
-            state->sinks.push_back(sink);
-            if (state->last)
-                sink.add(*state->last);
-        });
-    }
-    void push(T value)
-    {
-        m_state->last = value;
-        for (const StreamSink<T> &sink : m_state->sinks)
-            sink.add(value);
-    }
-    void fail()
-    {
-        for (const StreamSink<T> &sink : m_state->sinks)
-            sink.addError(std::make_exception_ptr(std::runtime_error("store unreadable")));
-    }
-
-private:
-    struct State {
-        std::vector<StreamSink<T>> sinks;
-        std::optional<T> last;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
+template <typename T> using ModelFeed = test::StreamFeed<T>;
 
 BoardEntityPtr modelBoard(const QString &id, const BoardEntityChanges &changes = {})
 {

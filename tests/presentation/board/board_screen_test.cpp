@@ -11,6 +11,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/reading_line.h"
 #include "support/event_loop.h"
+#include "support/stream_feed.h"
 #include "support/fake_analytics_client.h"
 #include "support/fake_user_settings_repository.h"
 #include "support/in_memory_preferences.h"
@@ -43,31 +44,7 @@ using test::runTask;
 using test::ScopedAnalyticsReady;
 using test::ScopedDataDirectory;
 
-// A change stream the test feeds by hand; a listener that joins late gets the last value.
-template <typename T> class Feed {
-public:
-    Stream<T> stream()
-    {
-        return Stream<T>([state = m_state](const StreamSink<T> &sink) {
-            state->sinks.push_back(sink);
-            if (state->last)
-                sink.add(*state->last);
-        });
-    }
-    void push(T value)
-    {
-        m_state->last = value;
-        for (const StreamSink<T> &sink : m_state->sinks)
-            sink.add(value);
-    }
-
-private:
-    struct State {
-        std::vector<StreamSink<T>> sinks;
-        std::optional<T> last;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
+template <typename T> using Feed = test::StreamFeed<T>;
 
 BoardEntityPtr screenBoard(const QString &id, const BoardEntityChanges &changes = {})
 {
