@@ -15,7 +15,7 @@
 #include "presentation/board/board_screen.h"
 #include "presentation/navigation/app_initialized.h"
 #include "presentation/navigation/app_router.h"
-#include "presentation/widgets/tile_grid.h"
+#include "presentation/tiles/tile_grid.h"
 
 #include "median_reporter.h"
 

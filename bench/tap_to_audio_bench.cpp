@@ -16,7 +16,7 @@
 #include "platform/provider_container.h"
 #include "presentation/board/board_providers.h"
 #include "presentation/board/board_screen.h"
-#include "presentation/widgets/tile_grid.h"
+#include "presentation/tiles/tile_grid.h"
 
 #include "event_loop_wait.h"
 #include "median_reporter.h"

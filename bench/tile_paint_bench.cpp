@@ -6,8 +6,8 @@
 #include "median_reporter.h"
 
 #include "platform/app_directories.h"
-#include "presentation/widgets/tile_painter.h"
-#include "presentation/widgets/tile_picture_cache.h"
+#include "presentation/tiles/tile_painter.h"
+#include "presentation/tiles/tile_picture_cache.h"
 
 #include <QApplication>
 #include <QDir>

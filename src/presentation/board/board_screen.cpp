@@ -19,8 +19,8 @@
 #include "presentation/widgets/help_bubble.h"
 #include "presentation/widgets/progress_ring.h"
 #include "presentation/widgets/reading_line.h"
-#include "presentation/widgets/tile_grid.h"
-#include "presentation/widgets/tile_picture_source.h"
+#include "presentation/tiles/tile_grid.h"
+#include "presentation/tiles/tile_picture_source.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -18,7 +18,7 @@
 #include "presentation/board/inspect_view_only_chip.h"
 #include "presentation/board/tile_actions.h"
 #include "presentation/navigation/route_arguments.h"
-#include "presentation/widgets/tile_renderable.h"
+#include "presentation/tiles/tile_renderable.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

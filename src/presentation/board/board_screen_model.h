@@ -15,7 +15,7 @@
 #include "presentation/board/board_providers.h"
 #include "presentation/board/tile_actions.h"
 #include "presentation/navigation/route_arguments.h"
-#include "presentation/widgets/tile_renderable.h"
+#include "presentation/tiles/tile_renderable.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

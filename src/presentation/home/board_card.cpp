@@ -5,7 +5,7 @@
 #include "presentation/home/board_preview.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/widgets/app_icons.h"
-#include "presentation/widgets/tile_picture_source.h"
+#include "presentation/tiles/tile_picture_source.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>

@@ -5,7 +5,7 @@
 
 #include "domain/board_entity.h"
 #include "platform/provider_container.h"
-#include "presentation/widgets/tile_grid.h"
+#include "presentation/tiles/tile_grid.h"
 
 #include <QWidget>
 

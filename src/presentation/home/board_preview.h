@@ -6,8 +6,8 @@
 
 #include "domain/board_entity.h"
 #include "domain/tile_entity.h"
-#include "presentation/widgets/tile_grid.h"
-#include "presentation/widgets/tile_painter.h"
+#include "presentation/tiles/tile_grid.h"
+#include "presentation/tiles/tile_painter.h"
 
 #include <QRectF>
 

@@ -25,7 +25,7 @@
 #include "presentation/widgets/dialog_barrier.h"
 #include "presentation/widgets/end_side_panel.h"
 #include "presentation/widgets/scaled_down_label.h"
-#include "presentation/widgets/tile_picture_source.h"
+#include "presentation/tiles/tile_picture_source.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "domain/enums.h"
 #include "domain/tile_entity.h"
 #include "presentation/widgets/reading_line_layout.h"
-#include "presentation/widgets/tile_grid.h"
+#include "presentation/tiles/tile_grid.h"
 
 #include <QPointer>
 #include <QWidget>

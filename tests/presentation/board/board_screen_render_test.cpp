@@ -14,7 +14,7 @@
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/reading_line.h"
-#include "presentation/widgets/tile_grid.h"
+#include "presentation/tiles/tile_grid.h"
 #include "support/color_near.h"
 #include "support/event_loop.h"
 #include "support/fake_user_settings_repository.h"

@@ -4,13 +4,13 @@
 // scroll tabs where columns are hidden, the strip's colour and the speak button's ring.
 
 #include "presentation/widgets/reading_line.h"
-#include "presentation/widgets/tile_grid.h"
+#include "presentation/tiles/tile_grid.h"
 
 #include "platform/asset_bundle.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/magnifier.h"
-#include "presentation/widgets/tile_picture_cache.h"
+#include "presentation/tiles/tile_picture_cache.h"
 #include "support/color_near.h"
 #include "support/event_loop.h"
 #include "support/manual_ui_clock.h"

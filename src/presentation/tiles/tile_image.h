@@ -7,8 +7,8 @@
 // its own, or one shared with others (a board's).
 
 #include "domain/tile_entity.h"
-#include "presentation/widgets/tile_animation.h"
-#include "presentation/widgets/tile_picture_source.h"
+#include "presentation/tiles/tile_animation.h"
+#include "presentation/tiles/tile_picture_source.h"
 
 #include <QPointer>
 #include <QWidget>

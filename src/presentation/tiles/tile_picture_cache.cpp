@@ -1,4 +1,4 @@
-#include "presentation/widgets/tile_picture_cache.h"
+#include "presentation/tiles/tile_picture_cache.h"
 
 #include "core/thread_handoff.h"
 

@@ -1,4 +1,4 @@
-#include "presentation/widgets/tile_shapes.h"
+#include "presentation/tiles/tile_shapes.h"
 
 #include <gtest/gtest.h>
 

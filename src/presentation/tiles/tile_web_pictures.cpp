@@ -3,7 +3,7 @@
 
 #include "data/services/image_search_service.h"
 #include "data/services/media_storage_service.h"
-#include "presentation/widgets/tile_picture_source.h"
+#include "presentation/tiles/tile_picture_source.h"
 
 namespace kivoru {
 

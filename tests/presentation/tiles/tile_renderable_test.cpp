@@ -1,4 +1,4 @@
-#include "presentation/widgets/tile_renderable.h"
+#include "presentation/tiles/tile_renderable.h"
 
 #include "data/services/concept_catalog.h"
 #include "data/services/kivoru_id_map.h"

@@ -1,4 +1,4 @@
-#include "presentation/widgets/tile_painter.h"
+#include "presentation/tiles/tile_painter.h"
 
 #include "platform/app_directories.h"
 

@@ -1,4 +1,4 @@
-#include "presentation/widgets/tile_image.h"
+#include "presentation/tiles/tile_image.h"
 
 #include "data/providers/picture_providers.h"
 #include "data/providers/reduce_motion_provider.h"

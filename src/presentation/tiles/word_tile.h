@@ -6,7 +6,7 @@
 // providers. Hosts that paint many tiles on one canvas use paintTile directly instead.
 
 #include "domain/tile_entity.h"
-#include "presentation/widgets/tile_painter.h"
+#include "presentation/tiles/tile_painter.h"
 
 #include <QPointer>
 #include <QWidget>

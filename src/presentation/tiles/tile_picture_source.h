@@ -8,8 +8,8 @@
 
 #include "data/services/media_storage_service.h"
 #include "domain/tile_entity.h"
-#include "presentation/widgets/tile_animation.h"
-#include "presentation/widgets/tile_picture_cache.h"
+#include "presentation/tiles/tile_animation.h"
+#include "presentation/tiles/tile_picture_cache.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>

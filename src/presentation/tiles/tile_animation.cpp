@@ -1,7 +1,7 @@
-#include "presentation/widgets/tile_animation.h"
+#include "presentation/tiles/tile_animation.h"
 
 #include "core/thread_handoff.h"
-#include "presentation/widgets/tile_picture_cache.h"
+#include "presentation/tiles/tile_picture_cache.h"
 #include "presentation/widgets/ui_clock.h"
 
 #include <QBuffer>

@@ -9,10 +9,10 @@
 #include "core/theme/argb.h"
 #include "domain/enums.h"
 #include "domain/tile_entity.h"
-#include "presentation/widgets/tile_grid_layout.h"
-#include "presentation/widgets/tile_animation.h"
-#include "presentation/widgets/tile_painter.h"
-#include "presentation/widgets/tile_picture_source.h"
+#include "presentation/tiles/tile_grid_layout.h"
+#include "presentation/tiles/tile_animation.h"
+#include "presentation/tiles/tile_painter.h"
+#include "presentation/tiles/tile_picture_source.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "presentation/widgets/tile_painter.h"
+#include "presentation/tiles/tile_painter.h"
 
 #include "domain/colors/tile_color_resolver.h"
 #include "domain/colors/tile_style.h"

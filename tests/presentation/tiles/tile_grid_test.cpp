@@ -1,4 +1,4 @@
-#include "presentation/widgets/tile_grid.h"
+#include "presentation/tiles/tile_grid.h"
 
 #include "presentation/board/dynamic_row_notifier.h"
 #include "presentation/theme/localization_scope.h"

@@ -11,8 +11,8 @@
 #include "domain/colors/category_colors.h"
 #include "domain/enums.h"
 #include "domain/tile_entity.h"
-#include "presentation/widgets/tile_picture_source.h"
-#include "presentation/widgets/tile_shapes.h"
+#include "presentation/tiles/tile_picture_source.h"
+#include "presentation/tiles/tile_shapes.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "presentation/widgets/tile_renderable.h"
+#include "presentation/tiles/tile_renderable.h"
 
 #include "data/providers/picture_providers.h"
 #include "data/services/catalog_image_aliases.h"

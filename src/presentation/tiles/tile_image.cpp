@@ -1,4 +1,4 @@
-#include "presentation/widgets/tile_image.h"
+#include "presentation/tiles/tile_image.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,5 +1,5 @@
-#include "presentation/widgets/tile_picture_source.h"
-#include "presentation/widgets/tile_shapes.h"
+#include "presentation/tiles/tile_picture_source.h"
+#include "presentation/tiles/tile_shapes.h"
 
 #include "data/providers/picture_providers.h"
 #include "data/providers/reduce_motion_provider.h"

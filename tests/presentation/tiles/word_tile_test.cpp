@@ -1,4 +1,4 @@
-#include "presentation/widgets/word_tile.h"
+#include "presentation/tiles/word_tile.h"
 
 #include "data/providers/settings_providers.h"
 #include "platform/provider_container.h"

@@ -1,4 +1,4 @@
-#include "presentation/widgets/tile_grid_layout.h"
+#include "presentation/tiles/tile_grid_layout.h"
 
 #include "presentation/widgets/grid_tiles.h"
 

@@ -1,4 +1,4 @@
-#include "presentation/widgets/tile_picture_source.h"
+#include "presentation/tiles/tile_picture_source.h"
 
 #include "data/providers/picture_providers.h"
 #include "data/providers/reduce_motion_provider.h"
