@@ -115,13 +115,13 @@ BoardTiles catalogueTiles()
 int runBoardChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const BoardEntityPtr board = std::make_shared<const BoardEntity>(BoardEntity{
-        .id = QStringLiteral("bench"),
-        .name = QStringLiteral("bench"),
-        .gridColumns = 12,
-        .gridRows = 10,
-        .createdAt = DateTime::fromSecondsSinceEpoch(1),
-        .updatedAt = DateTime::fromSecondsSinceEpoch(1)});
+    const BoardEntityPtr board =
+        std::make_shared<const BoardEntity>(BoardEntity{.id = QStringLiteral("bench"),
+                                                        .name = QStringLiteral("bench"),
+                                                        .gridColumns = 12,
+                                                        .gridRows = 10,
+                                                        .createdAt = DateTime::fromSecondsSinceEpoch(1),
+                                                        .updatedAt = DateTime::fromSecondsSinceEpoch(1)});
     const BoardTiles tiles = catalogueTiles();
     ProviderContainer container{{
         boardProvider.overrideWith([board](Ref &, const QString &) { return once(board); }),
@@ -195,8 +195,14 @@ void measure(benchmark::State &state, const char *flag)
     }
 }
 
-void BM_StartToBoardFrame(benchmark::State &state) { measure(state, boardChild); }
-void BM_StartToEmptyWindowFrame(benchmark::State &state) { measure(state, emptyChild); }
+void BM_StartToBoardFrame(benchmark::State &state)
+{
+    measure(state, boardChild);
+}
+void BM_StartToEmptyWindowFrame(benchmark::State &state)
+{
+    measure(state, emptyChild);
+}
 
 BENCHMARK(BM_StartToBoardFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
 BENCHMARK(BM_StartToEmptyWindowFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);

@@ -76,8 +76,9 @@ struct Store {
         awaitFuture(db->transaction([&tiles, &boards](DatabaseSession &session) {
             const DateTime created = DateTime::fromSecondsSinceEpoch(1'714'546'800);
             session.execute(insertCommand(
-                boards, BoardsCompanion::insert({.id = kBoardId, .name = QStringLiteral("Home"),
-                                                 .createdAt = created, .updatedAt = created})));
+                boards,
+                BoardsCompanion::insert(
+                    {.id = kBoardId, .name = QStringLiteral("Home"), .createdAt = created, .updatedAt = created})));
             for (int i = 0; i < kTileCount; ++i) {
                 TilesCompanion others{.imagePath = QStringLiteral("assets/images/arasaac/%1.png").arg(2000 + i),
                                       .arasaacId = std::int64_t{2000 + i},
@@ -86,22 +87,23 @@ struct Store {
                                       .sortOrder = std::int64_t{i}};
                 if (i % 3 == 0)
                     others.nikudText = QStringLiteral("מִלָּה %1").arg(i);
-                session.execute(insertCommand(
-                    tiles, TilesCompanion::insert({.id = tileId(i),
-                                                   .boardId = kBoardId,
-                                                   .wordHebrew = QStringLiteral("מילה %1").arg(i),
-                                                   .wordCategory = QStringLiteral("noun"),
-                                                   .createdAt = created.addSeconds(i),
-                                                   .updatedAt = created.addSeconds(i)},
-                                                  others)));
+                session.execute(
+                    insertCommand(tiles, TilesCompanion::insert({.id = tileId(i),
+                                                                 .boardId = kBoardId,
+                                                                 .wordHebrew = QStringLiteral("מילה %1").arg(i),
+                                                                 .wordCategory = QStringLiteral("noun"),
+                                                                 .createdAt = created.addSeconds(i),
+                                                                 .updatedAt = created.addSeconds(i)},
+                                                                others)));
             }
         }));
     }
 
     Stream<TileList> watchTiles()
     {
-        return watchEntities(watchRows<Tile>(*db, {QStringLiteral("tiles")}, kSelect, {kBoardId}),
-                             [](const Tile &row) { return row.id; }, &TileMapper::toEntity);
+        return watchEntities(
+            watchRows<Tile>(*db, {QStringLiteral("tiles")}, kSelect, {kBoardId}),
+            [](const Tile &row) { return row.id; }, &TileMapper::toEntity);
     }
 
     // Renames the watched tile; gives the new word. The statement runs in autocommit mode, so
@@ -221,7 +223,7 @@ void BM_UpdateThenRawQuery(benchmark::State &state)
     }
 }
 
-#define KIVORU_WATCH_BENCH(name)                                                                                   \
+#define KIVORU_WATCH_BENCH(name)                                                                                       \
     BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true)
 KIVORU_WATCH_BENCH(BM_UpdateToWatcher);
 KIVORU_WATCH_BENCH(BM_CommitToWatcher);
@@ -242,8 +244,7 @@ bool watcherKeepsUnchangedEntities()
     const QString word = s.rename(&write);
     waitFor([&] { return lists.size() == 2; });
     awaitFuture(write);
-    if (lists[0].size() != kTileCount || lists[1].size() != kTileCount ||
-        lists[1][kChangedTile]->wordHebrew != word)
+    if (lists[0].size() != kTileCount || lists[1].size() != kTileCount || lists[1][kChangedTile]->wordHebrew != word)
         return false;
     int kept = 0;
     for (int i = 0; i < kTileCount; ++i)

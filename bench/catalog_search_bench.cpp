@@ -10,9 +10,9 @@
 #include "platform/preferences.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>
 
@@ -118,9 +118,8 @@ void typeWord(benchmark::State &state, std::shared_ptr<const AssetBundle> bundle
         for (int typed = 1; typed <= word.size(); ++typed)
             benchmark::DoNotOptimize(search(word.left(typed)));
     }
-    state.counters["per_keystroke"] = benchmark::Counter(static_cast<double>(word.size()),
-                                                         benchmark::Counter::kIsIterationInvariantRate
-                                                             | benchmark::Counter::kInvert);
+    state.counters["per_keystroke"] = benchmark::Counter(
+        static_cast<double>(word.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Hebrew typed with an English interface and Arabic typed with a Hebrew one also scan the

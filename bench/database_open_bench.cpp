@@ -53,8 +53,7 @@ void buildVersion1Store(const QString &path)
             const std::int64_t pictogram = pictograms[n % pictograms.size()];
             tile.bindAll({QStringLiteral("tile-%1-%2").arg(b).arg(t), boardId,
                           QString::fromUtf8(words[n % words.size()]), pictogram,
-                          QStringLiteral("assets/images/arasaac/%1.png").arg(pictogram),
-                          std::int64_t{t == 0 ? 1 : 0},
+                          QStringLiteral("assets/images/arasaac/%1.png").arg(pictogram), std::int64_t{t == 0 ? 1 : 0},
                           t == 1 ? sqlite::Value(QStringLiteral("tile-%1-0").arg(b)) : sqlite::Value(sqlite::Null{}),
                           std::int64_t{t % 6}, std::int64_t{t / 6}, std::int64_t{t}, std::int64_t{1700000000},
                           std::int64_t{1700000000}});

@@ -19,8 +19,7 @@ inline void waitFor(const std::function<bool()> &done)
 }
 
 // Waits as a coroutine awaiting the future would: woken by the watcher's finished signal.
-template <typename T>
-T awaitFuture(QFuture<T> future)
+template <typename T> T awaitFuture(QFuture<T> future)
 {
     QFutureWatcher<T> watcher;
     bool finished = false;

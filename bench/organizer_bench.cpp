@@ -23,9 +23,9 @@ BoardEntity board12x10()
 }
 
 constexpr std::array<WordCategory, 10> kCategories{
-    WordCategory::noun,   WordCategory::verb,   WordCategory::adjective,    WordCategory::person,
-    WordCategory::emotion, WordCategory::functionWord, WordCategory::folder, WordCategory::red,
-    WordCategory::noun,   WordCategory::verb,
+    WordCategory::noun,    WordCategory::verb,         WordCategory::adjective, WordCategory::person,
+    WordCategory::emotion, WordCategory::functionWord, WordCategory::folder,    WordCategory::red,
+    WordCategory::noun,    WordCategory::verb,
 };
 
 // 120 tiles of 1 by 1, one per cell: 20 core-pack tiles for the two band columns, 4
@@ -70,10 +70,16 @@ void runOrganize(benchmark::State &state, bool overfull)
     state.counters["flat_ok"] = BoardOrganizerService::_attemptOrganize(board, tiles, false) ? 1 : 0;
 }
 
-void BM_Organize12x10Mixed(benchmark::State &state) { runOrganize(state, false); }
+void BM_Organize12x10Mixed(benchmark::State &state)
+{
+    runOrganize(state, false);
+}
 BENCHMARK(BM_Organize12x10Mixed)->Unit(benchmark::kMicrosecond);
 
-void BM_Organize12x10BothAttemptsFail(benchmark::State &state) { runOrganize(state, true); }
+void BM_Organize12x10BothAttemptsFail(benchmark::State &state)
+{
+    runOrganize(state, true);
+}
 BENCHMARK(BM_Organize12x10BothAttemptsFail)->Unit(benchmark::kMicrosecond);
 
 void BM_IsAlreadyOrganized12x10(benchmark::State &state)

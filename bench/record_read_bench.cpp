@@ -48,14 +48,13 @@ sqlite::Connection &database()
             if (i % 5 == 0)
                 others.kivoruId = std::int64_t{10'000 + i};
             connection.execute(insertCommand(
-                tiles,
-                TilesCompanion::insert({.id = QStringLiteral("tile-%1").arg(i, 4, 10, QLatin1Char('0')),
-                                        .boardId = QStringLiteral("board-1"),
-                                        .wordHebrew = QStringLiteral("מילה %1").arg(i),
-                                        .wordCategory = QStringLiteral("noun"),
-                                        .createdAt = created.addSeconds(i),
-                                        .updatedAt = created.addSeconds(2 * i)},
-                                       others)));
+                tiles, TilesCompanion::insert({.id = QStringLiteral("tile-%1").arg(i, 4, 10, QLatin1Char('0')),
+                                               .boardId = QStringLiteral("board-1"),
+                                               .wordHebrew = QStringLiteral("מילה %1").arg(i),
+                                               .wordCategory = QStringLiteral("noun"),
+                                               .createdAt = created.addSeconds(i),
+                                               .updatedAt = created.addSeconds(2 * i)},
+                                              others)));
         }
         connection.executeScript(QStringLiteral("COMMIT"));
         return connection;
@@ -76,13 +75,9 @@ std::vector<Tile> readRaw(sqlite3_stmt *stmt)
     const auto integer = [stmt](int i) { return static_cast<std::int64_t>(sqlite3_column_int64(stmt, i)); };
     const auto real = [stmt](int i) { return sqlite3_column_double(stmt, i); };
     const auto boolean = [stmt](int i) { return sqlite3_column_int64(stmt, i) != 0; };
-    const auto date = [stmt](int i) {
-        return DateTime::fromSecondsSinceEpoch(sqlite3_column_int64(stmt, i));
-    };
+    const auto date = [stmt](int i) { return DateTime::fromSecondsSinceEpoch(sqlite3_column_int64(stmt, i)); };
     const auto optText = [&](int i) { return isNull(i) ? std::nullopt : std::optional<QString>(text(i)); };
-    const auto optInteger = [&](int i) {
-        return isNull(i) ? std::nullopt : std::optional<std::int64_t>(integer(i));
-    };
+    const auto optInteger = [&](int i) { return isNull(i) ? std::nullopt : std::optional<std::int64_t>(integer(i)); };
     const auto optReal = [&](int i) { return isNull(i) ? std::nullopt : std::optional<double>(real(i)); };
     const auto optBoolean = [&](int i) { return isNull(i) ? std::nullopt : std::optional<bool>(boolean(i)); };
     const auto optDate = [&](int i) { return isNull(i) ? std::nullopt : std::optional<DateTime>(date(i)); };
@@ -156,10 +151,7 @@ void BM_RecordLayerReadViaResultSet(benchmark::State &state)
 
 BENCHMARK(BM_RawPreparedSelect)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RecordLayerRead)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RecordLayerReadViaResultSet)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RecordLayerReadViaResultSet)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // Keeps the median time of each benchmark for the ratio printed at the end.
 // Both ways must read the same rows, or the comparison means nothing.
@@ -199,8 +191,7 @@ int main(int argc, char **argv)
                     raw->second, record->second);
         std::printf("Ratio record layer / raw: %.2fx (aim: within 1.5x)\n", record->second / raw->second);
         if (viaSet != reporter.medians.end())
-            std::printf("Ratio record layer via copied result set / raw: %.2fx\n",
-                        viaSet->second / raw->second);
+            std::printf("Ratio record layer via copied result set / raw: %.2fx\n", viaSet->second / raw->second);
     }
     return 0;
 }

@@ -106,8 +106,7 @@ private:
 void BM_SignInAt50Clients(benchmark::State &state)
 {
     const QuietStandardOutput quiet;
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("kivoru-sign-in-bench-" + std::to_string(::getpid()));
+    const auto folder = std::filesystem::temp_directory_path() / ("kivoru-sign-in-bench-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     {
         kivoru::server::ServerOptions options;
@@ -117,10 +116,9 @@ void BM_SignInAt50Clients(benchmark::State &state)
         kivoru::server::Server server(options);
         const int port = server.start();
         for (int client = 0; client < clients; ++client) {
-            const int status =
-                exchange(port, fromAddress(client),
-                         post("/auth/register", "application/json",
-                              R"({"email": ")" + email(client) + R"(", "password": "secret1"})"));
+            const int status = exchange(port, fromAddress(client),
+                                        post("/auth/register", "application/json",
+                                             R"({"email": ")" + email(client) + R"(", "password": "secret1"})"));
             if (status != 201) {
                 state.SkipWithError("registration failed");
                 return;

@@ -144,12 +144,24 @@ void rawSynthesisToFirstSample(benchmark::State &state, const QString &original)
     }
 }
 
-void BM_SpeakToFirstSample(benchmark::State &state) { speakToFirstSample(state, kWord); }
-void BM_RawSynthesisToFirstSample(benchmark::State &state) { rawSynthesisToFirstSample(state, kWord); }
-void BM_SpeakSentenceToFirstSample(benchmark::State &state) { speakToFirstSample(state, kSentence); }
-void BM_RawSentenceSynthesisToFirstSample(benchmark::State &state) { rawSynthesisToFirstSample(state, kSentence); }
+void BM_SpeakToFirstSample(benchmark::State &state)
+{
+    speakToFirstSample(state, kWord);
+}
+void BM_RawSynthesisToFirstSample(benchmark::State &state)
+{
+    rawSynthesisToFirstSample(state, kWord);
+}
+void BM_SpeakSentenceToFirstSample(benchmark::State &state)
+{
+    speakToFirstSample(state, kSentence);
+}
+void BM_RawSentenceSynthesisToFirstSample(benchmark::State &state)
+{
+    rawSynthesisToFirstSample(state, kSentence);
+}
 
-#define SPEECH_BENCHMARK(name)                                                                              \
+#define SPEECH_BENCHMARK(name)                                                                                         \
     BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true)
 
 SPEECH_BENCHMARK(BM_SpeakToFirstSample)->Iterations(200);

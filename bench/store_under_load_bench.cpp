@@ -70,8 +70,8 @@ const DateTime created = DateTime::fromSecondsSinceEpoch(1'714'546'800);
 
 BoardsCompanion boardRecord(const QString &id)
 {
-    return BoardsCompanion::insert({.id = id, .name = QStringLiteral("Board"), .createdAt = created,
-                                    .updatedAt = created});
+    return BoardsCompanion::insert(
+        {.id = id, .name = QStringLiteral("Board"), .createdAt = created, .updatedAt = created});
 }
 
 TilesCompanion tileRecord(const QString &id, const QString &boardId, int sortOrder)
@@ -131,8 +131,8 @@ struct Store {
                 work.boards.upsert(board);
                 const auto keyed = work.session.keyWrites(QStringLiteral("tiles"), {boardId});
                 for (int t = 0; t < kSyncTiles; ++t)
-                    work.session.execute(upsertCommand(work.tiles.table(),
-                                                       tileRecord(boardId + QStringLiteral("-t%1").arg(t), boardId, t)));
+                    work.session.execute(upsertCommand(
+                        work.tiles.table(), tileRecord(boardId + QStringLiteral("-t%1").arg(t), boardId, t)));
             }));
         }
         return writes;
@@ -140,8 +140,8 @@ struct Store {
 
     Stream<TileList> watchTiles()
     {
-        return watchEntities(tiles->watchTilesForBoard(kBoardId), [](const Tile &row) { return row.id; },
-                             &TileMapper::toEntity);
+        return watchEntities(
+            tiles->watchTilesForBoard(kBoardId), [](const Tile &row) { return row.id; }, &TileMapper::toEntity);
     }
 };
 
@@ -254,12 +254,12 @@ void BM_ReorderTiles(benchmark::State &state)
     }
 }
 
-#define KIVORU_LOAD_BENCH(name, iterations)                                                                        \
-    BENCHMARK(name)                                                                                                \
-        ->UseManualTime()                                                                                          \
-        ->Unit(benchmark::kMicrosecond)                                                                            \
-        ->Iterations(iterations)                                                                                   \
-        ->Repetitions(7)                                                                                           \
+#define KIVORU_LOAD_BENCH(name, iterations)                                                                            \
+    BENCHMARK(name)                                                                                                    \
+        ->UseManualTime()                                                                                              \
+        ->Unit(benchmark::kMicrosecond)                                                                                \
+        ->Iterations(iterations)                                                                                       \
+        ->Repetitions(7)                                                                                               \
         ->ReportAggregatesOnly(true)
 KIVORU_LOAD_BENCH(BM_ScreenReadIdle, 50);
 KIVORU_LOAD_BENCH(BM_ScreenReadBehindSync, 3);
@@ -298,7 +298,7 @@ int main(int argc, char **argv)
                     "  raw read                     %9.1f us   ratio %.2fx (aim: within 1.5x)\n",
                     commitToWatcher, raw, commitToWatcher / raw);
     if (reorder > 0)
-        std::printf("  reorder %d tiles            %9.1f us   lists delivered per reorder: %d (aim: one)\n",
-                    kTileCount, reorder, reorderLists);
+        std::printf("  reorder %d tiles            %9.1f us   lists delivered per reorder: %d (aim: one)\n", kTileCount,
+                    reorder, reorderLists);
     return 0;
 }

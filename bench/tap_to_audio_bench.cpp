@@ -77,14 +77,15 @@ BoardTiles wordTiles()
                             QStringLiteral("\u05D3\u05D9")};
     BoardTiles tiles;
     for (int i = 0; i < words.size(); ++i)
-        tiles.push_back(std::make_shared<const TileEntity>(TileEntity{.id = QStringLiteral("t%1").arg(i),
-                                                                      .boardId = QStringLiteral("bench"),
-                                                                      .wordHebrew = words[i],
-                                                                      .wordCategory = WordCategory::noun,
-                                                                      .gridColumn = i % 4,
-                                                                      .gridRow = i / 4,
-                                                                      .createdAt = DateTime::fromSecondsSinceEpoch(1),
-                                                                      .updatedAt = DateTime::fromSecondsSinceEpoch(1)}));
+        tiles.push_back(
+            std::make_shared<const TileEntity>(TileEntity{.id = QStringLiteral("t%1").arg(i),
+                                                          .boardId = QStringLiteral("bench"),
+                                                          .wordHebrew = words[i],
+                                                          .wordCategory = WordCategory::noun,
+                                                          .gridColumn = i % 4,
+                                                          .gridRow = i / 4,
+                                                          .createdAt = DateTime::fromSecondsSinceEpoch(1),
+                                                          .updatedAt = DateTime::fromSecondsSinceEpoch(1)}));
     return tiles;
 }
 
@@ -195,13 +196,13 @@ int main(int argc, char **argv)
     auto output = std::make_unique<TimingPcmOutput>();
     s.output = output.get();
     s.service = std::make_shared<NativeTtsService>(std::make_shared<EspeakTtsEngine>(std::move(output)));
-    const BoardEntityPtr board = std::make_shared<const BoardEntity>(BoardEntity{
-        .id = QStringLiteral("bench"),
-        .name = QStringLiteral("bench"),
-        .gridColumns = 4,
-        .gridRows = 2,
-        .createdAt = DateTime::fromSecondsSinceEpoch(1),
-        .updatedAt = DateTime::fromSecondsSinceEpoch(1)});
+    const BoardEntityPtr board =
+        std::make_shared<const BoardEntity>(BoardEntity{.id = QStringLiteral("bench"),
+                                                        .name = QStringLiteral("bench"),
+                                                        .gridColumns = 4,
+                                                        .gridRows = 2,
+                                                        .createdAt = DateTime::fromSecondsSinceEpoch(1),
+                                                        .updatedAt = DateTime::fromSecondsSinceEpoch(1)});
     const BoardTiles tiles = wordTiles();
     s.container = std::make_unique<ProviderContainer>(std::vector<Override>{
         ttsProvider.overrideWithValue(std::shared_ptr<TtsService>(s.service)),

@@ -37,10 +37,11 @@ const Board &board()
 {
     static const Board b = [] {
         Board made;
-        QStringList files = QDir(assetsDirectory() + QStringLiteral("/images/kivoru")).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-        const QStringList words = {QStringLiteral("שָׁלוֹם"), QStringLiteral("אני רוצה"), QStringLiteral("مرحبا"),
+        QStringList files = QDir(assetsDirectory() + QStringLiteral("/images/kivoru"))
+                                .entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+        const QStringList words = {QStringLiteral("שָׁלוֹם"),         QStringLiteral("אני רוצה"),  QStringLiteral("مرحبا"),
                                    QStringLiteral("Good morning"), QStringLiteral("לִשְׁתּוֹת מַיִם"), QStringLiteral("كتاب"),
-                                   QStringLiteral("play"), QStringLiteral("אוכל")};
+                                   QStringLiteral("play"),         QStringLiteral("אוכל")};
         const WordCategory categories[] = {WordCategory::noun, WordCategory::verb, WordCategory::adjective,
                                            WordCategory::rainbow};
         const double w = double(kBoard.width()) / kColumns;
@@ -129,8 +130,8 @@ void plainFrame(benchmark::State &state)
         const QSize box = tilePictureBoxSize(b.cells[i], b.tiles[i], true, style);
         Plain p;
         p.image = cache.pictureNow(b.pictures[i], box).image;
-        p.imageRect = QRectF(layout.pictureViewport.center().x() - p.image.width() / 2.0,
-                             layout.pictureViewport.top(), p.image.width(), p.image.height());
+        p.imageRect = QRectF(layout.pictureViewport.center().x() - p.image.width() / 2.0, layout.pictureViewport.top(),
+                             p.image.width(), p.image.height());
         p.label = formatTileLabel(b.tiles[i].wordHebrew);
         p.font = tileLabelFont(fittedLabelSize(p.label, layout.labelBox.size()));
         p.labelRect = layout.labelBox;
@@ -179,7 +180,7 @@ int main(int argc, char **argv)
     const double warm = reporter.medians["warm_frame"];
     const double plain = reporter.medians["plain_qpainter_frame"];
     if (plain > 0)
-        std::printf("warm frame / plain QPainter frame: %.2f (warm %.2f ms, plain %.2f ms)\n", warm / plain,
-                    warm, plain);
+        std::printf("warm frame / plain QPainter frame: %.2f (warm %.2f ms, plain %.2f ms)\n", warm / plain, warm,
+                    plain);
     return 0;
 }

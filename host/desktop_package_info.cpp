@@ -4,7 +4,8 @@ namespace kivoru {
 
 QCoro::Task<PackageVersion> DesktopPackageInfo::read()
 {
-    co_return PackageVersion{.version = QStringLiteral(KIVORU_VERSION), .buildNumber = QStringLiteral(KIVORU_BUILD_NUMBER)};
+    co_return PackageVersion{.version = QStringLiteral(KIVORU_VERSION),
+                             .buildNumber = QStringLiteral(KIVORU_BUILD_NUMBER)};
 }
 
 } // namespace kivoru

@@ -15,11 +15,9 @@ struct LaterDeleter {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-template <typename Job>
-using JobPtr = std::unique_ptr<Job, LaterDeleter>;
+template <typename Job> using JobPtr = std::unique_ptr<Job, LaterDeleter>;
 
-template <typename Job>
-JobPtr<Job> makeJob(const QString &service, const QString &key)
+template <typename Job> JobPtr<Job> makeJob(const QString &service, const QString &key)
 {
     JobPtr<Job> job(new Job(service));
     job->setAutoDelete(false);
@@ -58,7 +56,10 @@ KeychainSecureStorage::KeychainSecureStorage(QString service, QString fallbackFi
 {
 }
 
-SecureStorage *KeychainSecureStorage::fallback() { return m_fallback.get(); }
+SecureStorage *KeychainSecureStorage::fallback()
+{
+    return m_fallback.get();
+}
 
 void KeychainSecureStorage::useFallback(const QString &reason)
 {

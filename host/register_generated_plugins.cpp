@@ -28,13 +28,12 @@ void RegisterGeneratedPlugins(kivoru::PluginRegistry &registry)
     registry.add(PluginKind::fileSelection, QStringLiteral("DesktopImagePicker"),
                  [] { kivoru::ImagePicker::setInstance(std::make_shared<kivoru::DesktopImagePicker>()); });
     registry.add(PluginKind::secureStorage, QStringLiteral("KeychainSecureStorage"), [] {
-        kivoru::SecureStorage::setInstance(
-            std::make_shared<kivoru::KeychainSecureStorage>(QApplication::applicationName(),
-                                                            kivoru::appDataDirectory() + QStringLiteral("/secrets.json")));
+        kivoru::SecureStorage::setInstance(std::make_shared<kivoru::KeychainSecureStorage>(
+            QApplication::applicationName(), kivoru::appDataDirectory() + QStringLiteral("/secrets.json")));
     });
     registry.add(PluginKind::textToSpeech, QStringLiteral("EspeakTtsEngine"), [] {
-        kivoru::TtsEngine::setInstance(std::make_shared<kivoru::EspeakTtsEngine>(
-            std::make_unique<kivoru::QtPcmOutput>(), [](const QString &line) {
+        kivoru::TtsEngine::setInstance(
+            std::make_shared<kivoru::EspeakTtsEngine>(std::make_unique<kivoru::QtPcmOutput>(), [](const QString &line) {
                 kivoru::DebugLogService::shared().log(line, std::nullopt, std::nullopt, QStringLiteral("warn"));
             }));
     });

@@ -122,8 +122,7 @@ int main(int argc, char **argv)
 
     int received = 0;
     sigwait(&stopSignals, &received);
-    std::cout << "kivoru-server: " << (received == SIGINT ? "SIGINT" : "SIGTERM") << ", stopping"
-              << std::endl;
+    std::cout << "kivoru-server: " << (received == SIGINT ? "SIGINT" : "SIGTERM") << ", stopping" << std::endl;
     server.stop();
     return 0;
 }

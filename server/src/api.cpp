@@ -46,8 +46,7 @@ std::vector<std::string> splitPath(std::string_view path)
     std::size_t start = 1;
     while (true) {
         const auto end = path.find('/', start);
-        segments.emplace_back(
-            path.substr(start, end == std::string_view::npos ? path.size() - start : end - start));
+        segments.emplace_back(path.substr(start, end == std::string_view::npos ? path.size() - start : end - start));
         if (end == std::string_view::npos) {
             return segments;
         }
@@ -58,8 +57,8 @@ std::vector<std::string> splitPath(std::string_view path)
 // Characters, not bytes: a UTF-8 continuation byte does not start one.
 std::size_t characterCount(std::string_view text)
 {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 void checkPassword(const std::string &password, const char *field, ValidationErrors &errors)
@@ -88,8 +87,8 @@ void noStore(httplib::Response &res)
 
 } // namespace
 
-Api::Api(const ServerOptions &options, Store &store, const SigningKey &key, ServerLog &log,
-         StopSignal &stopSignal, std::string linkBase)
+Api::Api(const ServerOptions &options, Store &store, const SigningKey &key, ServerLog &log, StopSignal &stopSignal,
+         std::string linkBase)
     : m_options(options), m_store(store), m_key(key), m_log(log), m_stopSignal(stopSignal),
       m_linkBase(std::move(linkBase)), m_hashing(options.passwordHashingSlots)
 {
@@ -185,8 +184,7 @@ void Api::handle(const httplib::Request &req, httplib::Response &res)
 {
     const std::string path = rawPath(req);
     constexpr std::string_view prefix = "/api";
-    if (path.compare(0, prefix.size(), prefix) != 0 ||
-        (path.size() > prefix.size() && path[prefix.size()] != '/')) {
+    if (path.compare(0, prefix.size(), prefix) != 0 || (path.size() > prefix.size() && path[prefix.size()] != '/')) {
         answerDetail(res, 404, "Not Found");
         return;
     }
@@ -232,8 +230,7 @@ std::int64_t Api::nowMs() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(now().time_since_epoch()).count();
 }
 
-std::string Api::issueAccessToken(const UserRecord &user, const std::string &sessionId,
-                                  std::int64_t generation) const
+std::string Api::issueAccessToken(const UserRecord &user, const std::string &sessionId, std::int64_t generation) const
 {
     AccessClaims claims;
     claims.userId = user.id;
@@ -274,8 +271,7 @@ std::optional<UserRecord> Api::authenticate(const httplib::Request &req, httplib
         refuse(res, 401, notAuthenticated);
         return std::nullopt;
     }
-    if (nowSeconds() > claims->expiresAt ||
-        nowSeconds() > claims->issuedAt + m_options.accessTokenLifetime.count()) {
+    if (nowSeconds() > claims->expiresAt || nowSeconds() > claims->issuedAt + m_options.accessTokenLifetime.count()) {
         refuse(res, 401, tokenExpired);
         return std::nullopt;
     }
@@ -334,8 +330,8 @@ bool Api::passwordMatches(const UserRecord &user, const std::string &password)
     const int failures = m_store.recordFailedSignIn(user.id, nowMs());
     if (startsLockout(m_options.guessing, failures)) {
         m_log.note("Sign-in of " + logSafe(user.email) + " locked for " +
-                   std::to_string(m_options.guessing.lockoutDuration.count()) + " s after " +
-                   std::to_string(failures) + " failed attempts in a row");
+                   std::to_string(m_options.guessing.lockoutDuration.count()) + " s after " + std::to_string(failures) +
+                   " failed attempts in a row");
     } else if (failures == m_options.guessing.maximumFailures) {
         m_log.note("Sign-in of " + logSafe(user.email) + " refused until a password reset after " +
                    std::to_string(failures) + " failed attempts in a row");
@@ -345,15 +341,13 @@ bool Api::passwordMatches(const UserRecord &user, const std::string &password)
 
 std::string Api::newPasswordHash(const std::string &password)
 {
-    return m_hashing.run([&] {
-        return hashPassword(password, m_options.fastPasswordHashing, m_options.passwordHashMemoryBytes);
-    });
+    return m_hashing.run(
+        [&] { return hashPassword(password, m_options.fastPasswordHashing, m_options.passwordHashMemoryBytes); });
 }
 
 std::string Api::roleFor(const std::string &email) const
 {
-    return std::find(m_adminEmails.begin(), m_adminEmails.end(), email) != m_adminEmails.end() ? "ADMIN"
-                                                                                               : "USER";
+    return std::find(m_adminEmails.begin(), m_adminEmails.end(), email) != m_adminEmails.end() ? "ADMIN" : "USER";
 }
 
 std::string Api::link(const std::string &path, const std::string &token) const
@@ -445,10 +439,9 @@ void Api::registerAccount(const httplib::Request &req, httplib::Response &res)
     }
     m_log.note("Account registered: " + logSafe(email));
     // The client tells the person whether to look for an e-mail or to sign in now.
-    answerJson(res, 201,
-               Json{{"id", user->id},
-                    {"email", user->email},
-                    {"verification_required", m_options.requireEmailVerification}});
+    answerJson(
+        res, 201,
+        Json{{"id", user->id}, {"email", user->email}, {"verification_required", m_options.requireEmailVerification}});
 }
 
 void Api::verifyEmail(const httplib::Request &req, httplib::Response &res)
@@ -494,12 +487,10 @@ void Api::refresh(const httplib::Request &req, httplib::Response &res)
         return;
     }
     // A token from before sessions existed becomes generation 0 of a session of its own.
-    const std::vector<unsigned char> legacyDigest =
-        legacy ? tokenDigest(*token) : std::vector<unsigned char>();
+    const std::vector<unsigned char> legacyDigest = legacy ? tokenDigest(*token) : std::vector<unsigned char>();
     const auto session =
-        legacy
-            ? std::optional(m_store.createSession(user->id, nowMs(), staleSessionsBeforeMs(), &legacyDigest))
-            : m_store.session(claims->sessionId);
+        legacy ? std::optional(m_store.createSession(user->id, nowMs(), staleSessionsBeforeMs(), &legacyDigest))
+               : m_store.session(claims->sessionId);
     if (!session || session->userId != user->id) {
         refuse(res, 401, notAuthenticated);
         return;
@@ -508,19 +499,17 @@ void Api::refresh(const httplib::Request &req, httplib::Response &res)
         refuse(res, 401, tokenExpired);
         return;
     }
-    const auto [outcome, generation] = m_store.renewSession(session->id, legacy ? 0 : claims->generation,
-                                                            nowMs(), msOf(m_options.refreshReuseGrace));
+    const auto [outcome, generation] =
+        m_store.renewSession(session->id, legacy ? 0 : claims->generation, nowMs(), msOf(m_options.refreshReuseGrace));
     if (outcome == Renewal::reused) {
-        m_log.note("A spent token of " + logSafe(user->email) +
-                   " was presented again: its session is revoked");
+        m_log.note("A spent token of " + logSafe(user->email) + " was presented again: its session is revoked");
     }
     if (outcome != Renewal::renewed && outcome != Renewal::replayed) {
         refuse(res, 401, notAuthenticated);
         return;
     }
-    answerJson(
-        res, 200,
-        Json{{"access_token", issueAccessToken(*user, session->id, generation)}, {"token_type", "bearer"}});
+    answerJson(res, 200,
+               Json{{"access_token", issueAccessToken(*user, session->id, generation)}, {"token_type", "bearer"}});
 }
 
 void Api::logout(const httplib::Request &req, httplib::Response &res)
@@ -576,8 +565,7 @@ void Api::resetPasswordPage(const httplib::Request &req, httplib::Response &res)
 {
     noStore(res);
     const std::string token = req.get_param_value("token");
-    if (token.empty() ||
-        !m_store.peekOneTimeToken(tokenDigest(token), OneTimePurpose::resetPassword, nowMs())) {
+    if (token.empty() || !m_store.peekOneTimeToken(tokenDigest(token), OneTimePurpose::resetPassword, nowMs())) {
         answerHtml(res, 400, "Link not valid",
                    "This password-reset link is invalid, already used or expired. Ask for a new one "
                    "in Kivoru.");
@@ -667,12 +655,9 @@ void Api::issueExchangeToken(const httplib::Request &req, httplib::Response &res
         return;
     }
     const std::string token = newRandomToken();
-    const auto lifetime =
-        std::chrono::duration_cast<std::chrono::milliseconds>(m_options.exchangeTokenLifetime);
-    m_store.addExchangeToken(tokenDigest(token), user->id, user->tokenVersion, nowMs() + lifetime.count(),
-                             nowMs());
-    answerJson(res, 200,
-               Json{{"exchange_token", token}, {"expires_in", m_options.exchangeTokenLifetime.count()}});
+    const auto lifetime = std::chrono::duration_cast<std::chrono::milliseconds>(m_options.exchangeTokenLifetime);
+    m_store.addExchangeToken(tokenDigest(token), user->id, user->tokenVersion, nowMs() + lifetime.count(), nowMs());
+    answerJson(res, 200, Json{{"exchange_token", token}, {"expires_in", m_options.exchangeTokenLifetime.count()}});
 }
 
 void Api::redeemExchangeToken(const httplib::Request &req, httplib::Response &res)
@@ -758,9 +743,7 @@ void Api::appConfig(const httplib::Request &, httplib::Response &res)
 
 void Api::packs(const httplib::Request &, httplib::Response &res)
 {
-    withSettings(res, [&](const Settings &settings) {
-        answerJson(res, 200, Json{{"packs", settings.packs()}});
-    });
+    withSettings(res, [&](const Settings &settings) { answerJson(res, 200, Json{{"packs", settings.packs()}}); });
 }
 
 void Api::broadcast(const httplib::Request &, httplib::Response &res)
@@ -856,16 +839,15 @@ void Api::testNdjson(const httplib::Request &req, httplib::Response &res)
             const auto &item = list[i];
             const std::string index = std::to_string(i);
             if (!item.is_object() || !item.contains("text") || !item["text"].is_string()) {
-                errors.add({"body", "chunks", index, "text"}, "Input should be a valid string",
-                           "string_type");
+                errors.add({"body", "chunks", index, "text"}, "Input should be a valid string", "string_type");
                 continue;
             }
             Chunk chunk{item["text"].get<std::string>(), 0};
             if (item.contains("delay_ms") && !item["delay_ms"].is_null()) {
                 if (!item["delay_ms"].is_number_integer() || item["delay_ms"].get<std::int64_t>() < 0 ||
                     item["delay_ms"].get<std::int64_t>() > longestTestDelayMs) {
-                    errors.add({"body", "chunks", index, "delay_ms"},
-                               "Input should be an integer from 0 to 600000", "value_error");
+                    errors.add({"body", "chunks", index, "delay_ms"}, "Input should be an integer from 0 to 600000",
+                               "value_error");
                     continue;
                 }
                 chunk.delayMs = item["delay_ms"].get<std::int64_t>();
@@ -880,24 +862,24 @@ void Api::testNdjson(const httplib::Request &req, httplib::Response &res)
     auto next = std::make_shared<std::size_t>(0);
     StopSignal &stopSignal = m_stopSignal;
     res.status = 200;
-    res.set_chunked_content_provider(
-        "application/x-ndjson", [chunks, next, &stopSignal](std::size_t, httplib::DataSink &sink) {
-            if (*next >= chunks->size()) {
-                sink.done();
-                return true;
-            }
-            const Chunk &chunk = (*chunks)[(*next)++];
-            if (stopSignal.waitFor(std::chrono::milliseconds(chunk.delayMs))) {
-                return false;
-            }
-            if (!chunk.text.empty() && !sink.write(chunk.text.data(), chunk.text.size())) {
-                return false;
-            }
-            if (*next >= chunks->size()) {
-                sink.done();
-            }
-            return true;
-        });
+    res.set_chunked_content_provider("application/x-ndjson",
+                                     [chunks, next, &stopSignal](std::size_t, httplib::DataSink &sink) {
+                                         if (*next >= chunks->size()) {
+                                             sink.done();
+                                             return true;
+                                         }
+                                         const Chunk &chunk = (*chunks)[(*next)++];
+                                         if (stopSignal.waitFor(std::chrono::milliseconds(chunk.delayMs))) {
+                                             return false;
+                                         }
+                                         if (!chunk.text.empty() && !sink.write(chunk.text.data(), chunk.text.size())) {
+                                             return false;
+                                         }
+                                         if (*next >= chunks->size()) {
+                                             sink.done();
+                                         }
+                                         return true;
+                                     });
 }
 
 void Api::testEcho(const httplib::Request &req, httplib::Response &res)

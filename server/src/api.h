@@ -26,8 +26,8 @@ namespace kivoru::server {
 class Api {
 public:
     // linkBase: where the links written to the log point, without "/api".
-    Api(const ServerOptions &options, Store &store, const SigningKey &key, ServerLog &log,
-        StopSignal &stopSignal, std::string linkBase);
+    Api(const ServerOptions &options, Store &store, const SigningKey &key, ServerLog &log, StopSignal &stopSignal,
+        std::string linkBase);
 
     void handle(const httplib::Request &req, httplib::Response &res);
 
@@ -45,8 +45,7 @@ private:
     std::chrono::system_clock::time_point now() const;
     std::int64_t nowSeconds() const;
     std::int64_t nowMs() const;
-    std::string issueAccessToken(const UserRecord &user, const std::string &sessionId,
-                                 std::int64_t generation) const;
+    std::string issueAccessToken(const UserRecord &user, const std::string &sessionId, std::int64_t generation) const;
     std::int64_t staleSessionsBeforeMs() const;
     // A new session of the account and its first token.
     std::string startSession(const UserRecord &user);

@@ -207,8 +207,7 @@ public:
         m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (m_epoll < 0 || m_wake < 0 || m_stopFd < 0) {
             closeHandles();
-            throw std::runtime_error(std::string("cannot set up the connection gate: ") +
-                                     std::strerror(errno));
+            throw std::runtime_error(std::string("cannot set up the connection gate: ") + std::strerror(errno));
         }
         epoll_event event{};
         event.events = EPOLLIN;
@@ -243,8 +242,7 @@ public:
             }
         }
         if (refused) {
-            refuse(*c, 429, "Too Many Requests", "Too many connections from this address",
-                   "Retry-After: 1\r\n");
+            refuse(*c, 429, "Too Many Requests", "Too many connections from this address", "Retry-After: 1\r\n");
         }
         toWaitingRoom(std::move(c));
     }
@@ -335,8 +333,7 @@ private:
         ::shutdown(c.fd, SHUT_WR);
         startDraining(c);
         if (m_note) {
-            m_note("Refused a request from " + c.address + ": " + std::to_string(status) + " (" + detail +
-                   ")");
+            m_note("Refused a request from " + c.address + ": " + std::to_string(status) + " (" + detail + ")");
         }
     }
 
@@ -382,8 +379,7 @@ private:
             c.scanned = view.size();
             if (view.size() > m_limits.maxHeaderBytes) {
                 refuse(c, 431, "Request Header Fields Too Large",
-                       "The request head is larger than " + std::to_string(m_limits.maxHeaderBytes) +
-                           " bytes");
+                       "The request head is larger than " + std::to_string(m_limits.maxHeaderBytes) + " bytes");
                 return Progress::refused;
             }
             return Progress::more;
@@ -402,8 +398,7 @@ private:
             lineStart = lineEnd;
             if (++lines > m_limits.maxHeaderCount) {
                 refuse(c, 431, "Request Header Fields Too Large",
-                       "The request has more than " + std::to_string(m_limits.maxHeaderCount) +
-                           " header lines");
+                       "The request has more than " + std::to_string(m_limits.maxHeaderCount) + " header lines");
                 return Progress::refused;
             }
             const auto colon = line.find(':');

@@ -22,8 +22,8 @@ std::string base64UrlEncode(std::string_view bytes)
 {
     constexpr int variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
     std::string out(sodium_base64_ENCODED_LEN(bytes.size(), variant), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char *>(bytes.data()),
-                      bytes.size(), variant);
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
+                      variant);
     out.resize(std::strlen(out.c_str()));
     return out;
 }
@@ -33,8 +33,8 @@ std::optional<std::string> base64UrlDecode(std::string_view text)
     std::string out(text.size() * 3 / 4 + 3, '\0');
     std::size_t length = 0;
     const char *end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char *>(out.data()), out.size(), text.data(), text.size(),
-                          nullptr, &length, &end, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0 ||
+    if (sodium_base642bin(reinterpret_cast<unsigned char *>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                          &length, &end, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0 ||
         end != text.data() + text.size()) {
         return std::nullopt;
     }
@@ -118,8 +118,7 @@ SigningKey SigningKey::loadOrCreate(const std::filesystem::path &file)
         }
         if (info.st_size != static_cast<off_t>(size)) {
             ::close(fd);
-            keyFileError(file, "holds " + std::to_string(info.st_size) + " bytes instead of " +
-                                   std::to_string(size) +
+            keyFileError(file, "holds " + std::to_string(info.st_size) + " bytes instead of " + std::to_string(size) +
                                    "; remove it to make a new key (every issued token then stops "
                                    "working)");
         }
@@ -160,8 +159,7 @@ std::string SigningKey::sign(std::string_view message) const
 {
     std::string mac(crypto_auth_hmacsha256_BYTES, '\0');
     crypto_auth_hmacsha256(reinterpret_cast<unsigned char *>(mac.data()),
-                           reinterpret_cast<const unsigned char *>(message.data()), message.size(),
-                           m_key.data());
+                           reinterpret_cast<const unsigned char *>(message.data()), message.size(), m_key.data());
     return mac;
 }
 

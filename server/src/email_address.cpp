@@ -76,8 +76,7 @@ std::string normaliseEmail(std::string_view email)
     }
     // Folding the decomposed text, then composing, compares canonically equivalent spellings alike.
     icu::UnicodeString text = nfd->normalize(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(email.data(), static_cast<std::int32_t>(email.size()))),
-        status);
+        icu::UnicodeString::fromUTF8(icu::StringPiece(email.data(), static_cast<std::int32_t>(email.size()))), status);
     text.foldCase(U_FOLD_CASE_DEFAULT);
     const icu::UnicodeString composed = nfc->normalize(text, status);
     if (U_FAILURE(status)) {

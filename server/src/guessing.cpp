@@ -21,8 +21,8 @@ std::optional<std::chrono::milliseconds> RateLimiter::take(const std::string &ke
     auto [found, fresh] = m_buckets.try_emplace(key, Bucket{static_cast<double>(limit.burst), now, limit});
     Bucket &bucket = found->second;
     if (!fresh && now > bucket.updated) {
-        const double elapsed = static_cast<double>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(now - bucket.updated).count());
+        const double elapsed =
+            static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(now - bucket.updated).count());
         bucket.tokens = std::min(static_cast<double>(limit.burst), bucket.tokens + elapsed / every);
         bucket.updated = now;
     }
@@ -44,8 +44,7 @@ void RateLimiter::forgetFullBuckets(TimePoint now)
     }
 }
 
-SignInWait signInWait(const GuessingLimits &limits, int failures, std::int64_t lastFailureMs,
-                      std::int64_t nowMs)
+SignInWait signInWait(const GuessingLimits &limits, int failures, std::int64_t lastFailureMs, std::int64_t nowMs)
 {
     SignInWait result;
     if (failures >= limits.maximumFailures) {
@@ -67,8 +66,8 @@ SignInWait signInWait(const GuessingLimits &limits, int failures, std::int64_t l
 
 bool startsLockout(const GuessingLimits &limits, int failures)
 {
-    return limits.lockoutAfter > 0 && failures >= limits.lockoutAfter &&
-           failures % limits.lockoutAfter == 0 && failures < limits.maximumFailures;
+    return limits.lockoutAfter > 0 && failures >= limits.lockoutAfter && failures % limits.lockoutAfter == 0 &&
+           failures < limits.maximumFailures;
 }
 
 namespace {

@@ -20,8 +20,7 @@ public:
 
     // Takes one attempt from the key's bucket: nothing when allowed, else how long until the next
     // attempt will be.
-    std::optional<std::chrono::milliseconds> take(const std::string &key, const RateLimit &limit,
-                                                  TimePoint now);
+    std::optional<std::chrono::milliseconds> take(const std::string &key, const RateLimit &limit, TimePoint now);
 
 private:
     struct Bucket {
@@ -41,8 +40,7 @@ struct SignInWait {
     bool untilReset = false;           // maximumFailures reached: only a password reset helps
     std::chrono::milliseconds wait{0}; // otherwise, how long it must still wait (0: it may try)
 };
-SignInWait signInWait(const GuessingLimits &limits, int failures, std::int64_t lastFailureMs,
-                      std::int64_t nowMs);
+SignInWait signInWait(const GuessingLimits &limits, int failures, std::int64_t lastFailureMs, std::int64_t nowMs);
 // True when this failure (the count including it) starts a lockout.
 bool startsLockout(const GuessingLimits &limits, int failures);
 

@@ -52,17 +52,16 @@ std::string htmlEscape(std::string_view text)
 void answerHtml(httplib::Response &res, int status, std::string_view title, std::string_view message,
                 std::string_view extraHtml)
 {
-    std::string page =
-        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-        "<title>" +
-        htmlEscape(title) +
-        "</title>"
-        "<style>body{font-family:sans-serif;max-width:28rem;margin:3rem auto;padding:0 1rem}"
-        "input,button{font-size:1rem;padding:.4rem;margin:.3rem 0;width:100%;box-sizing:border-box}"
-        "</style></head><body><h1>" +
-        htmlEscape(title) + "</h1><p>" + htmlEscape(message) + "</p>" + std::string(extraHtml) +
-        "</body></html>\n";
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                       "<title>" +
+                       htmlEscape(title) +
+                       "</title>"
+                       "<style>body{font-family:sans-serif;max-width:28rem;margin:3rem auto;padding:0 1rem}"
+                       "input,button{font-size:1rem;padding:.4rem;margin:.3rem 0;width:100%;box-sizing:border-box}"
+                       "</style></head><body><h1>" +
+                       htmlEscape(title) + "</h1><p>" + htmlEscape(message) + "</p>" + std::string(extraHtml) +
+                       "</body></html>\n";
     res.status = status;
     res.set_content(page, "text/html; charset=utf-8");
 }
@@ -111,8 +110,7 @@ std::map<std::string, std::string> parseForm(std::string_view body)
         if (!pair.empty()) {
             const auto equals = pair.find('=');
             const auto name = formDecode(pair.substr(0, equals));
-            const auto value =
-                equals == std::string_view::npos ? std::string() : formDecode(pair.substr(equals + 1));
+            const auto value = equals == std::string_view::npos ? std::string() : formDecode(pair.substr(equals + 1));
             fields.emplace(name, value);
         }
         start = end + 1;

@@ -56,11 +56,8 @@ std::optional<AccessClaims> readAccessToken(std::string_view token, const Signin
         return std::nullopt;
     }
     const auto text = [&](const char *name) { return claims.contains(name) && claims[name].is_string(); };
-    const auto integer = [&](const char *name) {
-        return claims.contains(name) && claims[name].is_number_integer();
-    };
-    if (!text("sub") || !text("email") || !text("role") || !integer("iat") || !integer("exp") ||
-        !integer("ver")) {
+    const auto integer = [&](const char *name) { return claims.contains(name) && claims[name].is_number_integer(); };
+    if (!text("sub") || !text("email") || !text("role") || !integer("iat") || !integer("exp") || !integer("ver")) {
         return std::nullopt;
     }
     AccessClaims result;

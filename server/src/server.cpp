@@ -110,8 +110,8 @@ void Server::Impl::openDataFolder()
     }
     std::error_code error;
     if (std::filesystem::create_directories(folder, error)) {
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace, error);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                     error);
     } else if (error || !std::filesystem::is_directory(folder, error)) {
         throw std::runtime_error("cannot use the data folder " + folder.string() + ": " +
                                  (error ? error.message() : "it is not a folder"));
@@ -147,14 +147,12 @@ void Server::Impl::configure(httplib::Server &http)
         // httplib does not hold a chunked request body to the limit.
         if (req.body.size() > m_options.maxBodyBytes) {
             answerDetail(res, 413,
-                         "The request body is larger than " + std::to_string(m_options.maxBodyBytes) +
-                             " bytes");
+                         "The request body is larger than " + std::to_string(m_options.maxBodyBytes) + " bytes");
             return;
         }
         m_api->handle(req, res);
     };
-    const auto bodyRefusal =
-        [this](const httplib::Request &req) -> std::optional<std::pair<int, std::string>> {
+    const auto bodyRefusal = [this](const httplib::Request &req) -> std::optional<std::pair<int, std::string>> {
         if (req.has_header("Transfer-Encoding")) {
             return std::pair{411, std::string("A request body needs a Content-Length")};
         }
@@ -163,13 +161,12 @@ void Server::Impl::configure(httplib::Server &http)
             std::transform(encoding.begin(), encoding.end(), encoding.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             if (encoding != "identity") {
-                return std::pair{415,
-                                 std::string("Request bodies are accepted without a content encoding only")};
+                return std::pair{415, std::string("Request bodies are accepted without a content encoding only")};
             }
         }
         if (req.get_header_value<std::uint64_t>("Content-Length") > m_options.maxBodyBytes) {
-            return std::pair{413, "The request body is larger than " +
-                                      std::to_string(m_options.maxBodyBytes) + " bytes"};
+            return std::pair{413,
+                             "The request body is larger than " + std::to_string(m_options.maxBodyBytes) + " bytes"};
         }
         return std::nullopt;
     };
@@ -210,39 +207,35 @@ void Server::Impl::configure(httplib::Server &http)
             }
             if (res.status == 413) {
                 answerDetail(res, 413,
-                             "The request body is larger than " + std::to_string(m_options.maxBodyBytes) +
-                                 " bytes");
+                             "The request body is larger than " + std::to_string(m_options.maxBodyBytes) + " bytes");
             } else {
                 answerDetail(res, res.status, reasonPhrase(res.status));
             }
             return httplib::Server::HandlerResponse::Handled;
         }));
-    http.set_exception_handler(
-        [this](const httplib::Request &req, httplib::Response &res, std::exception_ptr failure) {
-            std::string what = "unknown error";
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception &error) {
-                what = error.what();
-            } catch (...) {
-            }
-            m_log->note("Failure while serving " + logSafe(req.method) + " " + logSafe(rawPath(req)) + ": " +
-                        what);
-            res.headers.clear();
-            answerDetail(res, 500, "Internal server error");
-        });
+    http.set_exception_handler([this](const httplib::Request &req, httplib::Response &res, std::exception_ptr failure) {
+        std::string what = "unknown error";
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &error) {
+            what = error.what();
+        } catch (...) {
+        }
+        m_log->note("Failure while serving " + logSafe(req.method) + " " + logSafe(rawPath(req)) + ": " + what);
+        res.headers.clear();
+        answerDetail(res, 500, "Internal server error");
+    });
     http.set_logger([this](const httplib::Request &req, const httplib::Response &res) {
         std::optional<long long> milliseconds;
         if (t_requestStart) {
-            milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - *t_requestStart)
+            milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                 *t_requestStart)
                                .count();
         }
         t_requestStart.reset();
         t_answeredByApi = false;
         const std::string path = rawPath(req);
-        m_log->request(req.method.empty() ? "-" : req.method, path.empty() ? "-" : path, res.status,
-                       milliseconds);
+        m_log->request(req.method.empty() ? "-" : req.method, path.empty() ? "-" : path, res.status, milliseconds);
     });
 }
 
@@ -280,10 +273,9 @@ int Server::Impl::start()
         }
         m_port = bound;
         m_http->widenBacklog();
-        m_api = std::make_unique<Api>(m_options, *m_store, *m_key, *m_log, m_stopSignal,
-                                      linkBase.empty() ? "http://" + hostForUrl(m_options.host) + ":" +
-                                                             std::to_string(bound)
-                                                       : linkBase);
+        m_api = std::make_unique<Api>(
+            m_options, *m_store, *m_key, *m_log, m_stopSignal,
+            linkBase.empty() ? "http://" + hostForUrl(m_options.host) + ":" + std::to_string(bound) : linkBase);
         m_listenEnded = false;
         m_thread = std::thread([this] {
             m_http->listen_after_bind();
@@ -294,8 +286,8 @@ int Server::Impl::start()
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (!m_http->is_running()) {
-            throw std::runtime_error("the server on " + hostForUrl(m_options.host) + ":" +
-                                     std::to_string(bound) + " stopped at once");
+            throw std::runtime_error("the server on " + hostForUrl(m_options.host) + ":" + std::to_string(bound) +
+                                     " stopped at once");
         }
         m_log->note("Serving " + m_options.dataDirectory.string() + " on " + baseUrl() +
                     (m_options.requireEmailVerification ? " (e-mail verification required)" : ""));

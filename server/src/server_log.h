@@ -19,8 +19,7 @@ public:
     ServerLog(const ServerLog &) = delete;
     ServerLog &operator=(const ServerLog &) = delete;
 
-    void request(std::string_view method, std::string_view path, int status,
-                 std::optional<long long> milliseconds);
+    void request(std::string_view method, std::string_view path, int status, std::optional<long long> milliseconds);
     void note(std::string_view text);
     // Only to server.log, which only the server's owner can read: never to standard output.
     void ownerOnly(std::string_view text);

@@ -39,9 +39,7 @@ public:
     VersionSettings version() const;
 
 private:
-    Settings(nlohmann::ordered_json root, std::string name) : m_root(std::move(root)), m_name(std::move(name))
-    {
-    }
+    Settings(nlohmann::ordered_json root, std::string name) : m_root(std::move(root)), m_name(std::move(name)) {}
     const nlohmann::ordered_json *member(const char *key) const;
 
     nlohmann::ordered_json m_root;

@@ -50,8 +50,7 @@ int SqliteDatabase::changes() const
 
 SqliteStatement::SqliteStatement(SqliteDatabase &db, std::string_view sql) : m_db(db)
 {
-    if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &m_statement, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &m_statement, nullptr) != SQLITE_OK) {
         fail(db.handle(), "cannot prepare a store statement");
     }
 }
@@ -71,8 +70,7 @@ SqliteStatement &SqliteStatement::bind(int index, std::int64_t value)
 
 SqliteStatement &SqliteStatement::bind(int index, std::string_view text)
 {
-    if (sqlite3_bind_text64(m_statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
-        SQLITE_OK) {
+    if (sqlite3_bind_text64(m_statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
         fail(m_db.handle(), "cannot bind a store parameter");
     }
     return *this;
@@ -121,8 +119,7 @@ std::string SqliteStatement::text(int column) const
 {
     const auto *data = sqlite3_column_text(m_statement, column);
     const int size = sqlite3_column_bytes(m_statement, column);
-    return data ? std::string(reinterpret_cast<const char *>(data), static_cast<std::size_t>(size))
-                : std::string();
+    return data ? std::string(reinterpret_cast<const char *>(data), static_cast<std::size_t>(size)) : std::string();
 }
 
 bool SqliteStatement::isNull(int column) const

@@ -87,9 +87,8 @@ Store::Store(const std::filesystem::path &file) : m_db(privateFile(file))
         return query.integer(0);
     }();
     if (version > schemaVersion) {
-        throw std::runtime_error("the store " + file.string() +
-                                 " was made by a newer kivoru-server (schema " + std::to_string(version) +
-                                 ")");
+        throw std::runtime_error("the store " + file.string() + " was made by a newer kivoru-server (schema " +
+                                 std::to_string(version) + ")");
     }
     if (version == 0) {
         SqliteTransaction transaction(m_db);
@@ -195,8 +194,7 @@ std::optional<UserRecord> Store::createUser(const std::string &email, const std:
 
 std::optional<UserRecord> Store::userWhere(const char *column, const std::string &value)
 {
-    SqliteStatement query(m_db,
-                          std::string("SELECT ") + userColumns + " FROM users WHERE " + column + " = ?");
+    SqliteStatement query(m_db, std::string("SELECT ") + userColumns + " FROM users WHERE " + column + " = ?");
     query.bind(1, value);
     if (!query.step()) {
         return std::nullopt;
@@ -272,8 +270,7 @@ void Store::addExchangeToken(const std::vector<unsigned char> &digest, const std
     transaction.commit();
 }
 
-std::optional<UserRecord> Store::redeemExchangeToken(const std::vector<unsigned char> &digest,
-                                                     std::int64_t nowMs)
+std::optional<UserRecord> Store::redeemExchangeToken(const std::vector<unsigned char> &digest, std::int64_t nowMs)
 {
     std::lock_guard lock(m_mutex);
     SqliteTransaction transaction(m_db);
@@ -323,10 +320,9 @@ SessionRecord Store::createSession(const std::string &userId, std::int64_t nowMs
     SqliteTransaction transaction(m_db);
     SqliteStatement stale(m_db, "DELETE FROM sessions WHERE renewed_at_ms < ? OR revoked_at_ms < ?");
     stale.bind(1, staleBeforeMs).bind(2, nowMs - staleTokenKeepMs).run();
-    SqliteStatement insert(m_db,
-                           "INSERT INTO sessions (id, user_id, generation, created_at_ms, renewed_at_ms, "
-                           "legacy_token_hash) VALUES (?, ?, 0, ?, ?, ?) "
-                           "ON CONFLICT(legacy_token_hash) DO NOTHING");
+    SqliteStatement insert(m_db, "INSERT INTO sessions (id, user_id, generation, created_at_ms, renewed_at_ms, "
+                                 "legacy_token_hash) VALUES (?, ?, 0, ?, ?, ?) "
+                                 "ON CONFLICT(legacy_token_hash) DO NOTHING");
     const std::string id = newUuid();
     insert.bind(1, id).bind(2, userId).bind(3, nowMs).bind(4, nowMs);
     if (legacyDigest) {
@@ -365,8 +361,7 @@ std::optional<SessionRecord> Store::session(const std::string &id)
 std::optional<SessionRecord> Store::sessionOfLegacyToken(const std::vector<unsigned char> &digest)
 {
     std::lock_guard lock(m_mutex);
-    SqliteStatement query(m_db, std::string("SELECT ") + sessionColumns +
-                                    " FROM sessions WHERE legacy_token_hash = ?");
+    SqliteStatement query(m_db, std::string("SELECT ") + sessionColumns + " FROM sessions WHERE legacy_token_hash = ?");
     query.bind(1, digest);
     if (!query.step()) {
         return std::nullopt;
@@ -374,8 +369,8 @@ std::optional<SessionRecord> Store::sessionOfLegacyToken(const std::vector<unsig
     return readSession(query);
 }
 
-std::pair<Renewal, std::int64_t> Store::renewSession(const std::string &id, std::int64_t presented,
-                                                     std::int64_t nowMs, std::int64_t graceMs)
+std::pair<Renewal, std::int64_t> Store::renewSession(const std::string &id, std::int64_t presented, std::int64_t nowMs,
+                                                     std::int64_t graceMs)
 {
     std::lock_guard lock(m_mutex);
     SqliteTransaction transaction(m_db);
@@ -407,13 +402,12 @@ std::pair<Renewal, std::int64_t> Store::renewSession(const std::string &id, std:
 void Store::revokeSession(const std::string &id, std::int64_t nowMs)
 {
     std::lock_guard lock(m_mutex);
-    SqliteStatement revoke(m_db,
-                           "UPDATE sessions SET revoked_at_ms = ? WHERE id = ? AND revoked_at_ms IS NULL");
+    SqliteStatement revoke(m_db, "UPDATE sessions SET revoked_at_ms = ? WHERE id = ? AND revoked_at_ms IS NULL");
     revoke.bind(1, nowMs).bind(2, id).run();
 }
 
-void Store::addOneTimeToken(const std::vector<unsigned char> &digest, const std::string &userId,
-                            OneTimePurpose purpose, std::int64_t expiresAtMs, std::int64_t nowMs)
+void Store::addOneTimeToken(const std::vector<unsigned char> &digest, const std::string &userId, OneTimePurpose purpose,
+                            std::int64_t expiresAtMs, std::int64_t nowMs)
 {
     std::lock_guard lock(m_mutex);
     SqliteTransaction transaction(m_db);
@@ -430,8 +424,8 @@ void Store::addOneTimeToken(const std::vector<unsigned char> &digest, const std:
     transaction.commit();
 }
 
-std::optional<UserRecord> Store::validOneTimeToken(const std::vector<unsigned char> &digest,
-                                                   OneTimePurpose purpose, std::int64_t nowMs)
+std::optional<UserRecord> Store::validOneTimeToken(const std::vector<unsigned char> &digest, OneTimePurpose purpose,
+                                                   std::int64_t nowMs)
 {
     SqliteStatement query(m_db, std::string("SELECT u.id, u.email, u.password_hash, u.role, "
                                             "u.verified, u.token_version, u.created_at, u.failed_sign_ins, "
@@ -446,8 +440,8 @@ std::optional<UserRecord> Store::validOneTimeToken(const std::vector<unsigned ch
     return readUser(query);
 }
 
-std::optional<UserRecord> Store::peekOneTimeToken(const std::vector<unsigned char> &digest,
-                                                  OneTimePurpose purpose, std::int64_t nowMs)
+std::optional<UserRecord> Store::peekOneTimeToken(const std::vector<unsigned char> &digest, OneTimePurpose purpose,
+                                                  std::int64_t nowMs)
 {
     std::lock_guard lock(m_mutex);
     return validOneTimeToken(digest, purpose, nowMs);
@@ -482,8 +476,7 @@ std::optional<UserRecord> Store::resetPassword(const std::vector<unsigned char> 
     SqliteStatement update(m_db, "UPDATE users SET password_hash = ?, token_version = token_version + 1, "
                                  "failed_sign_ins = 0 WHERE id = ?");
     update.bind(1, passwordHash).bind(2, user->id).run();
-    SqliteStatement revoke(
-        m_db, "UPDATE sessions SET revoked_at_ms = ? WHERE user_id = ? AND revoked_at_ms IS NULL");
+    SqliteStatement revoke(m_db, "UPDATE sessions SET revoked_at_ms = ? WHERE user_id = ? AND revoked_at_ms IS NULL");
     revoke.bind(1, nowMs).bind(2, user->id).run();
     SqliteStatement spend(m_db, "UPDATE one_time_tokens SET used_at_ms = ? WHERE user_id = ? AND "
                                 "purpose = 'reset_password' AND used_at_ms IS NULL");

@@ -66,8 +66,7 @@ public:
                           std::int64_t tokenVersion, std::int64_t expiresAtMs, std::int64_t nowMs);
     // Spends the token: the account it was issued for when it was unspent, unexpired and issued
     // under the account's current token version; nothing otherwise.
-    std::optional<UserRecord> redeemExchangeToken(const std::vector<unsigned char> &digest,
-                                                  std::int64_t nowMs);
+    std::optional<UserRecord> redeemExchangeToken(const std::vector<unsigned char> &digest, std::int64_t nowMs);
 
     // One more consecutive failed sign-in; gives the new count.
     int recordFailedSignIn(const std::string &userId, std::int64_t nowMs);
@@ -81,29 +80,29 @@ public:
     std::optional<SessionRecord> session(const std::string &id);
     std::optional<SessionRecord> sessionOfLegacyToken(const std::vector<unsigned char> &digest);
     // Spends `presented` of the session (see Renewal); gives the outcome and the generation to issue.
-    std::pair<Renewal, std::int64_t> renewSession(const std::string &id, std::int64_t presented,
-                                                  std::int64_t nowMs, std::int64_t graceMs);
+    std::pair<Renewal, std::int64_t> renewSession(const std::string &id, std::int64_t presented, std::int64_t nowMs,
+                                                  std::int64_t graceMs);
     void revokeSession(const std::string &id, std::int64_t nowMs);
 
     // A new reset link ends the account's earlier ones.
-    void addOneTimeToken(const std::vector<unsigned char> &digest, const std::string &userId,
-                         OneTimePurpose purpose, std::int64_t expiresAtMs, std::int64_t nowMs);
+    void addOneTimeToken(const std::vector<unsigned char> &digest, const std::string &userId, OneTimePurpose purpose,
+                         std::int64_t expiresAtMs, std::int64_t nowMs);
     // The account of an unspent, unexpired token, without spending it.
-    std::optional<UserRecord> peekOneTimeToken(const std::vector<unsigned char> &digest,
-                                               OneTimePurpose purpose, std::int64_t nowMs);
+    std::optional<UserRecord> peekOneTimeToken(const std::vector<unsigned char> &digest, OneTimePurpose purpose,
+                                               std::int64_t nowMs);
     // Spends an e-mail verification token and marks its account verified.
     std::optional<UserRecord> verifyEmail(const std::vector<unsigned char> &digest, std::int64_t nowMs);
     // With an unspent, unexpired reset token: sets the password, raises the token version (older
     // tokens stop working), revokes the sessions, clears the failed sign-ins and spends every
     // open reset token of the account, in one transaction.
-    std::optional<UserRecord> resetPassword(const std::vector<unsigned char> &digest,
-                                            const std::string &passwordHash, std::int64_t nowMs);
+    std::optional<UserRecord> resetPassword(const std::vector<unsigned char> &digest, const std::string &passwordHash,
+                                            std::int64_t nowMs);
 
 private:
     void migrate(int fromVersion);
     std::optional<UserRecord> userWhere(const char *column, const std::string &value);
-    std::optional<UserRecord> validOneTimeToken(const std::vector<unsigned char> &digest,
-                                                OneTimePurpose purpose, std::int64_t nowMs);
+    std::optional<UserRecord> validOneTimeToken(const std::vector<unsigned char> &digest, OneTimePurpose purpose,
+                                                std::int64_t nowMs);
     void dropStaleTokens(std::int64_t nowMs);
 
     std::mutex m_mutex;

@@ -17,8 +17,7 @@ std::optional<std::vector<std::uint64_t>> parseVersion(std::string_view text)
     std::size_t start = 0;
     while (true) {
         const auto end = text.find('.', start);
-        const auto part =
-            text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
+        const auto part = text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
         std::uint64_t value = 0;
         std::size_t digits = 0;
         while (digits < part.size() && part[digits] >= '0' && part[digits] <= '9') {

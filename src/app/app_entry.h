@@ -46,8 +46,8 @@ KIVORU_APP_EXPORT QWidget *mountAppTree(QWidget &view, ProviderContainer &contai
 // app cannot start, the failure goes to the diagnostic log, nothing is mounted and the task
 // gives null. Otherwise it gives the mounted tree.
 KIVORU_APP_EXPORT QCoro::Task<QWidget *> startApp(QWidget &view, ProviderContainer &container,
-                                                   std::function<Router &()> router,
-                                                   ConsoleWriter console = writeConsoleLine);
+                                                  std::function<Router &()> router,
+                                                  ConsoleWriter console = writeConsoleLine);
 
 // Runs the event loop while `start` puts the application into `view`, and deletes the tree it
 // mounted afterwards. The start fails when it throws (the error goes to reportUnhandledError)

@@ -14,15 +14,14 @@ inline constexpr KeepMarker keep{};
 
 // A three-state copy-with argument: not given (keep the field), given as absent (clear it),
 // or given a value (set it). Default-constructed, it keeps.
-template <typename T>
-class Clearable {
+template <typename T> class Clearable {
 public:
     Clearable() = default;
     Clearable(KeepMarker) {}
     Clearable(std::nullopt_t) : m_state(std::optional<T>{}) {}
     template <typename U>
-        requires std::is_constructible_v<T, U &&>
-    Clearable(U &&value) : m_state(std::optional<T>(T(std::forward<U>(value))))
+    requires std::is_constructible_v<T, U &&> Clearable(U &&value)
+        : m_state(std::optional<T>(T(std::forward<U>(value))))
     {
     }
     // Any optional argument is taken as the new value: empty clears, a value sets.
@@ -43,8 +42,7 @@ private:
 };
 
 // Plain copy-with argument for a field that can never be absent: empty keeps the field.
-template <typename T>
-T applyOr(const std::optional<T> &argument, const T &current)
+template <typename T> T applyOr(const std::optional<T> &argument, const T &current)
 {
     return argument ? *argument : current;
 }

@@ -45,8 +45,8 @@ int daysInMonth(int year, int month)
 
 std::int64_t utcSecondsFromFields(const DateTime::Fields &f)
 {
-    return daysFromCivil(f.year, static_cast<unsigned>(f.month), static_cast<unsigned>(f.day)) * 86400
-        + f.hour * 3600 + f.minute * 60 + f.second;
+    return daysFromCivil(f.year, static_cast<unsigned>(f.month), static_cast<unsigned>(f.day)) * 86400 + f.hour * 3600 +
+           f.minute * 60 + f.second;
 }
 
 // Offset of local time from UTC, in seconds, at the given UTC instant.
@@ -90,7 +90,10 @@ private:
 
 } // namespace
 
-DateTime DateTime::fromMicrosecondsSinceEpoch(std::int64_t us, Kind kind) { return {us, kind}; }
+DateTime DateTime::fromMicrosecondsSinceEpoch(std::int64_t us, Kind kind)
+{
+    return {us, kind};
+}
 
 DateTime DateTime::fromSecondsSinceEpoch(std::int64_t seconds, Kind kind)
 {
@@ -113,15 +116,21 @@ DateTime DateTime::fromFields(const Fields &f, Kind kind)
 
 DateTime DateTime::now()
 {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return {static_cast<std::int64_t>(us), Kind::Local};
 }
 
-DateTime DateTime::nowUtc() { return now().toUtc(); }
+DateTime DateTime::nowUtc()
+{
+    return now().toUtc();
+}
 
-std::int64_t DateTime::secondsSinceEpoch() const { return floorDiv(m_us, kMicrosPerSecond); }
+std::int64_t DateTime::secondsSinceEpoch() const
+{
+    return floorDiv(m_us, kMicrosPerSecond);
+}
 
 DateTime::Fields DateTime::fields() const
 {
@@ -146,8 +155,8 @@ QString DateTime::toIso8601() const
     if (f.year >= 0 && f.year <= 9999)
         year = QStringLiteral("%1").arg(f.year, 4, 10, QLatin1Char('0'));
     else
-        year = (f.year < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-            + QStringLiteral("%1").arg(std::abs(f.year), 6, 10, QLatin1Char('0'));
+        year = (f.year < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+               QStringLiteral("%1").arg(std::abs(f.year), 6, 10, QLatin1Char('0'));
     QString out = QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
                       .arg(year)
                       .arg(f.month, 2, 10, QLatin1Char('0'))

@@ -9,8 +9,7 @@
 namespace kivoru {
 
 // A future that has already finished with the given failure.
-template <typename T>
-QFuture<T> failedFuture(std::exception_ptr error)
+template <typename T> QFuture<T> failedFuture(std::exception_ptr error)
 {
     QPromise<T> promise;
     QFuture<T> future = promise.future();

@@ -14,15 +14,27 @@ Json fromOptional(const std::optional<QString> &value)
 {
     return value ? Json(value->toStdString()) : Json(nullptr);
 }
-Json fromOptional(const std::optional<std::int64_t> &value) { return value ? Json(*value) : Json(nullptr); }
-Json fromOptional(const std::optional<double> &value) { return value ? real(*value) : Json(nullptr); }
-Json fromOptional(const std::optional<bool> &value) { return value ? Json(*value) : Json(nullptr); }
+Json fromOptional(const std::optional<std::int64_t> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+Json fromOptional(const std::optional<double> &value)
+{
+    return value ? real(*value) : Json(nullptr);
+}
+Json fromOptional(const std::optional<bool> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
 Json fromOptional(const std::optional<DateTime> &value)
 {
     return value ? Json(value->toIso8601().toStdString()) : Json(nullptr);
 }
 
-Json real(double value) { return Json(static_cast<double>(value)); }
+Json real(double value)
+{
+    return Json(static_cast<double>(value));
+}
 
 const Json *member(const Json &object, std::string_view key)
 {

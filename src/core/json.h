@@ -37,8 +37,14 @@ public:
 
 namespace json {
 
-inline QString toQString(const std::string &s) { return QString::fromStdString(s); }
-inline std::string toStd(const QString &s) { return s.toStdString(); }
+inline QString toQString(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+inline std::string toStd(const QString &s)
+{
+    return s.toStdString();
+}
 
 Json fromOptional(const std::optional<QString> &value);
 Json fromOptional(const std::optional<std::int64_t> &value);

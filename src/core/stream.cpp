@@ -29,10 +29,7 @@ void releaseStreamReceiver(QObject *receiver, bool now)
 
 } // namespace detail
 
-Subscription::Subscription(std::shared_ptr<detail::SubscriptionControl> control)
-    : m_control(std::move(control))
-{
-}
+Subscription::Subscription(std::shared_ptr<detail::SubscriptionControl> control) : m_control(std::move(control)) {}
 
 Subscription::Subscription(Subscription &&other) noexcept : m_control(std::move(other.m_control)) {}
 

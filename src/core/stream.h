@@ -360,10 +360,7 @@ public:
 
     // Any thread.
     void add(T value) const { m_core->push(typename Core::DataEvent{std::move(value)}); }
-    void addError(std::exception_ptr error) const
-    {
-        m_core->push(typename Core::ErrorEvent{std::move(error)});
-    }
+    void addError(std::exception_ptr error) const { m_core->push(typename Core::ErrorEvent{std::move(error)}); }
     template <typename E>
     requires std::derived_from<std::decay_t<E>, std::exception>
     void addError(E &&error) const { addError(std::make_exception_ptr(std::forward<E>(error))); }
@@ -375,19 +372,10 @@ public:
     bool isPaused() const { return m_core->isPaused(); }
 
     // Listener thread (usually inside the producer). Each replaces an earlier one.
-    void onPause(std::function<void()> hook) const
-    {
-        m_core->setHook(&Core::Hooks::onPause, std::move(hook));
-    }
-    void onResume(std::function<void()> hook) const
-    {
-        m_core->setHook(&Core::Hooks::onResume, std::move(hook));
-    }
+    void onPause(std::function<void()> hook) const { m_core->setHook(&Core::Hooks::onPause, std::move(hook)); }
+    void onResume(std::function<void()> hook) const { m_core->setHook(&Core::Hooks::onResume, std::move(hook)); }
     // Called once when the listener cancels; not after done.
-    void onCancel(std::function<void()> hook) const
-    {
-        m_core->setHook(&Core::Hooks::onCancel, std::move(hook));
-    }
+    void onCancel(std::function<void()> hook) const { m_core->setHook(&Core::Hooks::onCancel, std::move(hook)); }
 
     // Ties an upstream subscription to this one: pause, resume and cancel pass through, and
     // the upstream subscription is cancelled when this one ends. Replaces the three hooks.
@@ -431,8 +419,8 @@ public:
     Subscription listen(DataCallback onData, ErrorCallback onError = {}, DoneCallback onDone = {}) const
     {
         using Core = detail::ListenerCore<T>;
-        auto core = std::make_shared<Core>(
-            typename Core::Callbacks{std::move(onData), std::move(onError), std::move(onDone)});
+        auto core =
+            std::make_shared<Core>(typename Core::Callbacks{std::move(onData), std::move(onError), std::move(onDone)});
         StreamSink<T> sink(core);
         if (m_producer) {
             try {
@@ -448,8 +436,7 @@ public:
     }
 
     // Each value transformed by `transform`; a throwing transform gives an error event.
-    template <typename F>
-    auto map(F transform) const -> Stream<std::decay_t<std::invoke_result_t<F &, const T &>>>
+    template <typename F> auto map(F transform) const -> Stream<std::decay_t<std::invoke_result_t<F &, const T &>>>
     {
         using U = std::decay_t<std::invoke_result_t<F &, const T &>>;
         Stream source = *this;
@@ -465,8 +452,7 @@ public:
                     }
                     sink.add(std::move(*mapped));
                 },
-                [sink](std::exception_ptr error) { sink.addError(std::move(error)); },
-                [sink] { sink.close(); }));
+                [sink](std::exception_ptr error) { sink.addError(std::move(error)); }, [sink] { sink.close(); }));
         });
     }
 
@@ -484,8 +470,7 @@ public:
                     *last = value;
                     sink.add(value);
                 },
-                [sink](std::exception_ptr error) { sink.addError(std::move(error)); },
-                [sink] { sink.close(); }));
+                [sink](std::exception_ptr error) { sink.addError(std::move(error)); }, [sink] { sink.close(); }));
         });
     }
 
@@ -529,8 +514,7 @@ public:
             sink.onCancel([weak, id] {
                 if (auto state = weak.lock()) {
                     std::lock_guard lock(state->listenersMutex);
-                    std::erase_if(state->listeners,
-                                  [id](const Listener &listener) { return listener.id == id; });
+                    std::erase_if(state->listeners, [id](const Listener &listener) { return listener.id == id; });
                 }
             });
         });

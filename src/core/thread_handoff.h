@@ -16,9 +16,15 @@ inline char handoffToken;
 }
 
 // On the sending thread, before the result is published.
-inline void markHandoffSent() { __tsan_release(&detail::handoffToken); }
+inline void markHandoffSent()
+{
+    __tsan_release(&detail::handoffToken);
+}
 // On the receiving thread, once the result is seen as published.
-inline void markHandoffReceived() { __tsan_acquire(&detail::handoffToken); }
+inline void markHandoffReceived()
+{
+    __tsan_acquire(&detail::handoffToken);
+}
 #else
 inline void markHandoffSent() {}
 inline void markHandoffReceived() {}

@@ -13,7 +13,8 @@ namespace kivoru {
 
 namespace {
 
-const QString imageFilter = QStringLiteral("*.png *.jpg *.jpeg *.webp *.gif *.bmp *.PNG *.JPG *.JPEG *.WEBP *.GIF *.BMP");
+const QString imageFilter =
+    QStringLiteral("*.png *.jpg *.jpeg *.webp *.gif *.bmp *.PNG *.JPG *.JPEG *.WEBP *.GIF *.BMP");
 
 } // namespace
 

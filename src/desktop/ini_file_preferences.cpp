@@ -62,8 +62,8 @@ void IniFilePreferences::commit(const QString &key)
     // Rewritten files take the default permissions again.
     keepOwnerOnly(m_settings.fileName());
     if (m_settings.status() != QSettings::NoError)
-        throw PreferencesError("the preference \"" + key.toStdString() + "\" could not be saved to "
-                               + m_settings.fileName().toStdString());
+        throw PreferencesError("the preference \"" + key.toStdString() + "\" could not be saved to " +
+                               m_settings.fileName().toStdString());
 }
 
 } // namespace kivoru

@@ -161,8 +161,8 @@ Json BoardEditAction::toJson() const
 
 QString BoardEditAction::toString() const
 {
-    return QStringLiteral("BoardEditAction(") + boardEditActionTypeName(type) + QStringLiteral(", tileId: ")
-        + orNull(tileId) + QStringLiteral(", word: ") + orNull(wordHebrew) + QStringLiteral(")");
+    return QStringLiteral("BoardEditAction(") + boardEditActionTypeName(type) + QStringLiteral(", tileId: ") +
+           orNull(tileId) + QStringLiteral(", word: ") + orNull(wordHebrew) + QStringLiteral(")");
 }
 
 } // namespace kivoru

@@ -54,8 +54,8 @@ Json BoardEntity::toSyncJson() const
     j["createdAt"] = text(createdAt.toUtc().toIso8601());
     j["updatedAt"] = text(updatedAt.toUtc().toIso8601());
     j["deletedAt"] = deletedAt ? text(deletedAt->toUtc().toIso8601()) : Json(nullptr);
-    for (const char *key : {"lastSyncedAt", "remoteRole", "remoteCounterpartUserId",
-                            "remoteCounterpartEmail", "accountUserId", "serverRevisionUs"})
+    for (const char *key : {"lastSyncedAt", "remoteRole", "remoteCounterpartUserId", "remoteCounterpartEmail",
+                            "accountUserId", "serverRevisionUs"})
         j.erase(key);
     return j;
 }

@@ -25,11 +25,8 @@ struct Position {
 class OccupancyGrid {
 public:
     OccupancyGrid(int cols, int rows)
-        : m_cols(cols),
-          m_rows(rows),
-          m_taken(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), 0),
-          m_group(m_taken.size(), 0),
-          m_seen(m_taken.size(), 0)
+        : m_cols(cols), m_rows(rows), m_taken(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), 0),
+          m_group(m_taken.size(), 0), m_seen(m_taken.size(), 0)
     {
     }
 
@@ -117,8 +114,8 @@ public:
                         if (!fits(c, r, cs, rs))
                             continue;
                         const int score = sharedEdges(c, r, cs, rs);
-                        if (score > bestScore || (score == bestScore && (c < best->column
-                                                                         || (c == best->column && r < best->row)))) {
+                        if (score > bestScore ||
+                            (score == bestScore && (c < best->column || (c == best->column && r < best->row)))) {
                             bestScore = score;
                             best = Position{c, r};
                         }
@@ -155,10 +152,16 @@ private:
 };
 
 // Grid sides below zero count as zero: such a grid has no cells.
-int gridSide(int value) { return std::max(value, 0); }
+int gridSide(int value)
+{
+    return std::max(value, 0);
+}
 
 // Spans are clamped for placement only; a grid side of 0 leaves a span of 1, which fits nowhere.
-int clampedSpan(int span, int side) { return std::clamp(span, 1, std::max(side, 1)); }
+int clampedSpan(int span, int side)
+{
+    return std::clamp(span, 1, std::max(side, 1));
+}
 
 long long areaOf(const TileEntity &tile)
 {
@@ -177,8 +180,8 @@ TileEntityPtr placedAt(const TileEntityPtr &tile, int column, int row)
 
 bool gridTooLarge(const BoardEntity &board)
 {
-    return static_cast<long long>(gridSide(board.gridColumns)) * gridSide(board.gridRows)
-        > BoardOrganizerService::kMaxCells;
+    return static_cast<long long>(gridSide(board.gridColumns)) * gridSide(board.gridRows) >
+           BoardOrganizerService::kMaxCells;
 }
 
 } // namespace
@@ -190,8 +193,8 @@ std::vector<TileEntityPtr> BoardOrganizerService::_sortByAreaDesc(std::vector<Ti
     return tiles;
 }
 
-std::optional<std::vector<TileEntityPtr>> BoardOrganizerService::_attemptOrganize(
-    const BoardEntity &board, const std::vector<TileEntityPtr> &tiles, bool grouped)
+std::optional<std::vector<TileEntityPtr>>
+BoardOrganizerService::_attemptOrganize(const BoardEntity &board, const std::vector<TileEntityPtr> &tiles, bool grouped)
 {
     const int cols = gridSide(board.gridColumns);
     const int rows = gridSide(board.gridRows);

@@ -30,9 +30,8 @@ public:
     static std::vector<TileEntityPtr> _sortByAreaDesc(std::vector<TileEntityPtr> tiles);
 
     // Nothing when some tile finds no place.
-    static std::optional<std::vector<TileEntityPtr>> _attemptOrganize(const BoardEntity &board,
-                                                                      const std::vector<TileEntityPtr> &tiles,
-                                                                      bool grouped);
+    static std::optional<std::vector<TileEntityPtr>>
+    _attemptOrganize(const BoardEntity &board, const std::vector<TileEntityPtr> &tiles, bool grouped);
 };
 
 } // namespace kivoru

@@ -25,9 +25,8 @@ bool isBuiltinPackBoard(const BoardEntity &board)
 
 bool isContentEditProtected(const BoardEntity &board)
 {
-    return board.isLocked || board.description == packDescription
-           || hasRole(board, {QLatin1StringView("builtin"), QLatin1StringView("received"),
-                              QLatin1StringView("inspect")});
+    return board.isLocked || board.description == packDescription ||
+           hasRole(board, {QLatin1StringView("builtin"), QLatin1StringView("received"), QLatin1StringView("inspect")});
 }
 
 } // namespace kivoru

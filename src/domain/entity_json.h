@@ -24,15 +24,13 @@ Json text(const QString &value);
 Json optionalInt(const std::optional<int> &value);
 
 // Enumerations never fail: a missing, null, non-text or unknown name takes the fallback.
-template <typename E>
-E enumOr(const Json &object, std::string_view key)
+template <typename E> E enumOr(const Json &object, std::string_view key)
 {
     return enumFromJson<E>(json::member(object, key));
 }
 
 // Missing or null leaves the field absent; any other value reads by name with the fallback.
-template <typename E>
-std::optional<E> optEnum(const Json &object, std::string_view key)
+template <typename E> std::optional<E> optEnum(const Json &object, std::string_view key)
 {
     const Json *value = json::member(object, key);
     if (!value)
@@ -40,8 +38,7 @@ std::optional<E> optEnum(const Json &object, std::string_view key)
     return enumFromJson<E>(value);
 }
 
-template <typename E>
-Json optionalEnum(const std::optional<E> &value)
+template <typename E> Json optionalEnum(const std::optional<E> &value)
 {
     return value ? enumToJson(*value) : Json(nullptr);
 }

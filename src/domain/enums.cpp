@@ -9,8 +9,7 @@ WordCategory parseWordCategory(const std::optional<QString> &raw, WordCategory f
     const QString lowered = raw->toLower();
     if (lowered == QLatin1String("descriptor"))
         return WordCategory::adjective;
-    if (lowered == QLatin1String("social") || lowered == QLatin1String("question") ||
-        lowered == QLatin1String("misc"))
+    if (lowered == QLatin1String("social") || lowered == QLatin1String("question") || lowered == QLatin1String("misc"))
         return WordCategory::functionWord;
     const auto &names = EnumTraits<WordCategory>::names;
     for (std::size_t i = 0; i < names.size(); ++i) {

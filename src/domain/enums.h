@@ -94,32 +94,28 @@ enum class TextScript { hebrew, arabic, latinOrOther };
 
 // Per enumeration: its name, the names of its values in declaration order, and the value
 // that any unrecognised name reads as.
-template <typename E>
-struct EnumTraits;
+template <typename E> struct EnumTraits;
 
-#define KIVORU_ENUM_TRAITS(Type, Fallback, ...)                                                     \
-    template <>                                                                                  \
-    struct EnumTraits<Type> {                                                                    \
-        static constexpr std::string_view typeName = #Type;                                      \
-        static constexpr auto names = std::to_array<std::string_view>({__VA_ARGS__});           \
-        static constexpr Type fallback = Type::Fallback;                                         \
+#define KIVORU_ENUM_TRAITS(Type, Fallback, ...)                                                                        \
+    template <> struct EnumTraits<Type> {                                                                              \
+        static constexpr std::string_view typeName = #Type;                                                            \
+        static constexpr auto names = std::to_array<std::string_view>({__VA_ARGS__});                                  \
+        static constexpr Type fallback = Type::Fallback;                                                               \
     };
 
-KIVORU_ENUM_TRAITS(WordCategory, functionWord, "noun", "verb", "adjective", "person", "emotion",
-                   "functionWord", "folder", "red", "orange", "teal", "brown", "gray", "white",
-                   "rainbow", "sunset", "ocean", "forest", "candy")
+KIVORU_ENUM_TRAITS(WordCategory, functionWord, "noun", "verb", "adjective", "person", "emotion", "functionWord",
+                   "folder", "red", "orange", "teal", "brown", "gray", "white", "rainbow", "sunset", "ocean", "forest",
+                   "candy")
 KIVORU_ENUM_TRAITS(TileShape, rounded, "square", "rounded", "circle", "ellipse", "folder")
-KIVORU_ENUM_TRAITS(TileAction, addWord, "addWord", "addLetter", "backspace", "navigate",
-                   "navigateAndReturn", "playReadingLine", "clearReadingLine", "deleteLastWord",
-                   "goHome", "goBack", "openKeyboard", "loadDynamicRow", "confetti", "diceRoll",
-                   "coinToss", "spinAndShake", "fireworks", "bubblePop", "emojiRain", "drumroll",
-                   "scratchCard", "revealTimer", "openCamera", "openApp", "openUrl",
+KIVORU_ENUM_TRAITS(TileAction, addWord, "addWord", "addLetter", "backspace", "navigate", "navigateAndReturn",
+                   "playReadingLine", "clearReadingLine", "deleteLastWord", "goHome", "goBack", "openKeyboard",
+                   "loadDynamicRow", "confetti", "diceRoll", "coinToss", "spinAndShake", "fireworks", "bubblePop",
+                   "emojiRain", "drumroll", "scratchCard", "revealTimer", "openCamera", "openApp", "openUrl",
                    "goToHomeScreen")
 KIVORU_ENUM_TRAITS(SoundSource, tts, "tts", "recorded", "custom")
 KIVORU_ENUM_TRAITS(ImageSource, arasaac, "arasaac", "custom", "aiGenerated", "pixabay", "animation")
 KIVORU_ENUM_TRAITS(ReadingLinePosition, top, "top", "bottom")
-KIVORU_ENUM_TRAITS(ReadingLineDisplayMode, pictureAndWord, "pictureAndWord", "wordOnly",
-                   "pictureOnly")
+KIVORU_ENUM_TRAITS(ReadingLineDisplayMode, pictureAndWord, "pictureAndWord", "wordOnly", "pictureOnly")
 KIVORU_ENUM_TRAITS(TileDisplayMode, pictureAndWord, "pictureAndWord", "wordOnly", "pictureOnly")
 KIVORU_ENUM_TRAITS(UserGender, doNotMention, "male", "female", "doNotMention")
 KIVORU_ENUM_TRAITS(PictogramSet, kivoru, "arasaac", "kivoru")
@@ -130,51 +126,43 @@ KIVORU_ENUM_TRAITS(TextScript, hebrew, "hebrew", "arabic", "latinOrOther")
 
 #undef KIVORU_ENUM_TRAITS
 
-template <typename E>
-constexpr std::size_t enumCount()
+template <typename E> constexpr std::size_t enumCount()
 {
     return EnumTraits<E>::names.size();
 }
 
 // The value at a position; the caller keeps the position below enumCount<E>().
-template <typename E>
-constexpr E enumAt(std::size_t position)
+template <typename E> constexpr E enumAt(std::size_t position)
 {
     return static_cast<E>(position);
 }
 
-template <typename E>
-constexpr int enumPosition(E value)
+template <typename E> constexpr int enumPosition(E value)
 {
     return static_cast<int>(value);
 }
 
 // The stored form: the value's name.
-template <typename E>
-constexpr std::string_view enumNameView(E value)
+template <typename E> constexpr std::string_view enumNameView(E value)
 {
     return EnumTraits<E>::names[static_cast<std::size_t>(value)];
 }
 
-template <typename E>
-QString enumName(E value)
+template <typename E> QString enumName(E value)
 {
     const std::string_view n = enumNameView(value);
     return QString::fromLatin1(n.data(), static_cast<qsizetype>(n.size()));
 }
 
 // The form for log lines and messages: "TileAction.navigate".
-template <typename E>
-QString enumText(E value)
+template <typename E> QString enumText(E value)
 {
     const std::string_view t = EnumTraits<E>::typeName;
-    return QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size())) + QLatin1Char('.') +
-           enumName(value);
+    return QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size())) + QLatin1Char('.') + enumName(value);
 }
 
 // The value whose name equals the text exactly (case-sensitive), or none.
-template <typename E>
-std::optional<E> enumFromExactName(QStringView name)
+template <typename E> std::optional<E> enumFromExactName(QStringView name)
 {
     const auto &names = EnumTraits<E>::names;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -186,8 +174,7 @@ std::optional<E> enumFromExactName(QStringView name)
 
 // Lookup by name for every reader of a stored or received value: an absent, empty or
 // unrecognised name gives the enumeration's fallback; it never fails.
-template <typename E>
-E enumFromName(const std::optional<QString> &name)
+template <typename E> E enumFromName(const std::optional<QString> &name)
 {
     if (!name)
         return EnumTraits<E>::fallback;
@@ -196,8 +183,7 @@ E enumFromName(const std::optional<QString> &name)
 
 // The same lookup over a JSON value that may be missing or of any type: only a string can
 // name a value, anything else gives the fallback.
-template <typename E>
-E enumFromJson(const Json *value)
+template <typename E> E enumFromJson(const Json *value)
 {
     if (!value || !value->is_string())
         return EnumTraits<E>::fallback;
@@ -205,8 +191,7 @@ E enumFromJson(const Json *value)
         .value_or(EnumTraits<E>::fallback);
 }
 
-template <typename E>
-Json enumToJson(E value)
+template <typename E> Json enumToJson(E value)
 {
     return Json(std::string(enumNameView(value)));
 }
@@ -214,8 +199,7 @@ Json enumToJson(E value)
 // Word categories are matched without regard to letter case and accept the legacy names
 // "descriptor" (adjective) and "social", "question", "misc" (functionWord, whatever the
 // fallback). The whole text must match: no trimming, no prefixes.
-WordCategory parseWordCategory(const std::optional<QString> &raw,
-                               WordCategory fallback = WordCategory::functionWord);
+WordCategory parseWordCategory(const std::optional<QString> &raw, WordCategory fallback = WordCategory::functionWord);
 
 BoardSyncMode boardSyncModeFromName(const std::optional<QString> &name);
 TileStyle tileStyleFromName(const std::optional<QString> &name);

@@ -12,8 +12,7 @@ namespace kivoru {
 // A small map that keeps its entries in insertion order; setting an existing key replaces
 // its value in place. Meant for the handful of entries of a settings record, so lookups
 // are linear.
-template <typename K, typename V>
-class OrderedMap {
+template <typename K, typename V> class OrderedMap {
 public:
     using Entry = std::pair<K, V>;
     using const_iterator = typename std::vector<Entry>::const_iterator;
@@ -46,8 +45,7 @@ public:
     // The value of the key, or nullptr.
     const V *find(const K &key) const
     {
-        auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                               [&](const Entry &e) { return e.first == key; });
+        auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) { return e.first == key; });
         return it == m_entries.end() ? nullptr : &it->second;
     }
 
@@ -58,8 +56,8 @@ public:
     const_iterator end() const { return m_entries.end(); }
 
     // Equal when they hold the same entries in the same order.
-    friend bool operator==(const OrderedMap &a, const OrderedMap &b)
-        requires std::equality_comparable<K> && std::equality_comparable<V>
+    friend bool operator==(const OrderedMap &a,
+                           const OrderedMap &b) requires std::equality_comparable<K> && std::equality_comparable<V>
     {
         return a.m_entries == b.m_entries;
     }
@@ -67,8 +65,7 @@ public:
 private:
     typename std::vector<Entry>::iterator findEntry(const K &key)
     {
-        return std::find_if(m_entries.begin(), m_entries.end(),
-                            [&](const Entry &e) { return e.first == key; });
+        return std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) { return e.first == key; });
     }
 
     std::vector<Entry> m_entries;

@@ -30,8 +30,8 @@ std::vector<AppLanguage> promptLanguagesOf(QStringView prompt)
         const auto language = _wordLanguage(piece);
         if (!language)
             return;
-        const auto it = std::find_if(votes.begin(), votes.end(),
-                                     [&](const Votes &v) { return v.language == *language; });
+        const auto it =
+            std::find_if(votes.begin(), votes.end(), [&](const Votes &v) { return v.language == *language; });
         if (it == votes.end())
             votes.push_back({*language, 1});
         else

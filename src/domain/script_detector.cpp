@@ -11,11 +11,11 @@ void countCodePoint(char32_t cp, ScriptTally &tally)
 {
     if (cp >= 0x0590 && cp <= 0x05FF) {
         ++tally.hebrew;
-    } else if ((cp >= 0x0600 && cp <= 0x06FF) || (cp >= 0x0750 && cp <= 0x077F) || (cp >= 0xFB50 && cp <= 0xFDFF)
-               || (cp >= 0xFE70 && cp <= 0xFEFF)) {
+    } else if ((cp >= 0x0600 && cp <= 0x06FF) || (cp >= 0x0750 && cp <= 0x077F) || (cp >= 0xFB50 && cp <= 0xFDFF) ||
+               (cp >= 0xFE70 && cp <= 0xFEFF)) {
         ++tally.arabic;
-    } else if ((cp >= 0x41 && cp <= 0x5A) || (cp >= 0x61 && cp <= 0x7A)
-               || (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7)) {
+    } else if ((cp >= 0x41 && cp <= 0x5A) || (cp >= 0x61 && cp <= 0x7A) ||
+               (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7)) {
         ++tally.latin;
     }
 }
@@ -36,8 +36,14 @@ void addText(QStringView text, ScriptTally &tally)
 
 } // namespace
 
-TextScript neutralScript() { return g_neutralScript; }
-void setNeutralScript(TextScript script) { g_neutralScript = script; }
+TextScript neutralScript()
+{
+    return g_neutralScript;
+}
+void setNeutralScript(TextScript script)
+{
+    g_neutralScript = script;
+}
 
 ScriptTally scriptTallyOf(QStringView text)
 {

@@ -72,8 +72,7 @@ UserSettings UserSettings::newRecord(AppLanguage language)
 
 PictogramSet UserSettings::pictogramSet() const
 {
-    return activeImagePackId == QLatin1String("arasaac") ? PictogramSet::arasaac
-                                                         : PictogramSet::kivoru;
+    return activeImagePackId == QLatin1String("arasaac") ? PictogramSet::arasaac : PictogramSet::kivoru;
 }
 
 UserSettings UserSettings::copyWith(const UserSettingsChanges &c) const
@@ -89,8 +88,7 @@ UserSettings UserSettings::copyWith(const UserSettingsChanges &c) const
         .userGender = applyOr(c.userGender, userGender),
         .userDescription = c.userDescription ? c.userDescription : userDescription,
         .readingLineButtonScale = applyOr(c.readingLineButtonScale, readingLineButtonScale),
-        .preventConsecutiveDuplicates =
-            applyOr(c.preventConsecutiveDuplicates, preventConsecutiveDuplicates),
+        .preventConsecutiveDuplicates = applyOr(c.preventConsecutiveDuplicates, preventConsecutiveDuplicates),
         .activeImagePackId = applyOr(c.activeImagePackId, activeImagePackId),
         .preferredImageStyle = applyOr(c.preferredImageStyle, preferredImageStyle),
         .kivoruFallbackToArasaac = applyOr(c.kivoruFallbackToArasaac, kivoruFallbackToArasaac),

@@ -90,8 +90,7 @@ QFuture<QByteArray> loadAssetAsync(std::shared_ptr<const AssetBundle> bundle, co
     return future;
 }
 
-FileSystemAssetBundle::FileSystemAssetBundle(const QString &rootDirectory)
-    : m_root(QDir(rootDirectory).absolutePath())
+FileSystemAssetBundle::FileSystemAssetBundle(const QString &rootDirectory) : m_root(QDir(rootDirectory).absolutePath())
 {
 }
 

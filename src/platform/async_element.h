@@ -122,8 +122,7 @@ protected:
     void onValueDisposed() override { m_alive.reset(); }
     void onElementDisposed() override
     {
-        auto error = std::make_exception_ptr(
-            ProviderDisposedError("provider disposed: " + this->name().toStdString()));
+        auto error = std::make_exception_ptr(ProviderDisposedError("provider disposed: " + this->name().toStdString()));
         for (auto &waiter : std::exchange(m_waiters, {}))
             waiter->complete(AsyncValue<T>::error(error));
     }

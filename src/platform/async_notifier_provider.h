@@ -50,10 +50,9 @@ private:
 };
 
 template <typename N>
-class AsyncNotifierProvider : public detail::CreatedProvider<AsyncNotifierProvider<N>, std::shared_ptr<N>,
-                                                             detail::AsyncNotifierElement<N>> {
-    using Base = detail::CreatedProvider<AsyncNotifierProvider<N>, std::shared_ptr<N>,
-                                         detail::AsyncNotifierElement<N>>;
+class AsyncNotifierProvider
+    : public detail::CreatedProvider<AsyncNotifierProvider<N>, std::shared_ptr<N>, detail::AsyncNotifierElement<N>> {
+    using Base = detail::CreatedProvider<AsyncNotifierProvider<N>, std::shared_ptr<N>, detail::AsyncNotifierElement<N>>;
 
 public:
     using T = typename N::ValueType;
@@ -69,14 +68,8 @@ public:
     {
     }
 
-    NotifierSelector<AsyncNotifierProvider> notifier() const
-    {
-        return NotifierSelector<AsyncNotifierProvider>(*this);
-    }
-    FutureSelector<AsyncNotifierProvider> future() const
-    {
-        return FutureSelector<AsyncNotifierProvider>(*this);
-    }
+    NotifierSelector<AsyncNotifierProvider> notifier() const { return NotifierSelector<AsyncNotifierProvider>(*this); }
+    FutureSelector<AsyncNotifierProvider> future() const { return FutureSelector<AsyncNotifierProvider>(*this); }
     AsyncValue<T> get(detail::AsyncNotifierElement<N> &element) const { return element.asyncValue(); }
 };
 

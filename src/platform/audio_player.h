@@ -2,9 +2,9 @@
 
 #include "platform/registered_service.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <stdexcept>

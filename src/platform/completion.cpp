@@ -16,7 +16,8 @@ void Completion::complete()
     m_state->done = true;
     std::vector<std::coroutine_handle<>> waiters = std::exchange(m_state->waiters, {});
     for (const std::coroutine_handle<> waiter : waiters)
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
 }
 
 namespace {

@@ -14,8 +14,7 @@ namespace kivoru {
 
 namespace owned_task_detail {
 
-template <typename T, typename Then>
-QCoro::Task<> runOwned(QCoro::Task<T> task, QPointer<QObject> owner, Then then)
+template <typename T, typename Then> QCoro::Task<> runOwned(QCoro::Task<T> task, QPointer<QObject> owner, Then then)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -39,8 +38,7 @@ QCoro::Task<> runOwned(QCoro::Task<T> task, QPointer<QObject> owner, Then then)
 // value, but only while `owner` still exists. A failure of the work or of `then` goes to
 // reportUnhandledError, never to the caller. The caller keeps no handle: the work belongs to the
 // owner's lifetime, so code after an await never checks whether its object is still there.
-template <typename T, typename Then>
-void continueWith(QCoro::Task<T> task, QObject *owner, Then then)
+template <typename T, typename Then> void continueWith(QCoro::Task<T> task, QObject *owner, Then then)
 {
     owned_task_detail::runOwned(std::move(task), QPointer<QObject>(owner), std::move(then));
 }

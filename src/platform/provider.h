@@ -14,17 +14,13 @@ template <typename T> class ProviderElement;
 } // namespace detail
 
 // Computes its value on first use and keeps it until a watched value changes.
-template <typename T>
-class Provider : public detail::CreatedProvider<Provider<T>, T, detail::ProviderElement<T>> {
+template <typename T> class Provider : public detail::CreatedProvider<Provider<T>, T, detail::ProviderElement<T>> {
     using Base = detail::CreatedProvider<Provider<T>, T, detail::ProviderElement<T>>;
 
 public:
     using Value = T;
     Provider(QString name, typename Base::Create create) : Base(std::move(name), std::move(create)) {}
-    Provider(detail::FamilyMember member, typename Base::Create create)
-        : Base(std::move(member), std::move(create))
-    {
-    }
+    Provider(detail::FamilyMember member, typename Base::Create create) : Base(std::move(member), std::move(create)) {}
 
     Override overrideWithValue(T value) const
     {

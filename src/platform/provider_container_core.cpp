@@ -188,8 +188,7 @@ void ElementBase::addUse(const ElementBase &used)
 
 void ElementBase::removeDependent(ElementBase &dependent, Aspect aspect)
 {
-    std::erase_if(m_dependents,
-                  [&](const Edge &edge) { return edge.element == &dependent && edge.aspect == aspect; });
+    std::erase_if(m_dependents, [&](const Edge &edge) { return edge.element == &dependent && edge.aspect == aspect; });
     releaseIfUnneeded();
 }
 
@@ -453,8 +452,7 @@ void ProviderContainer::dispose()
     std::vector<detail::ElementBase *> remaining;
     for (const auto &[identity, element] : m_elements)
         remaining.push_back(element.get());
-    std::sort(remaining.begin(), remaining.end(),
-              [](auto *a, auto *b) { return a->m_sequence < b->m_sequence; });
+    std::sort(remaining.begin(), remaining.end(), [](auto *a, auto *b) { return a->m_sequence < b->m_sequence; });
     // A value goes before everything it watched, read or listened to: its disposal may still
     // use them (a repository that reads the database it does not watch).
     std::map<detail::ElementBase *, std::vector<detail::ElementBase *>> uses;
@@ -474,8 +472,8 @@ void ProviderContainer::dispose()
     }
     while (!remaining.empty()) {
         // The newest value nobody left uses; should they use each other, the newest.
-        auto next = std::find_if(remaining.rbegin(), remaining.rend(),
-                                 [&users](auto *element) { return users[element] == 0; });
+        auto next =
+            std::find_if(remaining.rbegin(), remaining.rend(), [&users](auto *element) { return users[element] == 0; });
         auto position = next != remaining.rend() ? std::prev(next.base()) : std::prev(remaining.end());
         detail::ElementBase *element = *position;
         element->disposeElement();

@@ -54,10 +54,7 @@ public:
 template <typename Key> class FamilyKeyOf final : public FamilyKey {
 public:
     explicit FamilyKeyOf(Key value) : key(std::move(value)) {}
-    bool less(const FamilyKey &other) const override
-    {
-        return key < static_cast<const FamilyKeyOf &>(other).key;
-    }
+    bool less(const FamilyKey &other) const override { return key < static_cast<const FamilyKeyOf &>(other).key; }
     Key key;
 };
 
@@ -128,8 +125,7 @@ public:
 
 protected:
     ProviderBase(QString name, bool autoDispose)
-        : m_origin(std::make_shared<const detail::ProviderOrigin>(
-              detail::ProviderOrigin{std::move(name), autoDispose}))
+        : m_origin(std::make_shared<const detail::ProviderOrigin>(detail::ProviderOrigin{std::move(name), autoDispose}))
     {
     }
     explicit ProviderBase(detail::FamilyMember member)
@@ -144,15 +140,10 @@ protected:
 // A replacement of a provider's value in one container.
 class Override {
 public:
-    using Make = std::function<std::unique_ptr<detail::ElementBase>(ProviderContainer &,
-                                                                    const ProviderBase &original)>;
-    Override(detail::ProviderIdentity target, Make make)
-        : m_target(std::move(target)), m_make(std::move(make))
-    {
-    }
+    using Make = std::function<std::unique_ptr<detail::ElementBase>(ProviderContainer &, const ProviderBase &original)>;
+    Override(detail::ProviderIdentity target, Make make) : m_target(std::move(target)), m_make(std::move(make)) {}
     const detail::ProviderIdentity &target() const { return m_target; }
-    std::unique_ptr<detail::ElementBase> make(ProviderContainer &container,
-                                              const ProviderBase &original) const
+    std::unique_ptr<detail::ElementBase> make(ProviderContainer &container, const ProviderBase &original) const
     {
         return m_make(container, original);
     }
@@ -176,8 +167,7 @@ public:
     template <typename S> auto read(const S &selector);
     // Calls callback(previous, next) on every change of the provider's value, until this
     // value is disposed.
-    template <typename P, typename F>
-    void listen(const P &provider, F callback, bool fireImmediately = false);
+    template <typename P, typename F> void listen(const P &provider, F callback, bool fireImmediately = false);
     // Runs when this value is disposed: before it is made anew, or with the container.
     void onDispose(std::function<void()> callback);
     // Makes this value anew.
@@ -189,10 +179,7 @@ public:
 
 private:
     friend class detail::ElementBase;
-    Ref(ProviderContainer &container, detail::ElementBase &element)
-        : m_container(&container), m_element(&element)
-    {
-    }
+    Ref(ProviderContainer &container, detail::ElementBase &element) : m_container(&container), m_element(&element) {}
     detail::ElementBase &element() const;
 
     ProviderContainer *m_container;
@@ -205,13 +192,8 @@ private:
 class ProviderSubscription {
 public:
     ProviderSubscription() = default;
-    explicit ProviderSubscription(std::weak_ptr<detail::ListenerRecordBase> record)
-        : m_record(std::move(record))
-    {
-    }
-    ProviderSubscription(ProviderSubscription &&other) noexcept : m_record(std::exchange(other.m_record, {}))
-    {
-    }
+    explicit ProviderSubscription(std::weak_ptr<detail::ListenerRecordBase> record) : m_record(std::move(record)) {}
+    ProviderSubscription(ProviderSubscription &&other) noexcept : m_record(std::exchange(other.m_record, {})) {}
     ProviderSubscription &operator=(ProviderSubscription &&other) noexcept
     {
         if (this != &other) {
@@ -265,8 +247,8 @@ private:
     detail::ElementBase &elementFor(const ProviderBase &provider);
     const Override *overrideFor(const detail::ProviderIdentity &identity) const;
     template <typename P, typename F>
-    std::shared_ptr<detail::ListenerRecordBase> addListener(const P &provider, F callback,
-                                                            bool fireImmediately, detail::ElementBase *owner);
+    std::shared_ptr<detail::ListenerRecordBase> addListener(const P &provider, F callback, bool fireImmediately,
+                                                            detail::ElementBase *owner);
     void markDirty(detail::ElementBase &element);
     // Some value is marked to be made anew and has not been yet.
     bool hasPendingChanges() const { return !m_dirty.empty(); }
@@ -275,8 +257,8 @@ private:
     void forgetDirty(detail::ElementBase &element);
     void scheduleAutoDisposeCheck();
     void runAutoDisposeCheck();
-    using ElementMap = std::map<detail::ProviderIdentity, std::unique_ptr<detail::ElementBase>,
-                                detail::ProviderIdentityLess>;
+    using ElementMap =
+        std::map<detail::ProviderIdentity, std::unique_ptr<detail::ElementBase>, detail::ProviderIdentityLess>;
     // The next auto-dispose value nothing needs that may go, or end().
     ElementMap::iterator nextDisposable();
 
@@ -507,12 +489,8 @@ public:
     }
 
 protected:
-    CreatedProvider(QString name, Create create)
-        : ProviderBase(std::move(name), false), m_create(std::move(create))
-    {
-    }
-    CreatedProvider(FamilyMember member, Create create)
-        : ProviderBase(std::move(member)), m_create(std::move(create))
+    CreatedProvider(QString name, Create create) : ProviderBase(std::move(name), false), m_create(std::move(create)) {}
+    CreatedProvider(FamilyMember member, Create create) : ProviderBase(std::move(member)), m_create(std::move(create))
     {
     }
 
@@ -598,9 +576,8 @@ ProviderSubscription ProviderContainer::listen(const P &provider, F callback, bo
 }
 
 template <typename P, typename F>
-std::shared_ptr<detail::ListenerRecordBase> ProviderContainer::addListener(const P &provider, F callback,
-                                                                           bool fireImmediately,
-                                                                           detail::ElementBase *owner)
+std::shared_ptr<detail::ListenerRecordBase>
+ProviderContainer::addListener(const P &provider, F callback, bool fireImmediately, detail::ElementBase *owner)
 {
     using V = typename P::Value;
     auto &element = static_cast<typename P::Element &>(elementFor(provider.provider()));

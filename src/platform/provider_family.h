@@ -18,8 +18,7 @@ public:
     using Create = std::function<typename P::CreateResult(Ref &, const Key &)>;
 
     ProviderFamily(QString name, Create create)
-        : m_origin(
-              std::make_shared<const detail::ProviderOrigin>(detail::ProviderOrigin{std::move(name), false})),
+        : m_origin(std::make_shared<const detail::ProviderOrigin>(detail::ProviderOrigin{std::move(name), false})),
           m_create(std::move(create))
     {
     }
@@ -38,8 +37,8 @@ public:
     ProviderFamily autoDispose(std::size_t keepIdle = 0) const
     {
         ProviderFamily copy = *this;
-        copy.m_origin = std::make_shared<const detail::ProviderOrigin>(
-            detail::ProviderOrigin{m_origin->name, true, keepIdle});
+        copy.m_origin =
+            std::make_shared<const detail::ProviderOrigin>(detail::ProviderOrigin{m_origin->name, true, keepIdle});
         return copy;
     }
 
@@ -51,8 +50,7 @@ public:
                                                                               const ProviderBase &original) {
             const P &member = static_cast<const P &>(original);
             const Key &key = static_cast<const detail::FamilyKeyOf<Key> &>(*member.familyKey()).key;
-            return member.withCreate([create, key](Ref &ref) { return create(ref, key); })
-                .createElement(container);
+            return member.withCreate([create, key](Ref &ref) { return create(ref, key); }).createElement(container);
         });
     }
 

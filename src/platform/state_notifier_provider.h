@@ -42,10 +42,9 @@ private:
 // p.notifier() gives the notifier object. The create function makes the notifier; a change of
 // a watched value makes a new one.
 template <typename N>
-class StateNotifierProvider : public detail::CreatedProvider<StateNotifierProvider<N>, std::shared_ptr<N>,
-                                                             detail::StateNotifierElement<N>> {
-    using Base = detail::CreatedProvider<StateNotifierProvider<N>, std::shared_ptr<N>,
-                                         detail::StateNotifierElement<N>>;
+class StateNotifierProvider
+    : public detail::CreatedProvider<StateNotifierProvider<N>, std::shared_ptr<N>, detail::StateNotifierElement<N>> {
+    using Base = detail::CreatedProvider<StateNotifierProvider<N>, std::shared_ptr<N>, detail::StateNotifierElement<N>>;
 
 public:
     using T = typename N::ValueType;
@@ -60,10 +59,7 @@ public:
     {
     }
 
-    NotifierSelector<StateNotifierProvider> notifier() const
-    {
-        return NotifierSelector<StateNotifierProvider>(*this);
-    }
+    NotifierSelector<StateNotifierProvider> notifier() const { return NotifierSelector<StateNotifierProvider>(*this); }
     T get(detail::StateNotifierElement<N> &element) const { return element.currentValue(); }
 };
 

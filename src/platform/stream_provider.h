@@ -19,8 +19,7 @@ template <typename T> class StreamProviderElement;
 // Listens to a stream and holds its latest event: loading until the first one, then the data
 // or the error. Errors do not end the stream; made anew, it stops listening to the old one.
 template <typename T>
-class StreamProvider
-    : public detail::CreatedProvider<StreamProvider<T>, Stream<T>, detail::StreamProviderElement<T>> {
+class StreamProvider : public detail::CreatedProvider<StreamProvider<T>, Stream<T>, detail::StreamProviderElement<T>> {
     using Base = detail::CreatedProvider<StreamProvider<T>, Stream<T>, detail::StreamProviderElement<T>>;
 
 public:
@@ -36,12 +35,11 @@ public:
     Override overrideWithValue(AsyncValue<T> value) const
     {
         auto fixed = std::make_shared<const AsyncValue<T>>(std::move(value));
-        return Override(this->identity(),
-                        [fixed](ProviderContainer &container, const ProviderBase &original) {
-                            StreamProvider replacement = static_cast<const StreamProvider &>(original);
-                            replacement.m_fixed = fixed;
-                            return replacement.createElement(container);
-                        });
+        return Override(this->identity(), [fixed](ProviderContainer &container, const ProviderBase &original) {
+            StreamProvider replacement = static_cast<const StreamProvider &>(original);
+            replacement.m_fixed = fixed;
+            return replacement.createElement(container);
+        });
     }
     AsyncValue<T> get(detail::StreamProviderElement<T> &element) const { return element.asyncValue(); }
     const std::shared_ptr<const AsyncValue<T>> &fixedValue() const { return m_fixed; }
@@ -75,9 +73,9 @@ protected:
         }
         this->assign(AsyncValue<T>::loading());
         // The subscription ends with this build, so the callbacks never outlive the element.
-        m_subscription = stream->listen(
-            [this](const T &value) { this->assign(AsyncValue<T>::data(value)); },
-            [this](std::exception_ptr error) { this->assign(AsyncValue<T>::error(std::move(error))); });
+        m_subscription =
+            stream->listen([this](const T &value) { this->assign(AsyncValue<T>::data(value)); },
+                           [this](std::exception_ptr error) { this->assign(AsyncValue<T>::error(std::move(error))); });
     }
     void onValueDisposed() override
     {

@@ -2,9 +2,9 @@
 
 #include "platform/registered_service.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
-#include <QCoro/QCoroTask>
 
 #include <stdexcept>
 

@@ -2,8 +2,8 @@
 
 #include "platform/registered_service.h"
 
-#include <QUrl>
 #include <QCoro/QCoroTask>
+#include <QUrl>
 
 #include <memory>
 

@@ -34,8 +34,7 @@ AppLifecycleSyncHost::AppLifecycleSyncHost(ProviderContainer &container, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     if (child)
         layout->addWidget(child);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-            &AppLifecycleSyncHost::onApplicationStateChanged);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AppLifecycleSyncHost::onApplicationStateChanged);
 }
 
 void AppLifecycleSyncHost::setClock(std::function<DateTime()> clock)

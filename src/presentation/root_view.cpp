@@ -100,9 +100,10 @@ RootView::RootView(ProviderContainer &container, Router &router, QWidget *parent
     // The session known now is the "previous" one of the first change.
     const AsyncValue<std::optional<AuthSession>> session = container.read(authSessionProvider);
     m_hadSession = session.hasValue() && session.value()->has_value();
-    m_sessionSub = container.listen(
-        authSessionProvider,
-        [this](const auto &, const AsyncValue<std::optional<AuthSession>> &next) { onSessionChange(next); });
+    m_sessionSub =
+        container.listen(authSessionProvider, [this](const auto &, const AsyncValue<std::optional<AuthSession>> &next) {
+            onSessionChange(next);
+        });
     rebind();
 }
 
@@ -164,9 +165,8 @@ void RootView::rebind()
             if (m_locale != locale) {
                 m_locale = locale;
                 const Qt::LayoutDirection direction =
-                    locale.language() == QLocale::Hebrew || locale.language() == QLocale::Arabic
-                        ? Qt::RightToLeft
-                        : Qt::LeftToRight;
+                    locale.language() == QLocale::Hebrew || locale.language() == QLocale::Arabic ? Qt::RightToLeft
+                                                                                                 : Qt::LeftToRight;
                 // Painters in Qt 6.4 take the application's direction, not the widget's.
                 QGuiApplication::setLayoutDirection(direction);
                 // The standard controls' wording first, so the scope's retranslation finds it.

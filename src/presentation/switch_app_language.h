@@ -23,7 +23,6 @@ struct LanguageSwitchTiming {
 // when the language is already the one set. When the record cannot be read or saved the cover
 // is lowered all the same, the failure goes to the diagnostic log and then to the caller.
 // Ends once the cover has been told to lift. The container must outlive the task.
-QCoro::Task<> switchAppLanguage(ProviderContainer &container, AppLanguage language,
-                                LanguageSwitchTiming timing = {});
+QCoro::Task<> switchAppLanguage(ProviderContainer &container, AppLanguage language, LanguageSwitchTiming timing = {});
 
 } // namespace kivoru

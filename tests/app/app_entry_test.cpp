@@ -81,10 +81,13 @@ protected:
     {
         QWidget *mounted = nullptr;
         test::runTask([](AppEntryTest *self, QWidget *target, QWidget **result) -> QCoro::Task<> {
-            *result = co_await startApp(*target, self->container, [self]() -> Router & {
-                ++self->routerRequests;
-                return *self->router;
-            }, self->console);
+            *result = co_await startApp(
+                *target, self->container,
+                [self]() -> Router & {
+                    ++self->routerRequests;
+                    return *self->router;
+                },
+                self->console);
         }(this, &view, &mounted));
         return mounted;
     }
@@ -116,13 +119,29 @@ TEST_F(AppEntryTest, AnalyticsSetUpReportsOnTheConsoleAndMarksAnalyticsReadyOnly
     const QString ok = QStringLiteral("[PostHog] Setup OK; session replay enabled");
     const QString session = QStringLiteral("[PostHog] Session ID: fake-session");
     const Case cases[] = {
-        {"replay active", false, true, false, true,
+        {"replay active",
+         false,
+         true,
+         false,
+         true,
          {ok, session, QStringLiteral("[PostHog] Native session replay active: true")}},
-        {"replay inactive", false, false, false, true,
+        {"replay inactive",
+         false,
+         false,
+         false,
+         true,
          {ok, session, QStringLiteral("[PostHog] Native session replay active: false")}},
-        {"replay question fails", false, true, true, true,
+        {"replay question fails",
+         false,
+         true,
+         true,
+         true,
          {ok, session, QStringLiteral("[PostHog] isSessionReplayActive check failed: replay plug-in missing")}},
-        {"set-up fails", true, true, false, false,
+        {"set-up fails",
+         true,
+         true,
+         false,
+         false,
          {QStringLiteral("[PostHog] Setup failed (ad blocker?): set-up refused")}},
     };
     for (const Case &c : cases) {
@@ -148,7 +167,8 @@ TEST_F(AppEntryTest, WithoutARegisteredClientTheSetUpFailsQuietly)
     test::runTask(setUpAnalytics(nullptr, AnalyticsConfig{}, console));
     EXPECT_FALSE(analyticsReady);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines.front().startsWith(QStringLiteral("[PostHog] Setup failed (ad blocker?): "))) << lines.front().toStdString();
+    EXPECT_TRUE(lines.front().startsWith(QStringLiteral("[PostHog] Setup failed (ad blocker?): ")))
+        << lines.front().toStdString();
 }
 
 TEST_F(AppEntryTest, TheAppIsMountedWhetherOrNotAnalyticsCouldBeSetUp)
@@ -279,7 +299,8 @@ TEST_F(AppEntryTest, AFailedStartEndsTheProgramWithAFailureCode)
         EXPECT_TRUE(started);
         EXPECT_EQ(exitCode, c.exitCode);
         EXPECT_TRUE(tree.isNull()) << "the mounted tree goes after the loop";
-        EXPECT_EQ(reported, c.start == Start::throwsAfterTheWindowOpened ? QStringList{"the start broke"} : QStringList{});
+        EXPECT_EQ(reported,
+                  c.start == Start::throwsAfterTheWindowOpened ? QStringList{"the start broke"} : QStringList{});
     }
 }
 

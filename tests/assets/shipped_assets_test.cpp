@@ -29,7 +29,10 @@ namespace {
 // none is used.
 const std::set<int> aliasGroup{23, 12847, 13372};
 
-QString assetPath(const QString &relative) { return assetsDirectory() + QLatin1Char('/') + relative; }
+QString assetPath(const QString &relative)
+{
+    return assetsDirectory() + QLatin1Char('/') + relative;
+}
 
 QByteArray readAsset(const QString &relative)
 {
@@ -48,7 +51,10 @@ Json parseAsset(const QString &relative)
     return value;
 }
 
-QString text(const Json &value) { return QString::fromStdString(value.get<std::string>()); }
+QString text(const Json &value)
+{
+    return QString::fromStdString(value.get<std::string>());
+}
 
 QString stripHebrewMarks(QString word)
 {
@@ -70,7 +76,10 @@ bool isCatalogueCategory(const QString &name)
     return isWordCategoryName(name) || name == QLatin1String("social") || name == QLatin1String("question");
 }
 
-std::string where(const char *file, std::size_t index) { return std::string(file) + "[" + std::to_string(index) + "]"; }
+std::string where(const char *file, std::size_t index)
+{
+    return std::string(file) + "[" + std::to_string(index) + "]";
+}
 
 class ShippedAssets : public ::testing::Test {
 protected:
@@ -94,8 +103,8 @@ protected:
     static std::map<int, std::string> ownIdsInUse()
     {
         std::map<int, std::string> used;
-        for (const auto &[list, name] : {std::pair{hebrew, "words.json"}, {arabic, "words.ar.json"},
-                                         {english, "words.en.json"}})
+        for (const auto &[list, name] :
+             {std::pair{hebrew, "words.json"}, {arabic, "words.ar.json"}, {english, "words.en.json"}})
             for (std::size_t i = 0; i < list->size(); ++i)
                 if (const auto id = json::optInt((*list)[i], "kivoru_id"))
                     used.emplace(int(*id), where(name, i));
@@ -263,8 +272,9 @@ TEST_F(ShippedAssets, ConceptsLoadAndThePictureSettingsChangeWhatTheyShow)
     EXPECT_GE(list.size(), 40u);
 
     static const QSet<QString> styles{QStringLiteral("realistic"), QStringLiteral("stick"), QStringLiteral("adult")};
-    static const QSet<QString> depictions{QStringLiteral("male"), QStringLiteral("female"), QStringLiteral("ungendered"),
-                                          QStringLiteral("not_applicable"), QStringLiteral("mixed"), QStringLiteral("unknown")};
+    static const QSet<QString> depictions{QStringLiteral("male"),       QStringLiteral("female"),
+                                          QStringLiteral("ungendered"), QStringLiteral("not_applicable"),
+                                          QStringLiteral("mixed"),      QStringLiteral("unknown")};
     std::set<int> wordIds;
     for (const Json &entry : *hebrew)
         if (const auto id = json::optInt(entry, "kivoru_id"))
@@ -319,7 +329,8 @@ TEST_F(ShippedAssets, VowelMarkedFormsBelongToTheirWords)
             ASSERT_TRUE(form.is_string()) << key;
             const QString marked = text(form);
             EXPECT_NE(stripHebrewMarks(marked), marked) << key << " has no marks";
-            EXPECT_EQ(stripHebrewMarks(marked).simplified(), word.simplified()) << key << " -> " << form.get<std::string>();
+            EXPECT_EQ(stripHebrewMarks(marked).simplified(), word.simplified())
+                << key << " -> " << form.get<std::string>();
         }
     }
 }
@@ -395,10 +406,15 @@ TEST_F(ShippedAssets, EveryGenderedFormHasItsCounterpart)
         EXPECT_TRUE(counterpart) << word.toStdString() << " has no counterpart of the other gender";
     }
     // The phrases a child says most, in both forms, found by search as words of their own.
-    const std::pair<const char *, const char *> pairs[] = {
-        {"אני צריך הפסקה", "אני צריכה הפסקה"}, {"אני לא יודע", "אני לא יודעת"}, {"תעזור לי", "תעזרי לי"},
-        {"שמח", "שמחה"}, {"עצוב", "עצובה"}, {"עייף", "עייפה"}, {"צריך", "צריכה"}, {"יכול", "יכולה"},
-        {"בוא נלך", "בואי נלך"}};
+    const std::pair<const char *, const char *> pairs[] = {{"אני צריך הפסקה", "אני צריכה הפסקה"},
+                                                           {"אני לא יודע", "אני לא יודעת"},
+                                                           {"תעזור לי", "תעזרי לי"},
+                                                           {"שמח", "שמחה"},
+                                                           {"עצוב", "עצובה"},
+                                                           {"עייף", "עייפה"},
+                                                           {"צריך", "צריכה"},
+                                                           {"יכול", "יכולה"},
+                                                           {"בוא נלך", "בואי נלך"}};
     for (const auto &[masculine, feminine] : pairs) {
         const auto m = forms.find(QString::fromUtf8(masculine));
         const auto f = forms.find(QString::fromUtf8(feminine));
@@ -455,7 +471,8 @@ TEST_F(ShippedAssets, APictureServesOneMeaningOrOneReviewedGroup)
     const QString male = QStringLiteral("זכר"), female = QStringLiteral("נקבה");
     std::map<QString, std::size_t> pluralOwner;
     for (std::size_t i = 0; i < hebrew->size(); ++i)
-        if (const auto plural = json::optString((*hebrew)[i], "plural"); plural && *plural != text((*hebrew)[i]["word_hebrew"]))
+        if (const auto plural = json::optString((*hebrew)[i], "plural");
+            plural && *plural != text((*hebrew)[i]["word_hebrew"]))
             pluralOwner.emplace(*plural, i);
     // What an entry means: its word and category, a gendered phrase by its category and English
     // word, a plural by the entry it is the plural of.
@@ -467,7 +484,8 @@ TEST_F(ShippedAssets, APictureServesOneMeaningOrOneReviewedGroup)
         std::size_t owner = i;
         if (const auto found = pluralOwner.find(text(entry["word_hebrew"])); found != pluralOwner.end())
             owner = found->second;
-        return QStringLiteral("word|%1|%2").arg(text((*hebrew)[owner]["word_hebrew"]), text((*hebrew)[owner]["word_category"]));
+        return QStringLiteral("word|%1|%2")
+            .arg(text((*hebrew)[owner]["word_hebrew"]), text((*hebrew)[owner]["word_category"]));
     };
 
     std::map<std::int64_t, std::vector<std::size_t>> users;
@@ -512,8 +530,8 @@ TEST_F(ShippedAssets, ReviewedWordsShipInTheirCorrectedForm)
     };
     const Corrected corrected[] = {
         {"להיכנס", nullptr, "go in"},     {"כדור מים", nullptr, "water polo"}, {"נמר", "نمر أرقط", "leopard"},
-        {"קרוסלה", "دوامة خيل", nullptr}, {"לאפות", "خبز الكعك", "bake"},    {"לבד", "وحدي", "alone"},
-        {"להפסיק", nullptr, "stop"},      {"לחלק", nullptr, "share out"},     {"לנסוע", nullptr, "go by car"},
+        {"קרוסלה", "دوامة خيل", nullptr}, {"לאפות", "خبز الكعك", "bake"},      {"לבד", "وحدي", "alone"},
+        {"להפסיק", nullptr, "stop"},      {"לחלק", nullptr, "share out"},      {"לנסוע", nullptr, "go by car"},
     };
     std::map<QString, std::size_t> index;
     for (std::size_t i = 0; i < hebrew->size(); ++i)
@@ -595,7 +613,8 @@ TEST_F(ShippedAssets, EveryFileHasALicenceEntry)
                 continue;
             const QString file = text(entry[key]);
             // A source is a file of the tree when it names one.
-            if (file.contains(QLatin1Char('/')) || file.endsWith(QLatin1String(".md")) || file.endsWith(QLatin1String(".txt"))) {
+            if (file.contains(QLatin1Char('/')) || file.endsWith(QLatin1String(".md")) ||
+                file.endsWith(QLatin1String(".txt"))) {
                 EXPECT_TRUE(QFile::exists(assetPath(file))) << key << " " << file.toStdString();
             }
         }

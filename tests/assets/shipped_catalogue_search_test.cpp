@@ -162,8 +162,8 @@ TEST(ShippedCatalogueSearch, EveryListedWordFindsItsOwnEntryFirst)
             ++searched;
             const std::vector<ImageSuggestion> hits = catalogue.search(word);
             if (hits.empty() || norm(hits.front().word) != key || !pictures.value(key).contains(hits.front().imagePath))
-                hidden.append(word + QStringLiteral(" -> ")
-                              + (hits.empty() ? QStringLiteral("nothing") : hits.front().imagePath));
+                hidden.append(word + QStringLiteral(" -> ") +
+                              (hits.empty() ? QStringLiteral("nothing") : hits.front().imagePath));
         }
         EXPECT_GT(searched, 100) << c.file;
         EXPECT_TRUE(hidden.isEmpty()) << c.file << ": " << hidden.size() << " words show another picture first: "

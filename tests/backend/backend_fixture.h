@@ -67,8 +67,7 @@ class BackendTest : public ::testing::Test {
 protected:
     std::shared_ptr<HttpKivoruApiClient> clientWith(BackendTimeouts limits)
     {
-        return std::make_shared<HttpKivoruApiClient>(backend.baseUrl(), std::make_shared<TokenStore>(),
-                                                     limits);
+        return std::make_shared<HttpKivoruApiClient>(backend.baseUrl(), std::make_shared<TokenStore>(), limits);
     }
 
     // Registers an account and signs in; the token is then in the client's store.
@@ -171,9 +170,9 @@ struct StreamOutcome {
 inline StreamOutcome collect(const Stream<QString> &stream, int waitMs = 5000)
 {
     auto outcome = std::make_shared<StreamOutcome>();
-    Subscription subscription = stream.listen(
-        [outcome](const QString &line) { outcome->lines.push_back(line); },
-        [outcome](std::exception_ptr error) { outcome->error = error; }, [outcome] { outcome->done = true; });
+    Subscription subscription = stream.listen([outcome](const QString &line) { outcome->lines.push_back(line); },
+                                              [outcome](std::exception_ptr error) { outcome->error = error; },
+                                              [outcome] { outcome->done = true; });
     waitUntil([&] { return outcome->done; }, waitMs);
     return *outcome;
 }

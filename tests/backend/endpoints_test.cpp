@@ -28,8 +28,7 @@ template <typename T> std::string targetOf(QCoro::Task<T> task)
 TEST_F(BackendTest, IdsTravelAsOnePercentEncodedPathSegment)
 {
     const QString tricky = QStringLiteral("../x?y#z");
-    EXPECT_EQ(targetOf(client->fetchSyncBoard(tricky)),
-              "Not served yet: GET /api/sync/boards/..%2Fx%3Fy%23z");
+    EXPECT_EQ(targetOf(client->fetchSyncBoard(tricky)), "Not served yet: GET /api/sync/boards/..%2Fx%3Fy%23z");
     EXPECT_EQ(targetOf(client->fetchBuiltinBoard(QStringLiteral("a b"))),
               "Not served yet: GET /api/sync/builtin-boards/a%20b");
     EXPECT_EQ(targetOf(client->fetchPatientBoard(QStringLiteral("r/1"), QStringLiteral("b%1"))),
@@ -82,8 +81,7 @@ TEST_F(BackendTest, TheUserListQueryIsBuiltInOrderWithEncodedValues)
 TEST_F(BackendTest, TheVersionCheckSendsThePlusOfTheBuildNumberEncoded)
 {
     // Unencoded, the server would read the "+" as a blank and refuse the version.
-    const Json answer =
-        resultOf(client->checkAppVersion(QStringLiteral("macOS"), QStringLiteral("1.2.3+45")));
+    const Json answer = resultOf(client->checkAppVersion(QStringLiteral("macOS"), QStringLiteral("1.2.3+45")));
     EXPECT_TRUE(answer.at("status").is_string());
     for (const char *member : {"update_url", "min_supported", "latest"})
         EXPECT_TRUE(answer.contains(member)) << member;

@@ -95,14 +95,12 @@ TEST_F(BackendTest, AStreamIsAskedForOncePerListenerAndStopsWhenCancelled)
 {
     const Stream<QString> stream =
         client->postNdjsonStream(testStream, streamOf({{"a\n"}, {"b\n", 300}, {"c\n", 300}}));
-    EXPECT_THAT(collect(stream).lines,
-                ElementsAre(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")));
+    EXPECT_THAT(collect(stream).lines, ElementsAre(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")));
 
     std::vector<QString> lines;
     bool ended = false;
-    Subscription subscription =
-        stream.listen([&](const QString &line) { lines.push_back(line); },
-                      [&](std::exception_ptr) { ended = true; }, [&] { ended = true; });
+    Subscription subscription = stream.listen([&](const QString &line) { lines.push_back(line); },
+                                              [&](std::exception_ptr) { ended = true; }, [&] { ended = true; });
     ASSERT_TRUE(waitUntil([&] { return !lines.empty(); }));
     subscription.cancel();
     waitUntil([] { return false; }, 700); // past the rest of the stream

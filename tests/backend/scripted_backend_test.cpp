@@ -24,13 +24,12 @@ struct CountingRefresh {
 
     void installOn(HttpKivoruApiClient &client) const
     {
-        client.setRefreshCallback(
-            [runs = runs, answer = answer, tokens = client.tokenStore()]() -> QCoro::Task<bool> {
-                ++*runs;
-                if (*answer)
-                    tokens->accessToken = QStringLiteral("renewed-%1").arg(*runs);
-                co_return *answer;
-            });
+        client.setRefreshCallback([runs = runs, answer = answer, tokens = client.tokenStore()]() -> QCoro::Task<bool> {
+            ++*runs;
+            if (*answer)
+                tokens->accessToken = QStringLiteral("renewed-%1").arg(*runs);
+            co_return *answer;
+        });
     }
 };
 
@@ -95,8 +94,7 @@ TEST_F(ScriptedBackendTest, EveryEndpointSendsItsMethodPathBodyAndBearer)
          [&] { send(client->fetchPatientBoard(QStringLiteral("r1"), b1)); }},
         {"POST", "/api/remote-control/patients/r1/boards", items, true,
          [&] { send(client->pushPatientBoards(QStringLiteral("r1"), {items[0]})); }},
-        {"POST", "/api/remote-control/patients/r1/boards/copy", Json{{"source_board_ids", {"b1", "b2"}}},
-         true,
+        {"POST", "/api/remote-control/patients/r1/boards/copy", Json{{"source_board_ids", {"b1", "b2"}}}, true,
          [&] {
              send(client->copyBoardsToPatient(QStringLiteral("r1"), {b1, QStringLiteral("b2")}));
          }},
@@ -110,33 +108,27 @@ TEST_F(ScriptedBackendTest, EveryEndpointSendsItsMethodPathBodyAndBearer)
          [&] { send(client->adminCopyBoardsToSelf({b1})); }},
         {"PUT", "/api/admin/word-overrides/nikud",
          Json{{"word_hebrew", "בית"}, {"word_category", "noun"}, {"nikud", nullptr}}, true,
-         [&] {
-             send(client->adminSetWordNikud(std::nullopt, QStringLiteral("noun"), QStringLiteral("בית")));
-         }},
+         [&] { send(client->adminSetWordNikud(std::nullopt, QStringLiteral("noun"), QStringLiteral("בית"))); }},
         {"PUT", "/api/admin/word-overrides/nikud",
          Json{{"word_hebrew", "בית"}, {"word_category", "noun"}, {"nikud", "בַּיִת"}}, true,
          [&] {
-             send(client->adminSetWordNikud(QStringLiteral("בַּיִת"), QStringLiteral("noun"),
-                                            QStringLiteral("בית")));
+             send(client->adminSetWordNikud(QStringLiteral("בַּיִת"), QStringLiteral("noun"), QStringLiteral("בית")));
          }},
         {"POST", "/api/images/search",
          Json{{"q", "cat"}, {"image_type", "photo"}, {"page", 2}, {"source_language", "en"}}, true,
-         [&] {
-             send(client->searchImages(QStringLiteral("photo"), 2, QStringLiteral("cat"),
-                                       QStringLiteral("en")));
-         }},
+         [&] { send(client->searchImages(QStringLiteral("photo"), 2, QStringLiteral("cat"), QStringLiteral("en"))); }},
         {"POST", "/api/images/save", Json{{"id", "p1"}}, true,
          [&] { send(client->saveWebImage(QStringLiteral("p1"))); }},
-        {"POST", "/api/translate",
-         Json{{"items", {"a", "b"}}, {"source_language", "en"}, {"target_language", "he"}}, true,
+        {"POST", "/api/translate", Json{{"items", {"a", "b"}}, {"source_language", "en"}, {"target_language", "he"}},
+         true,
          [&] {
              send(client->translate({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("en"),
                                     QStringLiteral("he")));
          }},
-        {"POST", "/api/ai/boards/import", Json{{"imageBase64", "AAAA"}, {"imageMediaType", "image/png"}},
-         true, [&] { send(client->importBoard(QStringLiteral("AAAA"), QStringLiteral("image/png"))); }},
-        {"POST", "/api/bug-reports/",
-         Json{{"bug_type", "wrong_picture"}, {"description", "d"}, {"info", {{"t", 1}}}}, true,
+        {"POST", "/api/ai/boards/import", Json{{"imageBase64", "AAAA"}, {"imageMediaType", "image/png"}}, true,
+         [&] { send(client->importBoard(QStringLiteral("AAAA"), QStringLiteral("image/png"))); }},
+        {"POST", "/api/bug-reports/", Json{{"bug_type", "wrong_picture"}, {"description", "d"}, {"info", {{"t", 1}}}},
+         true,
          [&] {
              send(client->reportBug(QStringLiteral("wrong_picture"), QStringLiteral("d"), Json{{"t", 1}}));
          }},
@@ -181,10 +173,8 @@ TEST_F(ScriptedBackendTest, LongCallsAndTheSignInHaveLimitsOfTheirOwn)
     EXPECT_TRUE(resultOf(client->copyBoardsToPatient(QStringLiteral("r"), {QStringLiteral("b")})).empty());
     EXPECT_TRUE(resultOf(client->adminCopyBoardsToSelf({QStringLiteral("b")})).empty());
     EXPECT_TRUE(resultOf(client->adminFetchUserCollectionFull(QStringLiteral("u"))).empty());
-    EXPECT_TRUE(
-        resultOf(client->importBoard(QStringLiteral("AAAA"), QStringLiteral("image/png"))).is_object());
-    EXPECT_TRUE(failureOf<OfflineException>(client->fetchSyncManifest()))
-        << "an ordinary call keeps the short limit";
+    EXPECT_TRUE(resultOf(client->importBoard(QStringLiteral("AAAA"), QStringLiteral("image/png"))).is_object());
+    EXPECT_TRUE(failureOf<OfflineException>(client->fetchSyncManifest())) << "an ordinary call keeps the short limit";
 }
 
 // --- Sign-in ---------------------------------------------------------------------------------
@@ -202,10 +192,8 @@ TEST_F(ScriptedBackendTest, SignInSendsAFormAndTakesOnlyANonEmptyAccessToken)
         {"success without a token", 200, R"({"token_type":"bearer"})", QStringLiteral("Login failed")},
         {"success with an empty token", 200, R"({"access_token":""})", QStringLiteral("Login failed")},
         {"success that is no object", 200, R"(["t"])", QStringLiteral("Login failed")},
-        {"refusal with an object detail", 401, R"({"detail":{"code":"locked"}})",
-         QStringLiteral("Login failed")},
-        {"refusal with a text detail", 403, R"({"detail":"Email not verified"})",
-         QStringLiteral("Email not verified")},
+        {"refusal with an object detail", 401, R"({"detail":{"code":"locked"}})", QStringLiteral("Login failed")},
+        {"refusal with a text detail", 403, R"({"detail":"Email not verified"})", QStringLiteral("Email not verified")},
         {"refusal that is not JSON", 500, "oops", QStringLiteral("Login failed")},
     };
     ChangingAnswer answer;
@@ -213,8 +201,7 @@ TEST_F(ScriptedBackendTest, SignInSendsAFormAndTakesOnlyANonEmptyAccessToken)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         answer.set(c.status, c.answer);
-        const auto error =
-            failureOf<ApiException>(client->login(QStringLiteral("a+b@x.org"), QStringLiteral("p&w =")));
+        const auto error = failureOf<ApiException>(client->login(QStringLiteral("a+b@x.org"), QStringLiteral("p&w =")));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->statusCode(), c.status);
         EXPECT_EQ(error->message(), c.message);
@@ -273,12 +260,10 @@ TEST_F(ScriptedBackendTest, AnswersOfTheWrongShapeAreTypeErrorsNotApiErrors)
 
     EXPECT_TRUE(failureOf<JsonTypeError>(client->fetchSyncManifest())) << "an element that is no object";
     EXPECT_TRUE(failureOf<JsonTypeError>(client->listPatients())) << "an object for a list";
-    EXPECT_TRUE(failureOf<JsonTypeError>(client->fetchSyncBoard(QStringLiteral("b"))))
-        << "a list for an object";
+    EXPECT_TRUE(failureOf<JsonTypeError>(client->fetchSyncBoard(QStringLiteral("b")))) << "a list for an object";
     EXPECT_TRUE(failureOf<JsonTypeError>(client->fetchAppConfig())) << "an empty answer for an object";
     EXPECT_TRUE(failureOf<JsonTypeError>(client->refreshToken())) << "no access token";
-    EXPECT_TRUE(failureOf<JsonTypeError>(client->issueExchangeToken()))
-        << "an exchange token that is no text";
+    EXPECT_TRUE(failureOf<JsonTypeError>(client->issueExchangeToken())) << "an exchange token that is no text";
 }
 
 TEST_F(ScriptedBackendTest, TranslationsAreTakenEntryByEntryOrAllMissing)
@@ -338,8 +323,8 @@ TEST_F(ScriptedBackendTest, OnlyAnAuthenticatedCallIsRetriedAfter401AndOnlyOnce)
         HttpKivoruApiClient::SendOptions options;
         options.authed = c.authed;
         options.skipRefresh = c.skipRefresh;
-        const auto error = failureOf<ApiException>(
-            client->_send(QStringLiteral("GET"), QStringLiteral("/guarded"), options));
+        const auto error =
+            failureOf<ApiException>(client->_send(QStringLiteral("GET"), QStringLiteral("/guarded"), options));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->statusCode(), 401);
         EXPECT_EQ(error->message(), QStringLiteral("Token expired"));
@@ -358,17 +343,16 @@ TEST_F(ScriptedBackendTest, ACallAnswered401AfterTheTokenChangedRetriesWithoutAn
     // call's refresh.
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto attempts = std::make_shared<std::atomic<int>>(0);
-    server.route("GET", "/api/users/me",
-                 [release, attempts](const httplib::Request &request, httplib::Response &response) {
-                     if (++*attempts == 1) {
-                         while (!*release)
-                             std::this_thread::sleep_for(1ms);
-                     }
-                     const bool renewed = request.get_header_value("Authorization") == "Bearer renewed";
-                     response.status = renewed ? 200 : 401;
-                     response.set_content(renewed ? R"({"id":"u"})" : R"({"detail":"Token expired"})",
-                                          "application/json");
-                 });
+    server.route(
+        "GET", "/api/users/me", [release, attempts](const httplib::Request &request, httplib::Response &response) {
+            if (++*attempts == 1) {
+                while (!*release)
+                    std::this_thread::sleep_for(1ms);
+            }
+            const bool renewed = request.get_header_value("Authorization") == "Bearer renewed";
+            response.status = renewed ? 200 : 401;
+            response.set_content(renewed ? R"({"id":"u"})" : R"({"detail":"Token expired"})", "application/json");
+        });
     client->tokenStore()->accessToken = QStringLiteral("old");
     CountingRefresh refresh;
     refresh.installOn(*client);
@@ -387,35 +371,32 @@ TEST_F(ScriptedBackendTest, ACallAnswered401AfterTheTokenChangedRetriesWithoutAn
 struct ReceivedUpload {
     std::string authorization;
     std::string contentType;
-    std::vector<std::tuple<std::string, std::string, std::string, std::string>>
-        parts; // name, file, type, content
+    std::vector<std::tuple<std::string, std::string, std::string, std::string>> parts; // name, file, type, content
 };
 
 TEST_F(ScriptedBackendTest, AnUploadIsOneMultipartPostRepeatedWholeAfterARefresh)
 {
     auto uploads = std::make_shared<std::vector<ReceivedUpload>>();
     auto mutex = std::make_shared<std::mutex>();
-    server.route("POST", "/api/sync/media",
-                 [uploads, mutex](const httplib::Request &request, httplib::Response &response) {
-                     ReceivedUpload received{request.get_header_value("Authorization"),
-                                             request.get_header_value("Content-Type"),
-                                             {}};
-                     for (const auto &[name, file] : request.files)
-                         received.parts.emplace_back(name, file.filename, file.content_type, file.content);
-                     std::lock_guard lock(*mutex);
-                     uploads->push_back(received);
-                     const bool first = uploads->size() == 1;
-                     response.status = first ? 401 : 201;
-                     response.set_content(first ? R"({"detail":"Token expired"})" : R"({"id":"stored-1"})",
-                                          "application/json");
-                 });
+    server.route(
+        "POST", "/api/sync/media", [uploads, mutex](const httplib::Request &request, httplib::Response &response) {
+            ReceivedUpload received{
+                request.get_header_value("Authorization"), request.get_header_value("Content-Type"), {}};
+            for (const auto &[name, file] : request.files)
+                received.parts.emplace_back(name, file.filename, file.content_type, file.content);
+            std::lock_guard lock(*mutex);
+            uploads->push_back(received);
+            const bool first = uploads->size() == 1;
+            response.status = first ? 401 : 201;
+            response.set_content(first ? R"({"detail":"Token expired"})" : R"({"id":"stored-1"})", "application/json");
+        });
     client->tokenStore()->accessToken = QStringLiteral("t-0");
     CountingRefresh refresh;
     refresh.installOn(*client);
 
     const QByteArray bytes("\x89PNG\0\x01\x02", 7);
-    const Json answer = resultOf(client->uploadMedia(bytes, QStringLiteral("image/png"),
-                                                     QStringLiteral("media-1"), QStringLiteral("owner-9")));
+    const Json answer = resultOf(
+        client->uploadMedia(bytes, QStringLiteral("image/png"), QStringLiteral("media-1"), QStringLiteral("owner-9")));
     EXPECT_EQ(answer, (Json{{"id", "stored-1"}}));
     EXPECT_EQ(*refresh.runs, 1);
     std::lock_guard lock(*mutex);
@@ -425,11 +406,10 @@ TEST_F(ScriptedBackendTest, AnUploadIsOneMultipartPostRepeatedWholeAfterARefresh
     for (const ReceivedUpload &upload : *uploads) {
         EXPECT_THAT(upload.contentType, ::testing::StartsWith("multipart/form-data; boundary="));
         using Part = std::tuple<std::string, std::string, std::string, std::string>;
-        EXPECT_THAT(upload.parts,
-                    ::testing::UnorderedElementsAre(
-                        Part{"media_id", "", "", "media-1"}, Part{"content_type", "", "", "image/png"},
-                        Part{"owner_user_id", "", "", "owner-9"},
-                        Part{"file", "media-1", "application/octet-stream", bytes.toStdString()}));
+        EXPECT_THAT(upload.parts, ::testing::UnorderedElementsAre(
+                                      Part{"media_id", "", "", "media-1"}, Part{"content_type", "", "", "image/png"},
+                                      Part{"owner_user_id", "", "", "owner-9"},
+                                      Part{"file", "media-1", "application/octet-stream", bytes.toStdString()}));
     }
 }
 
@@ -442,18 +422,16 @@ TEST_F(ScriptedBackendTest, AnUploadWithoutOwnerLeavesTheFieldOutAndNeedsAnObjec
         std::vector<std::string> names;
     };
     auto scripted = std::make_shared<Scripted>();
-    server.route("POST", "/api/sync/media",
-                 [scripted](const httplib::Request &request, httplib::Response &response) {
-                     std::lock_guard lock(scripted->mutex);
-                     scripted->names.clear();
-                     for (const auto &entry : request.files)
-                         scripted->names.push_back(entry.first);
-                     response.status = scripted->status;
-                     response.set_content(scripted->answer, "application/json");
-                 });
+    server.route("POST", "/api/sync/media", [scripted](const httplib::Request &request, httplib::Response &response) {
+        std::lock_guard lock(scripted->mutex);
+        scripted->names.clear();
+        for (const auto &entry : request.files)
+            scripted->names.push_back(entry.first);
+        response.status = scripted->status;
+        response.set_content(scripted->answer, "application/json");
+    });
     const auto upload = [this] {
-        return client->uploadMedia(QByteArray("x"), QStringLiteral("audio/wav"), QStringLiteral("m"),
-                                   std::nullopt);
+        return client->uploadMedia(QByteArray("x"), QStringLiteral("audio/wav"), QStringLiteral("m"), std::nullopt);
     };
     const auto answerWith = [&](int status, std::string answer) {
         std::lock_guard lock(scripted->mutex);
@@ -481,10 +459,9 @@ TEST_F(ScriptedBackendTest, AnUploadWithoutOwnerLeavesTheFieldOutAndNeedsAnObjec
 TEST_F(ScriptedBackendTest, ADownloadGivesTheRawBytesAndTheirType)
 {
     const std::string png("\x89PNG\0\r\n\x1a", 8);
-    server.route("GET", "/api/sync/media/typed",
-                 [png](const httplib::Request &, httplib::Response &response) {
-                     response.set_content(png, "image/png");
-                 });
+    server.route("GET", "/api/sync/media/typed", [png](const httplib::Request &, httplib::Response &response) {
+        response.set_content(png, "image/png");
+    });
     server.respond("GET", "/api/sync/media/missing", 404, R"({"detail":"No such media"})");
     client->tokenStore()->accessToken = QStringLiteral("t-1");
 
@@ -548,10 +525,8 @@ FakeHttpServer::Handler chunked(std::vector<std::string> chunks, std::chrono::mi
 TEST_F(ScriptedBackendTest, StreamedLinesAreDecodedWholeEvenWhenACharacterIsCutBetweenChunks)
 {
     const std::string word = "שלום";
-    server.route("POST", "/api/stream",
-                 chunked({"a\n" + word.substr(0, 1), word.substr(1) + "\r", "\n"}, 30ms));
-    const StreamOutcome outcome =
-        collect(client->postNdjsonStream(QStringLiteral("/stream"), Json::object()));
+    server.route("POST", "/api/stream", chunked({"a\n" + word.substr(0, 1), word.substr(1) + "\r", "\n"}, 30ms));
+    const StreamOutcome outcome = collect(client->postNdjsonStream(QStringLiteral("/stream"), Json::object()));
     EXPECT_TRUE(outcome.done);
     EXPECT_FALSE(outcome.error);
     EXPECT_THAT(outcome.lines, ElementsAre(QStringLiteral("a"), QStringLiteral("שלום")));
@@ -560,8 +535,7 @@ TEST_F(ScriptedBackendTest, StreamedLinesAreDecodedWholeEvenWhenACharacterIsCutB
 TEST_F(ScriptedBackendTest, AMalformedUtf8SequenceEndsTheStreamWithItsOwnError)
 {
     server.respond("POST", "/api/stream", 200, "fine\nbroken \xff\xfe\nnever\n", "application/x-ndjson");
-    const StreamOutcome outcome =
-        collect(client->postNdjsonStream(QStringLiteral("/stream"), Json::object()));
+    const StreamOutcome outcome = collect(client->postNdjsonStream(QStringLiteral("/stream"), Json::object()));
     EXPECT_TRUE(outcome.done);
     EXPECT_THAT(outcome.lines, ElementsAre(QStringLiteral("fine")));
     EXPECT_TRUE(outcome.errorAs<MalformedAnswerError>());
@@ -581,8 +555,7 @@ TEST_F(ScriptedBackendTest, AStreamRefusedWith401IsSentAgainWithTheRenewedToken)
     CountingRefresh refresh;
     refresh.installOn(*client);
 
-    const Stream<QString> stream =
-        client->postNdjsonStream(QStringLiteral("/stream"), Json{{"prompt", "קפה"}});
+    const Stream<QString> stream = client->postNdjsonStream(QStringLiteral("/stream"), Json{{"prompt", "קפה"}});
     EXPECT_FALSE(server.waitForRequests(1, 100)) << "nothing is sent before a listener comes";
     const StreamOutcome outcome = collect(stream);
     EXPECT_TRUE(outcome.done);
@@ -604,15 +577,14 @@ TEST_F(ScriptedBackendTest, CancellingAStreamClosesItsConnection)
 {
     auto left = std::make_shared<std::atomic<bool>>(false);
     server.route("POST", "/api/stream", [left](const httplib::Request &, httplib::Response &response) {
-        response.set_chunked_content_provider("application/x-ndjson",
-                                              [left](std::size_t, httplib::DataSink &sink) {
-                                                  std::this_thread::sleep_for(20ms);
-                                                  if (!sink.write("tick\n", 5)) {
-                                                      *left = true;
-                                                      return false;
-                                                  }
-                                                  return true;
-                                              });
+        response.set_chunked_content_provider("application/x-ndjson", [left](std::size_t, httplib::DataSink &sink) {
+            std::this_thread::sleep_for(20ms);
+            if (!sink.write("tick\n", 5)) {
+                *left = true;
+                return false;
+            }
+            return true;
+        });
     });
     std::vector<QString> lines;
     bool ended = false;

@@ -67,8 +67,7 @@ TEST_F(BackendTest, RefusedSignInsGiveTheBackendsTextAndTheWholeAnswer)
     const Case cases[] = {
         {"unknown account", QStringLiteral("nobody@example.org"), password, 404,
          QStringLiteral("No account found for this email")},
-        {"wrong password", dana, QStringLiteral("wrong password"), 401,
-         QStringLiteral("Incorrect email or password")},
+        {"wrong password", dana, QStringLiteral("wrong password"), 401, QStringLiteral("Incorrect email or password")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,8 +87,7 @@ TEST_F(BackendTest, DeletingTheAccountNeedsItsOwnAddressAndEndsIt)
         failureOf<ApiException>(client->deleteMyAccount(QStringLiteral("other@example.org"), password));
     ASSERT_TRUE(mismatch);
     EXPECT_EQ(mismatch->statusCode(), 400);
-    EXPECT_EQ(mismatch->message(), QStringLiteral("email_mismatch"))
-        << "an object detail's code is the message";
+    EXPECT_EQ(mismatch->message(), QStringLiteral("email_mismatch")) << "an object detail's code is the message";
     EXPECT_EQ(mismatch->detail(), (Json{{"code", "email_mismatch"}}));
 
     runTask(client->deleteMyAccount(dana, password)); // an empty 204 answer
@@ -195,9 +193,8 @@ TEST(TokenRefreshTest, RefreshesAskedForWhileOneRunsWaitForItAndShareItsResult)
         bool fail;
         bool expected;
     };
-    const Case cases[] = {{"renewed", true, false, true},
-                          {"refused", false, false, false},
-                          {"failing callback", true, true, false}};
+    const Case cases[] = {
+        {"renewed", true, false, true}, {"refused", false, false, false}, {"failing callback", true, true, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         answer = c.answer;
@@ -224,8 +221,7 @@ TEST_F(BackendTest, AStoppedServerOrAClosedPortMeansOffline)
         ASSERT_TRUE(reserved.listen(QHostAddress::LocalHost));
         const QString closed = QStringLiteral("http://127.0.0.1:%1/api").arg(reserved.serverPort());
         reserved.close();
-        clients.push_back(
-            std::make_shared<HttpKivoruApiClient>(closed, std::make_shared<TokenStore>(), roomyLimits()));
+        clients.push_back(std::make_shared<HttpKivoruApiClient>(closed, std::make_shared<TokenStore>(), roomyLimits()));
     }
     backend.stop();
     clients.push_back(client);
@@ -249,8 +245,7 @@ TEST_F(BackendTest, AnAttemptThatOutrunsItsLimitIsOffline)
         std::shared_ptr<HttpKivoruApiClient> client;
         HttpKivoruApiClient::SendOptions options;
     };
-    const Case cases[] = {{"client limit", hasty, unauthenticated()},
-                          {"limit of the call", client, ownLimit}};
+    const Case cases[] = {{"client limit", hasty, unauthenticated()}, {"limit of the call", client, ownLimit}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const auto error = failureOf<OfflineException>(
@@ -259,9 +254,8 @@ TEST_F(BackendTest, AnAttemptThatOutrunsItsLimitIsOffline)
         EXPECT_THAT(text(error->cause()), HasSubstr("Timed out"));
     }
     // Within its limit the same kind of call is answered.
-    EXPECT_EQ(
-        resultOf(client->_send(QStringLiteral("GET"), QStringLiteral("/test/delay?ms=0"), unauthenticated())),
-        Json::object());
+    EXPECT_EQ(resultOf(client->_send(QStringLiteral("GET"), QStringLiteral("/test/delay?ms=0"), unauthenticated())),
+              Json::object());
 }
 
 // --- Requests and answers --------------------------------------------------------------------
@@ -323,19 +317,18 @@ TEST_F(BackendTest, SuccessfulAnswersAreDecodedByTheirContentType)
     };
     const Case cases[] = {
         {"empty 204", cannedAnswer(204, nullptr), nullptr},
-        {"JSON object", cannedAnswer(200, Json{{"a", Json::array({1, 2})}}),
-         Json{{"a", Json::array({1, 2})}}},
+        {"JSON object", cannedAnswer(200, Json{{"a", Json::array({1, 2})}}), Json{{"a", Json::array({1, 2})}}},
         {"JSON text", cannedAnswer(200, "quoted"), "quoted"},
         {"JSON that is not JSON, read as UTF-8", cannedAnswer(200, "héllo {", true), "héllo {"},
-        {"plain text without a character set, read as Latin-1",
-         cannedAnswer(201, "héllo", true, "text/plain"), "h\u00c3\u00a9llo"},
+        {"plain text without a character set, read as Latin-1", cannedAnswer(201, "héllo", true, "text/plain"),
+         "h\u00c3\u00a9llo"},
         {"plain text in UTF-8", cannedAnswer(200, "héllo", true, "text/plain; charset=utf-8"), "héllo"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(resultOf(client->_send(QStringLiteral("POST"), QStringLiteral("/test/respond"),
-                                         unauthenticated(c.answer))),
-                  c.expected);
+        EXPECT_EQ(
+            resultOf(client->_send(QStringLiteral("POST"), QStringLiteral("/test/respond"), unauthenticated(c.answer))),
+            c.expected);
     }
 }
 
@@ -353,31 +346,31 @@ TEST_F(BackendTest, ErrorAnswersFollowTheShortRulesForCallsAndTheLongRulesForStr
         Json detail;
     };
     const Case cases[] = {
-        {"text detail", cannedAnswer(500, Json{{"detail", "Database down"}}), 500,
-         QStringLiteral("Database down"), QStringLiteral("Database down"), "Database down"},
+        {"text detail", cannedAnswer(500, Json{{"detail", "Database down"}}), 500, QStringLiteral("Database down"),
+         QStringLiteral("Database down"), "Database down"},
         {"object detail with a code",
          cannedAnswer(429, Json{{"detail", {{"code", "ai_quota_exhausted"}, {"msg", "Later"}}}}), 429,
          QStringLiteral("ai_quota_exhausted"), QStringLiteral("ai_quota_exhausted"),
          Json{{"code", "ai_quota_exhausted"}, {"msg", "Later"}}},
-        {"object detail with a msg only", cannedAnswer(400, Json{{"detail", {{"msg", "Bad thing"}}}}), 400,
-         badRequest, QStringLiteral("Bad thing"), Json{{"msg", "Bad thing"}}},
-        {"object detail whose code is no text", cannedAnswer(400, Json{{"detail", {{"code", 7}}}}), 400,
-         badRequest, badRequest, Json{{"code", 7}}},
+        {"object detail with a msg only", cannedAnswer(400, Json{{"detail", {{"msg", "Bad thing"}}}}), 400, badRequest,
+         QStringLiteral("Bad thing"), Json{{"msg", "Bad thing"}}},
+        {"object detail whose code is no text", cannedAnswer(400, Json{{"detail", {{"code", 7}}}}), 400, badRequest,
+         badRequest, Json{{"code", 7}}},
         {"validation list", cannedAnswer(422, Json{{"detail", validation}}), 422, unprocessable,
          QStringLiteral("Field required"), validation},
-        {"list of texts", cannedAnswer(422, Json{{"detail", {"Field required"}}}), 422, unprocessable,
-         unprocessable, Json::array({"Field required"})},
+        {"list of texts", cannedAnswer(422, Json{{"detail", {"Field required"}}}), 422, unprocessable, unprocessable,
+         Json::array({"Field required"})},
         {"no detail", cannedAnswer(500, Json{{"error", "x"}}), 500, QStringLiteral("Internal Server Error"),
          QStringLiteral("Internal Server Error"), nullptr},
-        {"null detail", cannedAnswer(503, Json{{"detail", nullptr}}), 503,
-         QStringLiteral("Service Unavailable"), QStringLiteral("Service Unavailable"), nullptr},
+        {"null detail", cannedAnswer(503, Json{{"detail", nullptr}}), 503, QStringLiteral("Service Unavailable"),
+         QStringLiteral("Service Unavailable"), nullptr},
         {"not JSON", cannedAnswer(502, "<html>Bad gateway</html>", true, "text/html"), 502,
          QStringLiteral("Bad Gateway"), QStringLiteral("Bad Gateway"), nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto error = failureOf<ApiException>(client->_send(
-            QStringLiteral("POST"), QStringLiteral("/test/respond"), unauthenticated(c.answer)));
+        const auto error = failureOf<ApiException>(
+            client->_send(QStringLiteral("POST"), QStringLiteral("/test/respond"), unauthenticated(c.answer)));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->statusCode(), c.status);
         EXPECT_EQ(error->message(), c.shortMessage);
@@ -385,8 +378,7 @@ TEST_F(BackendTest, ErrorAnswersFollowTheShortRulesForCallsAndTheLongRulesForStr
         EXPECT_EQ(std::string(error->what()),
                   "ApiException(" + std::to_string(c.status) + "): " + text(c.shortMessage));
 
-        const StreamOutcome streamed =
-            collect(client->postNdjsonStream(QStringLiteral("/test/respond"), c.answer));
+        const StreamOutcome streamed = collect(client->postNdjsonStream(QStringLiteral("/test/respond"), c.answer));
         EXPECT_TRUE(streamed.done);
         EXPECT_TRUE(streamed.lines.empty());
         const auto streamError = streamed.errorAs<ApiException>();

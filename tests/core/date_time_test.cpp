@@ -23,8 +23,7 @@ TEST(DateTimeTest, WritesIsoFormWithMillisecondsAndOptionalMicroseconds)
         {1738314307123000, DateTime::Kind::Local, "2025-01-31T11:05:07.123"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(DateTime::fromMicrosecondsSinceEpoch(c.us, c.kind).toIso8601().toStdString(), c.expected)
-            << c.us;
+        EXPECT_EQ(DateTime::fromMicrosecondsSinceEpoch(c.us, c.kind).toIso8601().toStdString(), c.expected) << c.us;
     }
 }
 
@@ -36,16 +35,11 @@ TEST(DateTimeTest, ParsesAcceptedFormsWithTheirKind)
         bool utc;
     };
     const Case cases[] = {
-        {"2025-01-31T09:05:07.123Z", 1738314307123000, true},
-        {"2025-01-31T09:05:07Z", 1738314307000000, true},
-        {"2025-01-31T09:05:07.123456Z", 1738314307123456, true},
-        {"2025-01-31T09:05:07.1Z", 1738314307100000, true},
-        {"2025-01-31T11:05:07.123+02:00", 1738314307123000, true},
-        {"2025-01-31T07:05:07-0200", 1738314307000000, true},
-        {"2025-01-31T09:05:07+00", 1738314307000000, true},
-        {"2025-01-31T11:05:07.123", 1738314307123000, false},
-        {"2025-01-31 11:05:07", 1738314307000000, false},
-        {"2025-01-31", 1738274400000000, false},
+        {"2025-01-31T09:05:07.123Z", 1738314307123000, true},      {"2025-01-31T09:05:07Z", 1738314307000000, true},
+        {"2025-01-31T09:05:07.123456Z", 1738314307123456, true},   {"2025-01-31T09:05:07.1Z", 1738314307100000, true},
+        {"2025-01-31T11:05:07.123+02:00", 1738314307123000, true}, {"2025-01-31T07:05:07-0200", 1738314307000000, true},
+        {"2025-01-31T09:05:07+00", 1738314307000000, true},        {"2025-01-31T11:05:07.123", 1738314307123000, false},
+        {"2025-01-31 11:05:07", 1738314307000000, false},          {"2025-01-31", 1738274400000000, false},
     };
     for (const auto &c : cases) {
         const auto parsed = DateTime::parseIso8601(QString::fromLatin1(c.text));
@@ -57,9 +51,9 @@ TEST(DateTimeTest, ParsesAcceptedFormsWithTheirKind)
 
 TEST(DateTimeTest, RejectsTextThatIsNotIso8601)
 {
-    for (const char *text : {"", "yesterday", "2025-13-01T00:00:00", "2025-02-30T00:00:00", "2025-01-31T24:00:00",
-                             "2025-01-31T09:05:07.", "2025-01-31T09:05:07Zjunk", "31/01/2025", "2025-1-31",
-                             "2025-01-31T09:05:07+2"}) {
+    for (const char *text :
+         {"", "yesterday", "2025-13-01T00:00:00", "2025-02-30T00:00:00", "2025-01-31T24:00:00", "2025-01-31T09:05:07.",
+          "2025-01-31T09:05:07Zjunk", "31/01/2025", "2025-1-31", "2025-01-31T09:05:07+2"}) {
         EXPECT_FALSE(DateTime::parseIso8601(QString::fromLatin1(text)).has_value()) << text;
     }
 }
@@ -83,8 +77,8 @@ TEST(DateTimeTest, WholeSecondsRoundDown)
         std::int64_t us;
         std::int64_t seconds;
     };
-    for (const auto &c : {Case{-500000, -1}, Case{-1000000, -1}, Case{-1000001, -2}, Case{999999, 0},
-                          Case{1000000, 1}, Case{0, 0}}) {
+    for (const auto &c :
+         {Case{-500000, -1}, Case{-1000000, -1}, Case{-1000001, -2}, Case{999999, 0}, Case{1000000, 1}, Case{0, 0}}) {
         EXPECT_EQ(DateTime::fromMicrosecondsSinceEpoch(c.us).secondsSinceEpoch(), c.seconds) << c.us;
     }
     EXPECT_EQ(DateTime::fromSecondsSinceEpoch(-1).microsecondsSinceEpoch(), -1000000);

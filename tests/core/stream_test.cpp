@@ -331,17 +331,16 @@ TEST(StreamOperatorsTest, MapTransformsValuesAndTurnsAThrowIntoAnErrorEvent)
 {
     Source source;
     std::vector<std::string> events;
-    Subscription subscription = source.stream()
-                                    .map([](int value) {
-                                        if (value < 0)
-                                            throw std::invalid_argument("negative");
-                                        return std::to_string(value * 10);
-                                    })
-                                    .listen([&](const std::string &text) { events.push_back(text); },
-                                            [&](std::exception_ptr error) {
-                                                events.push_back("error:" + errorText(error).toStdString());
-                                            },
-                                            [&] { events.push_back("done"); });
+    Subscription subscription =
+        source.stream()
+            .map([](int value) {
+                if (value < 0)
+                    throw std::invalid_argument("negative");
+                return std::to_string(value * 10);
+            })
+            .listen([&](const std::string &text) { events.push_back(text); },
+                    [&](std::exception_ptr error) { events.push_back("error:" + errorText(error).toStdString()); },
+                    [&] { events.push_back("done"); });
     source.sink().add(1);
     source.sink().add(-1);
     source.sink().add(2);
@@ -450,11 +449,10 @@ TEST(StreamThreadTest, CancelDropsEventsAlreadyQueuedFromAnotherThread)
     Source source;
     auto received = std::make_unique<std::vector<int>>();
     auto deliveries = std::make_shared<int>(0);
-    Subscription subscription =
-        source.stream().listen([target = received.get(), deliveries](const int &value) {
-            ++*deliveries;
-            target->push_back(value);
-        });
+    Subscription subscription = source.stream().listen([target = received.get(), deliveries](const int &value) {
+        ++*deliveries;
+        target->push_back(value);
+    });
     StreamSink<int> sink = source.sink();
 
     std::unique_ptr<QThread> worker(QThread::create([sink] {

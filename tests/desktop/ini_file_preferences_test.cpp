@@ -24,7 +24,8 @@ TEST(IniFilePreferences, ValuesOutliveTheObjectAndKeepTheirKind)
     }
     IniFilePreferences again(path);
     EXPECT_EQ(again.getString(QStringLiteral("unlock_pin")), QStringLiteral("0042"));
-    EXPECT_EQ(again.getString(QStringLiteral("kivoru_app_config")), QStringLiteral("{\"a\": [1, 2], \"b\": \"x=y; z\"}"));
+    EXPECT_EQ(again.getString(QStringLiteral("kivoru_app_config")),
+              QStringLiteral("{\"a\": [1, 2], \"b\": \"x=y; z\"}"));
     EXPECT_EQ(again.getBool(QStringLiteral("legacy_templates_purged_v1")), true);
     EXPECT_EQ(again.getBool(QStringLiteral("off")), false);
     EXPECT_EQ(again.getBool(QStringLiteral("unlock_pin")), std::nullopt) << "a text is no flag";
@@ -41,8 +42,8 @@ TEST(IniFilePreferences, ListsEveryStoredKeyAsItWasWritten)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("preferences.ini"));
     const QStringList written = {QStringLiteral("home_section_expanded.הלוחות שלי"),
-                                 QStringLiteral("home_section_expanded.remote:u-1"),
-                                 QStringLiteral("words_db_version"), QStringLiteral("a key with blanks")};
+                                 QStringLiteral("home_section_expanded.remote:u-1"), QStringLiteral("words_db_version"),
+                                 QStringLiteral("a key with blanks")};
     {
         IniFilePreferences prefs(path);
         EXPECT_TRUE(prefs.keys().isEmpty());

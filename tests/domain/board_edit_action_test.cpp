@@ -54,13 +54,41 @@ TEST(BoardEditActionTest, FullActionWritesKeysInFixedOrderAndReadsBack)
     const BoardEditAction action = fullAction();
     const Json json = action.toJson();
 
-    const std::vector<std::string> expectedKeys{
-        "type", "tileId", "wordHebrew", "wordCategory", "backgroundColor", "textColor", "borderColor",
-        "borderWidth", "tileShape", "tileAction", "navigationBoardId", "targetBoardId", "imagePath",
-        "imageSource", "imageWord", "textScale", "imageScale", "isAnchored", "gridColumn", "gridRow",
-        "gridColumnSpan", "gridRowSpan", "boardId", "boardName", "gridColumns", "gridRows",
-        "boardBackgroundColor", "showReadingLine", "readingLinePosition", "readingLineDisplayMode",
-        "defaultTileShape", "visibleColumns", "defaultTextScale", "defaultImageScale", "tileDisplayMode"};
+    const std::vector<std::string> expectedKeys{"type",
+                                                "tileId",
+                                                "wordHebrew",
+                                                "wordCategory",
+                                                "backgroundColor",
+                                                "textColor",
+                                                "borderColor",
+                                                "borderWidth",
+                                                "tileShape",
+                                                "tileAction",
+                                                "navigationBoardId",
+                                                "targetBoardId",
+                                                "imagePath",
+                                                "imageSource",
+                                                "imageWord",
+                                                "textScale",
+                                                "imageScale",
+                                                "isAnchored",
+                                                "gridColumn",
+                                                "gridRow",
+                                                "gridColumnSpan",
+                                                "gridRowSpan",
+                                                "boardId",
+                                                "boardName",
+                                                "gridColumns",
+                                                "gridRows",
+                                                "boardBackgroundColor",
+                                                "showReadingLine",
+                                                "readingLinePosition",
+                                                "readingLineDisplayMode",
+                                                "defaultTileShape",
+                                                "visibleColumns",
+                                                "defaultTextScale",
+                                                "defaultImageScale",
+                                                "tileDisplayMode"};
     std::vector<std::string> keys;
     for (auto it = json.begin(); it != json.end(); ++it)
         keys.push_back(it.key());

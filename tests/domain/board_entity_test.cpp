@@ -16,15 +16,41 @@ using test::keysOf;
 using test::kMissing;
 using test::local;
 
-const std::vector<std::string> kJsonKeys = {
-    "id", "name", "description", "gridColumns", "gridRows", "backgroundColor",
-    "keepBackgroundOnNavigation", "showReadingLine", "readingLinePosition",
-    "readingLineDisplayMode", "defaultTileShape", "defaultTextScale", "defaultImageScale",
-    "tileDisplayMode", "visibleColumns", "corePackColumns", "dynamicRowEnabled",
-    "dynamicRowColor", "creationMethod", "isTemplate", "isLocked", "sortOrder", "isFolder",
-    "folderId", "folderColor", "cardBorderColor", "createdAt", "updatedAt", "deletedAt",
-    "lastSyncedAt", "remoteRole", "remoteCounterpartUserId", "remoteCounterpartEmail",
-    "accountUserId", "serverRevisionUs"};
+const std::vector<std::string> kJsonKeys = {"id",
+                                            "name",
+                                            "description",
+                                            "gridColumns",
+                                            "gridRows",
+                                            "backgroundColor",
+                                            "keepBackgroundOnNavigation",
+                                            "showReadingLine",
+                                            "readingLinePosition",
+                                            "readingLineDisplayMode",
+                                            "defaultTileShape",
+                                            "defaultTextScale",
+                                            "defaultImageScale",
+                                            "tileDisplayMode",
+                                            "visibleColumns",
+                                            "corePackColumns",
+                                            "dynamicRowEnabled",
+                                            "dynamicRowColor",
+                                            "creationMethod",
+                                            "isTemplate",
+                                            "isLocked",
+                                            "sortOrder",
+                                            "isFolder",
+                                            "folderId",
+                                            "folderColor",
+                                            "cardBorderColor",
+                                            "createdAt",
+                                            "updatedAt",
+                                            "deletedAt",
+                                            "lastSyncedAt",
+                                            "remoteRole",
+                                            "remoteCounterpartUserId",
+                                            "remoteCounterpartEmail",
+                                            "accountUserId",
+                                            "serverRevisionUs"};
 
 BoardEntity minimalBoard()
 {
@@ -80,10 +106,9 @@ TEST(BoardEntityJson, AbsentFieldsAreWrittenAsNullInFixedOrder)
 {
     const Json j = minimalBoard().toJson();
     EXPECT_EQ(keysOf(j), kJsonKeys);
-    for (const char *key : {"description", "dynamicRowColor", "folderId", "folderColor",
-                            "cardBorderColor", "deletedAt", "lastSyncedAt", "remoteRole",
-                            "remoteCounterpartUserId", "remoteCounterpartEmail",
-                            "accountUserId", "serverRevisionUs"})
+    for (const char *key :
+         {"description", "dynamicRowColor", "folderId", "folderColor", "cardBorderColor", "deletedAt", "lastSyncedAt",
+          "remoteRole", "remoteCounterpartUserId", "remoteCounterpartEmail", "accountUserId", "serverRevisionUs"})
         EXPECT_TRUE(j.at(key).is_null()) << key;
     EXPECT_FALSE(j.contains("syncMode"));
     EXPECT_EQ(j.at("createdAt"), "2025-01-31T09:05:07.123");
@@ -115,8 +140,8 @@ TEST(BoardEntityJson, RoundTripKeepsEveryFieldButSyncMode)
 
 TEST(BoardEntityJson, MinimalMapTakesDefaults)
 {
-    const Json j = {{"id", "b"}, {"name", "n"}, {"createdAt", "2025-01-01T10:00:00"},
-                    {"updatedAt", "2025-01-01T10:00:00.5"}};
+    const Json j = {
+        {"id", "b"}, {"name", "n"}, {"createdAt", "2025-01-01T10:00:00"}, {"updatedAt", "2025-01-01T10:00:00.5"}};
     const BoardEntity b = BoardEntity::fromJson(j);
     EXPECT_EQ(b.gridColumns, 4);
     EXPECT_EQ(b.gridRows, 4);
@@ -126,8 +151,7 @@ TEST(BoardEntityJson, MinimalMapTakesDefaults)
     EXPECT_EQ(b.defaultTileShape, TileShape::rounded);
     EXPECT_EQ(b.defaultTextScale, 1.0);
     EXPECT_EQ(b.creationMethod, "unknown");
-    EXPECT_FALSE(b.keepBackgroundOnNavigation || b.dynamicRowEnabled || b.isTemplate ||
-                 b.isLocked || b.isFolder);
+    EXPECT_FALSE(b.keepBackgroundOnNavigation || b.dynamicRowEnabled || b.isTemplate || b.isLocked || b.isFolder);
     EXPECT_FALSE(b.description || b.deletedAt || b.lastSyncedAt || b.serverRevisionUs);
     EXPECT_EQ(b.createdAt, local(2025, 1, 1, 10, 0));
     EXPECT_EQ(b.updatedAt, local(2025, 1, 1, 10, 0, 0, 500000));
@@ -193,32 +217,31 @@ TEST_P(BoardEntityBadJson, Fails)
         EXPECT_THROW(BoardEntity::fromJson(j), JsonTypeError);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BoardEntityBadJson,
-    testing::Values(BadBoardCase{"missing id", "id", kMissing, false},
-                    BadBoardCase{"null name", "name", nullptr, false},
-                    BadBoardCase{"numeric id", "id", 7, false},
-                    BadBoardCase{"missing createdAt", "createdAt", kMissing, false},
-                    BadBoardCase{"null updatedAt", "updatedAt", nullptr, false},
-                    BadBoardCase{"bad date", "createdAt", "yesterday", true},
-                    BadBoardCase{"bad deletedAt", "deletedAt", "2025-13-01T00:00:00", true},
-                    BadBoardCase{"numeric date", "lastSyncedAt", 1700000000, false},
-                    BadBoardCase{"real in integer", "gridColumns", 4.0, false},
-                    BadBoardCase{"text in integer", "sortOrder", "3", false},
-                    BadBoardCase{"integer beyond int", "visibleColumns", 1LL << 40, false},
-                    BadBoardCase{"real revision", "serverRevisionUs", 1.5, false},
-                    BadBoardCase{"text scale", "defaultTextScale", "1.0", false},
-                    BadBoardCase{"number as bool", "showReadingLine", 1, false},
-                    BadBoardCase{"text as bool", "isLocked", "true", false},
-                    BadBoardCase{"number as text", "description", 5, false},
-                    BadBoardCase{"bool as colour", "backgroundColor", false, false}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, BoardEntityBadJson,
+                         testing::Values(BadBoardCase{"missing id", "id", kMissing, false},
+                                         BadBoardCase{"null name", "name", nullptr, false},
+                                         BadBoardCase{"numeric id", "id", 7, false},
+                                         BadBoardCase{"missing createdAt", "createdAt", kMissing, false},
+                                         BadBoardCase{"null updatedAt", "updatedAt", nullptr, false},
+                                         BadBoardCase{"bad date", "createdAt", "yesterday", true},
+                                         BadBoardCase{"bad deletedAt", "deletedAt", "2025-13-01T00:00:00", true},
+                                         BadBoardCase{"numeric date", "lastSyncedAt", 1700000000, false},
+                                         BadBoardCase{"real in integer", "gridColumns", 4.0, false},
+                                         BadBoardCase{"text in integer", "sortOrder", "3", false},
+                                         BadBoardCase{"integer beyond int", "visibleColumns", 1LL << 40, false},
+                                         BadBoardCase{"real revision", "serverRevisionUs", 1.5, false},
+                                         BadBoardCase{"text scale", "defaultTextScale", "1.0", false},
+                                         BadBoardCase{"number as bool", "showReadingLine", 1, false},
+                                         BadBoardCase{"text as bool", "isLocked", "true", false},
+                                         BadBoardCase{"number as text", "description", 5, false},
+                                         BadBoardCase{"bool as colour", "backgroundColor", false, false}),
+                         [](const auto &info) {
+                             std::string name = info.param.what;
+                             for (char &ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
 TEST(BoardEntityJson, NonObjectFails)
 {

@@ -168,8 +168,8 @@ TEST(BoardOrganizerServiceTest, BandCursorNeverMovesBackAndOverflowJoinsFreeTile
                                {"c4", noun, 5, 5, 1, 1, false, true}});
     const Tiles result = BoardOrganizerService::organize(board(4, 3, 1), input);
     EXPECT_EQ(idsOf(result), (std::vector<std::string>{"c1", "c2", "f1", "c3", "c4"}));
-    EXPECT_EQ(layoutOf(result), (Layout{{"c1", {0, 0}}, {"c2", {0, 1}}, {"f1", {1, 0}}, {"c3", {1, 1}},
-                                        {"c4", {1, 2}}}));
+    EXPECT_EQ(layoutOf(result),
+              (Layout{{"c1", {0, 0}}, {"c2", {0, 1}}, {"f1", {1, 0}}, {"c3", {1, 1}}, {"c4", {1, 2}}}));
 }
 
 TEST(BoardOrganizerServiceTest, CorePackTileWiderThanBandLeavesTheBandEmpty)
@@ -241,8 +241,11 @@ TEST(BoardOrganizerServiceTest, PlacesWithClampedSpansButKeepsStoredSpans)
 
 TEST(BoardOrganizerServiceTest, SortByAreaIsStableAndUsesStoredSpans)
 {
-    const Tiles input = tiles({{"a", noun, 0, 0, 1, 1}, {"b", noun, 0, 0, 1, 2}, {"c", noun, 0, 0, 2, 1},
-                               {"d", noun, 0, 0, 9, 9}, {"e", noun, 0, 0, 1, 1}});
+    const Tiles input = tiles({{"a", noun, 0, 0, 1, 1},
+                               {"b", noun, 0, 0, 1, 2},
+                               {"c", noun, 0, 0, 2, 1},
+                               {"d", noun, 0, 0, 9, 9},
+                               {"e", noun, 0, 0, 1, 1}});
     EXPECT_EQ(idsOf(BoardOrganizerService::_sortByAreaDesc(input)),
               (std::vector<std::string>{"d", "b", "c", "a", "e"}));
 }
@@ -262,22 +265,41 @@ TEST(BoardOrganizerServiceTest, BadBoundsNeverLeaveTheGrid)
     const int big = INT_MAX;
     const BadBoundsCase cases[] = {
         {"band wider than grid, core-pack only",
-         3, 2, 10,
-         {{"c1", noun, 0, 0, 1, 1, false, true}, {"c2", noun, 0, 0, 1, 1, false, true},
+         3,
+         2,
+         10,
+         {{"c1", noun, 0, 0, 1, 1, false, true},
+          {"c2", noun, 0, 0, 1, 1, false, true},
           {"c3", noun, 0, 0, 2, 1, false, true}},
          {{"c1", {0, 0}}, {"c2", {0, 1}}, {"c3", {1, 0}}}},
-        {"band wider than grid leaves free tiles no room", 3, 2, 10,
-         {{"c1", noun, 2, 1, 1, 1, false, true}, {"f", verb, 1, 1}}, {}},
-        {"anchor partly above and left of the grid", 2, 2, 0,
+        {"band wider than grid leaves free tiles no room",
+         3,
+         2,
+         10,
+         {{"c1", noun, 2, 1, 1, 1, false, true}, {"f", verb, 1, 1}},
+         {}},
+        {"anchor partly above and left of the grid",
+         2,
+         2,
+         0,
          {{"anchor", noun, -1, -1, 2, 2, true}, {"f", verb, 1, 1}},
          {{"anchor", {-1, -1}}, {"f", {0, 1}}}},
-        {"anchor past the right edge", 4, 1, 0,
+        {"anchor past the right edge",
+         4,
+         1,
+         0,
          {{"anchor", noun, 3, 0, 5, 5, true}, {"f1", verb, 3, 0}, {"f2", verb, 3, 0}},
          {{"anchor", {3, 0}}, {"f1", {0, 0}}, {"f2", {1, 0}}}},
-        {"anchor far outside with huge spans", 2, 1, 0,
+        {"anchor far outside with huge spans",
+         2,
+         1,
+         0,
          {{"anchor", noun, big, big, big, big, true}, {"f", verb, 1, 0, big, big}},
          {{"anchor", {big, big}}, {"f", {0, 0}}}},
-        {"anchor far to the left with huge spans", 2, 1, 0,
+        {"anchor far to the left with huge spans",
+         2,
+         1,
+         0,
          {{"anchor", noun, INT_MIN, INT_MIN, big, big, true}, {"f", verb, 1, 0}},
          {{"anchor", {INT_MIN, INT_MIN}}, {"f", {0, 0}}}},
         {"negative band", 2, 1, -3, {{"c", noun, 1, 0, 1, 1, false, true}}, {{"c", {0, 0}}}},

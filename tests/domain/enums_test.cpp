@@ -25,8 +25,7 @@ TEST(EnumNames, StoredNamesAndTextForm)
 }
 
 // Every value's name reads back as the value, so the names table and the enum agree.
-template <typename E>
-void expectNamesRoundTrip()
+template <typename E> void expectNamesRoundTrip()
 {
     for (std::size_t i = 0; i < enumCount<E>(); ++i) {
         const E value = enumAt<E>(i);
@@ -99,9 +98,8 @@ TEST(EnumLookup, AppLanguageCodes)
         const char *code;
         AppLanguage expected;
     } cases[] = {
-        {"he", AppLanguage::he}, {"ar", AppLanguage::ar}, {"en", AppLanguage::en},
-        {"EN", AppLanguage::he}, {"fr", AppLanguage::he}, {"", AppLanguage::he},
-        {nullptr, AppLanguage::he},
+        {"he", AppLanguage::he}, {"ar", AppLanguage::ar}, {"en", AppLanguage::en},    {"EN", AppLanguage::he},
+        {"fr", AppLanguage::he}, {"", AppLanguage::he},   {nullptr, AppLanguage::he},
     };
     for (const auto &c : cases)
         EXPECT_EQ(appLanguageFromCode(text(c.code)), c.expected) << (c.code ? c.code : "<absent>");
@@ -129,17 +127,13 @@ using test::noun;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseWordCategory,
     testing::Values(WordCategoryCase{nullptr, fw, fw}, WordCategoryCase{nullptr, noun, noun},
-                    WordCategoryCase{"verb", fw, WordCategory::verb},
-                    WordCategoryCase{"Noun", fw, WordCategory::noun},
-                    WordCategoryCase{"functionword", noun, fw},
-                    WordCategoryCase{"CANDY", fw, WordCategory::candy},
+                    WordCategoryCase{"verb", fw, WordCategory::verb}, WordCategoryCase{"Noun", fw, WordCategory::noun},
+                    WordCategoryCase{"functionword", noun, fw}, WordCategoryCase{"CANDY", fw, WordCategory::candy},
                     WordCategoryCase{"Descriptor", fw, WordCategory::adjective},
                     WordCategoryCase{"descriptor", noun, WordCategory::adjective},
                     WordCategoryCase{"QUESTION", noun, fw}, WordCategoryCase{"social", noun, fw},
-                    WordCategoryCase{"Misc", noun, fw},
-                    WordCategoryCase{"verbs", noun, noun},
-                    WordCategoryCase{" verb", WordCategory::red, WordCategory::red},
-                    WordCategoryCase{"", noun, noun}));
+                    WordCategoryCase{"Misc", noun, fw}, WordCategoryCase{"verbs", noun, noun},
+                    WordCategoryCase{" verb", WordCategory::red, WordCategory::red}, WordCategoryCase{"", noun, noun}));
 
 TEST(EffectiveSoundSource, RecordedOrCustomWithoutPathIsSpoken)
 {

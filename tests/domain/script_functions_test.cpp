@@ -165,11 +165,15 @@ TEST_F(ScriptFunctionsTest, BoardLanguageTiesGoHebrew)
         Qt::LayoutDirection direction;
     };
     const Case cases[] = {
-        {"hebrew ties arabic", {QString::fromUtf16(u"של"), QString::fromUtf16(u"سل")}, AppLanguage::he,
+        {"hebrew ties arabic",
+         {QString::fromUtf16(u"של"), QString::fromUtf16(u"سل")},
+         AppLanguage::he,
          Qt::RightToLeft},
         {"latin ties arabic", {QStringLiteral("ab"), QString::fromUtf16(u"سل")}, AppLanguage::he, Qt::RightToLeft},
-        {"latin summed over words", {QStringLiteral("dog"), QString::fromUtf16(u"שלום"), QStringLiteral("cat")},
-         AppLanguage::en, Qt::LeftToRight},
+        {"latin summed over words",
+         {QStringLiteral("dog"), QString::fromUtf16(u"שלום"), QStringLiteral("cat")},
+         AppLanguage::en,
+         Qt::LeftToRight},
         {"arabic majority", {QString::fromUtf16(u"سلام"), QStringLiteral("ok")}, AppLanguage::ar, Qt::RightToLeft},
         {"hebrew majority", {QString::fromUtf16(u"כלב"), QStringLiteral("a")}, AppLanguage::he, Qt::RightToLeft},
     };
@@ -192,11 +196,11 @@ TEST_F(ScriptFunctionsTest, SentenceDirectionTakesFirstWordWithLetters)
         {"number, english, hebrew",
          {QStringLiteral("3"), QStringLiteral("apples"), QString::fromUtf16(u"תפוחים"), QString::fromUtf16(u"ועוד")},
          Qt::LeftToRight},
-        {"hebrew then english", {QString::fromUtf16(u"אני"), QStringLiteral("want"), QStringLiteral("more")},
+        {"hebrew then english",
+         {QString::fromUtf16(u"אני"), QStringLiteral("want"), QStringLiteral("more")},
          Qt::RightToLeft},
         {"first word ties latin and hebrew", {QString::fromUtf16(u"abשל"), QStringLiteral("dog")}, Qt::RightToLeft},
-        {"arabic first", {QStringLiteral("!"), QString::fromUtf16(u"سلام"), QStringLiteral("hello")},
-         Qt::RightToLeft},
+        {"arabic first", {QStringLiteral("!"), QString::fromUtf16(u"سلام"), QStringLiteral("hello")}, Qt::RightToLeft},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,7 +238,8 @@ TEST_F(ScriptFunctionsTest, PromptLanguagesFollowVoteThresholds)
         {"three languages", en + u' ' + ar + u' ' + he, {L::en, L::ar, L::he}},
         {"letterless", QStringLiteral("123 !! -- 4.5"), {}},
         {"empty", QString(), {}},
-        {"runs of white space", QStringLiteral("  \t") + he + QStringLiteral("\n\n ") + en + QStringLiteral("  "),
+        {"runs of white space",
+         QStringLiteral("  \t") + he + QStringLiteral("\n\n ") + en + QStringLiteral("  "),
          {L::he, L::en}},
         {"arabic ties latin in one word", QString::fromUtf16(u"abسل"), {L::ar}},
         {"hebrew ties arabic in one word", QString::fromUtf16(u"שלسل"), {L::he}},

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <cctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,15 +16,46 @@ using test::keysOf;
 using test::kMissing;
 using test::local;
 
-const std::vector<std::string> kKeysWithTarget = {
-    "id", "boardId", "wordHebrew", "wordCategory", "imageSource", "imagePath", "kivoruId",
-    "conceptId", "imagePinned", "arasaacId", "source", "soundSource", "soundPath",
-    "backgroundColor", "textColor", "borderColor", "borderWidth", "tileShape", "tileAction",
-    "navigationBoardId", "actionTarget", "textScale", "imageScale", "displayMode",
-    "speakOnNavigate", "isAnchored", "isCorePack", "isDynamicRow", "nikudText",
-    "animationPlayMode", "animationLineMode", "animationShowBackground", "gridColumn",
-    "gridRow", "gridColumnSpan", "gridRowSpan", "sortOrder", "createdAt", "updatedAt",
-    "deletedAt"};
+const std::vector<std::string> kKeysWithTarget = {"id",
+                                                  "boardId",
+                                                  "wordHebrew",
+                                                  "wordCategory",
+                                                  "imageSource",
+                                                  "imagePath",
+                                                  "kivoruId",
+                                                  "conceptId",
+                                                  "imagePinned",
+                                                  "arasaacId",
+                                                  "source",
+                                                  "soundSource",
+                                                  "soundPath",
+                                                  "backgroundColor",
+                                                  "textColor",
+                                                  "borderColor",
+                                                  "borderWidth",
+                                                  "tileShape",
+                                                  "tileAction",
+                                                  "navigationBoardId",
+                                                  "actionTarget",
+                                                  "textScale",
+                                                  "imageScale",
+                                                  "displayMode",
+                                                  "speakOnNavigate",
+                                                  "isAnchored",
+                                                  "isCorePack",
+                                                  "isDynamicRow",
+                                                  "nikudText",
+                                                  "animationPlayMode",
+                                                  "animationLineMode",
+                                                  "animationShowBackground",
+                                                  "gridColumn",
+                                                  "gridRow",
+                                                  "gridColumnSpan",
+                                                  "gridRowSpan",
+                                                  "sortOrder",
+                                                  "createdAt",
+                                                  "updatedAt",
+                                                  "deletedAt"};
 
 TileEntity minimalTile()
 {
@@ -105,8 +136,8 @@ TEST(TileEntityJson, ActionTargetIsWrittenOnlyWhenPresent)
     EXPECT_EQ(keysOf(with), kKeysWithTarget);
     EXPECT_EQ(with.at("actionTarget"), "com.example.app");
 
-    for (const char *key : {"kivoruId", "conceptId", "soundPath", "borderWidth", "tileShape",
-                            "textScale", "displayMode", "animationShowBackground", "deletedAt"})
+    for (const char *key : {"kivoruId", "conceptId", "soundPath", "borderWidth", "tileShape", "textScale",
+                            "displayMode", "animationShowBackground", "deletedAt"})
         EXPECT_TRUE(without.at(key).is_null()) << key;
     EXPECT_EQ(without.at("wordCategory"), "noun");
     EXPECT_EQ(without.at("tileAction"), "addWord");
@@ -128,8 +159,11 @@ TEST(TileEntityJson, RoundTripKeepsEveryField)
 
 TEST(TileEntityJson, MinimalMapTakesDefaults)
 {
-    const Json j = {{"id", "t"}, {"boardId", "b"}, {"wordHebrew", "w"},
-                    {"createdAt", "2025-01-01T00:00:00"}, {"updatedAt", "2025-01-01T00:00:00"},
+    const Json j = {{"id", "t"},
+                    {"boardId", "b"},
+                    {"wordHebrew", "w"},
+                    {"createdAt", "2025-01-01T00:00:00"},
+                    {"updatedAt", "2025-01-01T00:00:00"},
                     {"imagePath", nullptr}};
     const TileEntity t = TileEntity::fromJson(j);
     EXPECT_EQ(t.wordCategory, WordCategory::functionWord);
@@ -176,13 +210,11 @@ std::function<void(const TileEntity &)> shape(std::optional<TileShape> expected)
 INSTANTIATE_TEST_SUITE_P(
     Cases, TileEntityLegacyJson,
     testing::Values(
-        LegacyCase{"isCategory true", {{"tileAction", kMissing}, {"isCategory", true}},
-                   action(TileAction::navigate)},
-        LegacyCase{"isCategory text", {{"tileAction", kMissing}, {"isCategory", "true"}},
-                   action(TileAction::addWord)},
-        LegacyCase{"isCategory false", {{"tileAction", kMissing}, {"isCategory", false}},
-                   action(TileAction::addWord)},
-        LegacyCase{"null action beats isCategory", {{"tileAction", nullptr}, {"isCategory", true}},
+        LegacyCase{"isCategory true", {{"tileAction", kMissing}, {"isCategory", true}}, action(TileAction::navigate)},
+        LegacyCase{"isCategory text", {{"tileAction", kMissing}, {"isCategory", "true"}}, action(TileAction::addWord)},
+        LegacyCase{"isCategory false", {{"tileAction", kMissing}, {"isCategory", false}}, action(TileAction::addWord)},
+        LegacyCase{"null action beats isCategory",
+                   {{"tileAction", nullptr}, {"isCategory", true}},
                    action(TileAction::addWord)},
         LegacyCase{"action beats isCategory",
                    {{"tileAction", "navigateAndReturn"}, {"isCategory", false}},
@@ -191,19 +223,19 @@ INSTANTIATE_TEST_SUITE_P(
         LegacyCase{"descriptor", {{"wordCategory", "descriptor"}}, category(WordCategory::adjective)},
         LegacyCase{"capitalised", {{"wordCategory", "Verb"}}, category(WordCategory::verb)},
         LegacyCase{"no category", {{"wordCategory", kMissing}}, category(WordCategory::functionWord)},
-        LegacyCase{"unknown category", {{"wordCategory", "place"}},
-                   category(WordCategory::functionWord)},
+        LegacyCase{"unknown category", {{"wordCategory", "place"}}, category(WordCategory::functionWord)},
         LegacyCase{"unknown shape", {{"tileShape", "hexagon"}}, shape(TileShape::rounded)},
         LegacyCase{"numeric shape", {{"tileShape", 2}}, shape(TileShape::rounded)},
         LegacyCase{"null shape", {{"tileShape", nullptr}}, shape(std::nullopt)},
         LegacyCase{"known shape", {{"tileShape", "folder"}}, shape(TileShape::folder)},
-        LegacyCase{"unknown display mode", {{"displayMode", "big"}},
-                   [](const TileEntity &t) {
-                       EXPECT_EQ(t.displayMode, TileDisplayMode::pictureAndWord);
-                   }},
-        LegacyCase{"unknown sound source", {{"soundSource", "Recorded"}, {"soundPath", "x"}},
+        LegacyCase{"unknown display mode",
+                   {{"displayMode", "big"}},
+                   [](const TileEntity &t) { EXPECT_EQ(t.displayMode, TileDisplayMode::pictureAndWord); }},
+        LegacyCase{"unknown sound source",
+                   {{"soundSource", "Recorded"}, {"soundPath", "x"}},
                    [](const TileEntity &t) { EXPECT_EQ(t.soundSource, SoundSource::tts); }},
-        LegacyCase{"integral scale", {{"textScale", 2}},
+        LegacyCase{"integral scale",
+                   {{"textScale", 2}},
                    [](const TileEntity &t) {
                        EXPECT_EQ(t.textScale, 2.0);
                        EXPECT_EQ(t.toJson().at("textScale").dump(), "2.0");
@@ -225,23 +257,12 @@ struct BadTileCase {
 TEST(TileEntityJson, StrictReaderFailures)
 {
     const BadTileCase cases[] = {
-        {"id", kMissing, false},
-        {"boardId", nullptr, false},
-        {"wordHebrew", 5, false},
-        {"createdAt", kMissing, false},
-        {"updatedAt", "1.5.2025", true},
-        {"deletedAt", "", true},
-        {"wordCategory", 3, false},
-        {"imagePath", false, false},
-        {"kivoruId", 1.5, false},
-        {"arasaacId", "2345", false},
-        {"gridColumn", 1.0, false},
-        {"gridRowSpan", 1LL << 33, false},
-        {"textScale", "1.0", false},
-        {"imagePinned", 0, false},
-        {"animationShowBackground", "yes", false},
-        {"actionTarget", 7, false},
-        {"source", Json::array(), false},
+        {"id", kMissing, false},        {"boardId", nullptr, false},      {"wordHebrew", 5, false},
+        {"createdAt", kMissing, false}, {"updatedAt", "1.5.2025", true},  {"deletedAt", "", true},
+        {"wordCategory", 3, false},     {"imagePath", false, false},      {"kivoruId", 1.5, false},
+        {"arasaacId", "2345", false},   {"gridColumn", 1.0, false},       {"gridRowSpan", 1LL << 33, false},
+        {"textScale", "1.0", false},    {"imagePinned", 0, false},        {"animationShowBackground", "yes", false},
+        {"actionTarget", 7, false},     {"source", Json::array(), false},
     };
     const Json base = minimalTile().toJson();
     for (const auto &c : cases) {
@@ -258,8 +279,7 @@ TEST(TileEntityCopyWith, KeepsClearsAndSets)
 {
     const TileEntity link = fullTile().copyWith({.tileAction = TileAction::navigate});
 
-    const TileEntity word = link.copyWith({.tileAction = TileAction::addWord,
-                                           .navigationBoardId = std::nullopt});
+    const TileEntity word = link.copyWith({.tileAction = TileAction::addWord, .navigationBoardId = std::nullopt});
     EXPECT_FALSE(word.navigationBoardId);
     EXPECT_EQ(word.tileAction, TileAction::addWord);
     EXPECT_EQ(word.tileShape, TileShape::ellipse);

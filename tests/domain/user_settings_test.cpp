@@ -10,8 +10,7 @@
 namespace kivoru {
 namespace {
 
-CategoryColorOverride colors(const char *bg, const char *border = "#000000",
-                             const char *text = "#2D3436")
+CategoryColorOverride colors(const char *bg, const char *border = "#000000", const char *text = "#2D3436")
 {
     return CategoryColorOverride{.background = bg, .border = border, .text = text};
 }
@@ -74,17 +73,16 @@ TEST(UserSettings, CopyWithKeepsClearsAndSets)
     EXPECT_EQ(base.copyWith({.defaultBoardId = "b2"}).defaultBoardId, "b2");
 
     const DateTime later = base.createdAt.addSeconds(60);
-    const UserSettings changed = base.copyWith({.userName = "Noa",
-                                                .highContrastMode = true,
-                                                .appLanguage = AppLanguage::en,
-                                                .categoryColors = CategoryColorMap{
-                                                    {WordCategory::verb, colors("#FFFFFF")}},
-                                                .updatedAt = later});
+    const UserSettings changed =
+        base.copyWith({.userName = "Noa",
+                       .highContrastMode = true,
+                       .appLanguage = AppLanguage::en,
+                       .categoryColors = CategoryColorMap{{WordCategory::verb, colors("#FFFFFF")}},
+                       .updatedAt = later});
     EXPECT_EQ(changed.userName, "Noa");
     EXPECT_TRUE(changed.highContrastMode);
     EXPECT_EQ(changed.appLanguage, AppLanguage::en);
-    EXPECT_EQ(describe(changed.categoryColors),
-              std::vector<std::string>{"verb:#FFFFFF/#000000/#2D3436"});
+    EXPECT_EQ(describe(changed.categoryColors), std::vector<std::string>{"verb:#FFFFFF/#000000/#2D3436"});
     EXPECT_EQ(changed.updatedAt, later);
     // Fields without a parameter never change.
     EXPECT_EQ(changed.id, base.id);
@@ -109,8 +107,7 @@ TEST(CategoryColorMap, SetReplacesInPlaceAndRemoveKeepsOrder)
     map.set(WordCategory::verb, colors("#2"));
     map.set(WordCategory::candy, colors("#3"));
     map.set(WordCategory::noun, colors("#4"));
-    EXPECT_EQ(describe(map), (std::vector<std::string>{"noun:#4/#000000/#2D3436",
-                                                       "verb:#2/#000000/#2D3436",
+    EXPECT_EQ(describe(map), (std::vector<std::string>{"noun:#4/#000000/#2D3436", "verb:#2/#000000/#2D3436",
                                                        "candy:#3/#000000/#2D3436"}));
     EXPECT_TRUE(map.remove(WordCategory::verb));
     EXPECT_FALSE(map.remove(WordCategory::verb));
@@ -127,9 +124,8 @@ TEST(CategoryColorsJson, Writes)
 
     const CategoryColorMap two = {{WordCategory::candy, colors("#1", "#2", "#3")},
                                   {WordCategory::functionWord, colors("#4", "#5", "#6")}};
-    EXPECT_EQ(encodeCategoryColors(two),
-              R"({"candy":{"bg":"#1","border":"#2","text":"#3"},)"
-              R"("functionWord":{"bg":"#4","border":"#5","text":"#6"}})");
+    EXPECT_EQ(encodeCategoryColors(two), R"({"candy":{"bg":"#1","border":"#2","text":"#3"},)"
+                                         R"("functionWord":{"bg":"#4","border":"#5","text":"#6"}})");
     EXPECT_EQ(describe(decodeCategoryColors(encodeCategoryColors(two))), describe(two));
 }
 
@@ -144,13 +140,11 @@ TEST(CategoryColorsJson, Reads)
         {"not json", {}},
         {"[]", {}},
         {"null", {}},
-        {R"({"noun":{"bg":"#1","border":"#2","text":"#3"},"verb":{"bg":"#4","border":"#5"}})",
-         {"noun:#1/#2/#3"}},
+        {R"({"noun":{"bg":"#1","border":"#2","text":"#3"},"verb":{"bg":"#4","border":"#5"}})", {"noun:#1/#2/#3"}},
         {R"({"verb":{"bg":"#4","border":"#5","text":null},"noun":{"bg":"#1","border":"#2","text":"#3"}})",
          {"noun:#1/#2/#3"}},
         {R"({"noun":{"bg":"#1","border":"#2","text":"#3"},"verb":5})", {}},
-        {R"({"noun":{"bg":"#1","border":"#2","text":"#3"},"verb":{"bg":"#4","border":"#5","text":6}})",
-         {}},
+        {R"({"noun":{"bg":"#1","border":"#2","text":"#3"},"verb":{"bg":"#4","border":"#5","text":6}})", {}},
         {R"({"social":{"bg":"#1","border":"#2","text":"#3"},"functionWord":{"bg":"#4","border":"#5","text":"#6"}})",
          {"functionWord:#4/#5/#6"}},
         {R"({"Descriptor":{"bg":"#1","border":"#2","text":"#3"},"place":{"bg":"#4","border":"#5","text":"#6"}})",
@@ -159,8 +153,7 @@ TEST(CategoryColorsJson, Reads)
          {"verb:#7/#8/#9", "noun:#4/#5/#6"}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(describe(decodeCategoryColors(c.text)), c.expected)
-            << (c.text ? c.text->toStdString() : "<absent>");
+        EXPECT_EQ(describe(decodeCategoryColors(c.text)), c.expected) << (c.text ? c.text->toStdString() : "<absent>");
 }
 
 } // namespace

@@ -61,8 +61,7 @@ TEST_F(AssetFolder, AsyncLoadGivesTheBytesOrTheBundlesError)
     const QByteArray bytes = loadAssetAsync(bundle, QStringLiteral("assets/data/list.json")).result();
     EXPECT_EQ(bytes, "[1, 2]");
 
-    EXPECT_THROW(loadAssetAsync(bundle, QStringLiteral("assets/data/missing.json")).result(),
-                 AssetNotFoundError);
+    EXPECT_THROW(loadAssetAsync(bundle, QStringLiteral("assets/data/missing.json")).result(), AssetNotFoundError);
 }
 
 TEST(AssetBundleInstanceTest, IsTheRegisteredBundleElseTheAssetsFolder)

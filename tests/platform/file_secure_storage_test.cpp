@@ -67,10 +67,8 @@ TEST_F(FileSecureStorageTest, ADamagedFileIsKeptAsideAndAFreshOneStarted)
          [](FileSecureStorageTest &, FileSecureStorage &storage) {
              test::runTask(storage.write(QStringLiteral("other"), QStringLiteral("x")));
          }},
-        {"remove",
-         [](FileSecureStorageTest &, FileSecureStorage &storage) {
-             test::runTask(storage.remove(QStringLiteral("session")));
-         }},
+        {"remove", [](FileSecureStorageTest &,
+                      FileSecureStorage &storage) { test::runTask(storage.remove(QStringLiteral("session"))); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.firstCall);

@@ -83,10 +83,12 @@ TEST_F(OwnedTaskTest, ReportsFailuresOfTheWorkAndOfTheContinuation)
 
 TEST_F(OwnedTaskTest, StartedWorkReportsItsFailureEvenWithoutAnOwner)
 {
-    startOwned([](Completion wait) -> QCoro::Task<> {
-        co_await wait;
-        throw std::runtime_error("disk full");
-    }(done), nullptr);
+    startOwned(
+        [](Completion wait) -> QCoro::Task<> {
+            co_await wait;
+            throw std::runtime_error("disk full");
+        }(done),
+        nullptr);
 
     done.complete();
     ASSERT_TRUE(test::waitUntil([&] { return !unhandled.texts.empty(); }));

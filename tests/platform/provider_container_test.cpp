@@ -42,10 +42,7 @@ public:
     Awaiter wait() { return Awaiter{this}; }
     bool isWaiting() const { return bool(m_handle); }
     void open(T value) { finish(AsyncValue<T>::data(std::move(value))); }
-    void fail(const char *text)
-    {
-        finish(AsyncValue<T>::error(std::make_exception_ptr(std::runtime_error(text))));
-    }
+    void fail(const char *text) { finish(AsyncValue<T>::error(std::make_exception_ptr(std::runtime_error(text)))); }
 
 private:
     void finish(AsyncValue<T> outcome)
@@ -92,10 +89,7 @@ std::string describe(const AsyncValue<int> &value)
 struct Key {
     QString board;
     int page = 0;
-    bool operator<(const Key &other) const
-    {
-        return std::tie(board, page) < std::tie(other.board, other.page);
-    }
+    bool operator<(const Key &other) const { return std::tie(board, page) < std::tie(other.board, other.page); }
 };
 
 } // namespace
@@ -109,8 +103,7 @@ TEST(ProviderContainerTest, APlainValueIsMadeOnceAndSharedByEveryReader)
         ++builds;
         return std::make_shared<Resource>(Resource{"db"});
     });
-    Provider<std::string> dao("boardDaoProvider",
-                              [&](Ref &ref) { return ref.watch(database)->name + "/dao"; });
+    Provider<std::string> dao("boardDaoProvider", [&](Ref &ref) { return ref.watch(database)->name + "/dao"; });
     ProviderContainer container;
     EXPECT_EQ(builds, 0);
     EXPECT_EQ(container.read(dao), "db/dao");
@@ -136,9 +129,8 @@ TEST(ProviderContainerTest, AWatchedChangeDisposesTheOldValueAndMakesANewOne)
     });
     ProviderContainer container;
     std::vector<std::string> seen;
-    ProviderSubscription subscription =
-        container.listen(service, [&](const std::optional<std::shared_ptr<Resource>> &previous,
-                                      const std::shared_ptr<Resource> &next) {
+    ProviderSubscription subscription = container.listen(
+        service, [&](const std::optional<std::shared_ptr<Resource>> &previous, const std::shared_ptr<Resource> &next) {
             seen.push_back((previous ? (*previous)->name : std::string("none")) + " -> " + next->name);
         });
 
@@ -294,8 +286,7 @@ TEST(ProviderContainerTest, AListenerReadsEveryValueAlreadyFollowingTheChange)
         const char *expected; // the listener's new value: then tensPlusOne, tens, mirror, source
     };
     const Case cases[] = {
-        {"a state provider that was set", [&](auto &c, Listener l) { return c.listen(source, l); },
-         "2: 21 20 2 2"},
+        {"a state provider that was set", [&](auto &c, Listener l) { return c.listen(source, l); }, "2: 21 20 2 2"},
         {"a plain value made anew before a sibling", [&](auto &c, Listener l) { return c.listen(mirror, l); },
          "2: 21 20 2 2"},
         {"a plain value made anew", [&](auto &c, Listener l) { return c.listen(tens, l); }, "20: 21 20 2 2"},
@@ -311,8 +302,7 @@ TEST(ProviderContainerTest, AListenerReadsEveryValueAlreadyFollowingTheChange)
         // Farthest first: reading tens first would make tensPlusOne anew on the way.
         ProviderSubscription subscription = c.listen(container, [&](const auto &, const int &next) {
             seen.push_back(std::to_string(next) + ": " + std::to_string(container.read(tensPlusOne)) + " " +
-                           std::to_string(container.read(tens)) + " " +
-                           std::to_string(container.read(mirror)) + " " +
+                           std::to_string(container.read(tens)) + " " + std::to_string(container.read(mirror)) + " " +
                            std::to_string(container.read(source)));
         });
         container.read(source.notifier())->setState(2);
@@ -385,11 +375,10 @@ TEST(ProviderContainerTest, ARefUsedAfterItsValueWasDisposedIsRefused)
 TEST(ProviderFamilyTest, OneValuePerKeyMadeOnFirstUse)
 {
     std::vector<std::string> made;
-    ProviderFamily<Provider<std::string>, QString> titleProvider(
-        "titleProvider", [&](Ref &, const QString &boardId) {
-            made.push_back(boardId.toStdString());
-            return "title of " + boardId.toStdString();
-        });
+    ProviderFamily<Provider<std::string>, QString> titleProvider("titleProvider", [&](Ref &, const QString &boardId) {
+        made.push_back(boardId.toStdString());
+        return "title of " + boardId.toStdString();
+    });
     ProviderContainer container;
     EXPECT_EQ(container.read(titleProvider(QStringLiteral("b1"))), "title of b1");
     EXPECT_EQ(container.read(titleProvider(QStringLiteral("b2"))), "title of b2");
@@ -476,9 +465,8 @@ TEST(AutoDisposeTest, AMemberNoLongerWatchedIsDroppedAndWhatItWatchedFollows)
 TEST(AutoDisposeTest, AnAwaitedFutureKeepsItsValueUntilTheOutcome)
 {
     Gate<int> gate;
-    auto resolution = FutureProvider<int>("catalogImageResolutionProvider", [&](Ref &) {
-                          return awaitGate(gate);
-                      }).autoDispose();
+    auto resolution =
+        FutureProvider<int>("catalogImageResolutionProvider", [&](Ref &) { return awaitGate(gate); }).autoDispose();
     ProviderContainer container;
     ReadOutcome outcome;
     auto waiting = collectRead(container.read(resolution.future()), outcome);
@@ -498,8 +486,7 @@ TEST(OverrideTest, ProvidersCanBeReplacedByValueOrByAnotherCreateFunction)
 {
     Provider<std::string> database("databaseProvider", [](Ref &) { return std::string("real db"); });
     Provider<std::string> clock("clockProvider", [](Ref &) { return std::string("real clock"); });
-    Provider<std::string> repository("repositoryProvider",
-                                     [&](Ref &ref) { return "repo on " + ref.watch(database); });
+    Provider<std::string> repository("repositoryProvider", [&](Ref &ref) { return "repo on " + ref.watch(database); });
     StateProvider<int> counter("counterProvider", [](Ref &) { return 0; });
     FutureProvider<int> bank("bankProvider", [](Ref &) { return detail::readyTask<int>(1); });
     StreamProvider<int> settings("settingsProvider", [](Ref &) { return Stream<int>(); });
@@ -538,9 +525,7 @@ TEST(OverrideTest, AFamilyIsReplacedWholeOrForOneKey)
 TEST(DisposalTest, DependentsGoFirstAndOtherwiseTheNewestFirst)
 {
     std::vector<std::string> order;
-    auto disposing = [&order](Ref &ref, const char *name) {
-        ref.onDispose([&order, name] { order.push_back(name); });
-    };
+    auto disposing = [&order](Ref &ref, const char *name) { ref.onDispose([&order, name] { order.push_back(name); }); };
     Provider<int> database("databaseProvider", [&](Ref &ref) {
         disposing(ref, "database");
         return 1;
@@ -621,8 +606,7 @@ TEST(DisposalTest, DestroyingTheContainerDisposesAndEndsStreams)
     int cancels = 0;
     std::vector<std::string> order;
     StreamProvider<int> settings("userSettingsProvider", [&](Ref &) {
-        return Stream<int>(
-            [&cancels](const StreamSink<int> &sink) { sink.onCancel([&cancels] { ++cancels; }); });
+        return Stream<int>([&cancels](const StreamSink<int> &sink) { sink.onCancel([&cancels] { ++cancels; }); });
     });
     {
         ProviderContainer container;
@@ -673,8 +657,7 @@ TEST(FutureProviderTest, LoadingThenDataOrErrorAndTheFutureGivesTheOutcome)
         ProviderContainer container;
         std::vector<std::string> transitions;
         ProviderSubscription subscription = container.listen(
-            bank, [&](const auto &, const AsyncValue<int> &next) { transitions.push_back(describe(next)); },
-            true);
+            bank, [&](const auto &, const AsyncValue<int> &next) { transitions.push_back(describe(next)); }, true);
         ReadOutcome outcome;
         auto waiting = collectRead(container.read(bank.future()), outcome);
         EXPECT_EQ(describe(container.read(bank)), "loading");
@@ -777,8 +760,7 @@ TEST(StreamProviderTest, HoldsTheLatestEventAndStopsListeningWhenMadeAnew)
     ProviderContainer container;
     std::vector<std::string> transitions;
     ProviderSubscription subscription = container.listen(
-        settings, [&](const auto &, const AsyncValue<int> &next) { transitions.push_back(describe(next)); },
-        true);
+        settings, [&](const auto &, const AsyncValue<int> &next) { transitions.push_back(describe(next)); }, true);
     ReadOutcome first;
     auto waiting = collectRead(container.read(settings.future()), first);
 

@@ -98,22 +98,23 @@ INSTANTIATE_TEST_SUITE_P(
         LifecycleCase{"return_from_hidden", {away(0, Qt::ApplicationHidden), back(kSecond)}, 1, kSecond},
         LifecycleCase{"return_from_suspended", {away(0, Qt::ApplicationSuspended), back(kSecond)}, 1, kSecond},
         LifecycleCase{"twice_within_thirty_seconds", {away(0), back(0), away(kSecond), back(30 * kSecond - 1)}, 1, 0},
-        LifecycleCase{"again_thirty_seconds_later", {away(0), back(0), away(kSecond), back(30 * kSecond)}, 2, 30 * kSecond},
+        LifecycleCase{
+            "again_thirty_seconds_later", {away(0), back(0), away(kSecond), back(30 * kSecond)}, 2, 30 * kSecond},
         // The interval runs from the recorded start, not from the skipped return.
         LifecycleCase{"skipped_return_does_not_restart_the_interval",
-             {away(0), back(0), away(kSecond), back(20 * kSecond), away(21 * kSecond), back(31 * kSecond)},
-             2,
-             31 * kSecond},
+                      {away(0), back(0), away(kSecond), back(20 * kSecond), away(21 * kSecond), back(31 * kSecond)},
+                      2,
+                      31 * kSecond},
         LifecycleCase{"other_states_do_nothing",
-             {away(0), away(kSecond, Qt::ApplicationHidden), away(2 * kSecond, Qt::ApplicationSuspended)},
-             0,
-             std::nullopt},
+                      {away(0), away(kSecond, Qt::ApplicationHidden), away(2 * kSecond, Qt::ApplicationSuspended)},
+                      0,
+                      std::nullopt},
         LifecycleCase{"no_session_starts_nothing_and_records_nothing", {away(0), back(0, false)}, 0, std::nullopt},
         // Nothing was recorded while signed out, so the first return after sign-in syncs.
         LifecycleCase{"signed_in_after_a_return_without_session",
-             {away(0), back(0, false), away(kSecond), back(5 * kSecond)},
-             1,
-             5 * kSecond}),
+                      {away(0), back(0, false), away(kSecond), back(5 * kSecond)},
+                      1,
+                      5 * kSecond}),
     [](const ::testing::TestParamInfo<LifecycleCase> &info) { return std::string(info.param.name); });
 
 TEST(AppLifecycleSyncHost, HoldsItsChildAndIgnoresASyncThatCannotStart)

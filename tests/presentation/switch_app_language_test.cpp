@@ -109,8 +109,7 @@ struct FailureCase {
     const char *error;
 };
 
-class SwitchAppLanguageFailureTest : public SwitchAppLanguageTest,
-                                     public ::testing::WithParamInterface<FailureCase> {};
+class SwitchAppLanguageFailureTest : public SwitchAppLanguageTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SwitchAppLanguageFailureTest, TheCoverIsReleasedTheFailureLoggedAndPassedOn)
 {
@@ -134,19 +133,16 @@ TEST_P(SwitchAppLanguageFailureTest, TheCoverIsReleasedTheFailureLoggedAndPassed
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.front().level, "error");
     EXPECT_TRUE(entries.front().message.contains(QStringLiteral("language")));
-    EXPECT_TRUE(entries.front().message.contains(QString::fromUtf8(c.error))) << entries.front().formatted().toStdString();
+    EXPECT_TRUE(entries.front().message.contains(QString::fromUtf8(c.error)))
+        << entries.front().formatted().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SwitchAppLanguageFailureTest,
-                         ::testing::Values(FailureCase{"save_fails", true, false, true,
-                                                       "the settings could not be written"},
-                                           FailureCase{"save_fails_before_load", false, false, true,
-                                                       "the settings could not be written"},
-                                           FailureCase{"read_fails_before_load", false, true, false,
-                                                       "the settings could not be read"}),
-                         [](const ::testing::TestParamInfo<FailureCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SwitchAppLanguageFailureTest,
+    ::testing::Values(FailureCase{"save_fails", true, false, true, "the settings could not be written"},
+                      FailureCase{"save_fails_before_load", false, false, true, "the settings could not be written"},
+                      FailureCase{"read_fails_before_load", false, true, false, "the settings could not be read"}),
+    [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kivoru

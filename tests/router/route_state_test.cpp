@@ -37,8 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Letter case counts in literal segments.
                       PatternCase{"/board/:boardId", "/Board/abc", false, 0, {}},
                       PatternCase{"/board/:boardId", "/board/a%20b%2Fc", true, 2, {{"boardId", "a b/c"}}},
-                      PatternCase{
-                          "/board/:boardId", "/board/%D7%90", true, 2, {{"boardId", QString::fromUtf8("א")}}},
+                      PatternCase{"/board/:boardId", "/board/%D7%90", true, 2, {{"boardId", QString::fromUtf8("א")}}},
                       // The rest is left to sub-routes.
                       PatternCase{"/board/:boardId", "/board/abc/edit", true, 2, {{"boardId", "abc"}}},
                       PatternCase{"/", "/", true, 0, {}}, PatternCase{"/", "/home", true, 0, {}},
@@ -77,14 +76,12 @@ TEST_P(LocationParsing, SplitsPathAndDecodedQuery)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocationParsing,
     ::testing::Values(LocationCase{"/", QString("/"), {}}, LocationCase{"/home", QString("/home"), {}},
-                      LocationCase{"/home/", QString("/home"), {}},
-                      LocationCase{"/home#top", QString("/home"), {}},
+                      LocationCase{"/home/", QString("/home"), {}}, LocationCase{"/home#top", QString("/home"), {}},
                       LocationCase{"/a?x=1&y=two%20words&z=a+b&x=2",
                                    QString("/a"),
                                    {{"x", "1"}, {"y", "two words"}, {"z", "a b"}, {"x", "2"}}},
                       LocationCase{"/a/?flag&=v&&e=", QString("/a"), {{"flag", ""}, {"", "v"}, {"e", ""}}},
-                      LocationCase{
-                          "/a?e=%D7%A9%D7%9C%D7%95%D7%9D", QString("/a"), {{"e", QString::fromUtf8("שלום")}}},
+                      LocationCase{"/a?e=%D7%A9%D7%9C%D7%95%D7%9D", QString("/a"), {{"e", QString::fromUtf8("שלום")}}},
                       LocationCase{"home", std::nullopt, {}}, LocationCase{"", std::nullopt, {}},
                       LocationCase{"?x=1", std::nullopt, {}}));
 

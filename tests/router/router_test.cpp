@@ -41,10 +41,7 @@ public:
         events << QStringLiteral("pop ") + page.pageLocation() + QStringLiteral(" to ") +
                       (next ? next->pageLocation() : QStringLiteral("-"));
     }
-    void didRemove(const RouteState &page) override
-    {
-        events << QStringLiteral("remove ") + page.pageLocation();
-    }
+    void didRemove(const RouteState &page) override { events << QStringLiteral("remove ") + page.pageLocation(); }
 };
 
 template <typename T> struct PushOutcome {
@@ -381,10 +378,12 @@ struct QueueingObserver : NavigationObserver {
 TEST_F(RouterTest, DestroyingTheRouterSettlesEveryPushAndDeletesItsPages)
 {
     enum class Pending { shownPush, shownWidget, queuedPush, queuedWidget };
-    for (const Pending pending : {Pending::shownPush, Pending::shownWidget, Pending::queuedPush, Pending::queuedWidget}) {
+    for (const Pending pending :
+         {Pending::shownPush, Pending::shownWidget, Pending::queuedPush, Pending::queuedWidget}) {
         for (const bool viewPlaced : {false, true}) {
             const char *names[] = {"shown push", "shown widget", "queued push", "queued widget"};
-            SCOPED_TRACE(testing::Message() << names[int(pending)] << (viewPlaced ? ", view placed" : ", view parentless"));
+            SCOPED_TRACE(testing::Message()
+                         << names[int(pending)] << (viewPlaced ? ", view placed" : ", view parentless"));
             auto queueing = std::make_shared<QueueingObserver>();
             RouterConfig c = config();
             c.redirect = {};

@@ -49,23 +49,18 @@ TEST_F(ServerAccount, ResetLinkSetsTheNewPasswordOnce)
     EXPECT_NE(page.header("Content-Type").find("text/html"), std::string::npos);
     EXPECT_NE(page.body.find(resetToken), std::string::npos) << "the form carries the token";
 
-    const auto tooShort =
-        harness.postForm("/auth/reset-password", {{"token", resetToken}, {"password", "12345"}});
+    const auto tooShort = harness.postForm("/auth/reset-password", {{"token", resetToken}, {"password", "12345"}});
     EXPECT_EQ(tooShort.status, 422);
 
-    const auto reset =
-        harness.postForm("/auth/reset-password", {{"token", resetToken}, {"password", "newpass1"}});
+    const auto reset = harness.postForm("/auth/reset-password", {{"token", resetToken}, {"password", "newpass1"}});
     EXPECT_EQ(reset.status, 200) << reset.body;
 
-    EXPECT_EQ(
-        harness.postForm("/auth/login", {{"username", "gus@example.com"}, {"password", "secret1"}}).status,
-        401);
+    EXPECT_EQ(harness.postForm("/auth/login", {{"username", "gus@example.com"}, {"password", "secret1"}}).status, 401);
     harness.login("gus@example.com", "newpass1");
     EXPECT_EQ(harness.get("/users/me", token).status, 401) << "tokens from before the reset stop working";
     EXPECT_EQ(harness.post("/auth/refresh", "", "application/json", token).status, 401);
 
-    const auto again =
-        harness.postForm("/auth/reset-password", {{"token", resetToken}, {"password", "third123"}});
+    const auto again = harness.postForm("/auth/reset-password", {{"token", resetToken}, {"password", "third123"}});
     EXPECT_EQ(again.status, 400) << "the link works once";
     EXPECT_EQ(harness.get(path).status, 400);
     harness.login("gus@example.com", "newpass1");
@@ -93,13 +88,11 @@ TEST_F(ServerAccount, ResetByJsonAndUnknownLinks)
     const std::string path = apiPathOf(harness.logLinks("/auth/reset-password").at(0));
     const std::string resetToken = path.substr(path.find("token=") + 6);
 
-    EXPECT_EQ(
-        harness.postJson("/auth/reset-password", Json{{"token", "made-up"}, {"password", "newpass1"}}).status,
-        400);
+    EXPECT_EQ(harness.postJson("/auth/reset-password", Json{{"token", "made-up"}, {"password", "newpass1"}}).status,
+              400);
     EXPECT_EQ(harness.get("/auth/reset-password?token=made-up").status, 400);
     EXPECT_EQ(harness.postJson("/auth/reset-password", Json{{"token", resetToken}}).status, 422);
-    const auto reset =
-        harness.postJson("/auth/reset-password", Json{{"token", resetToken}, {"password", "newpass1"}});
+    const auto reset = harness.postJson("/auth/reset-password", Json{{"token", resetToken}, {"password", "newpass1"}});
     EXPECT_EQ(reset.status, 200) << reset.body;
     harness.login("gus@example.com", "newpass1");
 }
@@ -117,10 +110,7 @@ TEST_F(ServerAccount, AccountDeletion)
          {{"email", "someone@example.com"}, {"password", "secret1"}},
          400,
          Json{{"code", "email_mismatch"}}},
-        {"wrong password",
-         {{"email", "gus@example.com"}, {"password", "secret2"}},
-         401,
-         "Incorrect email or password"},
+        {"wrong password", {{"email", "gus@example.com"}, {"password", "secret2"}}, 401, "Incorrect email or password"},
     };
     for (const auto &c : refusals) {
         SCOPED_TRACE(c.name);
@@ -128,9 +118,7 @@ TEST_F(ServerAccount, AccountDeletion)
         EXPECT_EQ(answer.status, c.status) << answer.body;
         EXPECT_EQ(answer.detail(), c.detail);
     }
-    EXPECT_EQ(
-        harness.deleteJson("/users/me", Json{{"email", "gus@example.com"}, {"password", "secret1"}}).status,
-        401)
+    EXPECT_EQ(harness.deleteJson("/users/me", Json{{"email", "gus@example.com"}, {"password", "secret1"}}).status, 401)
         << "no bearer";
     EXPECT_EQ(harness.userCount(), 1);
 
@@ -141,9 +129,7 @@ TEST_F(ServerAccount, AccountDeletion)
     EXPECT_EQ(harness.userCount(), 0);
     EXPECT_EQ(harness.get("/users/me", token).status, 401);
     EXPECT_EQ(harness.post("/auth/refresh", "", "application/json", token).status, 401);
-    EXPECT_EQ(
-        harness.postForm("/auth/login", {{"username", "gus@example.com"}, {"password", "secret1"}}).status,
-        404);
+    EXPECT_EQ(harness.postForm("/auth/login", {{"username", "gus@example.com"}, {"password", "secret1"}}).status, 404);
 
     // The address may be registered again; the old token does not reach the new account.
     harness.registerUser("gus@example.com", "secret1");

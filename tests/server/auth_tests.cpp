@@ -34,8 +34,8 @@ TEST(ServerAuth, RegisteredAccountSignsInAndSeesItself)
     const std::string id = registered.json["id"];
     EXPECT_EQ(id.size(), 36u);
 
-    const auto login = harness.postForm("/auth/login?remember_me=true",
-                                        {{"username", "ALICE@example.com "}, {"password", "secret1"}});
+    const auto login =
+        harness.postForm("/auth/login?remember_me=true", {{"username", "ALICE@example.com "}, {"password", "secret1"}});
     ASSERT_EQ(login.status, 200) << login.body;
     EXPECT_EQ(login.json["token_type"], "bearer");
     const std::string token = login.json["access_token"];
@@ -110,8 +110,7 @@ TEST(ServerAuth, SecondRegistrationOfAnAddressIsRefused)
     harness.registerUser("carol@example.com", "secret1");
     for (const char *email : {"carol@example.com", " CAROL@example.com"}) {
         SCOPED_TRACE(email);
-        const auto answer =
-            harness.postJson("/auth/register", Json{{"email", email}, {"password", "another1"}});
+        const auto answer = harness.postJson("/auth/register", Json{{"email", email}, {"password", "another1"}});
         EXPECT_EQ(answer.status, 400);
         EXPECT_EQ(answer.detail(), "Email already registered");
     }
@@ -129,12 +128,8 @@ TEST(ServerAuth, InvalidRegistrationsAnswerFieldErrors)
         std::vector<std::pair<Json, std::string>> errors; // location, type
     };
     const Case cases[] = {
-        {"no @",
-         {{"email", "dave.example.com"}, {"password", "secret1"}},
-         {{Json{"body", "email"}, "value_error"}}},
-        {"nothing after @",
-         {{"email", "dave@"}, {"password", "secret1"}},
-         {{Json{"body", "email"}, "value_error"}}},
+        {"no @", {{"email", "dave.example.com"}, {"password", "secret1"}}, {{Json{"body", "email"}, "value_error"}}},
+        {"nothing after @", {{"email", "dave@"}, {"password", "secret1"}}, {{Json{"body", "email"}, "value_error"}}},
         {"short password",
          {{"email", "dave@example.com"}, {"password", "12345"}},
          {{Json{"body", "password"}, "string_too_short"}}},
@@ -142,9 +137,7 @@ TEST(ServerAuth, InvalidRegistrationsAnswerFieldErrors)
          {{"email", "dave"}, {"password", ""}},
          {{Json{"body", "email"}, "value_error"}, {Json{"body", "password"}, "string_too_short"}}},
         {"e-mail missing", {{"password", "secret1"}}, {{Json{"body", "email"}, "missing"}}},
-        {"e-mail not a text",
-         {{"email", 5}, {"password", "secret1"}},
-         {{Json{"body", "email"}, "string_type"}}},
+        {"e-mail not a text", {{"email", 5}, {"password", "secret1"}}, {{Json{"body", "email"}, "string_type"}}},
         {"right-to-left override",
          {{"email", "moc.elpmaxe\u202E@dave"}, {"password", "secret1"}},
          {{Json{"body", "email"}, "value_error"}}},
@@ -186,8 +179,7 @@ TEST(ServerAuth, SpellingsOfOneAddressAreOneAccount)
 {
     // Every spelling is a sign-up attempt for the same account.
     ServerHarness harness([](ServerOptions &options) {
-        options.guessing.signUpPerAccount =
-            options.guessing.signUpPerAddress = {100, std::chrono::seconds(1)};
+        options.guessing.signUpPerAccount = options.guessing.signUpPerAddress = {100, std::chrono::seconds(1)};
     });
     struct Case {
         const char *name;
@@ -211,17 +203,14 @@ TEST(ServerAuth, SpellingsOfOneAddressAreOneAccount)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto registered =
-            harness.postJson("/auth/register", Json{{"email", c.first}, {"password", "secret1"}});
+        const auto registered = harness.postJson("/auth/register", Json{{"email", c.first}, {"password", "secret1"}});
         ASSERT_EQ(registered.status, 201) << registered.body;
         EXPECT_EQ(registered.json["email"], c.stored);
         for (const auto &other : c.others) {
             SCOPED_TRACE(other);
-            EXPECT_EQ(
-                harness.postJson("/auth/register", Json{{"email", other}, {"password", "secret1"}}).detail(),
-                "Email already registered");
-            EXPECT_EQ(harness.get("/users/me", harness.login(other, "secret1")).json["id"],
-                      registered.json["id"]);
+            EXPECT_EQ(harness.postJson("/auth/register", Json{{"email", other}, {"password", "secret1"}}).detail(),
+                      "Email already registered");
+            EXPECT_EQ(harness.get("/users/me", harness.login(other, "secret1")).json["id"], registered.json["id"]);
         }
     }
     EXPECT_EQ(harness.userCount(), 3);
@@ -234,14 +223,11 @@ TEST(ServerAuth, UnverifiedAccountsSignInOnlyAfterOpeningTheirLink)
         options.publicBaseUrl = "http://kivoru.test:9000/";
     });
     harness.registerUser("erin@example.com", "secret1");
-    const auto refused =
-        harness.postForm("/auth/login", {{"username", "erin@example.com"}, {"password", "secret1"}});
+    const auto refused = harness.postForm("/auth/login", {{"username", "erin@example.com"}, {"password", "secret1"}});
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(refused.detail(), "Email not verified");
     // The password is checked before the verification state is told.
-    EXPECT_EQ(
-        harness.postForm("/auth/login", {{"username", "erin@example.com"}, {"password", "wrong12"}}).status,
-        401);
+    EXPECT_EQ(harness.postForm("/auth/login", {{"username", "erin@example.com"}, {"password", "wrong12"}}).status, 401);
 
     const auto links = harness.logLinks("/auth/verify");
     ASSERT_EQ(links.size(), 1u) << harness.logText();
@@ -267,13 +253,11 @@ TEST(ServerAuth, ParallelRegistrationsAndSignInsAllSucceed)
         workers.emplace_back([&, t] {
             httplib::Client client("127.0.0.1", harness.server().port());
             for (int i = 0; i < perThread; ++i) {
-                const std::string email =
-                    "user" + std::to_string(t) + "-" + std::to_string(i) + "@example.com";
-                const auto registered =
-                    client.Post("/api/auth/register", Json{{"email", email}, {"password", "secret1"}}.dump(),
-                                "application/json");
-                const auto login = client.Post("/api/auth/login",
-                                               httplib::Params{{"username", email}, {"password", "secret1"}});
+                const std::string email = "user" + std::to_string(t) + "-" + std::to_string(i) + "@example.com";
+                const auto registered = client.Post(
+                    "/api/auth/register", Json{{"email", email}, {"password", "secret1"}}.dump(), "application/json");
+                const auto login =
+                    client.Post("/api/auth/login", httplib::Params{{"username", email}, {"password", "secret1"}});
                 if (registered && registered->status == 201 && login && login->status == 200) {
                     ++signedIn;
                 }

@@ -29,7 +29,9 @@ TEST(ServerDataFolderPermissions, TheFolderAndStoreAreTheOwnersOnlyNewOrLeftOpen
         TemporaryFolder folder;
         const auto data = folder.path() / "data";
         if (earlier) {
-            { ServerHarness first({}, data); }
+            {
+                ServerHarness first({}, data);
+            }
             std::filesystem::permissions(data, std::filesystem::perms(0755));
             std::filesystem::permissions(data / "kivoru-server.sqlite", std::filesystem::perms(0644));
         }

@@ -17,8 +17,7 @@ using namespace std::chrono_literals;
 
 constexpr std::int64_t memoryBoundMiB = 100;
 
-const std::string registerHead =
-    "POST /api/auth/register HTTP/1.1\r\nHost: k\r\nContent-Type: application/json\r\n";
+const std::string registerHead = "POST /api/auth/register HTTP/1.1\r\nHost: k\r\nContent-Type: application/json\r\n";
 
 // A gzip stream of `size` zero bytes: tiny on the wire, huge once inflated.
 std::string gzipOfZeros(std::size_t size)
@@ -77,8 +76,8 @@ TEST(ServerExhaustion, EncodedBodiesAreRefusedUninflated)
         SCOPED_TRACE(encoding);
         RawConnection connection(harness.server().port());
         const PeakMemory memory;
-        ASSERT_TRUE(connection.send(registerHead + "Content-Encoding: " + encoding + "\r\nContent-Length: " +
-                                    std::to_string(bomb.size()) + "\r\n\r\n" + bomb));
+        ASSERT_TRUE(connection.send(registerHead + "Content-Encoding: " + encoding +
+                                    "\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n\r\n" + bomb));
         EXPECT_EQ(connection.statusLine(5s), "HTTP/1.1 415 Unsupported Media Type");
         EXPECT_LT(memory.growthMiB(), memoryBoundMiB);
     }
@@ -95,8 +94,8 @@ TEST(ServerExhaustion, BodyAfterContinueIsRead)
     ServerHarness harness;
     const std::string body = R"({"email": "patient@example.com", "password": "secret1"})";
     RawConnection connection(harness.server().port());
-    ASSERT_TRUE(connection.send(registerHead + "Expect: 100-continue\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n"));
+    ASSERT_TRUE(connection.send(registerHead +
+                                "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
     EXPECT_EQ(connection.statusLine(5s), "HTTP/1.1 100 Continue");
     ASSERT_TRUE(connection.send(body));
     for (int attempt = 0; attempt < 500 && harness.userCount() == 0; ++attempt) {
@@ -161,8 +160,8 @@ TEST(ServerExhaustion, HeaderFloodIsRefusedWithBoundedMemory)
     }
     int batches = 0;
     const PeakMemory memory;
-    connection.sendUntilAnswered(
-        [&]() -> std::string_view { return ++batches > 3000 ? std::string_view() : batch; }, 20s);
+    connection.sendUntilAnswered([&]() -> std::string_view { return ++batches > 3000 ? std::string_view() : batch; },
+                                 20s);
     EXPECT_EQ(connection.statusLine(5s), "HTTP/1.1 431 Request Header Fields Too Large");
     EXPECT_LT(batches, 3000) << "refused long before the flood ended";
     EXPECT_LT(memory.growthMiB(), memoryBoundMiB);
@@ -175,8 +174,7 @@ std::vector<std::unique_ptr<RawConnection>> openStalled(int port, int count, int
 {
     std::vector<std::unique_ptr<RawConnection>> connections;
     for (int i = 0; i < count; ++i) {
-        auto connection =
-            std::make_unique<RawConnection>(port, "127.0.0." + std::to_string(first + i / perAddress));
+        auto connection = std::make_unique<RawConnection>(port, "127.0.0." + std::to_string(first + i / perAddress));
         EXPECT_TRUE(connection->connected());
         if (sendSomething) {
             EXPECT_TRUE(connection->send("POST /api/auth/login HTTP/1.1\r\nHost: k\r\n"));
@@ -271,8 +269,8 @@ TEST(ServerExhaustion, KeptAliveConnectionServesPipelinedRequests)
     ServerHarness harness;
     RawConnection connection(harness.server().port());
     const std::string request = "GET /api/broadcast/current HTTP/1.1\r\nHost: k\r\n\r\n";
-    ASSERT_TRUE(connection.send(request + request +
-                                "GET /api/app-config HTTP/1.1\r\nHost: k\r\nConnection: close\r\n\r\n"));
+    ASSERT_TRUE(
+        connection.send(request + request + "GET /api/app-config HTTP/1.1\r\nHost: k\r\nConnection: close\r\n\r\n"));
     EXPECT_TRUE(connection.closedWithin(5s));
     std::string log;
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -24,10 +24,9 @@ std::string rawLogin(int port, const std::string &fromAddress, const std::string
 {
     const std::string body = "username=" + email + "&password=wrong99";
     RawConnection connection(port, fromAddress);
-    connection.send(
-        "POST /api/auth/login HTTP/1.1\r\nHost: k\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-        "Content-Length: " +
-        std::to_string(body.size()) + "\r\n\r\n" + body);
+    connection.send("POST /api/auth/login HTTP/1.1\r\nHost: k\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                    "Content-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body);
     return connection.statusLine(5s);
 }
 
@@ -54,15 +53,13 @@ TEST(ServerGuessing, EachEndpointIsLimitedPerAddressAndPerAccount)
     };
     const Case cases[] = {
         {"sign-in per address", &GuessingLimits::signInPerAddress,
-         [](ServerHarness &h, int n) {
-             return signIn(h, "nobody" + std::to_string(n) + "@example.com", "x");
-         }},
+         [](ServerHarness &h, int n) { return signIn(h, "nobody" + std::to_string(n) + "@example.com", "x"); }},
         {"sign-in per account", &GuessingLimits::signInPerAccount,
          [](ServerHarness &h, int) { return signIn(h, "nobody@example.com", "x"); }},
         {"sign-up per address", &GuessingLimits::signUpPerAddress,
          [](ServerHarness &h, int n) {
-             return h.postJson("/auth/register", Json{{"email", "new" + std::to_string(n) + "@example.com"},
-                                                      {"password", "secret1"}});
+             return h.postJson("/auth/register",
+                               Json{{"email", "new" + std::to_string(n) + "@example.com"}, {"password", "secret1"}});
          }},
         {"sign-up per account", &GuessingLimits::signUpPerAccount,
          [](ServerHarness &h, int) {
@@ -72,8 +69,7 @@ TEST(ServerGuessing, EachEndpointIsLimitedPerAddressAndPerAccount)
         {"refresh per account", &GuessingLimits::refreshPerAccount, refreshWith},
         {"reset per address", &GuessingLimits::resetPerAddress,
          [](ServerHarness &h, int n) {
-             return h.postJson("/auth/forgot-password",
-                               Json{{"email", "x" + std::to_string(n) + "@example.com"}});
+             return h.postJson("/auth/forgot-password", Json{{"email", "x" + std::to_string(n) + "@example.com"}});
          }},
         {"reset per account", &GuessingLimits::resetPerAccount,
          [](ServerHarness &h, int) {
@@ -208,8 +204,7 @@ TEST_F(ServerFailedSignIns, AccountDeletionCountsWrongPasswordsToo)
     const std::string token = harness.login("bea@example.com", "secret1");
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(
-            harness.deleteJson("/users/me", Json{{"email", "bea@example.com"}, {"password", "nope99"}}, token)
-                .status,
+            harness.deleteJson("/users/me", Json{{"email", "bea@example.com"}, {"password", "nope99"}}, token).status,
             401);
     }
     EXPECT_EQ(attempt("secret1"), 429) << "the guesses through deletion made sign-in wait";
@@ -223,8 +218,7 @@ TEST(ServerResetLinks, FloodMakesFewLinksAndOnlyTheNewestWorks)
     auto *const previous = std::cout.rdbuf(standardOutput.rdbuf());
     int accepted = 0;
     for (int i = 0; i < 50; ++i) {
-        accepted +=
-            harness.postJson("/auth/forgot-password", Json{{"email", "cal@example.com"}}).status == 202;
+        accepted += harness.postJson("/auth/forgot-password", Json{{"email", "cal@example.com"}}).status == 202;
     }
     EXPECT_EQ(accepted, harness.options().guessing.resetPerAccount.burst);
 
@@ -260,9 +254,8 @@ TEST(ServerHashing, ConcurrentSignInsHashInTurnWithBoundedMemory)
             httplib::Client client("127.0.0.1", harness.server().port());
             client.set_read_timeout(60s);
             for (int i = 0; i < perClient; ++i) {
-                const auto answer =
-                    client.Post("/api/auth/login",
-                                httplib::Params{{"username", "dee@example.com"}, {"password", "secret1"}});
+                const auto answer = client.Post(
+                    "/api/auth/login", httplib::Params{{"username", "dee@example.com"}, {"password", "secret1"}});
                 signedIn += answer && answer->status == 200;
             }
         });

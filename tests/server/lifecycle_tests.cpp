@@ -100,8 +100,7 @@ TEST(ServerLifecycle, StartFailuresAreClear)
             second.start();
             ADD_FAILURE() << "a second server shares the port";
         } catch (const std::runtime_error &error) {
-            EXPECT_NE(std::string(error.what()).find(std::to_string(options.port)), std::string::npos)
-                << error.what();
+            EXPECT_NE(std::string(error.what()).find(std::to_string(options.port)), std::string::npos) << error.what();
         }
         EXPECT_EQ(running.get("/packs").status, 200);
     }

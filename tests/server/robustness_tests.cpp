@@ -88,8 +88,7 @@ TEST(ServerRobustness, UnknownPathsMethodsAndUnservedEndpoints)
          "Not served yet: GET /api/admin/users?q=a%26b&sort=last_login&page=1&page_size=20"},
         {"POST", "/api/remote-control/patients/p%201/boards/copy", 501,
          "Not served yet: POST /api/remote-control/patients/p%201/boards/copy"},
-        {"PUT", "/api/admin/word-overrides/nikud", 501,
-         "Not served yet: PUT /api/admin/word-overrides/nikud"},
+        {"PUT", "/api/admin/word-overrides/nikud", 501, "Not served yet: PUT /api/admin/word-overrides/nikud"},
         {"POST", "/api/bug-reports/", 501, "Not served yet: POST /api/bug-reports/"},
         {"POST", "/api/ai/boards/generate-set", 501, "Not served yet: POST /api/ai/boards/generate-set"},
         {"GET", "/api/nothing/here", 404, "Not Found"},
@@ -168,8 +167,7 @@ TEST(ServerRobustness, LogHasOneLinePerRequestAndNoSecrets)
     harness.registerUser("ivy@example.com", "VerySecretPassword1");
     const std::string token = harness.login("ivy@example.com", "VerySecretPassword1");
     harness.get("/users/me?probe=1", token);
-    const std::string exchange =
-        harness.post("/auth/exchange", "", "application/json", token).json["exchange_token"];
+    const std::string exchange = harness.post("/auth/exchange", "", "application/json", token).json["exchange_token"];
     harness.postJson("/auth/exchange/redeem", Json{{"exchange_token", exchange}});
     harness.get("/missing");
 

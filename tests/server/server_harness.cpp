@@ -34,8 +34,7 @@ TemporaryFolder::~TemporaryFolder()
 }
 
 TestClock::TestClock()
-    : m_ms(std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    : m_ms(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                .count())
 {
 }
@@ -156,8 +155,7 @@ std::string ServerHarness::registerUser(const std::string &email, const std::str
 
 std::string ServerHarness::login(const std::string &email, const std::string &password)
 {
-    const auto answer =
-        postForm("/auth/login?remember_me=true", {{"username", email}, {"password", password}});
+    const auto answer = postForm("/auth/login?remember_me=true", {{"username", email}, {"password", password}});
     EXPECT_EQ(answer.status, 200) << answer.body;
     return answer.json.is_object() ? answer.json.value("access_token", "") : "";
 }
@@ -243,8 +241,8 @@ std::uint64_t RawConnection::sendUntilAnswered(const std::function<std::string_v
     std::uint64_t sent = 0;
     std::string_view piece = next();
     while (!piece.empty()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             break;
         }
@@ -272,8 +270,8 @@ std::string RawConnection::statusLine(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (m_received.find("\r\n") == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd watch{m_fd, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
             return {};
@@ -292,8 +290,8 @@ bool RawConnection::closedWithin(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd watch{m_fd, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
             return false;

@@ -113,8 +113,7 @@ public:
     bool send(std::string_view bytes);
     // Sends the pieces that `next` gives (until it gives an empty one) until the server answers
     // or closes, or the time is up; gives the number of bytes sent.
-    std::uint64_t sendUntilAnswered(const std::function<std::string_view()> &next,
-                                    std::chrono::milliseconds limit);
+    std::uint64_t sendUntilAnswered(const std::function<std::string_view()> &next, std::chrono::milliseconds limit);
     // The answer's first line, or empty when none came in time.
     std::string statusLine(std::chrono::milliseconds limit);
     // True when the server closed the connection within the time.

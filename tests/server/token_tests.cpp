@@ -56,8 +56,7 @@ TEST_F(ServerTokens, AccessEndsEarlyAndRefreshRotatesTheToken)
 
 TEST_F(ServerTokens, SpentTokenIsAcceptedOnlyWithinTheGraceThenEndsTheSession)
 {
-    const std::string renewed =
-        harness.post("/auth/refresh", "", "application/json", token).json["access_token"];
+    const std::string renewed = harness.post("/auth/refresh", "", "application/json", token).json["access_token"];
 
     // Two refreshes of one device at once: the second gets the current token again.
     const auto replay = harness.post("/auth/refresh", "", "application/json", token);
@@ -78,8 +77,7 @@ TEST_F(ServerTokens, RefreshEndsAtExpiryAndAtTheSessionLifetime)
 {
     const auto lastChance = harness.options().refreshLifetime + harness.options().refreshGrace;
     harness.clock().advance(lastChance);
-    const std::string renewed =
-        harness.post("/auth/refresh", "", "application/json", token).json["access_token"];
+    const std::string renewed = harness.post("/auth/refresh", "", "application/json", token).json["access_token"];
     ASSERT_FALSE(renewed.empty()) << "refreshable up to the end of the grace after its expiry";
     harness.clock().advance(lastChance + seconds(1));
     const auto tooLate = harness.post("/auth/refresh", "", "application/json", renewed);
@@ -125,8 +123,7 @@ TEST_F(ServerTokens, SignOutPasswordResetAndDeletionRevoke)
 
     const std::string third = harness.login("fay@example.com", "newpass1");
     EXPECT_EQ(
-        harness.deleteJson("/users/me", Json{{"email", "fay@example.com"}, {"password", "newpass1"}}, third)
-            .status,
+        harness.deleteJson("/users/me", Json{{"email", "fay@example.com"}, {"password", "newpass1"}}, third).status,
         204);
     EXPECT_EQ(harness.post("/auth/refresh", "", "application/json", third).status, 401);
 }
@@ -209,10 +206,8 @@ TEST_F(ServerTokens, ExchangeTokenIsRedeemedOnce)
 TEST_F(ServerTokens, ExchangeTokenExpires)
 {
     const auto lifetime = harness.options().exchangeTokenLifetime;
-    const std::string first =
-        harness.post("/auth/exchange", "", "application/json", token).json["exchange_token"];
-    const std::string second =
-        harness.post("/auth/exchange", "", "application/json", token).json["exchange_token"];
+    const std::string first = harness.post("/auth/exchange", "", "application/json", token).json["exchange_token"];
+    const std::string second = harness.post("/auth/exchange", "", "application/json", token).json["exchange_token"];
     EXPECT_NE(first, second);
 
     harness.clock().advance(lifetime - seconds(1));

@@ -171,7 +171,8 @@ std::vector<SourceLiteral> literalsOf(const std::string &source)
         } else if (c == '\'') {
             // A digit separator (1'000) sits inside a number; a character literal does not.
             std::size_t start = i;
-            while (start > 0 && (isWordChar(source[start - 1]) || source[start - 1] == '\'' || source[start - 1] == '.'))
+            while (start > 0 &&
+                   (isWordChar(source[start - 1]) || source[start - 1] == '\'' || source[start - 1] == '.'))
                 --start;
             if (start < i && source[start] >= '0' && source[start] <= '9') {
                 ++i;
@@ -323,8 +324,7 @@ TEST(InterfaceTexts, ScreensAndTheEntryPointHoldNoHebrewOrArabicWording)
     for (const Finding &finding : found) {
         if (!isAllowed(finding))
             ADD_FAILURE() << finding.path.toStdString() << ":" << finding.line << " holds \""
-                          << finding.text.toStdString()
-                          << "\": interface texts go in src/core/l10n/app_*.json";
+                          << finding.text.toStdString() << "\": interface texts go in src/core/l10n/app_*.json";
     }
     // An entry for a literal that is gone would let a new one of the same words in unseen.
     for (const AllowedLiteral &allowed : kAllowed) {

@@ -21,8 +21,8 @@ public:
     ApplicationStateGuard()
         : m_palette(QApplication::palette()), m_font(QApplication::font()), m_styleSheet(qApp->styleSheet()),
           m_style(QApplication::style()->name()), m_direction(QGuiApplication::layoutDirection()),
-          m_dark(qApp->property("kivoruThemeDark")), m_colors(CategoryColors::overrides()),
-          m_script(neutralScript()), m_initialized(appInitialized)
+          m_dark(qApp->property("kivoruThemeDark")), m_colors(CategoryColors::overrides()), m_script(neutralScript()),
+          m_initialized(appInitialized)
     {
     }
     ~ApplicationStateGuard()

@@ -49,8 +49,7 @@ public:
         m_server.set_read_timeout(5);
         m_server.set_write_timeout(5);
         // One catch-all route per method, so that routes can be added while serving.
-        const auto dispatcher = [this](const httplib::Request &request,
-                                       httplib::Response &response) {
+        const auto dispatcher = [this](const httplib::Request &request, httplib::Response &response) {
             dispatch(request, response);
         };
         m_server.Get(".*", dispatcher);
@@ -97,12 +96,12 @@ public:
     }
 
     // A route with a fixed answer.
-    void respond(std::string method, const std::string &pathPattern, int status,
-                 std::string body = {}, std::string contentType = "application/json")
+    void respond(std::string method, const std::string &pathPattern, int status, std::string body = {},
+                 std::string contentType = "application/json")
     {
         route(std::move(method), pathPattern,
-              [status, body = std::move(body), contentType = std::move(contentType)](
-                  const httplib::Request &, httplib::Response &response) {
+              [status, body = std::move(body), contentType = std::move(contentType)](const httplib::Request &,
+                                                                                     httplib::Response &response) {
                   response.status = status;
                   response.set_content(body, contentType.c_str());
               });
@@ -139,8 +138,8 @@ private:
         Handler handler;
         {
             std::lock_guard lock(m_mutex);
-            m_requests.push_back({request.method, request.path, request.target, request.headers,
-                                  request.params, request.body});
+            m_requests.push_back(
+                {request.method, request.path, request.target, request.headers, request.params, request.body});
             for (const Route &route : m_routes) {
                 if (route.method == request.method && std::regex_match(request.path, route.path)) {
                     handler = route.handler;

@@ -70,29 +70,17 @@ public:
     {
         return failing<Json>("uploadMedia");
     }
-    QCoro::Task<DownloadedMedia> downloadMedia(QString) override
-    {
-        return failing<DownloadedMedia>("downloadMedia");
-    }
+    QCoro::Task<DownloadedMedia> downloadMedia(QString) override { return failing<DownloadedMedia>("downloadMedia"); }
 
-    QCoro::Task<std::vector<Json>> listControllers() override
-    {
-        return failing<std::vector<Json>>("listControllers");
-    }
+    QCoro::Task<std::vector<Json>> listControllers() override { return failing<std::vector<Json>>("listControllers"); }
     QCoro::Task<Json> addController(QString) override { return failing<Json>("addController"); }
     QCoro::Task<> removeController(QString) override { return failing<void>("removeController"); }
-    QCoro::Task<std::vector<Json>> listPatients() override
-    {
-        return failing<std::vector<Json>>("listPatients");
-    }
+    QCoro::Task<std::vector<Json>> listPatients() override { return failing<std::vector<Json>>("listPatients"); }
     QCoro::Task<std::vector<Json>> fetchPatientManifest(QString) override
     {
         return failing<std::vector<Json>>("fetchPatientManifest");
     }
-    QCoro::Task<Json> fetchPatientBoard(QString, QString) override
-    {
-        return failing<Json>("fetchPatientBoard");
-    }
+    QCoro::Task<Json> fetchPatientBoard(QString, QString) override { return failing<Json>("fetchPatientBoard"); }
     QCoro::Task<std::vector<Json>> pushPatientBoards(QString, std::vector<Json>) override
     {
         return failing<std::vector<Json>>("pushPatientBoards");
@@ -107,10 +95,7 @@ public:
     {
         return failing<std::vector<Json>>("adminFetchUserBoards");
     }
-    QCoro::Task<Json> adminFetchUserBoard(QString, QString) override
-    {
-        return failing<Json>("adminFetchUserBoard");
-    }
+    QCoro::Task<Json> adminFetchUserBoard(QString, QString) override { return failing<Json>("adminFetchUserBoard"); }
     QCoro::Task<std::vector<Json>> adminFetchUserCollectionFull(QString) override
     {
         return failing<std::vector<Json>>("adminFetchUserCollectionFull");
@@ -124,21 +109,14 @@ public:
         return failing<void>("adminSetWordNikud");
     }
 
-    QCoro::Task<Json> searchImages(QString, int, QString, QString) override
-    {
-        return failing<Json>("searchImages");
-    }
+    QCoro::Task<Json> searchImages(QString, int, QString, QString) override { return failing<Json>("searchImages"); }
     QCoro::Task<Json> saveWebImage(QString) override { return failing<Json>("saveWebImage"); }
-    QCoro::Task<std::vector<std::optional<QString>>> translate(std::vector<QString>, QString,
-                                                               QString) override
+    QCoro::Task<std::vector<std::optional<QString>>> translate(std::vector<QString>, QString, QString) override
     {
         return failing<std::vector<std::optional<QString>>>("translate");
     }
     QCoro::Task<Json> importBoard(QString, QString) override { return failing<Json>("importBoard"); }
-    QCoro::Task<> reportBug(QString, std::optional<QString>, Json) override
-    {
-        return failing<void>("reportBug");
-    }
+    QCoro::Task<> reportBug(QString, std::optional<QString>, Json) override { return failing<void>("reportBug"); }
 
     Stream<QString> postNdjsonStream(QString, Json) override
     {

@@ -34,10 +34,7 @@ public:
 // Registers a launcher for the life of the object, and none again afterwards.
 class ScopedUrlLauncher {
 public:
-    explicit ScopedUrlLauncher(std::shared_ptr<UrlLauncher> launcher)
-    {
-        UrlLauncher::setInstance(std::move(launcher));
-    }
+    explicit ScopedUrlLauncher(std::shared_ptr<UrlLauncher> launcher) { UrlLauncher::setInstance(std::move(launcher)); }
     ~ScopedUrlLauncher() { UrlLauncher::setInstance(nullptr); }
     ScopedUrlLauncher(const ScopedUrlLauncher &) = delete;
     ScopedUrlLauncher &operator=(const ScopedUrlLauncher &) = delete;

@@ -49,14 +49,16 @@ inline const std::vector<HistoricColumn> &addedColumns()
         {14, "boards", "core_pack_columns INTEGER NOT NULL DEFAULT 0"},
         {14, "boards", "show_core_pack INTEGER NOT NULL DEFAULT 1"},
         {18, "user_settings",
-         "\"prevent_consecutive_duplicates\" INTEGER NOT NULL DEFAULT 0 CHECK (\"prevent_consecutive_duplicates\" IN (0, 1))"},
+         "\"prevent_consecutive_duplicates\" INTEGER NOT NULL DEFAULT 0 CHECK (\"prevent_consecutive_duplicates\" IN "
+         "(0, 1))"},
         {19, "tiles", "\"source\" TEXT NOT NULL DEFAULT 'unknown'"},
         {19, "boards", "\"creation_method\" TEXT NOT NULL DEFAULT 'unknown'"},
         {20, "tiles", "\"display_mode\" TEXT NULL"},
         {20, "tiles", "\"speak_on_navigate\" INTEGER NOT NULL DEFAULT 0 CHECK (\"speak_on_navigate\" IN (0, 1))"},
         {21, "user_settings", "\"pictogram_set\" TEXT NOT NULL DEFAULT 'arasaac'"},
         {22, "user_settings", "\"pictogram_scale\" REAL NOT NULL DEFAULT 1.0"},
-        {24, "user_settings", "\"high_contrast_mode\" INTEGER NOT NULL DEFAULT 0 CHECK (\"high_contrast_mode\" IN (0, 1))"},
+        {24, "user_settings",
+         "\"high_contrast_mode\" INTEGER NOT NULL DEFAULT 0 CHECK (\"high_contrast_mode\" IN (0, 1))"},
         {25, "user_settings", "\"category_colors_json\" TEXT NULL"},
         {26, "boards", "\"last_synced_at\" INTEGER NULL"},
         {26, "boards", "\"remote_role\" TEXT NULL"},
@@ -67,7 +69,8 @@ inline const std::vector<HistoricColumn> &addedColumns()
         {28, "tiles", "\"is_dynamic_row\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_dynamic_row\" IN (0, 1))"},
         {29, "boards", "\"dynamic_row_color\" TEXT NULL"},
         {30, "boards",
-         "\"keep_background_on_navigation\" INTEGER NOT NULL DEFAULT 0 CHECK (\"keep_background_on_navigation\" IN (0, 1))"},
+         "\"keep_background_on_navigation\" INTEGER NOT NULL DEFAULT 0 CHECK (\"keep_background_on_navigation\" IN (0, "
+         "1))"},
         {31, "user_settings", "\"adult_mode\" INTEGER NOT NULL DEFAULT 0 CHECK (\"adult_mode\" IN (0, 1))"},
         {32, "user_settings",
          "\"kivoru_fallback_to_arasaac\" INTEGER NOT NULL DEFAULT 0 CHECK (\"kivoru_fallback_to_arasaac\" IN (0, 1))"},
@@ -201,15 +204,9 @@ inline QStringList userSettingsV1()
 inline QStringList wordEntriesV1()
 {
     return {
-        "\"id\" TEXT NOT NULL",
-        "\"word_hebrew\" TEXT NOT NULL",
-        "\"word_english\" TEXT NULL",
-        "\"category\" TEXT NOT NULL",
-        "\"arasaac_id\" INTEGER NULL",
-        "\"image_path\" TEXT NOT NULL DEFAULT ''",
-        "\"tags\" TEXT NULL",
-        "\"created_at\" INTEGER NOT NULL",
-        "\"updated_at\" INTEGER NOT NULL",
+        "\"id\" TEXT NOT NULL",        "\"word_hebrew\" TEXT NOT NULL",   "\"word_english\" TEXT NULL",
+        "\"category\" TEXT NOT NULL",  "\"arasaac_id\" INTEGER NULL",     "\"image_path\" TEXT NOT NULL DEFAULT ''",
+        "\"tags\" TEXT NULL",          "\"created_at\" INTEGER NOT NULL", "\"updated_at\" INTEGER NOT NULL",
         "\"deleted_at\" INTEGER NULL",
     };
 }
@@ -270,14 +267,13 @@ inline void createLegacySchema(const sqlite::Connection &connection, int version
 // and, from version 7 on, an undo entry.
 inline void insertLegacySampleRows(const sqlite::Connection &connection, int version)
 {
-    connection.execute(QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES (?, ?, ?, ?)"),
-                       {QStringLiteral("board-1"), QStringLiteral("Home"), std::int64_t{1700000000},
-                        std::int64_t{1700000100}});
+    connection.execute(
+        QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES (?, ?, ?, ?)"),
+        {QStringLiteral("board-1"), QStringLiteral("Home"), std::int64_t{1700000000}, std::int64_t{1700000100}});
     connection.execute(QStringLiteral("INSERT INTO tiles (id, board_id, word_hebrew, word_category, grid_column, "
                                       "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                        {QStringLiteral("tile-1"), QStringLiteral("board-1"), QStringLiteral("אבא"),
-                        QStringLiteral("people"), std::int64_t{2}, std::int64_t{1700000000},
-                        std::int64_t{1700000100}});
+                        QStringLiteral("people"), std::int64_t{2}, std::int64_t{1700000000}, std::int64_t{1700000100}});
     connection.execute(QStringLiteral("INSERT INTO user_settings (id, created_at, updated_at) VALUES (?, ?, ?)"),
                        {QStringLiteral("settings-1"), std::int64_t{1700000000}, std::int64_t{1700000100}});
     connection.execute(QStringLiteral("INSERT INTO word_entries (id, word_hebrew, category, created_at, updated_at) "

@@ -172,10 +172,7 @@ public:
 
     Artwork() : m_renderer(std::make_shared<QSvgRenderer>()) {}
 
-    void draw(QPainter &painter, const QRectF &box) const
-    {
-        m_renderer->render(&painter, fitInto(m_size, box));
-    }
+    void draw(QPainter &painter, const QRectF &box) const { m_renderer->render(&painter, fitInto(m_size, box)); }
 
 private:
     std::shared_ptr<QSvgRenderer> m_renderer;
@@ -191,8 +188,7 @@ QImage transparentImage(int width, int height)
 
 void prepare(QPainter &painter)
 {
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
-                           QPainter::TextAntialiasing);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
 }
 
 bool isBlank(const QImage &image)
@@ -260,8 +256,7 @@ int runRender(const QStringList &args)
         svgDir.entryInfoList({QStringLiteral("*.svg")}, QDir::Files | QDir::CaseSensitive, QDir::Name);
     if (svgs.isEmpty()) {
         // Never empty the PNG folder because the SVG folder is not there yet.
-        complain(
-            QStringLiteral("%1 holds no SVG files: nothing rendered, no PNG removed").arg(svgDir.path()));
+        complain(QStringLiteral("%1 holds no SVG files: nothing rendered, no PNG removed").arg(svgDir.path()));
         return kExitFailed;
     }
     if (!QDir().mkpath(pngDirPath)) {
@@ -294,8 +289,7 @@ int runRender(const QStringList &args)
             artwork->draw(painter, QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
         }
         if (isBlank(image)) {
-            complain(QStringLiteral("%1: the SVG draws nothing (empty or unsupported content)")
-                         .arg(svg.filePath()));
+            complain(QStringLiteral("%1: the SVG draws nothing (empty or unsupported content)").arg(svg.filePath()));
             ++failed;
             continue;
         }
@@ -310,10 +304,8 @@ int runRender(const QStringList &args)
     // PNGs of our own numbering whose SVG is gone.
     static const QRegularExpression ownPng(QStringLiteral("^[0-9]+\\.png$"));
     int removed = 0;
-    for (const QFileInfo &png :
-         pngDir.entryInfoList({QStringLiteral("*.png")}, QDir::Files | QDir::CaseSensitive)) {
-        if (!ownPng.match(png.fileName()).hasMatch() ||
-            svgDir.exists(png.completeBaseName() + QStringLiteral(".svg")))
+    for (const QFileInfo &png : pngDir.entryInfoList({QStringLiteral("*.png")}, QDir::Files | QDir::CaseSensitive)) {
+        if (!ownPng.match(png.fileName()).hasMatch() || svgDir.exists(png.completeBaseName() + QStringLiteral(".svg")))
             continue;
         if (QFile::remove(png.filePath())) {
             ++removed;
@@ -409,8 +401,8 @@ QFont fontOf(const QStringList &families, int pixelSize)
 
 // Draws one centred line of `text` in `box`, shrinking the font (down to 11 px) and then eliding
 // it until it fits.
-void drawFittedLine(QPainter &painter, const QRectF &box, QString text, QFont font,
-                    Qt::LayoutDirection direction, const QColor &color)
+void drawFittedLine(QPainter &painter, const QRectF &box, QString text, QFont font, Qt::LayoutDirection direction,
+                    const QColor &color)
 {
     const int largest = font.pixelSize();
     for (int pixels = largest; pixels >= 11; --pixels) {
@@ -437,8 +429,7 @@ struct SheetEntry {
 
 int runSheet(const QStringList &args)
 {
-    std::vector<IntOption> options{{QStringLiteral("count"), 100, 1, 10000},
-                                   {QStringLiteral("from"), 0, 0, INT_MAX}};
+    std::vector<IntOption> options{{QStringLiteral("count"), 100, 1, 10000}, {QStringLiteral("from"), 0, 0, INT_MAX}};
     QStringList positional;
     if (!parseArguments(args, 2, options, positional))
         return kExitUsage;
@@ -449,24 +440,20 @@ int runSheet(const QStringList &args)
 
     QString error;
     const auto readWords = [&](const QString &name) {
-        std::optional<QJsonArray> words =
-            readJsonArray(assets.filePath(QStringLiteral("data/") + name), &error);
+        std::optional<QJsonArray> words = readJsonArray(assets.filePath(QStringLiteral("data/") + name), &error);
         if (!words)
             complain(error);
         return words;
     };
     const std::optional<QJsonArray> hebrew = readWords(QStringLiteral("words.json"));
-    const std::optional<QJsonArray> arabic =
-        hebrew ? readWords(QStringLiteral("words.ar.json")) : std::nullopt;
-    const std::optional<QJsonArray> english =
-        arabic ? readWords(QStringLiteral("words.en.json")) : std::nullopt;
+    const std::optional<QJsonArray> arabic = hebrew ? readWords(QStringLiteral("words.ar.json")) : std::nullopt;
+    const std::optional<QJsonArray> english = arabic ? readWords(QStringLiteral("words.en.json")) : std::nullopt;
     if (!english)
         return kExitFailed;
 
     // Heebo, Noto Sans Hebrew, Noto Sans Arabic.
     QStringList families;
-    for (const char *file :
-         {"Heebo-Regular.ttf", "NotoSansHebrew-Regular.ttf", "NotoSansArabic-Regular.ttf"}) {
+    for (const char *file : {"Heebo-Regular.ttf", "NotoSansHebrew-Regular.ttf", "NotoSansArabic-Regular.ttf"}) {
         families << loadFontFamily(assets.filePath(QStringLiteral("fonts/") + QLatin1String(file)), &error);
         if (families.last().isEmpty()) {
             complain(error);
@@ -540,15 +527,13 @@ int runSheet(const QStringList &args)
         QImageReader reader(entry.picturePath);
         const QImage image = reader.read();
         if (image.isNull()) {
-            complain(QStringLiteral("%1: cannot read the picture (%2)")
-                         .arg(entry.picturePath, reader.errorString()));
+            complain(QStringLiteral("%1: cannot read the picture (%2)").arg(entry.picturePath, reader.errorString()));
             ++unreadable;
             painter.setPen(QPen(QColor(0xD0, 0x30, 0x30), 3));
             painter.drawLine(pictureBox.topLeft(), pictureBox.bottomRight());
             painter.drawLine(pictureBox.topRight(), pictureBox.bottomLeft());
         } else {
-            const QImage scaled =
-                image.scaled(picture, picture, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            const QImage scaled = image.scaled(picture, picture, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             painter.drawImage(fitInto(scaled.size(), pictureBox), scaled);
         }
         painter.setFont(numberFont);
@@ -639,14 +624,12 @@ QPointF bottomCentre(const QRectF &box)
 }
 
 // A stroke with a light halo, so that it shows on light and dark tiles alike.
-void strokeWithHalo(QPainter &painter, const QPainterPath &path, const QColor &color, qreal width,
-                    qreal opacity)
+void strokeWithHalo(QPainter &painter, const QPainterPath &path, const QColor &color, qreal width, qreal opacity)
 {
     painter.save();
     painter.setOpacity(opacity);
     painter.setBrush(Qt::NoBrush);
-    painter.strokePath(
-        path, QPen(QColor(255, 255, 255, 200), width * 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.strokePath(path, QPen(QColor(255, 255, 255, 200), width * 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.strokePath(path, QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.restore();
 }
@@ -696,14 +679,11 @@ void drawMotionFrame(QPainter &painter, const Artwork &artwork, Motion motion, q
         // Slow breathing and three z letters rising to the upper right, each fading in and out.
         const QRectF box = squareAround(QPointF(0.4 * s, 0.6 * s), 0.64 * s);
         const qreal breath = swing(phase);
-        drawPosed(painter, artwork, box, bottomCentre(box), QPointF(), 0, 1 + 0.03 * breath,
-                  1 + 0.05 * breath);
+        drawPosed(painter, artwork, box, bottomCentre(box), QPointF(), 0, 1 + 0.03 * breath, 1 + 0.05 * breath);
         for (int i = 0; i < 3; ++i) {
             const qreal rise = fraction(phase + i / 3.0);
-            const QPointF centre(s * (0.64 + 0.24 * rise + 0.012 * std::sin(kTau * rise)),
-                                 s * (0.40 - 0.30 * rise));
-            drawLetterZ(painter, centre, s * (0.05 + 0.055 * rise),
-                        std::pow(std::sin(std::numbers::pi * rise), 0.8));
+            const QPointF centre(s * (0.64 + 0.24 * rise + 0.012 * std::sin(kTau * rise)), s * (0.40 - 0.30 * rise));
+            drawLetterZ(painter, centre, s * (0.05 + 0.055 * rise), std::pow(std::sin(std::numbers::pi * rise), 0.8));
         }
         break;
     }
@@ -714,9 +694,8 @@ void drawMotionFrame(QPainter &painter, const Artwork &artwork, Motion motion, q
         const qreal stride = std::abs(std::sin(kTau * phase * 2));
         const qreal lift = -0.06 * s * stride;
         const qreal contact = 1 - stride;
-        drawPosed(painter, artwork, box, bottomCentre(box),
-                  QPointF(-0.025 * s * std::sin(kTau * phase), lift), -9 + 3 * std::cos(kTau * 2 * phase),
-                  1 + 0.03 * contact, 1 - 0.045 * contact);
+        drawPosed(painter, artwork, box, bottomCentre(box), QPointF(-0.025 * s * std::sin(kTau * phase), lift),
+                  -9 + 3 * std::cos(kTau * 2 * phase), 1 + 0.03 * contact, 1 - 0.045 * contact);
         for (int i = 0; i < 3; ++i) {
             const qreal streak = fraction(2 * phase + i / 3.0);
             const qreal y = s * (0.38 + 0.14 * i) + lift;
@@ -762,8 +741,8 @@ void drawMotionFrame(QPainter &painter, const Artwork &artwork, Motion motion, q
         const QRectF box = squareAround(QPointF(0.5 * s, 0.55 * s), 0.6 * s);
         const qreal sway = std::sin(kTau * phase);
         const qreal hop = std::abs(std::sin(kTau * 2 * phase));
-        drawPosed(painter, artwork, box, bottomCentre(box), QPointF(0.08 * s * sway, -0.035 * s * hop),
-                  10 * sway, 1, 1 + 0.02 * hop);
+        drawPosed(painter, artwork, box, bottomCentre(box), QPointF(0.08 * s * sway, -0.035 * s * hop), 10 * sway, 1,
+                  1 + 0.02 * hop);
         break;
     }
     case Motion::Wave: {
@@ -796,8 +775,7 @@ void drawMotionFrame(QPainter &painter, const Artwork &artwork, Motion motion, q
 
 int runClip(const QStringList &args)
 {
-    std::vector<IntOption> options{{QStringLiteral("size"), 384, 32, 2048},
-                                   {QStringLiteral("frames"), 24, 2, 240}};
+    std::vector<IntOption> options{{QStringLiteral("size"), 384, 32, 2048}, {QStringLiteral("frames"), 24, 2, 240}};
     QStringList positional;
     if (!parseArguments(args, 3, options, positional))
         return kExitUsage;
@@ -805,8 +783,7 @@ int runClip(const QStringList &args)
     const int frames = options[1].value;
     const std::optional<Motion> motion = motionNamed(positional[1]);
     if (!motion) {
-        complain(QStringLiteral("unknown motion \"%1\" (chew sip sleep run jump dance wave clap)")
-                     .arg(positional[1]));
+        complain(QStringLiteral("unknown motion \"%1\" (chew sip sleep run jump dance wave clap)").arg(positional[1]));
         return kExitUsage;
     }
     QString error;
@@ -836,8 +813,7 @@ int runClip(const QStringList &args)
             prepare(painter);
             drawMotionFrame(painter, *artwork, *motion, static_cast<qreal>(i) / frames, size);
         }
-        const QString path =
-            framesDir.filePath(QStringLiteral("frame-%1.png").arg(i, 3, 10, QLatin1Char('0')));
+        const QString path = framesDir.filePath(QStringLiteral("frame-%1.png").arg(i, 3, 10, QLatin1Char('0')));
         if (!savePng(image, path, &error)) {
             complain(error);
             return kExitFailed;

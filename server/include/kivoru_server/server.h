@@ -15,10 +15,9 @@ struct ConnectionLimits {
     std::size_t maxHeaderCount = 100;                     // header lines of one request; more: 431
     std::size_t maxHeaderBytes = 16 * 1024;               // request line and headers together; more: 431
     std::chrono::milliseconds requestReadTimeout{20'000}; // from a request's first byte to its last; then 408
-    std::chrono::milliseconds keepAliveTimeout{
-        5'000};                                // an idle connection between requests is closed after this
-    std::size_t maxConnectionsPerAddress = 64; // more from one address: 429 and closed
-    std::size_t workerThreads = 32;            // requests answered at once
+    std::chrono::milliseconds keepAliveTimeout{5'000};    // an idle connection between requests is closed after this
+    std::size_t maxConnectionsPerAddress = 64;            // more from one address: 429 and closed
+    std::size_t workerThreads = 32;                       // requests answered at once
 };
 
 // A token bucket: `burst` attempts at once, then one more each `every`.
@@ -61,8 +60,8 @@ struct ServerOptions {
     // A token serves ordinary calls this long after it was issued; after that the client renews
     // it through /auth/refresh, which accepts it once, until refreshGrace after its "exp".
     std::chrono::seconds accessTokenLifetime{3600};
-    std::chrono::seconds refreshLifetime{
-        60 * 24 * 3600}; // "exp" - "iat"; the client drops a stored session after "exp"
+    std::chrono::seconds refreshLifetime{60 * 24 *
+                                         3600}; // "exp" - "iat"; the client drops a stored session after "exp"
     std::chrono::seconds sessionLifetime{180 * 24 * 3600}; // renewals end this long after the sign-in
     // The token a refresh replaced may be presented again this long (two refreshes of one device
     // at once); later, its use ends the whole session as stolen.
@@ -75,7 +74,7 @@ struct ServerOptions {
     bool testEndpoints = false;                                 // the /api/test/... endpoints, tests only
     std::vector<std::string> adminEmails;                       // these accounts get the role "ADMIN"
     std::function<std::chrono::system_clock::time_point()> now; // empty: the system clock
-    std::string publicBaseUrl; // where links in the log point; empty: http://host:port
+    std::string publicBaseUrl;                                  // where links in the log point; empty: http://host:port
 };
 
 // The Kivoru backend: serves the API under "/api" on its own threads.

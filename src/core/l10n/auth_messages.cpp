@@ -8,8 +8,7 @@ constexpr QStringView kUserNotFound = u"No account found for this email";
 
 } // namespace
 
-QString authBackendError(const AppLocalizations &l10n, const std::optional<QString> &message,
-                         int status)
+QString authBackendError(const AppLocalizations &l10n, const std::optional<QString> &message, int status)
 {
     if (message) {
         if (*message == kUserNotFound)
@@ -33,8 +32,7 @@ bool isAuthUserNotFound(const std::optional<QString> &message)
     return message && *message == kUserNotFound;
 }
 
-QString aiQuotaExhaustedMessage(const AppLocalizations &l10n,
-                                const std::optional<DateTime> &renewsAt)
+QString aiQuotaExhaustedMessage(const AppLocalizations &l10n, const std::optional<DateTime> &renewsAt)
 {
     if (!renewsAt)
         return l10n.aiQuotaExhausted();

@@ -2,8 +2,7 @@
 
 namespace kivoru {
 
-QString fillPlaceholders(QStringView pattern,
-                         std::initializer_list<std::pair<QStringView, QStringView>> values)
+QString fillPlaceholders(QStringView pattern, std::initializer_list<std::pair<QStringView, QStringView>> values)
 {
     QString out;
     out.reserve(pattern.size());

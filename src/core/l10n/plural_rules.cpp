@@ -7,8 +7,7 @@ namespace kivoru {
 PluralCategory pluralCategoryOf(QStringView languageCode, std::int64_t count)
 {
     // CLDR rules read the absolute value; unsigned arithmetic keeps the lowest count sound.
-    const std::uint64_t n = count < 0 ? 0 - static_cast<std::uint64_t>(count)
-                                      : static_cast<std::uint64_t>(count);
+    const std::uint64_t n = count < 0 ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
     if (languageCode == u"ar") {
         if (n == 0)
             return PluralCategory::zero;
@@ -38,20 +37,25 @@ namespace {
 const char16_t *wordingFor(const PluralWordings &w, PluralCategory category)
 {
     switch (category) {
-    case PluralCategory::zero: return w.zero;
-    case PluralCategory::one: return w.one;
-    case PluralCategory::two: return w.two;
-    case PluralCategory::few: return w.few;
-    case PluralCategory::many: return w.many;
-    case PluralCategory::other: return w.other;
+    case PluralCategory::zero:
+        return w.zero;
+    case PluralCategory::one:
+        return w.one;
+    case PluralCategory::two:
+        return w.two;
+    case PluralCategory::few:
+        return w.few;
+    case PluralCategory::many:
+        return w.many;
+    case PluralCategory::other:
+        return w.other;
     }
     return nullptr;
 }
 
 } // namespace
 
-QString pluralMessage(const PluralWordings &wordings, QStringView languageCode,
-                      std::int64_t count)
+QString pluralMessage(const PluralWordings &wordings, QStringView languageCode, std::int64_t count)
 {
     const char16_t *chosen = nullptr;
     if (count == 0)

@@ -27,7 +27,6 @@ struct PluralWordings {
 // The wording for the count, with {count} replaced by the count in decimal digits without
 // grouping. Exact 0, 1 and 2 take their own wording when there is one; otherwise the CLDR
 // category decides, and a category without a wording takes the other wording.
-QString pluralMessage(const PluralWordings &wordings, QStringView languageCode,
-                      std::int64_t count);
+QString pluralMessage(const PluralWordings &wordings, QStringView languageCode, std::int64_t count);
 
 } // namespace kivoru

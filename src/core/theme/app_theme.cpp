@@ -5,17 +5,15 @@ namespace kivoru {
 AppTextScale AppTextScale::colored(Argb color) const
 {
     AppTextScale out = *this;
-    for (TextStyleSpec *s : {&out.displayLarge, &out.headlineMedium, &out.titleLarge,
-                             &out.titleMedium, &out.bodyLarge, &out.bodyMedium, &out.bodySmall,
-                             &out.labelLarge})
+    for (TextStyleSpec *s : {&out.displayLarge, &out.headlineMedium, &out.titleLarge, &out.titleMedium, &out.bodyLarge,
+                             &out.bodyMedium, &out.bodySmall, &out.labelLarge})
         s->color = color;
     return out;
 }
 
 QStringList appFontFamilies()
 {
-    return {QStringLiteral("Heebo"), QStringLiteral("Noto Sans Arabic"),
-            QStringLiteral("Noto Sans Hebrew")};
+    return {QStringLiteral("Heebo"), QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans Hebrew")};
 }
 
 const AppPalette &AppTheme::palette() const
@@ -31,8 +29,8 @@ AppTheme AppTheme::light()
     const AppTextScale text;
 
     AppTheme t{};
-    t.colorScheme = {ThemeBrightness::light, green, white, 0xFFD4B896, 0xFF000000,
-                     0xFFB00020, white, white, ink, white, 0xFF000000};
+    t.colorScheme = {
+        ThemeBrightness::light, green, white, 0xFFD4B896, 0xFF000000, 0xFFB00020, white, white, ink, white, 0xFF000000};
     t.scaffoldBackground = 0xFFFAF8F5;
     t.dividerColor = 0xFFF0F0F0;
     t.dividerThickness = 1;
@@ -53,8 +51,7 @@ AppTheme AppTheme::light()
     t.popupMenuText = text.bodyLarge.withColor(ink);
     t.bottomSheet = {white, 1, 28, {}, 0};
     t.snackBar = {0xFF323232, white, 0xFFD4B896, text.bodyMedium.withColor(white), 4};
-    t.textField = {text.bodyLarge.withColor(0xFF95A5A6), 0xFF95A5A6, 1, green, 2,
-                   AppBorders::borderRadiusMd};
+    t.textField = {text.bodyLarge.withColor(0xFF95A5A6), 0xFF95A5A6, 1, green, 2, AppBorders::borderRadiusMd};
     t.switchSpec = {white, 0xFF636E72, green, 0xFFE0E0E0, 0xFF95A5A6, 2};
     return t;
 }
@@ -68,8 +65,8 @@ AppTheme AppTheme::darkHighContrast()
     const AppTextScale text = AppTextScale{}.colored(white);
 
     AppTheme t{};
-    t.colorScheme = {ThemeBrightness::dark, yellow, black, yellow, black,
-                     0xFFCF6679, black, black, white, 0xFF121212, white};
+    t.colorScheme = {
+        ThemeBrightness::dark, yellow, black, yellow, black, 0xFFCF6679, black, black, white, 0xFF121212, white};
     t.scaffoldBackground = black;
     t.dividerColor = white;
     t.dividerThickness = 1.5;

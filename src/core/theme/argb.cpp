@@ -21,10 +21,8 @@ int lerpChannel(int x, int y, double t)
 
 Argb lerpArgb(Argb x, Argb y, double t)
 {
-    return argbFromChannels(lerpChannel(alphaOf(x), alphaOf(y), t),
-                            lerpChannel(redOf(x), redOf(y), t),
-                            lerpChannel(greenOf(x), greenOf(y), t),
-                            lerpChannel(blueOf(x), blueOf(y), t));
+    return argbFromChannels(lerpChannel(alphaOf(x), alphaOf(y), t), lerpChannel(redOf(x), redOf(y), t),
+                            lerpChannel(greenOf(x), greenOf(y), t), lerpChannel(blueOf(x), blueOf(y), t));
 }
 
 Argb colorFromHex(const QString &text, Argb fallback)
@@ -40,8 +38,7 @@ Argb colorFromHex(const QString &text, Argb fallback)
     // toUInt accepts a sign and "0x"; a colour text has neither.
     for (const QChar ch : digits) {
         const char16_t c = ch.unicode();
-        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')
-            || (c >= u'A' && c <= u'F');
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
         if (!hex)
             return fallback;
     }

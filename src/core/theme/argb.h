@@ -9,15 +9,27 @@ namespace kivoru {
 // A colour as one 32-bit value: 8 bits each of alpha, red, green and blue.
 using Argb = std::uint32_t;
 
-constexpr int alphaOf(Argb c) { return static_cast<int>((c >> 24) & 0xFF); }
-constexpr int redOf(Argb c) { return static_cast<int>((c >> 16) & 0xFF); }
-constexpr int greenOf(Argb c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int blueOf(Argb c) { return static_cast<int>(c & 0xFF); }
+constexpr int alphaOf(Argb c)
+{
+    return static_cast<int>((c >> 24) & 0xFF);
+}
+constexpr int redOf(Argb c)
+{
+    return static_cast<int>((c >> 16) & 0xFF);
+}
+constexpr int greenOf(Argb c)
+{
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int blueOf(Argb c)
+{
+    return static_cast<int>(c & 0xFF);
+}
 
 constexpr Argb argbFromChannels(int a, int r, int g, int b)
 {
-    return (static_cast<Argb>(a & 0xFF) << 24) | (static_cast<Argb>(r & 0xFF) << 16)
-        | (static_cast<Argb>(g & 0xFF) << 8) | static_cast<Argb>(b & 0xFF);
+    return (static_cast<Argb>(a & 0xFF) << 24) | (static_cast<Argb>(r & 0xFF) << 16) |
+           (static_cast<Argb>(g & 0xFF) << 8) | static_cast<Argb>(b & 0xFF);
 }
 
 // The colour with its alpha replaced (0..255).

@@ -9,8 +9,7 @@ namespace {
 // Trimmed, every run of whitespace one blank.
 QString normalized(const QString &text)
 {
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     return text.trimmed().replace(whitespace, QStringLiteral(" "));
 }
 

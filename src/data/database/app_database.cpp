@@ -10,9 +10,8 @@ AppDatabase::AppDatabase() : AppDatabase(openConnection()) {}
 
 AppDatabase::AppDatabase(std::unique_ptr<DatabaseConnection> connection) : m_connection(std::move(connection))
 {
-    m_connection->setSetup([this](const sqlite::Connection &handle, int storedVersion) {
-        prepareSchema(handle, storedVersion);
-    });
+    m_connection->setSetup(
+        [this](const sqlite::Connection &handle, int storedVersion) { prepareSchema(handle, storedVersion); });
     // The queued call is dropped if this object is gone by the time it would run.
     m_notices = std::make_shared<ChangeNotices>(m_connection.get(), [this](const TableChanges &changes) {
         QSet<QString> tables = changes.tables();
@@ -40,11 +39,26 @@ void AppDatabase::close()
     m_notices->storeClosed();
 }
 
-const BoardsTable &AppDatabase::boards() const { return lazyTable(m_boards); }
-const TilesTable &AppDatabase::tiles() const { return lazyTable(m_tiles); }
-const UndoEntriesTable &AppDatabase::undoEntries() const { return lazyTable(m_undoEntries); }
-const UserSettingsTableTable &AppDatabase::userSettingsTable() const { return lazyTable(m_userSettingsTable); }
-const WordEntriesTable &AppDatabase::wordEntries() const { return lazyTable(m_wordEntries); }
+const BoardsTable &AppDatabase::boards() const
+{
+    return lazyTable(m_boards);
+}
+const TilesTable &AppDatabase::tiles() const
+{
+    return lazyTable(m_tiles);
+}
+const UndoEntriesTable &AppDatabase::undoEntries() const
+{
+    return lazyTable(m_undoEntries);
+}
+const UserSettingsTableTable &AppDatabase::userSettingsTable() const
+{
+    return lazyTable(m_userSettingsTable);
+}
+const WordEntriesTable &AppDatabase::wordEntries() const
+{
+    return lazyTable(m_wordEntries);
+}
 
 MigrationStrategy AppDatabase::migration()
 {
@@ -56,16 +70,14 @@ MigrationStrategy AppDatabase::migration()
 
 QFuture<sqlite::ResultSet> AppDatabase::select(const QString &sql, std::vector<sqlite::Value> arguments)
 {
-    return run([sql, arguments = std::move(arguments)](DatabaseSession &session) {
-        return session.select(sql, arguments);
-    });
+    return run(
+        [sql, arguments = std::move(arguments)](DatabaseSession &session) { return session.select(sql, arguments); });
 }
 
 QFuture<int> AppDatabase::execute(const QString &sql, std::vector<sqlite::Value> arguments)
 {
-    return run([sql, arguments = std::move(arguments)](DatabaseSession &session) {
-        return session.execute(sql, arguments);
-    });
+    return run(
+        [sql, arguments = std::move(arguments)](DatabaseSession &session) { return session.execute(sql, arguments); });
 }
 
 void AppDatabase::prepareSchema(const sqlite::Connection &connection, int storedVersion)

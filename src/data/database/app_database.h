@@ -77,8 +77,7 @@ public:
     const UserSettingsTableTable &userSettingsTable() const;
     const WordEntriesTable &wordEntries() const;
     // Calls f with every table descriptor of the schema, in creation order.
-    template <typename F>
-    void forEachTable(F &&f) const
+    template <typename F> void forEachTable(F &&f) const
     {
         f(boards());
         f(tiles());
@@ -89,21 +88,9 @@ public:
 
     DatabaseState state() const { return m_connection->state(); }
 
-    template <typename Work>
-    auto run(Work work)
-    {
-        return m_connection->run(std::move(work));
-    }
-    template <typename Work>
-    auto transaction(Work work)
-    {
-        return m_connection->transaction(std::move(work));
-    }
-    template <typename Work>
-    auto read(Work work)
-    {
-        return m_connection->read(std::move(work));
-    }
+    template <typename Work> auto run(Work work) { return m_connection->run(std::move(work)); }
+    template <typename Work> auto transaction(Work work) { return m_connection->transaction(std::move(work)); }
+    template <typename Work> auto read(Work work) { return m_connection->read(std::move(work)); }
     QFuture<sqlite::ResultSet> select(const QString &sql, std::vector<sqlite::Value> arguments = {});
     QFuture<int> execute(const QString &sql, std::vector<sqlite::Value> arguments = {});
 
@@ -120,13 +107,11 @@ Q_SIGNALS:
     void tablesUpdated(const QSet<QString> &tables);
 
 private:
-    template <typename T>
-    struct LazyTable {
+    template <typename T> struct LazyTable {
         std::once_flag once;
         std::unique_ptr<T> table;
     };
-    template <typename T>
-    const T &lazyTable(LazyTable<T> &slot) const
+    template <typename T> const T &lazyTable(LazyTable<T> &slot) const
     {
         std::call_once(slot.once, [&] { slot.table = std::make_unique<T>(const_cast<AppDatabase *>(this)); });
         return *slot.table;
@@ -137,8 +122,7 @@ private:
     // migrations.cpp
     void onCreate(Migrator &migrator);
     void onUpgrade(Migrator &migrator, int from, int to);
-    void _addColumnIfMissing(Migrator &migrator, const QString &table, const QString &column,
-                             const QString &sqlType);
+    void _addColumnIfMissing(Migrator &migrator, const QString &table, const QString &column, const QString &sqlType);
 
     std::unique_ptr<DatabaseConnection> m_connection;
     std::shared_ptr<ChangeNotices> m_notices;

@@ -54,9 +54,9 @@ const QString pack = QStringLiteral("description = 'kivoru_pack'");
 const QString notPack = QStringLiteral("(description IS NULL OR description != 'kivoru_pack')");
 const QString roleIs = QStringLiteral("remote_role = ?");
 // Compared as stored, in whole seconds: a change in the sync's own second is not later.
-const QString dirty = QStringLiteral(
-    "(last_synced_at IS NULL OR updated_at > last_synced_at"
-    " OR (deleted_at IS NOT NULL AND (last_synced_at IS NULL OR deleted_at > last_synced_at)))");
+const QString dirty =
+    QStringLiteral("(last_synced_at IS NULL OR updated_at > last_synced_at"
+                   " OR (deleted_at IS NOT NULL AND (last_synced_at IS NULL OR deleted_at > last_synced_at)))");
 
 const QString sortOrder = QStringLiteral(" ORDER BY sort_order DESC");
 const QString listOrder = QStringLiteral(" ORDER BY sort_order DESC, created_at DESC");
@@ -71,7 +71,6 @@ sqlite::Value text(const std::optional<QString> &value)
     return table_record::toSqlValue(value);
 }
 
-
 // The ids as one JSON array, for "IN (SELECT value FROM json_each(?))": one statement over any
 // number of ids, without running into SQLite's limit on bound parameters.
 sqlite::Value idList(const std::vector<QString> &ids)
@@ -83,7 +82,6 @@ sqlite::Value idList(const std::vector<QString> &ids)
 }
 
 const QString inIdList = QStringLiteral(" IN (SELECT value FROM json_each(?))");
-
 
 // Deletes the boards with those ids and their tiles and undo entries; inside a transaction.
 void deleteBoardsWithChildren(const DatabaseSession &session, const std::vector<QString> &ids)
@@ -120,9 +118,8 @@ namespace {
 
 QFuture<BoardDao::Rows> selectBoards(AppDatabase &database, const Conditions &where, const QString &order = {})
 {
-    return database.read([sql = selectBoardsSql(where, order), arguments = where.arguments()](DatabaseSession &session) {
-        return selectRows<Board>(session, sql, arguments);
-    });
+    return database.read([sql = selectBoardsSql(where, order), arguments = where.arguments()](
+                             DatabaseSession &session) { return selectRows<Board>(session, sql, arguments); });
 }
 
 QFuture<std::optional<Board>> selectBoard(AppDatabase &database, const Conditions &where)
@@ -156,8 +153,7 @@ QFuture<BoardDao::Rows> BoardDao::getBuiltinMirrors() const
 
 QFuture<BoardDao::Rows> BoardDao::getDirtySyncableBoards(const OptionalText &accountId) const
 {
-    return selectBoards(*m_database,
-                        Conditions().add(own).add(unlocked).inScope(accountId).add(notPack).add(dirty));
+    return selectBoards(*m_database, Conditions().add(own).add(unlocked).inScope(accountId).add(notPack).add(dirty));
 }
 
 QFuture<BoardDao::Rows> BoardDao::getDirtyManagedBoards(const QString &counterpartUserId,
@@ -217,9 +213,15 @@ std::int64_t BoardStatements::maxSortOrder(const BoardDao::SortOrderScope &scope
     return statement.columnInt64(0);
 }
 
-void BoardStatements::insert(const BoardsCompanion &board) const { m_session->execute(insertCommand(*m_table, board)); }
+void BoardStatements::insert(const BoardsCompanion &board) const
+{
+    m_session->execute(insertCommand(*m_table, board));
+}
 
-void BoardStatements::upsert(const BoardsCompanion &board) const { m_session->execute(upsertCommand(*m_table, board)); }
+void BoardStatements::upsert(const BoardsCompanion &board) const
+{
+    m_session->execute(upsertCommand(*m_table, board));
+}
 
 // ---- Watches ----
 
@@ -255,8 +257,7 @@ Stream<BoardDao::Rows> BoardDao::watchAllBoards(const OptionalText &accountId) c
 
 Stream<BoardDao::Rows> BoardDao::watchReceivedBoards(const OptionalText &accountId) const
 {
-    return watchBoards(*m_database,
-                       Conditions().add(roleIs, {QStringLiteral("received")}).add(live).inScope(accountId),
+    return watchBoards(*m_database, Conditions().add(roleIs, {QStringLiteral("received")}).add(live).inScope(accountId),
                        listOrder);
 }
 
@@ -264,7 +265,7 @@ Stream<BoardDao::Rows> BoardDao::watchBuiltinPackBoards() const
 {
     return watchBoards(*m_database,
                        Conditions().add(live).add(QStringLiteral("(remote_role = 'builtin' OR (") + own +
-                                              QStringLiteral(" AND ") + pack + QStringLiteral("))")),
+                                                  QStringLiteral(" AND ") + pack + QStringLiteral("))")),
                        listOrder);
 }
 
@@ -285,20 +286,22 @@ Stream<BoardDao::Rows> BoardDao::watchManagedBoardsForRecipient(const QString &r
 QFuture<void> BoardDao::insertBoard(const BoardsCompanion &board) const
 {
     const BoardsTable *table = &m_database->boards();
-    return m_database->run([table, board](DatabaseSession &session) { BoardStatements(session, *table).insert(board); });
+    return m_database->run(
+        [table, board](DatabaseSession &session) { BoardStatements(session, *table).insert(board); });
 }
 
 QFuture<void> BoardDao::upsertBoard(const BoardsCompanion &board) const
 {
     const BoardsTable *table = &m_database->boards();
-    return m_database->run([table, board](DatabaseSession &session) { BoardStatements(session, *table).upsert(board); });
+    return m_database->run(
+        [table, board](DatabaseSession &session) { BoardStatements(session, *table).upsert(board); });
 }
 
 QFuture<int> BoardDao::updateBoard(const BoardsCompanion &board) const
 {
     if (!board.id.isPresent())
-        return failedFuture<int>(std::make_exception_ptr(
-            std::invalid_argument("updateBoard needs a record whose id is present")));
+        return failedFuture<int>(
+            std::make_exception_ptr(std::invalid_argument("updateBoard needs a record whose id is present")));
     const BoardsTable *table = &m_database->boards();
     return m_database->run([table, board](DatabaseSession &session) {
         const std::optional<sqlite::Command> command =
@@ -339,7 +342,8 @@ QFuture<int> BoardDao::restampMirror(const QString &id, const OptionalText &acco
 
 QFuture<int> BoardDao::claimLooseBoards(const QString &accountId) const
 {
-    const Conditions where = Conditions().add(QStringLiteral("account_user_id IS NULL")).add(own).add(unlocked).add(notPack);
+    const Conditions where =
+        Conditions().add(QStringLiteral("account_user_id IS NULL")).add(own).add(unlocked).add(notPack);
     std::vector<sqlite::Value> arguments{accountId};
     return m_database->execute(QStringLiteral("UPDATE boards SET account_user_id = ? WHERE ") + where.sql(), arguments);
 }
@@ -348,8 +352,8 @@ QFuture<void> BoardDao::updateBoardOrders(const std::vector<QString> &ids,
                                           const std::vector<std::int64_t> &sortOrders) const
 {
     if (sortOrders.size() < ids.size())
-        return failedFuture<void>(std::make_exception_ptr(
-            std::invalid_argument("updateBoardOrders needs a sort order for every board id")));
+        return failedFuture<void>(
+            std::make_exception_ptr(std::invalid_argument("updateBoardOrders needs a sort order for every board id")));
     return m_database->transaction([ids, sortOrders](DatabaseSession &session) {
         if (ids.empty())
             return;
@@ -389,7 +393,8 @@ QFuture<void> BoardDao::purgeUnstampedMirrors() const
 
 QFuture<void> BoardDao::purgeLegacyPackBoards() const
 {
-    return purgeSelected(*m_database, own + QStringLiteral(" AND ") + pack + QStringLiteral(" AND last_synced_at IS NULL"));
+    return purgeSelected(*m_database,
+                         own + QStringLiteral(" AND ") + pack + QStringLiteral(" AND last_synced_at IS NULL"));
 }
 
 } // namespace kivoru

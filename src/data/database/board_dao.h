@@ -110,17 +110,15 @@ public:
                                   const OptionalText &accountId = std::nullopt) const;
     // On a mirror only: rewrites its role, counterpart and account stamp (none writes NULL);
     // nothing else changes, updated_at included.
-    QFuture<int> restampMirror(const QString &id, const OptionalText &accountId,
-                               const OptionalText &counterpartEmail, const OptionalText &counterpartUserId,
-                               const OptionalText &role) const;
+    QFuture<int> restampMirror(const QString &id, const OptionalText &accountId, const OptionalText &counterpartEmail,
+                               const OptionalText &counterpartUserId, const OptionalText &role) const;
     // Stamps every unstamped own, unlocked, non-pack row (deleted rows and templates
     // included) with the account. Gives the number of rows stamped.
     QFuture<int> claimLooseBoards(const QString &accountId) const;
     // In one transaction, gives each listed board the order at the same position, writing only
     // the rows whose order changes (with updated_at = now). `sortOrders` must be at least as
     // long as `ids`; otherwise the call fails and writes nothing.
-    QFuture<void> updateBoardOrders(const std::vector<QString> &ids,
-                                    const std::vector<std::int64_t> &sortOrders) const;
+    QFuture<void> updateBoardOrders(const std::vector<QString> &ids, const std::vector<std::int64_t> &sortOrders) const;
     // Removes the board for good with its tiles and undo entries, in one transaction.
     QFuture<void> purgeBoardHard(const QString &id) const;
     // Removes, with their tiles and undo entries, the once-synced mirrors (not "builtin") that

@@ -75,7 +75,10 @@ int DatabaseSession::execute(const QString &sql, std::initializer_list<sqlite::V
     return m_connection->execute(sql, arguments);
 }
 
-int DatabaseSession::execute(const sqlite::Command &command) const { return m_connection->execute(command); }
+int DatabaseSession::execute(const sqlite::Command &command) const
+{
+    return m_connection->execute(command);
+}
 
 DatabaseSession::KeyedWrites::KeyedWrites(const WriteKeys **slot, WriteKeys keys)
     : m_slot(slot), m_keys(std::move(keys))
@@ -130,7 +133,10 @@ std::unique_ptr<DatabaseConnection> DatabaseConnection::atPath(const QString &pa
     return std::make_unique<DatabaseConnection>([path] { return path; });
 }
 
-DatabaseConnection::~DatabaseConnection() { close(); }
+DatabaseConnection::~DatabaseConnection()
+{
+    close();
+}
 
 void DatabaseConnection::close()
 {
@@ -144,7 +150,7 @@ void DatabaseConnection::close()
 void DatabaseConnection::submit(DatabaseLane lane, std::function<void(DatabaseSession &)> body, Completion done)
 {
     auto shared = std::make_shared<std::pair<std::function<void(DatabaseSession &)>, Completion>>(std::move(body),
-                                                                                               std::move(done));
+                                                                                                  std::move(done));
     const bool onReadLane = lane == DatabaseLane::read && m_readLane.load();
     DatabaseWorker &worker = onReadLane ? m_readWorker : m_worker;
     const bool readWork = lane == DatabaseLane::read;
@@ -283,11 +289,10 @@ const sqlite::Connection &DatabaseConnection::openedReadConnection()
 // Written tables are learnt from the statements as SQLite compiles them, which also catches
 // writes that its update hook misses (DELETE without WHERE, rows replaced on conflict). Every
 // statement is prepared anew, so no cached statement can hide a write.
-int DatabaseConnection::authorize(void *self, int action, const char *first, const char *, const char *,
-                                  const char *)
+int DatabaseConnection::authorize(void *self, int action, const char *first, const char *, const char *, const char *)
 {
-    if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && first
-        && std::strncmp(first, "sqlite_", 7) != 0) {
+    if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && first &&
+        std::strncmp(first, "sqlite_", 7) != 0) {
         auto *connection = static_cast<DatabaseConnection *>(self);
         const QString table = QString::fromUtf8(first);
         const WriteKeys *keys = connection->m_writeKeys;
@@ -310,7 +315,10 @@ int DatabaseConnection::onCommit(void *self)
     return 0;
 }
 
-void DatabaseConnection::onRollback(void *self) { static_cast<DatabaseConnection *>(self)->m_pending.clear(); }
+void DatabaseConnection::onRollback(void *self)
+{
+    static_cast<DatabaseConnection *>(self)->m_pending.clear();
+}
 
 void DatabaseConnection::reportUpdates()
 {
@@ -337,6 +345,9 @@ std::unique_ptr<DatabaseConnection> createConnection(bool inspect)
     });
 }
 
-std::unique_ptr<DatabaseConnection> openConnection(bool inspect) { return createConnection(inspect); }
+std::unique_ptr<DatabaseConnection> openConnection(bool inspect)
+{
+    return createConnection(inspect);
+}
 
 } // namespace kivoru

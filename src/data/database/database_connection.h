@@ -153,8 +153,7 @@ public:
     std::uint64_t readsRun() const { return m_readsRun.load(); }
 
     // Runs work(DatabaseSession &) on the write lane, after every work that arrived before it.
-    template <typename Work>
-    auto run(Work work) -> QFuture<std::invoke_result_t<Work &, DatabaseSession &>>
+    template <typename Work> auto run(Work work) -> QFuture<std::invoke_result_t<Work &, DatabaseSession &>>
     {
         using R = std::invoke_result_t<Work &, DatabaseSession &>;
         return schedule<R>(DatabaseLane::write, std::move(work));
@@ -162,8 +161,7 @@ public:
 
     // As run(), inside BEGIN ... COMMIT; an exception from the work rolls everything back and
     // fails the future with that exception.
-    template <typename Work>
-    auto transaction(Work work) -> QFuture<std::invoke_result_t<Work &, DatabaseSession &>>
+    template <typename Work> auto transaction(Work work) -> QFuture<std::invoke_result_t<Work &, DatabaseSession &>>
     {
         using R = std::invoke_result_t<Work &, DatabaseSession &>;
         return schedule<R>(DatabaseLane::write, inTransaction<R>(std::move(work)));
@@ -171,8 +169,7 @@ public:
 
     // Runs work(DatabaseSession &) on the read lane, inside one read transaction so that all of
     // its statements see the same committed state. The work must not write.
-    template <typename Work>
-    auto read(Work work) -> QFuture<std::invoke_result_t<Work &, DatabaseSession &>>
+    template <typename Work> auto read(Work work) -> QFuture<std::invoke_result_t<Work &, DatabaseSession &>>
     {
         using R = std::invoke_result_t<Work &, DatabaseSession &>;
         return schedule<R>(DatabaseLane::read, std::move(work));
@@ -189,8 +186,7 @@ public:
     void close();
 
 private:
-    template <typename R, typename Work>
-    static auto inTransaction(Work work)
+    template <typename R, typename Work> static auto inTransaction(Work work)
     {
         return [work = std::move(work)](DatabaseSession &session) mutable -> R {
             SqlTransaction transaction(session.connection());
@@ -205,8 +201,7 @@ private:
         };
     }
 
-    template <typename R, typename Body>
-    QFuture<R> schedule(DatabaseLane lane, Body body)
+    template <typename R, typename Body> QFuture<R> schedule(DatabaseLane lane, Body body)
     {
         auto promise = std::make_shared<QPromise<R>>();
         QFuture<R> future = promise->future();

@@ -13,33 +13,32 @@ namespace {
 const QString errorLevel = QStringLiteral("error");
 
 // Step 8: the tiles table rebuilt without the category and parent marks of older versions.
-constexpr const char *rebuiltTilesSql =
-    "CREATE TABLE tiles_new ("
-    "id TEXT NOT NULL PRIMARY KEY, "
-    "board_id TEXT NOT NULL REFERENCES boards(id), "
-    "word_hebrew TEXT NOT NULL, "
-    "word_category TEXT NOT NULL, "
-    "image_source TEXT NOT NULL DEFAULT 'arasaac', "
-    "image_path TEXT NOT NULL DEFAULT '', "
-    "arasaac_id INTEGER, "
-    "sound_source TEXT NOT NULL DEFAULT 'tts', "
-    "sound_path TEXT, "
-    "background_color TEXT, "
-    "text_color TEXT, "
-    "tile_shape TEXT, "
-    "tile_action TEXT NOT NULL DEFAULT 'addWord', "
-    "navigation_board_id TEXT, "
-    "nikud_text TEXT, "
-    "grid_column INTEGER NOT NULL DEFAULT 0, "
-    "grid_row INTEGER NOT NULL DEFAULT 0, "
-    "grid_column_span INTEGER NOT NULL DEFAULT 1, "
-    "grid_row_span INTEGER NOT NULL DEFAULT 1, "
-    "is_anchored INTEGER NOT NULL DEFAULT 0, "
-    "is_core_pack INTEGER NOT NULL DEFAULT 0, "
-    "sort_order INTEGER NOT NULL DEFAULT 0, "
-    "created_at INTEGER NOT NULL, "
-    "updated_at INTEGER NOT NULL, "
-    "deleted_at INTEGER)";
+constexpr const char *rebuiltTilesSql = "CREATE TABLE tiles_new ("
+                                        "id TEXT NOT NULL PRIMARY KEY, "
+                                        "board_id TEXT NOT NULL REFERENCES boards(id), "
+                                        "word_hebrew TEXT NOT NULL, "
+                                        "word_category TEXT NOT NULL, "
+                                        "image_source TEXT NOT NULL DEFAULT 'arasaac', "
+                                        "image_path TEXT NOT NULL DEFAULT '', "
+                                        "arasaac_id INTEGER, "
+                                        "sound_source TEXT NOT NULL DEFAULT 'tts', "
+                                        "sound_path TEXT, "
+                                        "background_color TEXT, "
+                                        "text_color TEXT, "
+                                        "tile_shape TEXT, "
+                                        "tile_action TEXT NOT NULL DEFAULT 'addWord', "
+                                        "navigation_board_id TEXT, "
+                                        "nikud_text TEXT, "
+                                        "grid_column INTEGER NOT NULL DEFAULT 0, "
+                                        "grid_row INTEGER NOT NULL DEFAULT 0, "
+                                        "grid_column_span INTEGER NOT NULL DEFAULT 1, "
+                                        "grid_row_span INTEGER NOT NULL DEFAULT 1, "
+                                        "is_anchored INTEGER NOT NULL DEFAULT 0, "
+                                        "is_core_pack INTEGER NOT NULL DEFAULT 0, "
+                                        "sort_order INTEGER NOT NULL DEFAULT 0, "
+                                        "created_at INTEGER NOT NULL, "
+                                        "updated_at INTEGER NOT NULL, "
+                                        "deleted_at INTEGER)";
 
 constexpr const char *copyIntoRebuiltTilesSql =
     "INSERT INTO tiles_new (id, board_id, word_hebrew, word_category, image_source, image_path, arasaac_id, "
@@ -72,88 +71,26 @@ struct WordPicture {
     int arasaacId;
 };
 constexpr std::array<WordPicture, 79> hebrewWordPictures{{
-    {"אוהב", 37826},
-    {"אוהבת", 37826},
-    {"אוכלת", 2349},
-    {"אומר", 37824},
-    {"אומרת", 37824},
-    {"בוכה", 3239},
-    {"הולך", 2432},
-    {"הולכת", 2432},
-    {"זוכר", 37369},
-    {"זוכרת", 37369},
-    {"חושב", 8661},
-    {"חושבת", 8661},
-    {"יודע", 9034},
-    {"יודעת", 9034},
-    {"יושב", 2801},
-    {"יושבת", 2801},
-    {"ישנה", 2369},
-    {"כותב", 2380},
-    {"כותבת", 2380},
-    {"לוקח", 4606},
-    {"לוקחת", 4606},
-    {"מבין", 6019},
-    {"מבינה", 6019},
-    {"מדבר", 3345},
-    {"מדברת", 3345},
-    {"מחכה", 8109},
-    {"מחפש", 6947},
-    {"מחפשת", 6947},
-    {"מצייר", 5574},
-    {"מציירת", 5574},
-    {"מרגיש", 37719},
-    {"מרגישה", 37719},
-    {"משחקת", 2439},
-    {"מתלבש", 2781},
-    {"מתלבשת", 2781},
-    {"נוסע", 23929},
-    {"נוסעת", 23929},
-    {"נותן", 7279},
-    {"נותנת", 7279},
-    {"סוגר", 2697},
-    {"סוגרת", 2697},
-    {"עוזר", 4570},
-    {"עוזרת", 4570},
-    {"עומד", 13368},
-    {"עומדת", 13368},
-    {"עושה", 11749},
-    {"פותח", 2637},
-    {"פותחת", 2637},
-    {"צוחק", 35555},
-    {"צוחקת", 35555},
-    {"קורא", 7141},
-    {"קוראת", 7141},
-    {"רואה", 2474},
-    {"רוחץ", 31853},
-    {"רוחצת", 31853},
-    {"רוקד", 2652},
-    {"רוקדת", 2652},
-    {"רץ", 2719},
-    {"רצה", 2719},
-    {"שוכב", 8241},
-    {"שוכבת", 8241},
-    {"שומע", 2381},
-    {"שומעת", 2381},
-    {"שותה", 2276},
-    {"שר", 2315},
-    {"שרה", 2315},
-    {"ילד", 36887},
-    {"אתה", 2608},
-    {"מלוכלך", 8700},
-    {"מלוכלכת", 8700},
-    {"להפסיק", 7195},
-    {"מפסיק", 7195},
-    {"מפסיקה", 7195},
-    {"צעצוע", 35697},
-    {"מצלם", 7108},
-    {"מצלמת", 7108},
-    {"מסתכל", 2474},
-    {"מסתכלת", 2474},
+    {"אוהב", 37826},  {"אוהבת", 37826},  {"אוכלת", 2349},  {"אומר", 37824},   {"אומרת", 37824}, {"בוכה", 3239},
+    {"הולך", 2432},   {"הולכת", 2432},   {"זוכר", 37369},  {"זוכרת", 37369},  {"חושב", 8661},   {"חושבת", 8661},
+    {"יודע", 9034},   {"יודעת", 9034},   {"יושב", 2801},   {"יושבת", 2801},   {"ישנה", 2369},   {"כותב", 2380},
+    {"כותבת", 2380},  {"לוקח", 4606},    {"לוקחת", 4606},  {"מבין", 6019},    {"מבינה", 6019},  {"מדבר", 3345},
+    {"מדברת", 3345},  {"מחכה", 8109},    {"מחפש", 6947},   {"מחפשת", 6947},   {"מצייר", 5574},  {"מציירת", 5574},
+    {"מרגיש", 37719}, {"מרגישה", 37719}, {"משחקת", 2439},  {"מתלבש", 2781},   {"מתלבשת", 2781}, {"נוסע", 23929},
+    {"נוסעת", 23929}, {"נותן", 7279},    {"נותנת", 7279},  {"סוגר", 2697},    {"סוגרת", 2697},  {"עוזר", 4570},
+    {"עוזרת", 4570},  {"עומד", 13368},   {"עומדת", 13368}, {"עושה", 11749},   {"פותח", 2637},   {"פותחת", 2637},
+    {"צוחק", 35555},  {"צוחקת", 35555},  {"קורא", 7141},   {"קוראת", 7141},   {"רואה", 2474},   {"רוחץ", 31853},
+    {"רוחצת", 31853}, {"רוקד", 2652},    {"רוקדת", 2652},  {"רץ", 2719},      {"רצה", 2719},    {"שוכב", 8241},
+    {"שוכבת", 8241},  {"שומע", 2381},    {"שומעת", 2381},  {"שותה", 2276},    {"שר", 2315},     {"שרה", 2315},
+    {"ילד", 36887},   {"אתה", 2608},     {"מלוכלך", 8700}, {"מלוכלכת", 8700}, {"להפסיק", 7195}, {"מפסיק", 7195},
+    {"מפסיקה", 7195}, {"צעצוע", 35697},  {"מצלם", 7108},   {"מצלמת", 7108},   {"מסתכל", 2474},  {"מסתכלת", 2474},
     {"בסדר", 4581},
 }};
 
-QString arasaacPicturePath(int id) { return QStringLiteral("assets/images/arasaac/%1.png").arg(id); }
+QString arasaacPicturePath(int id)
+{
+    return QStringLiteral("assets/images/arasaac/%1.png").arg(id);
+}
 
 } // namespace
 

@@ -4,8 +4,8 @@ namespace kivoru {
 
 void Migrator::addColumn(const QString &table, const ColumnRef &column)
 {
-    execute(QLatin1String("ALTER TABLE ") + table + QLatin1String(" ADD COLUMN ") + column.definitionSql()
-            + QLatin1Char(';'));
+    execute(QLatin1String("ALTER TABLE ") + table + QLatin1String(" ADD COLUMN ") + column.definitionSql() +
+            QLatin1Char(';'));
 }
 
 void Migrator::execute(const QString &sql, std::span<const sqlite::Value> arguments) const

@@ -20,11 +20,7 @@ public:
     const sqlite::Connection &connection() const { return *m_connection; }
 
     // CREATE TABLE IF NOT EXISTS with the table's current definition.
-    template <typename Table>
-    void createTable(const Table &table)
-    {
-        execute(table.createTableSql());
-    }
+    template <typename Table> void createTable(const Table &table) { execute(table.createTableSql()); }
 
     // ALTER TABLE ... ADD COLUMN with the column's current definition; fails when the column
     // exists.

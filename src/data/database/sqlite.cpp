@@ -65,8 +65,7 @@ Connection Connection::open(const QString &path)
 {
     sqlite3 *db = nullptr;
     const QByteArray utf8 = path.toUtf8();
-    const int rc =
-        sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         const int extended = db ? sqlite3_extended_errcode(db) : rc;
@@ -164,8 +163,7 @@ int Connection::changes() const
 
 Statement::Statement(Statement &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_columnIndex(std::move(other.m_columnIndex)),
-      m_columnIndexBuilt(std::exchange(other.m_columnIndexBuilt, false))
+      m_columnIndex(std::move(other.m_columnIndex)), m_columnIndexBuilt(std::exchange(other.m_columnIndexBuilt, false))
 {
 }
 
@@ -203,9 +201,8 @@ void Statement::bind(int index, const Value &value)
         int operator()(const QString &v) const
         {
             const QByteArray utf8 = v.toUtf8();
-            return sqlite3_bind_text64(stmt, index, utf8.constData(),
-                                       static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
-                                       SQLITE_UTF8);
+            return sqlite3_bind_text64(stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                       SQLITE_TRANSIENT, SQLITE_UTF8);
         }
         int operator()(const QByteArray &v) const
         {
@@ -373,14 +370,8 @@ std::int64_t ResultRow::columnInt64(int column) const
         std::int64_t operator()(Null) const { return 0; }
         std::int64_t operator()(std::int64_t v) const { return v; }
         std::int64_t operator()(double v) const { return static_cast<std::int64_t>(v); }
-        std::int64_t operator()(const QString &v) const
-        {
-            return static_cast<std::int64_t>(v.trimmed().toDouble());
-        }
-        std::int64_t operator()(const QByteArray &v) const
-        {
-            return static_cast<std::int64_t>(v.trimmed().toDouble());
-        }
+        std::int64_t operator()(const QString &v) const { return static_cast<std::int64_t>(v.trimmed().toDouble()); }
+        std::int64_t operator()(const QByteArray &v) const { return static_cast<std::int64_t>(v.trimmed().toDouble()); }
     };
     return std::visit(Visitor{}, value(column));
 }

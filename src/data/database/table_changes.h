@@ -27,7 +27,6 @@ public:
     // True when a write may have changed rows of `table`; with a key, rows under that key.
     bool touches(const QString &table, const std::optional<QString> &key = std::nullopt) const;
 
-
 private:
     struct Entry {
         bool whole = false;

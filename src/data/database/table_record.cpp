@@ -5,9 +5,7 @@
 
 namespace kivoru {
 
-InvalidDataException::InvalidDataException(const QString &message) : std::runtime_error(message.toStdString())
-{
-}
+InvalidDataException::InvalidDataException(const QString &message) : std::runtime_error(message.toStdString()) {}
 
 namespace table_record {
 namespace {
@@ -70,8 +68,7 @@ QString setList(const ColumnValues &values, std::vector<sqlite::Value> &argument
 
 } // namespace
 
-IntegrityResult checkIntegrity(std::span<const ColumnSpec> columns, const ColumnValues &values,
-                               bool isInserting)
+IntegrityResult checkIntegrity(std::span<const ColumnSpec> columns, const ColumnValues &values, bool isInserting)
 {
     IntegrityResult result;
     std::size_t cursor = 0;
@@ -106,11 +103,10 @@ IntegrityResult checkIntegrity(std::span<const ColumnSpec> columns, const Column
 
 QString invalidDataMessage(const QString &recordText, const IntegrityResult &result)
 {
-    QString message =
-        QLatin1String("Sorry, ") + recordText + QLatin1String(" cannot be used for that because: \n");
+    QString message = QLatin1String("Sorry, ") + recordText + QLatin1String(" cannot be used for that because: \n");
     for (const IntegrityFailure &failure : result.failures)
-        message += QStringLiteral("\u2022 ") + failure.field + QLatin1String(": ") + failure.message +
-                   QLatin1Char('\n');
+        message +=
+            QStringLiteral("\u2022 ") + failure.field + QLatin1String(": ") + failure.message + QLatin1Char('\n');
     return message;
 }
 
@@ -150,14 +146,14 @@ QString valueText(double v)
 QString valueText(const DateTime &v)
 {
     const DateTime::Fields f = v.toLocal().fields();
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", f.year, f.month, f.day, f.hour, f.minute,
-                             f.second, f.microsecond / 1000);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", f.year, f.month, f.day, f.hour, f.minute, f.second,
+                             f.microsecond / 1000);
 }
 
 void throwMissingColumn(const char *table, const ColumnSpec &column)
 {
-    throw RowReadError(std::string("The result lacks a value for the required column \"") + column.name +
-                       "\" of " + table);
+    throw RowReadError(std::string("The result lacks a value for the required column \"") + column.name + "\" of " +
+                       table);
 }
 
 QString quoteIdentifier(const QString &name)
@@ -199,8 +195,7 @@ sqlite::Command insertSql(const QString &table, const ColumnValues &values, Inse
     else if (mode == InsertMode::InsertOrIgnore)
         verb = QStringLiteral("INSERT OR IGNORE");
     if (values.empty()) {
-        command.sql =
-            verb + QLatin1String(" INTO ") + quoteIdentifier(table) + QLatin1String(" DEFAULT VALUES");
+        command.sql = verb + QLatin1String(" INTO ") + quoteIdentifier(table) + QLatin1String(" DEFAULT VALUES");
         return command;
     }
     QStringList names;
@@ -215,28 +210,25 @@ sqlite::Command insertSql(const QString &table, const ColumnValues &values, Inse
     return command;
 }
 
-sqlite::Command upsertSql(const QString &table, const ColumnValues &insertValues,
-                          const ColumnValues &updateValues)
+sqlite::Command upsertSql(const QString &table, const ColumnValues &insertValues, const ColumnValues &updateValues)
 {
     sqlite::Command command = insertSql(table, insertValues, InsertMode::Insert);
     if (updateValues.empty()) {
         command.sql += QLatin1String(" ON CONFLICT (\"id\") DO NOTHING");
         return command;
     }
-    command.sql +=
-        QLatin1String(" ON CONFLICT (\"id\") DO UPDATE SET ") + setList(updateValues, command.arguments);
+    command.sql += QLatin1String(" ON CONFLICT (\"id\") DO UPDATE SET ") + setList(updateValues, command.arguments);
     return command;
 }
 
-std::optional<sqlite::Command> updateSql(const QString &table, const ColumnValues &values,
-                                         const QString &where,
+std::optional<sqlite::Command> updateSql(const QString &table, const ColumnValues &values, const QString &where,
                                          const std::vector<sqlite::Value> &whereArguments)
 {
     if (values.empty())
         return std::nullopt;
     sqlite::Command command;
-    command.sql = QLatin1String("UPDATE ") + quoteIdentifier(table) + QLatin1String(" SET ") +
-                  setList(values, command.arguments);
+    command.sql =
+        QLatin1String("UPDATE ") + quoteIdentifier(table) + QLatin1String(" SET ") + setList(values, command.arguments);
     if (!where.isEmpty()) {
         command.sql += QLatin1String(" WHERE ") + where;
         command.arguments.insert(command.arguments.end(), whereArguments.begin(), whereArguments.end());

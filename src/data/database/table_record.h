@@ -88,9 +88,8 @@ template <> struct FieldKindTraits<FieldKind::DateTime> {
 
 // The C++ type of a column's field: nullable columns give optional fields.
 template <FieldKind K, ColumnNullability N>
-using FieldType =
-    std::conditional_t<N == ColumnNullability::Nullable, std::optional<typename FieldKindTraits<K>::type>,
-                       typename FieldKindTraits<K>::type>;
+using FieldType = std::conditional_t<N == ColumnNullability::Nullable, std::optional<typename FieldKindTraits<K>::type>,
+                                     typename FieldKindTraits<K>::type>;
 
 // ---- Partial-update members ----
 
@@ -112,8 +111,8 @@ public:
     ColumnValue(AbsentMarker) {}
     template <typename U>
     requires(!std::is_same_v<std::remove_cvref_t<U>, ColumnValue> &&
-             !std::is_same_v<std::remove_cvref_t<U>, AbsentMarker> &&
-             requires(U && u) { T{std::forward<U>(u)}; }) ColumnValue(U &&value)
+             !std::is_same_v<std::remove_cvref_t<U>, AbsentMarker> && requires(U && u) { T{std::forward<U>(u)}; })
+        ColumnValue(U &&value)
         : m_value(std::in_place, std::forward<U>(value))
     {
     }
@@ -136,10 +135,7 @@ struct SqlExpression {
 
 struct ColumnWrite {
     ColumnWrite(QString column, sqlite::Value value) : column(std::move(column)), value(std::move(value)) {}
-    ColumnWrite(QString column, SqlExpression expression)
-        : column(std::move(column)), value(std::move(expression))
-    {
-    }
+    ColumnWrite(QString column, SqlExpression expression) : column(std::move(column)), value(std::move(expression)) {}
 
     QString column;
     std::variant<sqlite::Value, SqlExpression> value;
@@ -182,8 +178,7 @@ inline constexpr const char *notNullableMessage =
 inline constexpr const char *requiredMessage = "This value was required, but isn't present";
 
 // Checks values column by column in the order of columns.
-IntegrityResult checkIntegrity(std::span<const ColumnSpec> columns, const ColumnValues &values,
-                               bool isInserting);
+IntegrityResult checkIntegrity(std::span<const ColumnSpec> columns, const ColumnValues &values, bool isInserting);
 // "Sorry, <record> cannot be used for that because: " and one line per failing column.
 QString invalidDataMessage(const QString &recordText, const IntegrityResult &result);
 // Throws InvalidDataException when the result holds a failure.
@@ -497,9 +492,8 @@ template <TableRecordType Row> QString rowText(const Row &row)
 template <TableRecordType Row> Json rowJson(const Row &row)
 {
     Json out = Json::object();
-    forEachField(row, [&](const ColumnSpec &spec, const auto &value) {
-        out[spec.field] = table_record::valueJson(value);
-    });
+    forEachField(row,
+                 [&](const ColumnSpec &spec, const auto &value) { out[spec.field] = table_record::valueJson(value); });
     return out;
 }
 
@@ -545,8 +539,7 @@ template <TableRecordType Companion> QString companionText(const Companion &comp
 {
     QString out = QLatin1String(Companion::Definition::companionName) + QLatin1Char('(');
     forEachField(companion, [&](const ColumnSpec &spec, const auto &member) {
-        out += QLatin1String(spec.field) + QLatin1String(": ") + table_record::memberText(member) +
-               QLatin1String(", ");
+        out += QLatin1String(spec.field) + QLatin1String(": ") + table_record::memberText(member) + QLatin1String(", ");
     });
     return out + QLatin1String("rowid: ") + table_record::memberText(companion.rowid) + QLatin1Char(')');
 }
@@ -722,11 +715,9 @@ enum class InsertMode { Insert, InsertOrReplace, InsertOrIgnore };
 namespace table_record {
 sqlite::Command insertSql(const QString &table, const ColumnValues &values, InsertMode mode);
 // The insert, then ON CONFLICT ("id") DO UPDATE SET with the update values.
-sqlite::Command upsertSql(const QString &table, const ColumnValues &insertValues,
-                          const ColumnValues &updateValues);
+sqlite::Command upsertSql(const QString &table, const ColumnValues &insertValues, const ColumnValues &updateValues);
 // Empty when there is nothing to write.
-std::optional<sqlite::Command> updateSql(const QString &table, const ColumnValues &values,
-                                         const QString &where,
+std::optional<sqlite::Command> updateSql(const QString &table, const ColumnValues &values, const QString &where,
                                          const std::vector<sqlite::Value> &whereArguments);
 } // namespace table_record
 
@@ -741,8 +732,7 @@ sqlite::Command insertCommand(const Table &table, const typename Table::Companio
 }
 
 template <typename Table>
-sqlite::Command insertCommand(const Table &table, const typename Table::Row &row,
-                              InsertMode mode = InsertMode::Insert)
+sqlite::Command insertCommand(const Table &table, const typename Table::Row &row, InsertMode mode = InsertMode::Insert)
 {
     table_record::throwIfInvalid(table.validateIntegrity(row, true), rowText(row));
     return table_record::insertSql(table.tableName(), rowColumns(row), mode);
@@ -750,11 +740,9 @@ sqlite::Command insertCommand(const Table &table, const typename Table::Row &row
 
 // An INSERT of raw column values; values given as SQL expressions pass the check unchecked.
 template <typename Table>
-sqlite::Command insertCommand(const Table &table, const ColumnValues &values,
-                              InsertMode mode = InsertMode::Insert)
+sqlite::Command insertCommand(const Table &table, const ColumnValues &values, InsertMode mode = InsertMode::Insert)
 {
-    table_record::throwIfInvalid(table.validateIntegrity(values, true),
-                                 table_record::columnValuesText(values));
+    table_record::throwIfInvalid(table.validateIntegrity(values, true), table_record::columnValuesText(values));
     return table_record::insertSql(table.tableName(), values, mode);
 }
 
@@ -783,12 +771,10 @@ std::optional<sqlite::Command> updateCommand(const Table &table, const typename 
 }
 
 template <typename Table>
-std::optional<sqlite::Command> updateCommand(const Table &table, const ColumnValues &values,
-                                             const QString &where = {},
+std::optional<sqlite::Command> updateCommand(const Table &table, const ColumnValues &values, const QString &where = {},
                                              const std::vector<sqlite::Value> &whereArguments = {})
 {
-    table_record::throwIfInvalid(table.validateIntegrity(values, false),
-                                 table_record::columnValuesText(values));
+    table_record::throwIfInvalid(table.validateIntegrity(values, false), table_record::columnValuesText(values));
     return table_record::updateSql(table.tableName(), values, where, whereArguments);
 }
 
@@ -802,117 +788,115 @@ std::optional<sqlite::Command> updateCommand(const Table &table, const ColumnVal
 // default: an SQL literal ("4", "'top'", "1.0") or noDefault. extra: none, length(min, max),
 // maxLength(max) or constraint("REFERENCES boards (id)").
 
-#define KIVORU_TABLE_FIELD_TYPE(kind, nullability)                                                           \
+#define KIVORU_TABLE_FIELD_TYPE(kind, nullability)                                                                     \
     ::kivoru::FieldType<::kivoru::FieldKind::kind, ::kivoru::ColumnNullability::nullability>
 
-#define KIVORU_TABLE_SPEC(field, column, kind, nullability, def, extra)                                      \
-    ::kivoru::ColumnSpec{                                                                                    \
-        #field, column, ::kivoru::FieldKind::kind, ::kivoru::ColumnNullability::nullability, def, extra},
+#define KIVORU_TABLE_SPEC(field, column, kind, nullability, def, extra)                                                \
+    ::kivoru::ColumnSpec{#field, column, ::kivoru::FieldKind::kind, ::kivoru::ColumnNullability::nullability,          \
+                         def,    extra},
 
-#define KIVORU_TABLE_ROW_FIELD(field, column, kind, nullability, def, extra)                                 \
+#define KIVORU_TABLE_ROW_FIELD(field, column, kind, nullability, def, extra)                                           \
     KIVORU_TABLE_FIELD_TYPE(kind, nullability) field;
 
-#define KIVORU_TABLE_COMPANION_MEMBER(field, column, kind, nullability, def, extra)                          \
+#define KIVORU_TABLE_COMPANION_MEMBER(field, column, kind, nullability, def, extra)                                    \
     ::kivoru::ColumnValue<KIVORU_TABLE_FIELD_TYPE(kind, nullability)> field;
 
 #define KIVORU_TABLE_MEMBER_POINTER(field, column, kind, nullability, def, extra) &Self::field,
 
-#define KIVORU_TABLE_DESCRIPTOR_COLUMN(field, column, kind, nullability, def, extra)                         \
-    const ::kivoru::Column<KIVORU_TABLE_FIELD_TYPE(kind, nullability)> field{                                \
-        specOf(::kivoru::table_record::columnIndexOf<Definition>(#field)),                                   \
-        ::kivoru::table_record::columnNames<Definition>()[::kivoru::table_record::columnIndexOf<Definition>( \
-            #field)],                                                                                        \
+#define KIVORU_TABLE_DESCRIPTOR_COLUMN(field, column, kind, nullability, def, extra)                                   \
+    const ::kivoru::Column<KIVORU_TABLE_FIELD_TYPE(kind, nullability)> field{                                          \
+        specOf(::kivoru::table_record::columnIndexOf<Definition>(#field)),                                             \
+        ::kivoru::table_record::columnNames<Definition>()[::kivoru::table_record::columnIndexOf<Definition>(#field)],  \
         aliasedName()};
 
 // The insert form's required arguments: one plain member per Required column.
 #define KIVORU_TABLE_INSERT_ARG_Required(field, kind) KIVORU_TABLE_FIELD_TYPE(kind, Required) field;
 #define KIVORU_TABLE_INSERT_ARG_NotNull(field, kind)
 #define KIVORU_TABLE_INSERT_ARG_Nullable(field, kind)
-#define KIVORU_TABLE_INSERT_ARG(field, column, kind, nullability, def, extra)                                \
+#define KIVORU_TABLE_INSERT_ARG(field, column, kind, nullability, def, extra)                                          \
     KIVORU_TABLE_INSERT_ARG_##nullability(field, kind)
 
 #define KIVORU_TABLE_INSERT_SET_Required(field) record.field = std::move(required.field);
 #define KIVORU_TABLE_INSERT_SET_NotNull(field)
 #define KIVORU_TABLE_INSERT_SET_Nullable(field)
-#define KIVORU_TABLE_INSERT_SET(field, column, kind, nullability, def, extra)                                \
+#define KIVORU_TABLE_INSERT_SET(field, column, kind, nullability, def, extra)                                          \
     KIVORU_TABLE_INSERT_SET_##nullability(field)
 
 // Insert form: insert({required columns}, {other members}).
-#define KIVORU_TABLE_INSERT_FORM_withInsert(CompanionName, COLUMNS)                                          \
-    struct Required {                                                                                        \
-        COLUMNS(KIVORU_TABLE_INSERT_ARG)                                                                     \
-    };                                                                                                       \
-    static CompanionName insert(Required required, CompanionName others = {})                                \
-    {                                                                                                        \
-        CompanionName record = std::move(others);                                                            \
-        COLUMNS(KIVORU_TABLE_INSERT_SET)                                                                     \
-        record.rowid = ::kivoru::absent;                                                                     \
-        return record;                                                                                       \
+#define KIVORU_TABLE_INSERT_FORM_withInsert(CompanionName, COLUMNS)                                                    \
+    struct Required {                                                                                                  \
+        COLUMNS(KIVORU_TABLE_INSERT_ARG)                                                                               \
+    };                                                                                                                 \
+    static CompanionName insert(Required required, CompanionName others = {})                                          \
+    {                                                                                                                  \
+        CompanionName record = std::move(others);                                                                      \
+        COLUMNS(KIVORU_TABLE_INSERT_SET)                                                                               \
+        record.rowid = ::kivoru::absent;                                                                               \
+        return record;                                                                                                 \
     }
 #define KIVORU_TABLE_INSERT_FORM_noInsert(CompanionName, COLUMNS)
 
 // Copy-with: a copy with one member replaced (absent makes it absent); chain for several.
-#define KIVORU_TABLE_COPY_WITH_withCopyWith(CompanionName)                                                   \
-    template <typename T>                                                                                    \
-    CompanionName copyWith(::kivoru::ColumnValue<T> CompanionName::*member,                                  \
-                           std::type_identity_t<::kivoru::ColumnValue<T>> value) const                       \
-    {                                                                                                        \
-        CompanionName copy = *this;                                                                          \
-        copy.*member = std::move(value);                                                                     \
-        copy.rowid = ::kivoru::absent;                                                                       \
-        return copy;                                                                                         \
+#define KIVORU_TABLE_COPY_WITH_withCopyWith(CompanionName)                                                             \
+    template <typename T>                                                                                              \
+    CompanionName copyWith(::kivoru::ColumnValue<T> CompanionName::*member,                                            \
+                           std::type_identity_t<::kivoru::ColumnValue<T>> value) const                                 \
+    {                                                                                                                  \
+        CompanionName copy = *this;                                                                                    \
+        copy.*member = std::move(value);                                                                               \
+        copy.rowid = ::kivoru::absent;                                                                                 \
+        return copy;                                                                                                   \
     }
 #define KIVORU_TABLE_COPY_WITH_noCopyWith(CompanionName)
 
 // Declares a table's definition, partial-update record, row record and descriptor.
-#define KIVORU_DECLARE_TABLE(DefinitionName, RowName, CompanionName, DescriptorName, sqlName, COLUMNS,       \
-                             insertForm, copyWithForm)                                                       \
-    struct DefinitionName : ::kivoru::TableDeclarationTerms {                                                \
-        static constexpr const char *tableName = sqlName;                                                    \
-        static constexpr const char *rowName = #RowName;                                                     \
-        static constexpr const char *companionName = #CompanionName;                                         \
-        static constexpr std::array columns{COLUMNS(KIVORU_TABLE_SPEC)};                                     \
-    };                                                                                                       \
-    static_assert(::kivoru::table_record::isSoundDefinition<DefinitionName>());                              \
-                                                                                                             \
-    struct CompanionName {                                                                                   \
-        using Self = CompanionName;                                                                          \
-        using Definition = DefinitionName;                                                                   \
-        COLUMNS(KIVORU_TABLE_COMPANION_MEMBER)                                                               \
-        /* Never set by this program; kept so that the record names every member. */                         \
-        ::kivoru::ColumnValue<std::int64_t> rowid;                                                           \
-                                                                                                             \
-        static constexpr auto members() { return std::tuple{COLUMNS(KIVORU_TABLE_MEMBER_POINTER)}; }         \
-        ::kivoru::ColumnValues toColumns() const { return ::kivoru::companionColumns(*this); }               \
-        QString toString() const { return ::kivoru::companionText(*this); }                                  \
-        KIVORU_TABLE_INSERT_FORM_##insertForm(CompanionName, COLUMNS) KIVORU_TABLE_COPY_WITH_                \
-            ##copyWithForm(CompanionName)                                                                    \
-    };                                                                                                       \
-                                                                                                             \
-    struct RowName {                                                                                         \
-        using Self = RowName;                                                                                \
-        using Definition = DefinitionName;                                                                   \
-        COLUMNS(KIVORU_TABLE_ROW_FIELD)                                                                      \
-                                                                                                             \
-        static constexpr auto members() { return std::tuple{COLUMNS(KIVORU_TABLE_MEMBER_POINTER)}; }         \
-        friend bool operator==(const RowName &a, const RowName &b) { return ::kivoru::rowEquals(a, b); }     \
-        std::size_t hash() const { return ::kivoru::rowHash(*this); }                                        \
-        QString toString() const { return ::kivoru::rowText(*this); }                                        \
-        ::kivoru::Json toJson() const { return ::kivoru::rowJson(*this); }                                   \
-    };                                                                                                       \
-                                                                                                             \
-    class DescriptorName                                                                                     \
-        : public ::kivoru::TableDescriptor<DescriptorName, DefinitionName, RowName, CompanionName> {         \
-    public:                                                                                                  \
-        explicit DescriptorName(::kivoru::AppDatabase *database = nullptr, const QString &alias = {})        \
-            : TableDescriptor(database, alias)                                                               \
-        {                                                                                                    \
-        }                                                                                                    \
-        COLUMNS(KIVORU_TABLE_DESCRIPTOR_COLUMN)                                                              \
+#define KIVORU_DECLARE_TABLE(DefinitionName, RowName, CompanionName, DescriptorName, sqlName, COLUMNS, insertForm,     \
+                             copyWithForm)                                                                             \
+    struct DefinitionName : ::kivoru::TableDeclarationTerms {                                                          \
+        static constexpr const char *tableName = sqlName;                                                              \
+        static constexpr const char *rowName = #RowName;                                                               \
+        static constexpr const char *companionName = #CompanionName;                                                   \
+        static constexpr std::array columns{COLUMNS(KIVORU_TABLE_SPEC)};                                               \
+    };                                                                                                                 \
+    static_assert(::kivoru::table_record::isSoundDefinition<DefinitionName>());                                        \
+                                                                                                                       \
+    struct CompanionName {                                                                                             \
+        using Self = CompanionName;                                                                                    \
+        using Definition = DefinitionName;                                                                             \
+        COLUMNS(KIVORU_TABLE_COMPANION_MEMBER)                                                                         \
+        /* Never set by this program; kept so that the record names every member. */                                   \
+        ::kivoru::ColumnValue<std::int64_t> rowid;                                                                     \
+                                                                                                                       \
+        static constexpr auto members() { return std::tuple{COLUMNS(KIVORU_TABLE_MEMBER_POINTER)}; }                   \
+        ::kivoru::ColumnValues toColumns() const { return ::kivoru::companionColumns(*this); }                         \
+        QString toString() const { return ::kivoru::companionText(*this); }                                            \
+        KIVORU_TABLE_INSERT_FORM_##insertForm(CompanionName, COLUMNS) KIVORU_TABLE_COPY_WITH_                          \
+            ##copyWithForm(CompanionName)                                                                              \
+    };                                                                                                                 \
+                                                                                                                       \
+    struct RowName {                                                                                                   \
+        using Self = RowName;                                                                                          \
+        using Definition = DefinitionName;                                                                             \
+        COLUMNS(KIVORU_TABLE_ROW_FIELD)                                                                                \
+                                                                                                                       \
+        static constexpr auto members() { return std::tuple{COLUMNS(KIVORU_TABLE_MEMBER_POINTER)}; }                   \
+        friend bool operator==(const RowName &a, const RowName &b) { return ::kivoru::rowEquals(a, b); }               \
+        std::size_t hash() const { return ::kivoru::rowHash(*this); }                                                  \
+        QString toString() const { return ::kivoru::rowText(*this); }                                                  \
+        ::kivoru::Json toJson() const { return ::kivoru::rowJson(*this); }                                             \
+    };                                                                                                                 \
+                                                                                                                       \
+    class DescriptorName : public ::kivoru::TableDescriptor<DescriptorName, DefinitionName, RowName, CompanionName> {  \
+    public:                                                                                                            \
+        explicit DescriptorName(::kivoru::AppDatabase *database = nullptr, const QString &alias = {})                  \
+            : TableDescriptor(database, alias)                                                                         \
+        {                                                                                                              \
+        }                                                                                                              \
+        COLUMNS(KIVORU_TABLE_DESCRIPTOR_COLUMN)                                                                        \
     };
 
 // std::hash for a row record or descriptor, at global scope.
-#define KIVORU_TABLE_STD_HASH(Type)                                                                          \
-    template <> struct std::hash<::kivoru::Type> {                                                           \
-        std::size_t operator()(const ::kivoru::Type &value) const noexcept { return value.hash(); }          \
+#define KIVORU_TABLE_STD_HASH(Type)                                                                                    \
+    template <> struct std::hash<::kivoru::Type> {                                                                     \
+        std::size_t operator()(const ::kivoru::Type &value) const noexcept { return value.hash(); }                    \
     };

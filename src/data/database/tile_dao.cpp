@@ -15,13 +15,10 @@ namespace kivoru {
 
 namespace {
 
-const QString liveTilesOfBoard =
-    QStringLiteral("SELECT * FROM tiles WHERE board_id = ? AND deleted_at IS NULL");
+const QString liveTilesOfBoard = QStringLiteral("SELECT * FROM tiles WHERE board_id = ? AND deleted_at IS NULL");
 const QString liveTilesOfBoardInOrder = liveTilesOfBoard + QStringLiteral(" ORDER BY sort_order ASC");
 const QString liveTileById = QStringLiteral("SELECT * FROM tiles WHERE id = ? AND deleted_at IS NULL");
 const QString tilesTable = QStringLiteral("tiles");
-
-
 
 // SQLite's LOWER folds ASCII only; this one folds every letter that has case.
 void unicodeLower(sqlite3_context *context, int, sqlite3_value **arguments)
@@ -39,9 +36,9 @@ void unicodeLower(sqlite3_context *context, int, sqlite3_value **arguments)
 // Registers unicode_lower(text) on the worker's connection (again after a reopen: it is cheap).
 void registerUnicodeLower(const sqlite::Connection &connection)
 {
-    const int rc = sqlite3_create_function_v2(connection.handle(), "unicode_lower", 1,
-                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &unicodeLower,
-                                              nullptr, nullptr, nullptr);
+    const int rc =
+        sqlite3_create_function_v2(connection.handle(), "unicode_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   &unicodeLower, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw std::runtime_error("could not register unicode_lower");
 }
@@ -145,17 +142,18 @@ std::optional<Tile> TileStatements::liveTile(const QString &id) const
 
 std::int64_t TileStatements::maxSortOrder(const QString &boardId) const
 {
-    const sqlite::ResultSet result = m_session->select(
-        QStringLiteral("SELECT sort_order FROM tiles WHERE board_id = ? AND deleted_at IS NULL "
-                       "ORDER BY sort_order DESC LIMIT 1"),
-        {boardId});
+    const sqlite::ResultSet result =
+        m_session->select(QStringLiteral("SELECT sort_order FROM tiles WHERE board_id = ? AND deleted_at IS NULL "
+                                         "ORDER BY sort_order DESC LIMIT 1"),
+                          {boardId});
     return result.size() == 0 ? -1 : result.row(0).columnInt64(0);
 }
 
 QSet<QString> TileStatements::boardsHolding(std::span<const QString> tileIds) const
 {
     QSet<QString> boards;
-    sqlite::Statement select = m_session->connection().prepare(QStringLiteral("SELECT board_id FROM tiles WHERE id = ?"));
+    sqlite::Statement select =
+        m_session->connection().prepare(QStringLiteral("SELECT board_id FROM tiles WHERE id = ?"));
     for (const QString &id : tileIds) {
         select.bindAll({id});
         if (select.step())
@@ -200,7 +198,8 @@ void TileStatements::softDelete(const QString &id) const
 
 void TileStatements::touchBoard(const QString &boardId) const
 {
-    m_session->execute(QStringLiteral("UPDATE boards SET updated_at = ? WHERE id = ?"), {table_record::nowSqlValue(), boardId});
+    m_session->execute(QStringLiteral("UPDATE boards SET updated_at = ? WHERE id = ?"),
+                       {table_record::nowSqlValue(), boardId});
 }
 
 QFuture<std::vector<RecordedSound>> TileDao::getDistinctRecordedAudio() const
@@ -243,10 +242,10 @@ QFuture<QSet<QString>> TileDao::searchBoardIdsByTileWord(const QString &query) c
     const QString pattern = QLatin1Char('%') + query.toLower() + QLatin1Char('%');
     return m_database->read([pattern](DatabaseSession &session) {
         registerUnicodeLower(session.connection());
-        const sqlite::ResultSet result = session.select(
-            QStringLiteral("SELECT DISTINCT board_id FROM tiles WHERE deleted_at IS NULL AND "
-                           "unicode_lower(word_hebrew) LIKE ?"),
-            {pattern});
+        const sqlite::ResultSet result =
+            session.select(QStringLiteral("SELECT DISTINCT board_id FROM tiles WHERE deleted_at IS NULL AND "
+                                          "unicode_lower(word_hebrew) LIKE ?"),
+                           {pattern});
         QSet<QString> ids;
         for (std::size_t i = 0; i < result.size(); ++i)
             ids.insert(result.row(i).columnText(0));

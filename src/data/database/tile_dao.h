@@ -46,7 +46,6 @@ public:
     QSet<QString> boardsHolding(std::span<const QString> tileIds) const;
 
 private:
-
     const DatabaseSession *m_session;
     const TilesTable *m_table;
 };

@@ -14,9 +14,8 @@ const QString settingsRowSql = QStringLiteral("SELECT * FROM user_settings ORDER
 
 QFuture<std::optional<UserSettingsTableData>> UserSettingsDao::getSettings() const
 {
-    return m_database->read([](DatabaseSession &session) {
-        return selectFirstRow<UserSettingsTableData>(session, settingsRowSql);
-    });
+    return m_database->read(
+        [](DatabaseSession &session) { return selectFirstRow<UserSettingsTableData>(session, settingsRowSql); });
 }
 
 Stream<std::optional<UserSettingsTableData>> UserSettingsDao::watchSettings() const

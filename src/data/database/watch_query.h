@@ -35,9 +35,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <typeinfo>
 #include <optional>
 #include <span>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -228,17 +228,17 @@ private:
         auto self = this->shared_from_this();
         auto started = std::make_shared<bool>(false);
         const std::shared_ptr<ChangeNotices> notices = m_notices.lock();
-        const bool queued = notices
-            && notices->submitRead([self, started](DatabaseSession &session) {
-                   *started = true;
-                   self->runOnce(session);
-               },
-                                   [self, started](std::exception_ptr failure) {
-                                       // Only a run that could not start fails here: the store is
-                                       // closed or cannot be opened.
-                                       if (failure)
-                                           self->failed(failure, !*started);
-                                   });
+        const bool queued = notices && notices->submitRead(
+                                           [self, started](DatabaseSession &session) {
+                                               *started = true;
+                                               self->runOnce(session);
+                                           },
+                                           [self, started](std::exception_ptr failure) {
+                                               // Only a run that could not start fails here: the store is
+                                               // closed or cannot be opened.
+                                               if (failure)
+                                                   self->failed(failure, !*started);
+                                           });
         if (!queued)
             failed(std::make_exception_ptr(DatabaseClosedError()), true);
     }
@@ -340,11 +340,10 @@ Stream<Result> watchShared(AppDatabase &database, WatchScope scope, QString key,
             return;
         }
         const QString fullKey = key.isEmpty() ? live->uniqueKey()
-                                               : scope.describe() + QLatin1Char('|') + QLatin1String(typeid(Result).name())
-                                                     + QLatin1Char('|') + key;
-        auto query = std::static_pointer_cast<SharedQuery<Result>>(live->acquire(fullKey, [&] {
-            return std::make_shared<SharedQuery<Result>>(notices, fullKey, scope, read);
-        }));
+                                              : scope.describe() + QLatin1Char('|') +
+                                                    QLatin1String(typeid(Result).name()) + QLatin1Char('|') + key;
+        auto query = std::static_pointer_cast<SharedQuery<Result>>(live->acquire(
+            fullKey, [&] { return std::make_shared<SharedQuery<Result>>(notices, fullKey, scope, read); }));
         const std::uint64_t id = query->addListener(sink);
         sink.onPause([query, id] { query->pause(id); });
         sink.onResume([query, id] { query->resume(id); });

@@ -24,16 +24,14 @@ std::optional<std::int64_t> toOptionalInt64(const std::optional<int> &value)
 }
 
 // Absent stays absent; an unrecognised name takes the enumeration's fallback.
-template <typename E>
-std::optional<E> optionalEnum(const std::optional<QString> &name)
+template <typename E> std::optional<E> optionalEnum(const std::optional<QString> &name)
 {
     if (!name)
         return std::nullopt;
     return enumFromName<E>(name);
 }
 
-template <typename E>
-std::optional<QString> optionalEnumName(const std::optional<E> &value)
+template <typename E> std::optional<QString> optionalEnumName(const std::optional<E> &value)
 {
     if (!value)
         return std::nullopt;
@@ -46,8 +44,7 @@ WordCategory TileMapper::parseWordCategory(const QString &stored)
 {
     if (stored == QLatin1String("descriptor"))
         return WordCategory::adjective;
-    if (stored == QLatin1String("social") || stored == QLatin1String("question") ||
-        stored == QLatin1String("misc"))
+    if (stored == QLatin1String("social") || stored == QLatin1String("question") || stored == QLatin1String("misc"))
         return WordCategory::functionWord;
     return enumFromExactName<WordCategory>(stored).value_or(WordCategory::functionWord);
 }

@@ -46,8 +46,7 @@ StringMap UserSettingsDataMapper::decodeStringMap(const std::optional<QString> &
         // Damaged settings must never stop the program: the map reads as empty.
         // Only the error's number: its text quotes the stored content.
         DebugLogService::shared().log(
-            QStringLiteral("[Settings] a stored map is damaged and reads as empty (JSON error %1)")
-                .arg(error.id),
+            QStringLiteral("[Settings] a stored map is damaged and reads as empty (JSON error %1)").arg(error.id),
             std::nullopt, std::nullopt, QStringLiteral("warn"));
         return {};
     }

@@ -27,10 +27,7 @@ namespace detail {
 // entity by value.
 template <typename Mapped> struct MappedEntity {
     using type = Mapped;
-    static std::shared_ptr<const type> share(Mapped &&value)
-    {
-        return std::make_shared<const type>(std::move(value));
-    }
+    static std::shared_ptr<const type> share(Mapped &&value) { return std::make_shared<const type>(std::move(value)); }
 };
 template <typename E> struct MappedEntity<std::shared_ptr<E>> {
     using type = std::remove_const_t<E>;

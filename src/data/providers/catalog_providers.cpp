@@ -43,7 +43,8 @@ const Provider<std::shared_ptr<AacImageProvider>> aacImageProvider(QStringLitera
     ProviderContainer *handle = &container;
     std::weak_ptr<const void> lifetime = container.lifetime();
     return std::shared_ptr<AacImageProvider>(std::make_shared<PreferredCatalogImageProvider>(
-        std::move(inner), [handle, lifetime] { return currentResolver(handle, lifetime); }, ref.read(kivoruIdMapProvider)));
+        std::move(inner), [handle, lifetime] { return currentResolver(handle, lifetime); },
+        ref.read(kivoruIdMapProvider)));
 });
 
 } // namespace kivoru

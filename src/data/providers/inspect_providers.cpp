@@ -6,12 +6,11 @@
 namespace kivoru {
 
 const Provider<std::shared_ptr<AppDatabase>>
-    inspectDatabaseProvider(QStringLiteral("inspectDatabaseProvider"),
-                            [](Ref &ref) -> std::shared_ptr<AppDatabase> {
-                                auto database = std::make_shared<InspectAppDatabase>();
-                                ref.onDispose([database] { database->close(); });
-                                return database;
-                            });
+    inspectDatabaseProvider(QStringLiteral("inspectDatabaseProvider"), [](Ref &ref) -> std::shared_ptr<AppDatabase> {
+        auto database = std::make_shared<InspectAppDatabase>();
+        ref.onDispose([database] { database->close(); });
+        return database;
+    });
 
 namespace {
 
@@ -28,18 +27,19 @@ template <typename Dao> Provider<std::shared_ptr<Dao>> inspectDaoProvider(const 
 
 const Provider<std::shared_ptr<BoardDao>> inspectBoardDaoProvider =
     inspectDaoProvider<BoardDao>("inspectBoardDaoProvider");
-const Provider<std::shared_ptr<TileDao>> inspectTileDaoProvider =
-    inspectDaoProvider<TileDao>("inspectTileDaoProvider");
+const Provider<std::shared_ptr<TileDao>> inspectTileDaoProvider = inspectDaoProvider<TileDao>("inspectTileDaoProvider");
 
-const Provider<std::shared_ptr<BoardRepository>> inspectBoardRepositoryProvider(
-    QStringLiteral("inspectBoardRepositoryProvider"), [](Ref &ref) -> std::shared_ptr<BoardRepository> {
-        return std::make_shared<BoardRepositoryImpl>(ref.watch(inspectBoardDaoProvider),
-                                                     ref.watch(inspectTileDaoProvider));
-    });
+const Provider<std::shared_ptr<BoardRepository>>
+    inspectBoardRepositoryProvider(QStringLiteral("inspectBoardRepositoryProvider"),
+                                   [](Ref &ref) -> std::shared_ptr<BoardRepository> {
+                                       return std::make_shared<BoardRepositoryImpl>(ref.watch(inspectBoardDaoProvider),
+                                                                                    ref.watch(inspectTileDaoProvider));
+                                   });
 
-const Provider<std::shared_ptr<TileRepository>> inspectTileRepositoryProvider(
-    QStringLiteral("inspectTileRepositoryProvider"), [](Ref &ref) -> std::shared_ptr<TileRepository> {
-        return std::make_shared<TileRepositoryImpl>(ref.watch(inspectTileDaoProvider));
-    });
+const Provider<std::shared_ptr<TileRepository>>
+    inspectTileRepositoryProvider(QStringLiteral("inspectTileRepositoryProvider"),
+                                  [](Ref &ref) -> std::shared_ptr<TileRepository> {
+                                      return std::make_shared<TileRepositoryImpl>(ref.watch(inspectTileDaoProvider));
+                                  });
 
 } // namespace kivoru

@@ -51,8 +51,7 @@ void MagnifierNotifier::_persist(bool value)
     } catch (const std::exception &error) {
         // A PreferencesError: the switch still holds for this run, but the next start begins
         // from the value stored before.
-        DebugLogService::shared().log(QStringLiteral("[Magnifier] switch not saved"), error,
-                                      QStringLiteral("warn"));
+        DebugLogService::shared().log(QStringLiteral("[Magnifier] switch not saved"), error, QStringLiteral("warn"));
     }
 }
 

@@ -13,8 +13,8 @@ std::shared_ptr<MediaStorageService> makeMediaStorageService(Ref &ref)
     return service;
 }
 
-const Provider<std::shared_ptr<ImageSearchService>> imageSearchServiceProvider(
-    QStringLiteral("imageSearchServiceProvider"), [](Ref &ref) {
+const Provider<std::shared_ptr<ImageSearchService>>
+    imageSearchServiceProvider(QStringLiteral("imageSearchServiceProvider"), [](Ref &ref) {
         return std::make_shared<ImageSearchService>(ref.watch(kivoruApiClientProvider),
                                                     languageCodeCallback(ref.container()));
     });

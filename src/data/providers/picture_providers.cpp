@@ -73,7 +73,9 @@ QCoro::Task<std::shared_ptr<const CatalogImageResolver>> buildResolver(ResolverP
     CatalogImageResolver::Inputs inputs;
     inputs.packId = packId;
     inputs.kivoruIds = shipped;
-    inputs.packImagePath = [packs = parts.packs](QString pack, int id) { return packPicture(packs, std::move(pack), id); };
+    inputs.packImagePath = [packs = parts.packs](QString pack, int id) {
+        return packPicture(packs, std::move(pack), id);
+    };
     inputs.assetBundle = AssetBundle::instance();
     inputs.concepts = concepts;
     inputs.preferredStyle = parts.preferences.style;
@@ -104,17 +106,15 @@ const Provider<QString> activeImagePackIdProvider(QStringLiteral("activeImagePac
                                                   [](Ref &) { return QStringLiteral("kivoru"); });
 
 const FutureProvider<std::shared_ptr<const ConceptCatalog>>
-    conceptCatalogProvider(QStringLiteral("conceptCatalogProvider"),
-                           [](Ref &) { return ConceptCatalog::load(); });
+    conceptCatalogProvider(QStringLiteral("conceptCatalogProvider"), [](Ref &) { return ConceptCatalog::load(); });
 
 const Provider<std::shared_ptr<KivoruPictogramSet>>
     kivoruPictogramSetServiceProvider(QStringLiteral("kivoruPictogramSetServiceProvider"),
                                       [](Ref &) { return std::make_shared<KivoruPictogramSet>(); });
 
-const FutureProvider<QSet<int>>
-    kivoruPictogramIdsProvider(QStringLiteral("kivoruPictogramIdsProvider"), [](Ref &ref) {
-        return loadIds(ref.watch(kivoruPictogramSetServiceProvider));
-    });
+const FutureProvider<QSet<int>> kivoruPictogramIdsProvider(QStringLiteral("kivoruPictogramIdsProvider"), [](Ref &ref) {
+    return loadIds(ref.watch(kivoruPictogramSetServiceProvider));
+});
 
 const Provider<KivoruIdMap *> kivoruIdMapProvider(QStringLiteral("kivoruIdMapProvider"),
                                                   [](Ref &) { return &KivoruIdMap::instance(); });
@@ -124,9 +124,8 @@ const Provider<std::shared_ptr<PackDownloadService>>
                                 [](Ref &) { return std::make_shared<PackDownloadService>(&appDataDirectory); });
 
 const FutureProvider<std::map<QString, int>>
-    installedPackVersionsProvider(QStringLiteral("installedPackVersionsProvider"), [](Ref &ref) {
-        return readInstalled(ref.watch(packDownloadServiceProvider));
-    });
+    installedPackVersionsProvider(QStringLiteral("installedPackVersionsProvider"),
+                                  [](Ref &ref) { return readInstalled(ref.watch(packDownloadServiceProvider)); });
 
 const Provider<QString> effectiveImagePackIdProvider(QStringLiteral("effectiveImagePackIdProvider"), [](Ref &ref) {
     const QString active = ref.watch(activeImagePackIdProvider);
@@ -137,23 +136,20 @@ const Provider<QString> effectiveImagePackIdProvider(QStringLiteral("effectiveIm
 });
 
 const FutureProviderFamily<std::optional<QString>, int> activePackImagePathProvider =
-    FutureProviderFamily<std::optional<QString>, int>(
-        QStringLiteral("activePackImagePathProvider"),
-        [](Ref &ref, const int &id) {
-            const QString active = ref.watch(activeImagePackIdProvider);
-            std::optional<QCoro::Task<std::map<QString, int>>> installed;
-            if (active != builtInPack)
-                installed.emplace(ref.watch(installedPackVersionsProvider.future()));
-            return findPackImage(ref.watch(packDownloadServiceProvider), active, id, std::move(installed));
-        })
-        .autoDispose();
+    FutureProviderFamily<std::optional<QString>, int>(QStringLiteral("activePackImagePathProvider"), [](Ref &ref,
+                                                                                                        const int &id) {
+        const QString active = ref.watch(activeImagePackIdProvider);
+        std::optional<QCoro::Task<std::map<QString, int>>> installed;
+        if (active != builtInPack)
+            installed.emplace(ref.watch(installedPackVersionsProvider.future()));
+        return findPackImage(ref.watch(packDownloadServiceProvider), active, id, std::move(installed));
+    }).autoDispose();
 
 const Provider<std::shared_ptr<ImagePackService>>
     imagePackServiceProvider(QStringLiteral("imagePackServiceProvider"), [](Ref &ref) {
-        return std::make_shared<ImagePackService>(ref.watch(kivoruApiClientProvider),
-                                                  ref.watch(userSettingsRepositoryProvider),
-                                                  isAdminCallback(ref.container()),
-                                                  sessionSettledCallback(ref.container()));
+        return std::make_shared<ImagePackService>(
+            ref.watch(kivoruApiClientProvider), ref.watch(userSettingsRepositoryProvider),
+            isAdminCallback(ref.container()), sessionSettledCallback(ref.container()));
     });
 
 const AsyncNotifierProvider<ImagePackAvailabilityNotifier>
@@ -188,8 +184,7 @@ const Provider<std::shared_ptr<AnimatedPictogramSet>>
                                         [](Ref &) { return std::make_shared<AnimatedPictogramSet>(); });
 
 const FutureProvider<std::vector<AnimatedPictogram>>
-    animatedPictogramsProvider(QStringLiteral("animatedPictogramsProvider"), [](Ref &ref) {
-        return loadClips(ref.watch(animatedPictogramSetServiceProvider));
-    });
+    animatedPictogramsProvider(QStringLiteral("animatedPictogramsProvider"),
+                               [](Ref &ref) { return loadClips(ref.watch(animatedPictogramSetServiceProvider)); });
 
 } // namespace kivoru

@@ -13,8 +13,7 @@ namespace {
 // The container while it is in use; null once it is disposed or destroyed.
 class ContainerHandle {
 public:
-    explicit ContainerHandle(ProviderContainer &container)
-        : m_container(&container), m_lifetime(container.lifetime())
+    explicit ContainerHandle(ProviderContainer &container) : m_container(&container), m_lifetime(container.lifetime())
     {
     }
     ProviderContainer *get() const { return m_lifetime.expired() ? nullptr : m_container; }
@@ -40,17 +39,14 @@ QCoro::Task<bool> awaitLocalOnlyDevice(ContainerHandle handle)
     co_return false;
 }
 
-QCoro::Task<std::vector<std::optional<QString>>> translateWithClient(ContainerHandle handle,
-                                                                     std::vector<QString> items,
-                                                                     QString sourceLanguage,
-                                                                     QString targetLanguage)
+QCoro::Task<std::vector<std::optional<QString>>> translateWithClient(ContainerHandle handle, std::vector<QString> items,
+                                                                     QString sourceLanguage, QString targetLanguage)
 {
     ProviderContainer *container = handle.get();
     if (!container)
         throw std::runtime_error("cannot translate: the application is shutting down");
     auto client = container->read(kivoruApiClientProvider);
-    co_return co_await client->translate(std::move(items), std::move(sourceLanguage),
-                                         std::move(targetLanguage));
+    co_return co_await client->translate(std::move(items), std::move(sourceLanguage), std::move(targetLanguage));
 }
 
 } // namespace
@@ -117,8 +113,7 @@ TranslateFunction translateCallback(ProviderContainer &container)
 {
     return [handle = ContainerHandle(container)](std::vector<QString> items, QString sourceLanguage,
                                                  QString targetLanguage) {
-        return translateWithClient(handle, std::move(items), std::move(sourceLanguage),
-                                   std::move(targetLanguage));
+        return translateWithClient(handle, std::move(items), std::move(sourceLanguage), std::move(targetLanguage));
     };
 }
 

@@ -42,10 +42,9 @@ const Provider<std::shared_ptr<BoardRepository>> boardRepositoryProvider(
     });
 
 const Provider<std::shared_ptr<TileRepository>>
-    tileRepositoryProvider(QStringLiteral("tileRepositoryProvider"),
-                           [](Ref &ref) -> std::shared_ptr<TileRepository> {
-                               return std::make_shared<TileRepositoryImpl>(ref.watch(tileDaoProvider));
-                           });
+    tileRepositoryProvider(QStringLiteral("tileRepositoryProvider"), [](Ref &ref) -> std::shared_ptr<TileRepository> {
+        return std::make_shared<TileRepositoryImpl>(ref.watch(tileDaoProvider));
+    });
 
 const FutureProvider<std::vector<RecordedSound>>
     recordedAudioBankProvider(QStringLiteral("recordedAudioBankProvider"),

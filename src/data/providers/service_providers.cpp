@@ -22,19 +22,18 @@ const Provider<std::shared_ptr<DefaultBoardService>>
                                                      ref.watch(analyticsServiceProvider));
     });
 
-const Provider<std::shared_ptr<UndoRedoService>> undoRedoServiceProvider(
-    QStringLiteral("undoRedoServiceProvider"),
-    [](Ref &) -> std::shared_ptr<UndoRedoService> { return std::make_shared<InterimUndoRedoService>(); });
+const Provider<std::shared_ptr<UndoRedoService>>
+    undoRedoServiceProvider(QStringLiteral("undoRedoServiceProvider"), [](Ref &) -> std::shared_ptr<UndoRedoService> {
+        return std::make_shared<InterimUndoRedoService>();
+    });
 
 // Auto-dispose: every board an editor opens gets its own entry, which would otherwise listen
 // to that board's history for the life of the container.
 const StreamProviderFamily<UndoRedoState, QString> undoRedoStateProvider =
-    StreamProviderFamily<UndoRedoState, QString>(
-        QStringLiteral("undoRedoStateProvider"),
-        [](Ref &ref, const QString &boardId) {
-            return ref.watch(undoRedoServiceProvider)->watchUndoRedoState(boardId);
-        })
-        .autoDispose();
+    StreamProviderFamily<UndoRedoState, QString>(QStringLiteral("undoRedoStateProvider"), [](Ref &ref,
+                                                                                             const QString &boardId) {
+        return ref.watch(undoRedoServiceProvider)->watchUndoRedoState(boardId);
+    }).autoDispose();
 
 // No AI service exists before the backend client does.
 const Provider<std::shared_ptr<BoardImporterService>>

@@ -7,8 +7,8 @@
 
 namespace kivoru {
 
-const Provider<std::shared_ptr<KivoruApiClient>> kivoruApiClientProvider(
-    QStringLiteral("kivoruApiClientProvider"), [](Ref &) -> std::shared_ptr<KivoruApiClient> {
+const Provider<std::shared_ptr<KivoruApiClient>>
+    kivoruApiClientProvider(QStringLiteral("kivoruApiClientProvider"), [](Ref &) -> std::shared_ptr<KivoruApiClient> {
         return std::make_shared<HttpKivoruApiClient>(backendBaseUrl(), std::make_shared<TokenStore>());
     });
 
@@ -45,8 +45,7 @@ const Provider<std::shared_ptr<BoardSyncService>>
 const Provider<std::shared_ptr<AppConfigService>>
     appConfigServiceProvider(QStringLiteral("appConfigServiceProvider"),
                              [](Ref &ref) -> std::shared_ptr<AppConfigService> {
-                                 return std::make_shared<BackendAppConfigService>(
-                                     ref.watch(kivoruApiClientProvider));
+                                 return std::make_shared<BackendAppConfigService>(ref.watch(kivoruApiClientProvider));
                              });
 
 const StateProvider<std::optional<AppVersionStatus>>

@@ -12,21 +12,19 @@ struct LastSettings {
     UserSettingsPtr value;
 };
 
-const Provider<std::shared_ptr<LastSettings>>
-    lastSettingsProvider(QStringLiteral("lastSettingsProvider"),
-                         [](Ref &) { return std::make_shared<LastSettings>(); });
+const Provider<std::shared_ptr<LastSettings>> lastSettingsProvider(QStringLiteral("lastSettingsProvider"), [](Ref &) {
+    return std::make_shared<LastSettings>();
+});
 
 // The record the derived providers use: none while not loaded. A later error or a rebuild of
 // the stream keeps the record delivered before, so the derived values do not fall back.
-const Provider<UserSettingsPtr> loadedSettingsProvider(QStringLiteral("loadedSettingsProvider"),
-                                                       [](Ref &ref) {
-                                                           const AsyncValue<UserSettingsPtr> current =
-                                                               ref.watch(userSettingsProvider);
-                                                           auto last = ref.read(lastSettingsProvider);
-                                                           if (current.hasValue())
-                                                               last->value = *current.value();
-                                                           return last->value;
-                                                       });
+const Provider<UserSettingsPtr> loadedSettingsProvider(QStringLiteral("loadedSettingsProvider"), [](Ref &ref) {
+    const AsyncValue<UserSettingsPtr> current = ref.watch(userSettingsProvider);
+    auto last = ref.read(lastSettingsProvider);
+    if (current.hasValue())
+        last->value = *current.value();
+    return last->value;
+});
 
 template <typename T, typename Field> Provider<T> settingsField(const char *name, T fallback, Field field)
 {
@@ -38,15 +36,15 @@ template <typename T, typename Field> Provider<T> settingsField(const char *name
 
 } // namespace
 
-const Provider<std::shared_ptr<UserSettingsRepository>> userSettingsRepositoryProvider(
-    QStringLiteral("userSettingsRepositoryProvider"),
-    [](Ref &ref) -> std::shared_ptr<UserSettingsRepository> {
-        return std::make_shared<SettingsRepository>(ref.watch(userSettingsDaoProvider));
-    });
+const Provider<std::shared_ptr<UserSettingsRepository>>
+    userSettingsRepositoryProvider(QStringLiteral("userSettingsRepositoryProvider"),
+                                   [](Ref &ref) -> std::shared_ptr<UserSettingsRepository> {
+                                       return std::make_shared<SettingsRepository>(ref.watch(userSettingsDaoProvider));
+                                   });
 
-const StreamProvider<UserSettingsPtr>
-    userSettingsProvider(QStringLiteral("userSettingsProvider"),
-                         [](Ref &ref) { return ref.watch(userSettingsRepositoryProvider)->watchSettings(); });
+const StreamProvider<UserSettingsPtr> userSettingsProvider(QStringLiteral("userSettingsProvider"), [](Ref &ref) {
+    return ref.watch(userSettingsRepositoryProvider)->watchSettings();
+});
 
 const Provider<AppLanguage> appLanguageProvider = settingsField<AppLanguage>(
     "appLanguageProvider", AppLanguage::he, [](const UserSettings &s) { return s.appLanguage; });
@@ -58,27 +56,27 @@ const Provider<QLocale> appLocaleProvider(QStringLiteral("appLocaleProvider"), [
 const Provider<std::optional<QString>> defaultBoardIdProvider = settingsField<std::optional<QString>>(
     "defaultBoardIdProvider", std::nullopt, [](const UserSettings &s) { return s.defaultBoardId; });
 
-const Provider<bool> highContrastModeProvider = settingsField<bool>(
-    "highContrastModeProvider", false, [](const UserSettings &s) { return s.highContrastMode; });
+const Provider<bool> highContrastModeProvider =
+    settingsField<bool>("highContrastModeProvider", false, [](const UserSettings &s) { return s.highContrastMode; });
 
-const Provider<bool> kivoruFallbackToArasaacProvider =
-    settingsField<bool>("kivoruFallbackToArasaacProvider", false,
-                        [](const UserSettings &s) { return s.kivoruFallbackToArasaac; });
+const Provider<bool> kivoruFallbackToArasaacProvider = settingsField<bool>(
+    "kivoruFallbackToArasaacProvider", false, [](const UserSettings &s) { return s.kivoruFallbackToArasaac; });
 
-const Provider<TileStyle> tileStyleProvider = settingsField<TileStyle>(
-    "tileStyleProvider", TileStyle::kivoru, [](const UserSettings &s) { return s.tileStyle; });
+const Provider<TileStyle> tileStyleProvider =
+    settingsField<TileStyle>("tileStyleProvider", TileStyle::kivoru, [](const UserSettings &s) { return s.tileStyle; });
 
 const Provider<bool> adultModeProvider =
     settingsField<bool>("adultModeProvider", false, [](const UserSettings &s) { return s.adultMode; });
 
-const Provider<ImagePreferences> imagePreferencesProvider = settingsField<ImagePreferences>(
-    "imagePreferencesProvider", ImagePreferences{}, [](const UserSettings &s) {
+const Provider<ImagePreferences> imagePreferencesProvider =
+    settingsField<ImagePreferences>("imagePreferencesProvider", ImagePreferences{}, [](const UserSettings &s) {
         return ImagePreferences{s.accessibleImages, s.userGender,
                                 s.adultMode ? QStringLiteral("adult") : s.preferredImageStyle};
     });
 
-const Provider<CategoryColorSets> categoryColorOverridesProvider = settingsField<CategoryColorSets>(
-    "categoryColorOverridesProvider", CategoryColorSets{},
-    [](const UserSettings &s) { return CategoryColors::overridesFrom(s.categoryColors); });
+const Provider<CategoryColorSets> categoryColorOverridesProvider =
+    settingsField<CategoryColorSets>("categoryColorOverridesProvider", CategoryColorSets{}, [](const UserSettings &s) {
+        return CategoryColors::overridesFrom(s.categoryColors);
+    });
 
 } // namespace kivoru

@@ -21,16 +21,16 @@ const Provider<std::shared_ptr<KivoruIdBackfill>>
                                  return std::make_shared<StoreKivoruIdBackfill>(ref.watch(databaseProvider));
                              });
 
-const Provider<std::shared_ptr<TemplateBoardSeeder>>
-    templateBoardSeederProvider(QStringLiteral("templateBoardSeederProvider"),
-                                [](Ref &ref) -> std::shared_ptr<TemplateBoardSeeder> {
-                                    return std::make_shared<KeyboardTemplateBoardSeeder>(
-                                        ref.watch(boardRepositoryProvider), ref.watch(tileRepositoryProvider),
-                                        &newUuidV4);
-                                });
+const Provider<std::shared_ptr<TemplateBoardSeeder>> templateBoardSeederProvider(
+    QStringLiteral("templateBoardSeederProvider"), [](Ref &ref) -> std::shared_ptr<TemplateBoardSeeder> {
+        return std::make_shared<KeyboardTemplateBoardSeeder>(ref.watch(boardRepositoryProvider),
+                                                             ref.watch(tileRepositoryProvider), &newUuidV4);
+    });
 
-const Provider<std::shared_ptr<WordOverrides>>
-    wordOverridesProvider(QStringLiteral("wordOverridesProvider"), [](Ref &) { return std::make_shared<WordOverrides>(); });
+const Provider<std::shared_ptr<WordOverrides>> wordOverridesProvider(QStringLiteral("wordOverridesProvider"),
+                                                                     [](Ref &) {
+                                                                         return std::make_shared<WordOverrides>();
+                                                                     });
 
 const Provider<std::shared_ptr<WordReplacements>>
     wordReplacementsProvider(QStringLiteral("wordReplacementsProvider"),

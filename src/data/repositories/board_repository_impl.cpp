@@ -258,8 +258,8 @@ QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::duplicateBoard(QString sourceId
 
     if (media) {
         for (TileEntity &tile : tiles) {
-            if ((tile.imageSource == ImageSource::custom || tile.imageSource == ImageSource::aiGenerated)
-                && !tile.imagePath.isEmpty()) {
+            if ((tile.imageSource == ImageSource::custom || tile.imageSource == ImageSource::aiGenerated) &&
+                !tile.imagePath.isEmpty()) {
                 // Only a file inside the media folder is copied; any other reference is kept.
                 const std::optional<QString> copied = co_await media->copyMediaFile(tile.imagePath);
                 if (copied)
@@ -280,13 +280,13 @@ QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::duplicateBoard(QString sourceId
         tileRecords.push_back(TileEntityMapper::toCompanion(tile));
     // The order is taken inside the transaction that inserts the copy.
     QFuture<int> inserted = unitOfWork(dao->database(), [copy, scope, tileRecords](UnitOfWork &work) mutable {
-            copy.sortOrder = int(work.boards.maxSortOrder(scope) + 1);
-            work.boards.insert(BoardEntityMapper::toCompanion(copy));
-            const auto keyed = work.session.keyWrites(QStringLiteral("tiles"), {copy.id});
-            for (const TilesCompanion &record : tileRecords)
-                work.session.execute(insertCommand(work.tiles.table(), record));
-            return copy.sortOrder;
-        });
+        copy.sortOrder = int(work.boards.maxSortOrder(scope) + 1);
+        work.boards.insert(BoardEntityMapper::toCompanion(copy));
+        const auto keyed = work.session.keyWrites(QStringLiteral("tiles"), {copy.id});
+        for (const TilesCompanion &record : tileRecords)
+            work.session.execute(insertCommand(work.tiles.table(), record));
+        return copy.sortOrder;
+    });
     copy.sortOrder = co_await inserted;
     BoardEntityPtr result = std::make_shared<const BoardEntity>(std::move(copy));
     co_return result;
@@ -315,18 +315,17 @@ QCoro::Task<> BoardRepositoryImpl::moveBoardsToFolder(std::vector<QString> ids, 
                 continue;
             seen.insert(id);
             const std::optional<Board> board = work.boards.liveBoard(id);
-            if (!board || board->isFolder || board->isLocked || board->remoteRole == receivedRole
-                || board->remoteRole == builtinRole)
+            if (!board || board->isFolder || board->isLocked || board->remoteRole == receivedRole ||
+                board->remoteRole == builtinRole)
                 throw BoardStateError("Board cannot be moved");
-            if (folder
-                && (folder->isTemplate != board->isTemplate || folder->remoteRole != board->remoteRole
-                    || folder->remoteCounterpartUserId != board->remoteCounterpartUserId
-                    || (board->accountUserId && board->accountUserId != folder->accountUserId)))
+            if (folder && (folder->isTemplate != board->isTemplate || folder->remoteRole != board->remoteRole ||
+                           folder->remoteCounterpartUserId != board->remoteCounterpartUserId ||
+                           (board->accountUserId && board->accountUserId != folder->accountUserId)))
                 throw BoardStateError("Folder belongs to another collection");
             if (board->folderId == folderId)
                 continue;
             work.session.execute(QStringLiteral("UPDATE boards SET folder_id = ?, updated_at = ? WHERE id = ?"),
-                            {table_record::toSqlValue(folderId), now, id});
+                                 {table_record::toSqlValue(folderId), now, id});
         }
     });
     co_await moved;

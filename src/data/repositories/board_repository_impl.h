@@ -57,7 +57,8 @@ public:
 
     QCoro::Task<Boards> getDirtySyncableBoards(QString accountId) override;
     QCoro::Task<Boards> getDirtyManagedBoards(QString counterpartUserId, QString accountId) override;
-    QCoro::Task<Boards> getMirrorsByRole(QString role, QString accountId, OptionalText counterpartUserId = std::nullopt) override;
+    QCoro::Task<Boards> getMirrorsByRole(QString role, QString accountId,
+                                         OptionalText counterpartUserId = std::nullopt) override;
     QCoro::Task<Boards> getBuiltinMirrors() override;
     QCoro::Task<> materializeSyncedBoard(BoardEntity board, std::vector<TileEntity> tiles, bool deviceWide,
                                          OptionalText counterpartEmail, OptionalText counterpartUserId,

@@ -20,8 +20,8 @@ QString listFileFor(const QString &language)
 
 [[noreturn]] void badEntry(const QString &file, std::size_t index, const char *what)
 {
-    throw CatalogFormatError(QStringLiteral("%1: entry %2: %3").arg(file).arg(index).arg(QLatin1String(what))
-                                 .toStdString());
+    throw CatalogFormatError(
+        QStringLiteral("%1: entry %2: %3").arg(file).arg(index).arg(QLatin1String(what)).toStdString());
 }
 
 std::optional<QString> optionalText(const Json &entry, const char *key, const QString &file, std::size_t index,
@@ -36,7 +36,7 @@ std::optional<QString> optionalText(const Json &entry, const char *key, const QS
 }
 
 std::optional<int> optionalIntField(const Json &entry, const char *key, const QString &file, std::size_t index,
-                               const char *what)
+                                    const char *what)
 {
     const auto it = entry.find(key);
     if (it == entry.end() || it->is_null())
@@ -78,9 +78,8 @@ void setWord(CatalogEntry &entry, TextNormalizer norm)
 
 bool isFunctionCategory(const std::optional<QString> &category)
 {
-    return category
-        && (*category == QLatin1String("functionWord") || *category == QLatin1String("social")
-            || *category == QLatin1String("question"));
+    return category && (*category == QLatin1String("functionWord") || *category == QLatin1String("social") ||
+                        *category == QLatin1String("question"));
 }
 
 struct Hit {
@@ -182,8 +181,7 @@ ImageSuggestion CatalogEntry::suggestion(bool trimWord) const
     return ImageSuggestion{trimWord ? word.trimmed() : word, imagePath, kivoruId, arasaacId, category};
 }
 
-std::shared_ptr<CatalogList> parseCatalogList(const QByteArray &bytes, const QString &fileName,
-                                              const QString &language)
+std::shared_ptr<CatalogList> parseCatalogList(const QByteArray &bytes, const QString &fileName, const QString &language)
 {
     const Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (!root.is_array())

@@ -14,9 +14,9 @@ PreferredCatalogImageProvider::PreferredCatalogImageProvider(std::shared_ptr<Aac
 {
 }
 
-QCoro::Task<ImageSuggestion> PreferredCatalogImageProvider::preferred(ImageSuggestion suggestion,
-                                                                     std::shared_ptr<const CatalogImageResolver> resolver,
-                                                                     KivoruIdMap *idMap)
+QCoro::Task<ImageSuggestion>
+PreferredCatalogImageProvider::preferred(ImageSuggestion suggestion,
+                                         std::shared_ptr<const CatalogImageResolver> resolver, KivoruIdMap *idMap)
 {
     static const QRegularExpression shippedPath(QStringLiteral("assets/images/kivoru/(\\d+)\\.png$"));
     CatalogImageKey key;
@@ -82,7 +82,7 @@ QCoro::Task<QString> PreferredCatalogImageProvider::getImagePath(QString word, Q
 }
 
 QCoro::Task<std::vector<ImageSuggestion>> PreferredCatalogImageProvider::wordsForKivoruId(int kivoruId,
-                                                                                        QString language)
+                                                                                          QString language)
 {
     QCoro::Task<std::vector<ImageSuggestion>> lookup = m_inner->wordsForKivoruId(kivoruId, std::move(language));
     std::vector<ImageSuggestion> words = co_await std::move(lookup);

@@ -32,9 +32,8 @@ public:
     QCoro::Task<std::vector<ImageSuggestion>> wordsForKivoruId(int kivoruId, QString language) override;
 
     // The suggestion with the resolver's shipped own pictogram, when it resolves to one.
-    static QCoro::Task<ImageSuggestion> preferred(ImageSuggestion suggestion,
-                                                  std::shared_ptr<const CatalogImageResolver> resolver,
-                                                  KivoruIdMap *idMap);
+    static QCoro::Task<ImageSuggestion>
+    preferred(ImageSuggestion suggestion, std::shared_ptr<const CatalogImageResolver> resolver, KivoruIdMap *idMap);
 
 private:
     std::shared_ptr<AacImageProvider> m_inner;

@@ -48,7 +48,8 @@ QCoro::Task<UserSettingsPtr> loadSettings(std::shared_ptr<UserSettingsDao> dao,
 {
     std::optional<UserSettingsTableData> row = co_await dao->getSettings();
     if (!row) {
-        const UserSettingsTableCompanion record = UserSettingsEntityMapper::toCompanion(makeDefaultSettings(systemLocale));
+        const UserSettingsTableCompanion record =
+            UserSettingsEntityMapper::toCompanion(makeDefaultSettings(systemLocale));
         row = co_await dao->ensureSettings(record);
     }
     UserSettingsPtr settings = settingsEntityOf(*row);
@@ -72,26 +73,27 @@ Stream<UserSettingsPtr> SettingsRepository::watchSettings()
     // A row is mapped at once; no row means an empty store, so the record is created (and
     // the watched query then delivers the stored row again).
     Stream<std::optional<UserSettingsTableData>> rows = m_dao->watchSettings();
-    return Stream<UserSettingsPtr>([rows, dao = m_dao, locale = m_systemLocale](const StreamSink<UserSettingsPtr> &sink) {
-        sink.bind(rows.listen(
-            [sink, dao, locale](const std::optional<UserSettingsTableData> &row) {
-                if (row) {
-                    sink.add(settingsEntityOf(*row));
-                    return;
-                }
-                // Runs on by itself; its result or error goes to this listener.
-                [](std::shared_ptr<UserSettingsDao> source, SettingsRepository::LocaleSource systemLocale,
-                   StreamSink<UserSettingsPtr> out) -> QCoro::Task<> {
-                    try {
-                        UserSettingsPtr created = co_await loadSettings(std::move(source), std::move(systemLocale));
-                        out.add(std::move(created));
-                    } catch (...) {
-                        out.addError(std::current_exception());
+    return Stream<UserSettingsPtr>(
+        [rows, dao = m_dao, locale = m_systemLocale](const StreamSink<UserSettingsPtr> &sink) {
+            sink.bind(rows.listen(
+                [sink, dao, locale](const std::optional<UserSettingsTableData> &row) {
+                    if (row) {
+                        sink.add(settingsEntityOf(*row));
+                        return;
                     }
-                }(dao, locale, sink);
-            },
-            [sink](std::exception_ptr error) { sink.addError(std::move(error)); }, [sink] { sink.close(); }));
-    });
+                    // Runs on by itself; its result or error goes to this listener.
+                    [](std::shared_ptr<UserSettingsDao> source, SettingsRepository::LocaleSource systemLocale,
+                       StreamSink<UserSettingsPtr> out) -> QCoro::Task<> {
+                        try {
+                            UserSettingsPtr created = co_await loadSettings(std::move(source), std::move(systemLocale));
+                            out.add(std::move(created));
+                        } catch (...) {
+                            out.addError(std::current_exception());
+                        }
+                    }(dao, locale, sink);
+                },
+                [sink](std::exception_ptr error) { sink.addError(std::move(error)); }, [sink] { sink.close(); }));
+        });
 }
 
 QCoro::Task<> SettingsRepository::updateSettings(UserSettings settings)

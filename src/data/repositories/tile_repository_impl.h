@@ -38,7 +38,7 @@ public:
     // The tile with its canonical own pictogram and concept; other tiles unchanged.
     // Static: a coroutine that reaches the repository after a suspension would outlive it.
     static QCoro::Task<TileEntity> withCanonicalCatalogId(KivoruIdMap *idMap, CatalogLoader loadCatalog,
-                                                         TileEntity tile);
+                                                          TileEntity tile);
 
 private:
     std::shared_ptr<TileDao> m_dao;

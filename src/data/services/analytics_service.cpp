@@ -29,10 +29,7 @@ void logFailure(const QString &operation)
 
 } // namespace
 
-AnalyticsService::AnalyticsService(std::shared_ptr<AnalyticsClient> client)
-    : m_client(std::move(client))
-{
-}
+AnalyticsService::AnalyticsService(std::shared_ptr<AnalyticsClient> client) : m_client(std::move(client)) {}
 
 std::shared_ptr<AnalyticsClient> AnalyticsService::client() const
 {
@@ -57,8 +54,7 @@ QCoro::Task<> AnalyticsService::_capture(QString eventName, AnalyticsProperties 
 }
 
 QCoro::Task<> AnalyticsService::identify(const QString &email, std::optional<UserGender> gender,
-                                         const std::optional<QString> &name,
-                                         const QString &userId,
+                                         const std::optional<QString> &name, const QString &userId,
                                          const std::optional<QString> &platform,
                                          const std::optional<QString> &appVersion)
 {
@@ -141,8 +137,7 @@ QCoro::Task<> AnalyticsService::defaultBoardLaunched(const QString &boardId)
 
 QCoro::Task<> AnalyticsService::defaultBoardSet(const QString &boardId, const QString &source)
 {
-    return _capture(QStringLiteral("default_board_set"),
-                    props({{"boardId", boardId}, {"source", source}}));
+    return _capture(QStringLiteral("default_board_set"), props({{"boardId", boardId}, {"source", source}}));
 }
 
 QCoro::Task<> AnalyticsService::defaultBoardCleared(const QString &source)
@@ -161,20 +156,18 @@ QCoro::Task<> AnalyticsService::boardsPropagated(Number boardCount, Number patie
                     props({{"boardCount", boardCount}, {"patientCount", patientCount}}));
 }
 
-QCoro::Task<> AnalyticsService::templateDuplicated(const QString &templateId,
-                                                   const QString &templateName)
+QCoro::Task<> AnalyticsService::templateDuplicated(const QString &templateId, const QString &templateName)
 {
     return _capture(QStringLiteral("template_duplicated"),
                     props({{"templateId", templateId}, {"templateName", templateName}}));
 }
 
-QCoro::Task<> AnalyticsService::boardCreated(const QString &boardId, const QString &method,
-                                             bool isTemplate, const QString &gridSize)
+QCoro::Task<> AnalyticsService::boardCreated(const QString &boardId, const QString &method, bool isTemplate,
+                                             const QString &gridSize)
 {
-    return _capture(QStringLiteral("board_created"), props({{"boardId", boardId},
-                                                            {"method", method},
-                                                            {"isTemplate", isTemplate},
-                                                            {"gridSize", gridSize}}));
+    return _capture(
+        QStringLiteral("board_created"),
+        props({{"boardId", boardId}, {"method", method}, {"isTemplate", isTemplate}, {"gridSize", gridSize}}));
 }
 
 QCoro::Task<> AnalyticsService::boardDuplicated(const QString &boardId)
@@ -184,19 +177,16 @@ QCoro::Task<> AnalyticsService::boardDuplicated(const QString &boardId)
 
 QCoro::Task<> AnalyticsService::boardDeleted(const QString &boardId, const QString &boardName)
 {
-    return _capture(QStringLiteral("board_deleted"),
-                    props({{"boardId", boardId}, {"boardName", boardName}}));
+    return _capture(QStringLiteral("board_deleted"), props({{"boardId", boardId}, {"boardName", boardName}}));
 }
 
-QCoro::Task<> AnalyticsService::boardSettingsChanged(const QString &boardId,
-                                                     const QString &setting)
+QCoro::Task<> AnalyticsService::boardSettingsChanged(const QString &boardId, const QString &setting)
 {
-    return _capture(QStringLiteral("board_settings_changed"),
-                    props({{"boardId", boardId}, {"setting", setting}}));
+    return _capture(QStringLiteral("board_settings_changed"), props({{"boardId", boardId}, {"setting", setting}}));
 }
 
-QCoro::Task<> AnalyticsService::boardNavigated(const QString &fromBoardId, const QString &toBoardId,
-                                               Number stackDepth, Number durationMs)
+QCoro::Task<> AnalyticsService::boardNavigated(const QString &fromBoardId, const QString &toBoardId, Number stackDepth,
+                                               Number durationMs)
 {
     return _capture(QStringLiteral("board_navigated"), props({{"fromBoardId", fromBoardId},
                                                               {"toBoardId", toBoardId},
@@ -204,59 +194,50 @@ QCoro::Task<> AnalyticsService::boardNavigated(const QString &fromBoardId, const
                                                               {"durationMs", durationMs}}));
 }
 
-QCoro::Task<> AnalyticsService::boardOpened(const QString &boardId, const QString &boardName,
-                                            bool isTemplate, Number tileCount)
+QCoro::Task<> AnalyticsService::boardOpened(const QString &boardId, const QString &boardName, bool isTemplate,
+                                            Number tileCount)
 {
-    return _capture(QStringLiteral("board_opened"), props({{"boardId", boardId},
-                                                           {"boardName", boardName},
-                                                           {"isTemplate", isTemplate},
-                                                           {"tileCount", tileCount}}));
+    return _capture(
+        QStringLiteral("board_opened"),
+        props({{"boardId", boardId}, {"boardName", boardName}, {"isTemplate", isTemplate}, {"tileCount", tileCount}}));
 }
 
 QCoro::Task<> AnalyticsService::readingLineCleared(const QString &boardId, Number wordCount)
 {
-    return _capture(QStringLiteral("reading_line_cleared"),
-                    props({{"boardId", boardId}, {"wordCount", wordCount}}));
+    return _capture(QStringLiteral("reading_line_cleared"), props({{"boardId", boardId}, {"wordCount", wordCount}}));
 }
 
 QCoro::Task<> AnalyticsService::readingLinePlayed(const QString &boardId, Number wordCount)
 {
-    return _capture(QStringLiteral("reading_line_played"),
-                    props({{"boardId", boardId}, {"wordCount", wordCount}}));
+    return _capture(QStringLiteral("reading_line_played"), props({{"boardId", boardId}, {"wordCount", wordCount}}));
 }
 
-QCoro::Task<> AnalyticsService::tileTapped(const QString &boardId, const QString &tileId,
-                                           const QString & /*tileWord*/, const QString &tileAction,
-                                           const QString &category)
+QCoro::Task<> AnalyticsService::tileTapped(const QString &boardId, const QString &tileId, const QString & /*tileWord*/,
+                                           const QString &tileAction, const QString &category)
 {
     // What a person says is private: the word stays on the device.
-    return _capture(QStringLiteral("tile_tapped"), props({{"boardId", boardId},
-                                                          {"tileId", tileId},
-                                                          {"tileAction", tileAction},
-                                                          {"category", category}}));
+    return _capture(
+        QStringLiteral("tile_tapped"),
+        props({{"boardId", boardId}, {"tileId", tileId}, {"tileAction", tileAction}, {"category", category}}));
 }
 
 QCoro::Task<> AnalyticsService::aiGenerationFailed(const QString &errorType)
 {
-    return _capture(QStringLiteral("ai_generation_failed"),
-                    props({{"errorType", errorType}, {"model", aiModel}}));
+    return _capture(QStringLiteral("ai_generation_failed"), props({{"errorType", errorType}, {"model", aiModel}}));
 }
 
-QCoro::Task<> AnalyticsService::aiBoardGenerated(Number generationTimeMs, const QString &boardType,
-                                                 Number boardCount, Number tileCount,
-                                                 const QString &language)
+QCoro::Task<> AnalyticsService::aiBoardGenerated(Number generationTimeMs, const QString &boardType, Number boardCount,
+                                                 Number tileCount, const QString &language)
 {
-    return _capture(QStringLiteral("ai_board_generated"),
-                    props({{"generation_time_ms", generationTimeMs},
-                           {"board_type", boardType},
-                           {"board_count", boardCount},
-                           {"tile_count", tileCount},
-                           {"language", language}}));
+    return _capture(QStringLiteral("ai_board_generated"), props({{"generation_time_ms", generationTimeMs},
+                                                                 {"board_type", boardType},
+                                                                 {"board_count", boardCount},
+                                                                 {"tile_count", tileCount},
+                                                                 {"language", language}}));
 }
 
-QCoro::Task<> AnalyticsService::aiGenerationCompleted(const QString &boardId, Number tileCount,
-                                                      Number boardCount, Number durationMs,
-                                                      const QString &prompt)
+QCoro::Task<> AnalyticsService::aiGenerationCompleted(const QString &boardId, Number tileCount, Number boardCount,
+                                                      Number durationMs, const QString &prompt)
 {
     return _capture(QStringLiteral("ai_generation_completed"), props({{"boardId", boardId},
                                                                       {"tileCount", tileCount},
@@ -266,24 +247,21 @@ QCoro::Task<> AnalyticsService::aiGenerationCompleted(const QString &boardId, Nu
                                                                       {"prompt", prompt}}));
 }
 
-QCoro::Task<> AnalyticsService::tileCreated(const QString &boardId, const QString &category,
-                                            bool hasCustomImage, bool hasCustomAudio,
-                                            const QString &tileAction, const QString &tileWord,
+QCoro::Task<> AnalyticsService::tileCreated(const QString &boardId, const QString &category, bool hasCustomImage,
+                                            bool hasCustomAudio, const QString &tileAction, const QString &tileWord,
                                             const QString &boardCreationMethod)
 {
-    return _capture(QStringLiteral("tile_created"),
-                    props({{"boardId", boardId},
-                           {"category", category},
-                           {"hasCustomImage", hasCustomImage},
-                           {"hasCustomAudio", hasCustomAudio},
-                           {"tileAction", tileAction},
-                           {"tileWord", tileWord},
-                           {"boardCreationMethod", boardCreationMethod}}));
+    return _capture(QStringLiteral("tile_created"), props({{"boardId", boardId},
+                                                           {"category", category},
+                                                           {"hasCustomImage", hasCustomImage},
+                                                           {"hasCustomAudio", hasCustomAudio},
+                                                           {"tileAction", tileAction},
+                                                           {"tileWord", tileWord},
+                                                           {"boardCreationMethod", boardCreationMethod}}));
 }
 
-QCoro::Task<> AnalyticsService::tileEdited(const QString &boardId, const QString &tileId,
-                                           const QString &tileWord, const QString &tileWordBefore,
-                                           const QString &tileSource)
+QCoro::Task<> AnalyticsService::tileEdited(const QString &boardId, const QString &tileId, const QString &tileWord,
+                                           const QString &tileWordBefore, const QString &tileSource)
 {
     return _capture(QStringLiteral("tile_edited"), props({{"boardId", boardId},
                                                           {"tileId", tileId},
@@ -292,60 +270,52 @@ QCoro::Task<> AnalyticsService::tileEdited(const QString &boardId, const QString
                                                           {"tileSource", tileSource}}));
 }
 
-QCoro::Task<> AnalyticsService::tileDeleted(const QString &boardId, const QString &tileId,
-                                            const QString &tileWord)
+QCoro::Task<> AnalyticsService::tileDeleted(const QString &boardId, const QString &tileId, const QString &tileWord)
 {
     return _capture(QStringLiteral("tile_deleted"),
                     props({{"boardId", boardId}, {"tileId", tileId}, {"tileWord", tileWord}}));
 }
 
-QCoro::Task<> AnalyticsService::multiAddCompleted(const QString &boardId, Number tileCount,
-                                                  Number arasaacCount, Number galleryCount,
-                                                  Number imageOnlyCount, Number deletedCount,
+QCoro::Task<> AnalyticsService::multiAddCompleted(const QString &boardId, Number tileCount, Number arasaacCount,
+                                                  Number galleryCount, Number imageOnlyCount, Number deletedCount,
                                                   bool boardResized)
 {
-    return _capture(QStringLiteral("multi_add_completed"),
-                    props({{"boardId", boardId},
-                           {"tileCount", tileCount},
-                           {"arasaacCount", arasaacCount},
-                           {"galleryCount", galleryCount},
-                           {"imageOnlyCount", imageOnlyCount},
-                           {"deletedCount", deletedCount},
-                           {"boardResized", boardResized}}));
+    return _capture(QStringLiteral("multi_add_completed"), props({{"boardId", boardId},
+                                                                  {"tileCount", tileCount},
+                                                                  {"arasaacCount", arasaacCount},
+                                                                  {"galleryCount", galleryCount},
+                                                                  {"imageOnlyCount", imageOnlyCount},
+                                                                  {"deletedCount", deletedCount},
+                                                                  {"boardResized", boardResized}}));
 }
 
-QCoro::Task<> AnalyticsService::aiEditFailed(const QString &boardId, const QString &errorType,
-                                             Number attemptsUsed)
+QCoro::Task<> AnalyticsService::aiEditFailed(const QString &boardId, const QString &errorType, Number attemptsUsed)
 {
-    return _capture(QStringLiteral("ai_edit_failed"), props({{"boardId", boardId},
-                                                             {"errorType", errorType},
-                                                             {"attemptsUsed", attemptsUsed}}));
+    return _capture(QStringLiteral("ai_edit_failed"),
+                    props({{"boardId", boardId}, {"errorType", errorType}, {"attemptsUsed", attemptsUsed}}));
 }
 
-QCoro::Task<> AnalyticsService::aiEditCompleted(const QString &boardId, Number actionsCount,
-                                                Number durationMs, const QString &prompt)
+QCoro::Task<> AnalyticsService::aiEditCompleted(const QString &boardId, Number actionsCount, Number durationMs,
+                                                const QString &prompt)
 {
-    return _capture(QStringLiteral("ai_edit_completed"),
-                    props({{"boardId", boardId},
-                           {"actionsCount", actionsCount},
-                           {"durationMs", durationMs},
-                           {"retriesNeeded", Number{1}},
-                           {"prompt", prompt}}));
+    return _capture(QStringLiteral("ai_edit_completed"), props({{"boardId", boardId},
+                                                                {"actionsCount", actionsCount},
+                                                                {"durationMs", durationMs},
+                                                                {"retriesNeeded", Number{1}},
+                                                                {"prompt", prompt}}));
 }
 
-QCoro::Task<> AnalyticsService::dynamicRowGenerated(const QString &boardId, Number wordCount,
-                                                    Number durationMs, const QString &prompt)
+QCoro::Task<> AnalyticsService::dynamicRowGenerated(const QString &boardId, Number wordCount, Number durationMs,
+                                                    const QString &prompt)
 {
-    return _capture(QStringLiteral("dynamic_row_generated"), props({{"boardId", boardId},
-                                                                    {"wordCount", wordCount},
-                                                                    {"durationMs", durationMs},
-                                                                    {"prompt", prompt}}));
+    return _capture(
+        QStringLiteral("dynamic_row_generated"),
+        props({{"boardId", boardId}, {"wordCount", wordCount}, {"durationMs", durationMs}, {"prompt", prompt}}));
 }
 
 QCoro::Task<> AnalyticsService::dynamicRowToggled(const QString &boardId, bool enabled)
 {
-    return _capture(QStringLiteral("dynamic_row_toggled"),
-                    props({{"boardId", boardId}, {"enabled", enabled}}));
+    return _capture(QStringLiteral("dynamic_row_toggled"), props({{"boardId", boardId}, {"enabled", enabled}}));
 }
 
 QCoro::Task<> AnalyticsService::undoTriggered(const QString &boardId)
@@ -365,16 +335,14 @@ QCoro::Task<> AnalyticsService::audioRecorded(const QString &tileId)
 
 QCoro::Task<> AnalyticsService::webImageSearched(const QString &imageType, Number resultCount)
 {
-    return _capture(QStringLiteral("web_image_searched"),
-                    props({{"provider", QStringLiteral("pixabay")},
-                           {"imageType", imageType},
-                           {"resultCount", resultCount}}));
+    return _capture(
+        QStringLiteral("web_image_searched"),
+        props({{"provider", QStringLiteral("pixabay")}, {"imageType", imageType}, {"resultCount", resultCount}}));
 }
 
 QCoro::Task<> AnalyticsService::webImageSelected(const QString &provider, const QString &tileId)
 {
-    return _capture(QStringLiteral("web_image_selected"),
-                    props({{"provider", provider}, {"tileId", tileId}}));
+    return _capture(QStringLiteral("web_image_selected"), props({{"provider", provider}, {"tileId", tileId}}));
 }
 
 QCoro::Task<> AnalyticsService::photoAdded(const QString &source, const QString &tileId)
@@ -389,8 +357,7 @@ QCoro::Task<> AnalyticsService::bugReported(const QString &bugType)
 
 QCoro::Task<> AnalyticsService::boardsReordered(const QString &section, Number count)
 {
-    return _capture(QStringLiteral("boards_reordered"),
-                    props({{"section", section}, {"count", count}}));
+    return _capture(QStringLiteral("boards_reordered"), props({{"section", section}, {"count", count}}));
 }
 
 } // namespace kivoru

@@ -28,14 +28,12 @@ public:
 
     // Person properties: "email", then "name", "gender", "platform" and "app_version" each
     // only when given; the user id is the person's distinct id.
-    QCoro::Task<> identify(const QString &email, std::optional<UserGender> gender,
-                           const std::optional<QString> &name, const QString &userId,
-                           const std::optional<QString> &platform = std::nullopt,
+    QCoro::Task<> identify(const QString &email, std::optional<UserGender> gender, const std::optional<QString> &name,
+                           const QString &userId, const std::optional<QString> &platform = std::nullopt,
                            const std::optional<QString> &appVersion = std::nullopt);
     // Registers "app_version", "platform", "locale" (always "he") and "is_tablet", in this
     // order.
-    QCoro::Task<> registerSuperProperties(const QString &appVersion, bool isTablet,
-                                          const QString &platform);
+    QCoro::Task<> registerSuperProperties(const QString &appVersion, bool isTablet, const QString &platform);
     QCoro::Task<> reset();
     // A screen view, as the router's observer reports it: "$screen" with "$screen_name".
     QCoro::Task<> screen(const QString &screenName);
@@ -48,15 +46,13 @@ public:
     QCoro::Task<> lockToggled(const QString &newState);
     QCoro::Task<> boardsPropagated(Number boardCount, Number patientCount);
     QCoro::Task<> templateDuplicated(const QString &templateId, const QString &templateName);
-    QCoro::Task<> boardCreated(const QString &boardId, const QString &method, bool isTemplate,
-                               const QString &gridSize);
+    QCoro::Task<> boardCreated(const QString &boardId, const QString &method, bool isTemplate, const QString &gridSize);
     QCoro::Task<> boardDuplicated(const QString &boardId);
     QCoro::Task<> boardDeleted(const QString &boardId, const QString &boardName);
     QCoro::Task<> boardSettingsChanged(const QString &boardId, const QString &setting);
-    QCoro::Task<> boardNavigated(const QString &fromBoardId, const QString &toBoardId,
-                                 Number stackDepth, Number durationMs);
-    QCoro::Task<> boardOpened(const QString &boardId, const QString &boardName, bool isTemplate,
-                              Number tileCount);
+    QCoro::Task<> boardNavigated(const QString &fromBoardId, const QString &toBoardId, Number stackDepth,
+                                 Number durationMs);
+    QCoro::Task<> boardOpened(const QString &boardId, const QString &boardName, bool isTemplate, Number tileCount);
     QCoro::Task<> readingLineCleared(const QString &boardId, Number wordCount);
     QCoro::Task<> readingLinePlayed(const QString &boardId, Number wordCount);
     // The word is taken for the callers' sake and never sent.
@@ -65,24 +61,19 @@ public:
     // "model" is always "claude-sonnet-5".
     QCoro::Task<> aiGenerationFailed(const QString &errorType);
     // The only event whose keys are in snake case.
-    QCoro::Task<> aiBoardGenerated(Number generationTimeMs, const QString &boardType,
-                                   Number boardCount, Number tileCount, const QString &language);
+    QCoro::Task<> aiBoardGenerated(Number generationTimeMs, const QString &boardType, Number boardCount,
+                                   Number tileCount, const QString &language);
     // "model" is always "claude-sonnet-5".
-    QCoro::Task<> aiGenerationCompleted(const QString &boardId, Number tileCount,
-                                        Number boardCount, Number durationMs,
+    QCoro::Task<> aiGenerationCompleted(const QString &boardId, Number tileCount, Number boardCount, Number durationMs,
                                         const QString &prompt);
-    QCoro::Task<> tileCreated(const QString &boardId, const QString &category,
-                              bool hasCustomImage, bool hasCustomAudio, const QString &tileAction,
-                              const QString &tileWord, const QString &boardCreationMethod);
+    QCoro::Task<> tileCreated(const QString &boardId, const QString &category, bool hasCustomImage, bool hasCustomAudio,
+                              const QString &tileAction, const QString &tileWord, const QString &boardCreationMethod);
     QCoro::Task<> tileEdited(const QString &boardId, const QString &tileId, const QString &tileWord,
                              const QString &tileWordBefore, const QString &tileSource);
-    QCoro::Task<> tileDeleted(const QString &boardId, const QString &tileId,
-                              const QString &tileWord);
-    QCoro::Task<> multiAddCompleted(const QString &boardId, Number tileCount, Number arasaacCount,
-                                    Number galleryCount, Number imageOnlyCount,
-                                    Number deletedCount, bool boardResized);
-    QCoro::Task<> aiEditFailed(const QString &boardId, const QString &errorType,
-                               Number attemptsUsed);
+    QCoro::Task<> tileDeleted(const QString &boardId, const QString &tileId, const QString &tileWord);
+    QCoro::Task<> multiAddCompleted(const QString &boardId, Number tileCount, Number arasaacCount, Number galleryCount,
+                                    Number imageOnlyCount, Number deletedCount, bool boardResized);
+    QCoro::Task<> aiEditFailed(const QString &boardId, const QString &errorType, Number attemptsUsed);
     // "retriesNeeded" is always 1.
     QCoro::Task<> aiEditCompleted(const QString &boardId, Number actionsCount, Number durationMs,
                                   const QString &prompt);

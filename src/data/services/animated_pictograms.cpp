@@ -19,8 +19,8 @@ namespace {
 int wholeNumber(double value, const char *what)
 {
     const double truncated = std::trunc(value);
-    if (!std::isfinite(truncated) || truncated < std::numeric_limits<int>::min()
-        || truncated > std::numeric_limits<int>::max())
+    if (!std::isfinite(truncated) || truncated < std::numeric_limits<int>::min() ||
+        truncated > std::numeric_limits<int>::max())
         throw JsonFormatError(std::string(what) + " out of range");
     return static_cast<int>(truncated);
 }
@@ -64,9 +64,15 @@ ClipRead readClips(const AssetBundle &bundle)
 
 } // namespace
 
-QString animationAssetPath(int id) { return QStringLiteral("assets/animations/%1.webp").arg(id); }
+QString animationAssetPath(int id)
+{
+    return QStringLiteral("assets/animations/%1.webp").arg(id);
+}
 
-QString animationPosterPath(int id) { return QStringLiteral("assets/animations/posters/%1.png").arg(id); }
+QString animationPosterPath(int id)
+{
+    return QStringLiteral("assets/animations/posters/%1.png").arg(id);
+}
 
 AnimatedPictogramSet::AnimatedPictogramSet(std::shared_ptr<const AssetBundle> bundle) : m_bundle(std::move(bundle)) {}
 

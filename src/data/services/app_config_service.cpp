@@ -4,7 +4,9 @@
 
 namespace kivoru {
 
-BackendAppConfigService::BackendAppConfigService(std::shared_ptr<KivoruApiClient> client) : m_client(std::move(client)) {}
+BackendAppConfigService::BackendAppConfigService(std::shared_ptr<KivoruApiClient> client) : m_client(std::move(client))
+{
+}
 
 QCoro::Task<bool> BackendAppConfigService::sync()
 {
@@ -21,8 +23,7 @@ QCoro::Task<bool> BackendAppConfigService::sync()
     } catch (const std::exception &error) {
         // ApiException or OfflineException from the request, PreferencesError from the store:
         // the configuration stored earlier stays in use.
-        DebugLogService::shared().log(QStringLiteral("[AppConfig] sync failed"), error,
-                                      QStringLiteral("warn"));
+        DebugLogService::shared().log(QStringLiteral("[AppConfig] sync failed"), error, QStringLiteral("warn"));
         co_return false;
     }
 }

@@ -37,8 +37,8 @@ void startDetached(QCoro::Task<> task)
         try {
             co_await std::move(t);
         } catch (...) {
-            DebugLogService::shared().log(QStringLiteral("[Auth] background work failed"),
-                                          std::current_exception(), QStringLiteral("warn"));
+            DebugLogService::shared().log(QStringLiteral("[Auth] background work failed"), std::current_exception(),
+                                          QStringLiteral("warn"));
         }
     }(std::move(task));
 }
@@ -62,10 +62,8 @@ std::shared_ptr<BackendAuthService> BackendAuthService::create(std::shared_ptr<K
 
 BackendAuthService::BackendAuthService(std::shared_ptr<KivoruApiClient> client, std::shared_ptr<SecureStorage> storage,
                                        Clock now)
-    : m_client(std::move(client))
-    , m_storage(std::move(storage))
-    , m_now(now ? std::move(now) : Clock(&DateTime::nowUtc))
-    , m_changes(std::make_shared<Changes>())
+    : m_client(std::move(client)), m_storage(std::move(storage)),
+      m_now(now ? std::move(now) : Clock(&DateTime::nowUtc)), m_changes(std::make_shared<Changes>())
 {
 }
 
@@ -154,9 +152,8 @@ QCoro::Task<> BackendAuthService::bootstrap()
             // Renewed while it is still valid, through the client's one refresh at a time.
             if (expiry && expiry->microsecondsSinceEpoch() - now.microsecondsSinceEpoch() < earlyRefreshMicros) {
                 auto client = m_client;
-                startDetached([](std::shared_ptr<KivoruApiClient> c) -> QCoro::Task<> {
-                    co_await c->tryRefresh();
-                }(client));
+                startDetached(
+                    [](std::shared_ptr<KivoruApiClient> c) -> QCoro::Task<> { co_await c->tryRefresh(); }(client));
             }
             if (!session.userId || !session.role)
                 startDetached(_backfillSessionFields());

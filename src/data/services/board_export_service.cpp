@@ -45,12 +45,14 @@ bool isReservedCharacter(QChar c)
     return c.unicode() < 0x20 || reserved.contains(c);
 }
 
-bool isTrimmed(QChar c) { return c == u'.' || c == u'_'; }
+bool isTrimmed(QChar c)
+{
+    return c == u'.' || c == u'_';
+}
 
 } // namespace
 
-QString BoardExportService::exportToJson(const std::vector<BoardExportEntry> &entries,
-                                         const DateTime &exportedAt) const
+QString BoardExportService::exportToJson(const std::vector<BoardExportEntry> &entries, const DateTime &exportedAt) const
 {
     Json boards = Json::array();
     for (const BoardExportEntry &entry : entries) {
@@ -73,8 +75,8 @@ QString BoardExportService::exportToJson(const std::vector<BoardExportEntry> &en
     return QString::fromStdString(document.dump(2));
 }
 
-QCoro::Task<std::vector<BoardExportEntry>> BoardExportService::exportableBoards(
-    BoardRepository &boards, TileRepository &tiles)
+QCoro::Task<std::vector<BoardExportEntry>> BoardExportService::exportableBoards(BoardRepository &boards,
+                                                                                TileRepository &tiles)
 {
     std::vector<BoardExportEntry> entries;
     const BoardRepository::Boards all = co_await boards.getAllBoards();
@@ -145,12 +147,10 @@ QString BoardExportService::writeTemporaryFile(const QString &text, const QStrin
     const QString path = QDir(QDir::tempPath()).filePath(fileName);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw BoardExportError("cannot write " + path.toStdString() + ": " +
-                               file.errorString().toStdString());
+        throw BoardExportError("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw BoardExportError("cannot write " + path.toStdString() + ": " +
-                               file.errorString().toStdString());
+        throw BoardExportError("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
     return path;
 }
 

@@ -41,8 +41,7 @@ public:
 
     // Every own board of the device that may leave it (not locked, not a built-in pack board),
     // by sort order descending, each with its live tiles; read one board at a time.
-    static QCoro::Task<std::vector<BoardExportEntry>> exportableBoards(BoardRepository &boards,
-                                                                       TileRepository &tiles);
+    static QCoro::Task<std::vector<BoardExportEntry>> exportableBoards(BoardRepository &boards, TileRepository &tiles);
 
     // A board name made safe for a file name: no reserved or control characters, runs of white
     // space as one "_", no leading or trailing "." or "_", "board" when nothing is left, at most

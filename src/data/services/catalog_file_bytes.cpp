@@ -34,8 +34,8 @@ QCoro::Task<QByteArray> readCatalogFileBytes(QString path)
     QFuture<FileRead> reading = QtConcurrent::run([path] { return readWhole(path); });
     const FileRead read = co_await reading;
     if (!read.bytes)
-        throw CatalogFileReadError("cannot read the picture file " + path.toStdString() + ": "
-                                   + read.failure.toStdString());
+        throw CatalogFileReadError("cannot read the picture file " + path.toStdString() + ": " +
+                                   read.failure.toStdString());
     QByteArray bytes = *read.bytes;
     co_return bytes;
 }

@@ -30,7 +30,10 @@ AssetRead readAsset(const AssetBundle &bundle, const QString &key)
     }
 }
 
-QString assetKeyOf(int kivoruId) { return QStringLiteral("assets/images/kivoru/%1.png").arg(kivoruId); }
+QString assetKeyOf(int kivoruId)
+{
+    return QStringLiteral("assets/images/kivoru/%1.png").arg(kivoruId);
+}
 
 std::optional<ResolvedCatalogImage> resolveShipped(const Inputs &inputs, int id, const CatalogImageKey &key)
 {
@@ -84,7 +87,8 @@ QCoro::Task<std::optional<QByteArray>> loadBytesWith(std::shared_ptr<const Input
         }
         co_return bytes;
     }
-    const std::shared_ptr<const AssetBundle> bundle = inputs->assetBundle ? inputs->assetBundle : AssetBundle::instance();
+    const std::shared_ptr<const AssetBundle> bundle =
+        inputs->assetBundle ? inputs->assetBundle : AssetBundle::instance();
     const QString key = image.path;
     QFuture<AssetRead> loading = QtConcurrent::run([bundle, key] { return readAsset(*bundle, key); });
     const AssetRead read = co_await loading;
@@ -102,8 +106,7 @@ QString toString(CatalogImageLocation location)
                                                    : QStringLiteral("CatalogImageLocation.file");
 }
 
-CatalogImageResolver::CatalogImageResolver(Inputs inputs)
-    : m_inputs(std::make_shared<const Inputs>(std::move(inputs)))
+CatalogImageResolver::CatalogImageResolver(Inputs inputs) : m_inputs(std::make_shared<const Inputs>(std::move(inputs)))
 {
 }
 

@@ -52,8 +52,8 @@ struct CatalogImageKey {
     friend bool operator==(const CatalogImageKey &, const CatalogImageKey &) = default;
     friend bool operator<(const CatalogImageKey &a, const CatalogImageKey &b)
     {
-        return std::tie(a.arasaacId, a.conceptId, a.kivoruId, a.imagePath, a.imagePinned)
-            < std::tie(b.arasaacId, b.conceptId, b.kivoruId, b.imagePath, b.imagePinned);
+        return std::tie(a.arasaacId, a.conceptId, a.kivoruId, a.imagePath, a.imagePinned) <
+               std::tie(b.arasaacId, b.conceptId, b.kivoruId, b.imagePath, b.imagePinned);
     }
 };
 

@@ -29,16 +29,14 @@ const Json &requireArray(const Json &object, std::string_view key)
 
 bool isClassified(const QString &style)
 {
-    return style == QLatin1String("realistic") || style == QLatin1String("stick") ||
-           style == QLatin1String("adult");
+    return style == QLatin1String("realistic") || style == QLatin1String("stick") || style == QLatin1String("adult");
 }
 
 // The preference order of one query's artworks.
 class ArtworkOrder {
 public:
     explicit ArtworkOrder(const ConceptCatalog::CandidatesArgs &args)
-        : m_args(args),
-          m_gender(args.gender == UserGender::female ? QStringLiteral("female") : QStringLiteral("male")),
+        : m_args(args), m_gender(args.gender == UserGender::female ? QStringLiteral("female") : QStringLiteral("male")),
           m_otherGender(args.gender == UserGender::female ? QStringLiteral("male") : QStringLiteral("female"))
     {
     }
@@ -52,8 +50,7 @@ public:
             return d;
         if (const int d = styleRank(a) - styleRank(b))
             return d;
-        if (a.style == b.style &&
-            (a.style == QLatin1String("realistic") || a.style == QLatin1String("adult"))) {
+        if (a.style == b.style && (a.style == QLatin1String("realistic") || a.style == QLatin1String("adult"))) {
             if (const int d = depictionRank(a.depiction) - depictionRank(b.depiction))
                 return d;
         }
@@ -123,8 +120,7 @@ private:
 std::shared_ptr<const ConceptCatalog> readCatalog(const AssetBundle &bundle)
 {
     try {
-        const Json json =
-            Json::parse(bundle.load(QString::fromLatin1(ConceptCatalog::assetKey)).toStdString());
+        const Json json = Json::parse(bundle.load(QString::fromLatin1(ConceptCatalog::assetKey)).toStdString());
         json::requireObject(json, "concept catalogue");
         return std::make_shared<const ConceptCatalog>(ConceptCatalog::fromJson(json));
     } catch (const std::exception &) {
@@ -223,10 +219,7 @@ std::vector<int> ConceptCatalog::candidates(const CandidatesArgs &args) const
     return result;
 }
 
-ConceptCatalogLoader::ConceptCatalogLoader(std::shared_ptr<const AssetBundle> bundle)
-    : m_bundle(std::move(bundle))
-{
-}
+ConceptCatalogLoader::ConceptCatalogLoader(std::shared_ptr<const AssetBundle> bundle) : m_bundle(std::move(bundle)) {}
 
 QFuture<std::shared_ptr<const ConceptCatalog>> ConceptCatalogLoader::load()
 {

@@ -40,14 +40,11 @@ public:
     static DebugLogService &shared();
 
     void log(const QString &message, const std::optional<QString> &error = std::nullopt,
-             const std::optional<QString> &stackTrace = std::nullopt,
-             const QString &level = QStringLiteral("info"));
-    void log(const QString &message, const std::exception &error,
-             const QString &level = QStringLiteral("error"));
+             const std::optional<QString> &stackTrace = std::nullopt, const QString &level = QStringLiteral("info"));
+    void log(const QString &message, const std::exception &error, const QString &level = QStringLiteral("error"));
     // A caught failure of any kind, with its text (errorText: "unknown error" for one that is
     // not a std::exception).
-    void log(const QString &message, const std::exception_ptr &error,
-             const QString &level = QStringLiteral("error"));
+    void log(const QString &message, const std::exception_ptr &error, const QString &level = QStringLiteral("error"));
 
     // All entries, newest first.
     QList<DebugLogEntry> entries() const;

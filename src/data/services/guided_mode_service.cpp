@@ -6,8 +6,9 @@ namespace kivoru {
 
 GuidedModeService &GuidedModeService::instance()
 {
-    static GuidedModeService service(GuidedModeSupport::unsupported,
-                                     std::make_shared<UnservedMethodChannel>(nativeChannelName(QStringLiteral("guided_mode"))));
+    static GuidedModeService service(
+        GuidedModeSupport::unsupported,
+        std::make_shared<UnservedMethodChannel>(nativeChannelName(QStringLiteral("guided_mode"))));
     return service;
 }
 

@@ -194,8 +194,7 @@ void requireHttpAnswer(const QNetworkReply &reply)
 
 OfflineException timedOut(const char *what, milliseconds limit)
 {
-    return OfflineException(
-        QStringLiteral("Timed out: %1 within %2 ms").arg(QLatin1String(what)).arg(limit.count()));
+    return OfflineException(QStringLiteral("Timed out: %1 within %2 ms").arg(QLatin1String(what)).arg(limit.count()));
 }
 
 milliseconds remaining(const QDeadlineTimer &deadline)
@@ -217,8 +216,7 @@ struct WakeOn {
 // Copies share one wait (the compiler may copy an awaiter that is a named local).
 class ReplyWait {
 public:
-    ReplyWait(QNetworkReply *reply, WakeOn on, std::optional<milliseconds> limit)
-        : m_state(std::make_shared<State>())
+    ReplyWait(QNetworkReply *reply, WakeOn on, std::optional<milliseconds> limit) : m_state(std::make_shared<State>())
     {
         m_state->reply = reply;
         m_state->on = on;
@@ -250,8 +248,7 @@ public:
         state->context = new QObject;
         QObject *context = state->context;
         QNetworkReply *reply = state->reply;
-        QObject::connect(reply, &QNetworkReply::finished, context,
-                         [state] { state->wakeUp(Wake::finished); });
+        QObject::connect(reply, &QNetworkReply::finished, context, [state] { state->wakeUp(Wake::finished); });
         if (state->on.headers)
             QObject::connect(reply, &QNetworkReply::metaDataChanged, context, [state] {
                 if (headersArrived(*state->reply))
@@ -263,8 +260,7 @@ public:
             state->timer = new QTimer(context);
             state->timer->setSingleShot(true);
             state->timer->setTimerType(Qt::PreciseTimer);
-            QObject::connect(state->timer, &QTimer::timeout, context,
-                             [state] { state->wakeUp(Wake::deadline); });
+            QObject::connect(state->timer, &QTimer::timeout, context, [state] { state->wakeUp(Wake::deadline); });
             state->timer->start(*state->limit);
         }
     }
@@ -428,17 +424,15 @@ QString typeName(const Json &value)
 void requireObjectAnswer(const Json &answer, const QString &call)
 {
     if (!answer.is_object())
-        throw JsonTypeError(QStringLiteral("The answer to %1 is not a JSON object but %2")
-                                .arg(call, typeName(answer))
-                                .toStdString());
+        throw JsonTypeError(
+            QStringLiteral("The answer to %1 is not a JSON object but %2").arg(call, typeName(answer)).toStdString());
 }
 
 std::vector<Json> listOfObjects(Json answer, const QString &call)
 {
     if (!answer.is_array())
-        throw JsonTypeError(QStringLiteral("The answer to %1 is not a JSON list but %2")
-                                .arg(call, typeName(answer))
-                                .toStdString());
+        throw JsonTypeError(
+            QStringLiteral("The answer to %1 is not a JSON list but %2").arg(call, typeName(answer)).toStdString());
     std::vector<Json> objects;
     objects.reserve(answer.size());
     for (std::size_t i = 0; i < answer.size(); ++i) {
@@ -484,8 +478,8 @@ QCoro::Task<bool> refreshOnce(std::shared_ptr<Core> core)
         renewed = co_await running;
     } catch (...) {
         // Whatever the renewal threw, the flight must end, or its waiters would wait for ever.
-        DebugLogService::shared().log(QStringLiteral("[KivoruApi] session renewal failed"),
-                                      std::current_exception(), QStringLiteral("warn"));
+        DebugLogService::shared().log(QStringLiteral("[KivoruApi] session renewal failed"), std::current_exception(),
+                                      QStringLiteral("warn"));
         renewed = false;
     }
     core->refreshing.reset();
@@ -790,10 +784,8 @@ QCoro::Task<QString> signIn(std::shared_ptr<Core> core, QString email, QString p
     out.url = addressOf(*core, QStringLiteral("/auth/login?remember_me=true"));
     out.headers = HeaderSet::form;
     out.authed = false;
-    out.payload =
-        "username=" + QUrl::toPercentEncoding(email) + "&password=" + QUrl::toPercentEncoding(password);
-    QCoro::Task<Answer> calling =
-        call(core, std::move(out), core->timeouts.signIn, LimitScope::wholeExchange, false);
+    out.payload = "username=" + QUrl::toPercentEncoding(email) + "&password=" + QUrl::toPercentEncoding(password);
+    QCoro::Task<Answer> calling = call(core, std::move(out), core->timeouts.signIn, LimitScope::wholeExchange, false);
     const Answer answer = co_await calling;
     const Json decoded = decodeAnswer(answer);
     const QString failed = QStringLiteral("Login failed");
@@ -845,8 +837,7 @@ QCoro::Task<Json> upload(std::shared_ptr<Core> core, QByteArray bytes, QString c
         parts->append(file);
         return parts;
     };
-    QCoro::Task<Answer> calling =
-        call(core, std::move(out), core->timeouts.request, LimitScope::untilHeaders, true);
+    QCoro::Task<Answer> calling = call(core, std::move(out), core->timeouts.request, LimitScope::untilHeaders, true);
     const Answer answer = co_await calling;
     Json decoded = decodeText(QString::fromUtf8(answer.body));
     if (!isSuccess(answer.status))
@@ -861,14 +852,12 @@ QCoro::Task<DownloadedMedia> download(std::shared_ptr<Core> core, QString mediaI
     out.method = "GET";
     out.url = addressOf(*core, QStringLiteral("/sync/media/") + pathSegment(mediaId));
     out.headers = HeaderSet::bearerOnly;
-    QCoro::Task<Answer> calling =
-        call(core, std::move(out), core->timeouts.request, LimitScope::wholeExchange, true);
+    QCoro::Task<Answer> calling = call(core, std::move(out), core->timeouts.request, LimitScope::wholeExchange, true);
     const Answer answer = co_await calling;
     if (!isSuccess(answer.status))
         throw ApiException(answer.status, answer.reason, nullptr);
-    DownloadedMedia media{answer.body, answer.contentType.isEmpty()
-                                           ? QStringLiteral("application/octet-stream")
-                                           : QString::fromLatin1(answer.contentType)};
+    DownloadedMedia media{answer.body, answer.contentType.isEmpty() ? QStringLiteral("application/octet-stream")
+                                                                    : QString::fromLatin1(answer.contentType)};
     co_return media;
 }
 
@@ -876,8 +865,7 @@ QCoro::Task<DownloadedMedia> download(std::shared_ptr<Core> core, QString mediaI
 
 // --- The client ------------------------------------------------------------------------------
 
-HttpKivoruApiClient::HttpKivoruApiClient(QString baseUrl, std::shared_ptr<TokenStore> tokens,
-                                         BackendTimeouts timeouts)
+HttpKivoruApiClient::HttpKivoruApiClient(QString baseUrl, std::shared_ptr<TokenStore> tokens, BackendTimeouts timeouts)
     : m_core(std::make_shared<Core>())
 {
     while (baseUrl.endsWith(QLatin1Char('/')))
@@ -940,8 +928,8 @@ QCoro::Task<QString> HttpKivoruApiClient::refreshToken()
 {
     SendOptions options;
     options.skipRefresh = true;
-    QCoro::Task<Json> asking = requestObject(
-        m_core, QStringLiteral("POST"), QStringLiteral("/auth/refresh?remember_me=true"), std::move(options));
+    QCoro::Task<Json> asking = requestObject(m_core, QStringLiteral("POST"),
+                                             QStringLiteral("/auth/refresh?remember_me=true"), std::move(options));
     const Json answer = co_await asking;
     const QString token = json::requireString(answer, "access_token");
     co_return token;
@@ -964,14 +952,12 @@ QCoro::Task<> HttpKivoruApiClient::forgotPassword(QString email)
 {
     SendOptions options = openCall();
     options.body = Json{{"email", email.toStdString()}};
-    return requestNothing(m_core, QStringLiteral("POST"), QStringLiteral("/auth/forgot-password"),
-                          std::move(options));
+    return requestNothing(m_core, QStringLiteral("POST"), QStringLiteral("/auth/forgot-password"), std::move(options));
 }
 
 QCoro::Task<QString> HttpKivoruApiClient::issueExchangeToken()
 {
-    QCoro::Task<Json> asking =
-        requestObject(m_core, QStringLiteral("POST"), QStringLiteral("/auth/exchange"), {});
+    QCoro::Task<Json> asking = requestObject(m_core, QStringLiteral("POST"), QStringLiteral("/auth/exchange"), {});
     const Json answer = co_await asking;
     const QString token = json::requireString(answer, "exchange_token");
     co_return token;
@@ -984,9 +970,8 @@ QCoro::Task<Json> HttpKivoruApiClient::me()
 
 QCoro::Task<> HttpKivoruApiClient::deleteMyAccount(QString email, QString password)
 {
-    return requestNothing(
-        m_core, QStringLiteral("DELETE"), QStringLiteral("/users/me"),
-        withBody(Json{{"email", email.toStdString()}, {"password", password.toStdString()}}));
+    return requestNothing(m_core, QStringLiteral("DELETE"), QStringLiteral("/users/me"),
+                          withBody(Json{{"email", email.toStdString()}, {"password", password.toStdString()}}));
 }
 
 // Remote configuration.
@@ -1025,8 +1010,8 @@ QCoro::Task<std::vector<Json>> HttpKivoruApiClient::fetchSyncManifest()
 QCoro::Task<Json> HttpKivoruApiClient::fetchSyncBoard(QString boardId)
 {
     const std::shared_ptr<Core> core = m_core;
-    QCoro::Task<Json> asking = requestObject(core, QStringLiteral("GET"),
-                                             QStringLiteral("/sync/boards/") + pathSegment(boardId), {});
+    QCoro::Task<Json> asking =
+        requestObject(core, QStringLiteral("GET"), QStringLiteral("/sync/boards/") + pathSegment(boardId), {});
     Json answer = co_await asking;
     co_return answer;
 }
@@ -1046,8 +1031,8 @@ QCoro::Task<std::vector<Json>> HttpKivoruApiClient::fetchBuiltinManifest(QString
 QCoro::Task<Json> HttpKivoruApiClient::fetchBuiltinBoard(QString boardId)
 {
     const std::shared_ptr<Core> core = m_core;
-    QCoro::Task<Json> asking = requestObject(
-        core, QStringLiteral("GET"), QStringLiteral("/sync/builtin-boards/") + pathSegment(boardId), {});
+    QCoro::Task<Json> asking =
+        requestObject(core, QStringLiteral("GET"), QStringLiteral("/sync/builtin-boards/") + pathSegment(boardId), {});
     Json answer = co_await asking;
     co_return answer;
 }
@@ -1055,8 +1040,7 @@ QCoro::Task<Json> HttpKivoruApiClient::fetchBuiltinBoard(QString boardId)
 QCoro::Task<Json> HttpKivoruApiClient::uploadMedia(QByteArray bytes, QString contentType, QString mediaId,
                                                    std::optional<QString> ownerUserId)
 {
-    return upload(m_core, std::move(bytes), std::move(contentType), std::move(mediaId),
-                  std::move(ownerUserId));
+    return upload(m_core, std::move(bytes), std::move(contentType), std::move(mediaId), std::move(ownerUserId));
 }
 
 QCoro::Task<DownloadedMedia> HttpKivoruApiClient::downloadMedia(QString mediaId)
@@ -1080,9 +1064,8 @@ QCoro::Task<Json> HttpKivoruApiClient::addController(QString email)
 QCoro::Task<> HttpKivoruApiClient::removeController(QString controllerId)
 {
     const std::shared_ptr<Core> core = m_core;
-    QCoro::Task<> asking =
-        requestNothing(core, QStringLiteral("DELETE"),
-                       QStringLiteral("/remote-control/controllers/") + pathSegment(controllerId), {});
+    QCoro::Task<> asking = requestNothing(
+        core, QStringLiteral("DELETE"), QStringLiteral("/remote-control/controllers/") + pathSegment(controllerId), {});
     co_await asking;
 }
 
@@ -1108,8 +1091,7 @@ QString userPath(const QString &userId)
 QCoro::Task<std::vector<Json>> HttpKivoruApiClient::fetchPatientManifest(QString recipientId)
 {
     const std::shared_ptr<Core> core = m_core;
-    QCoro::Task<std::vector<Json>> asking =
-        requestList(core, QStringLiteral("GET"), patientBoards(recipientId), {});
+    QCoro::Task<std::vector<Json>> asking = requestList(core, QStringLiteral("GET"), patientBoards(recipientId), {});
     std::vector<Json> answer = co_await asking;
     co_return answer;
 }
@@ -1117,19 +1099,17 @@ QCoro::Task<std::vector<Json>> HttpKivoruApiClient::fetchPatientManifest(QString
 QCoro::Task<Json> HttpKivoruApiClient::fetchPatientBoard(QString recipientId, QString boardId)
 {
     const std::shared_ptr<Core> core = m_core;
-    QCoro::Task<Json> asking =
-        requestObject(core, QStringLiteral("GET"),
-                      patientBoards(recipientId) + QLatin1Char('/') + pathSegment(boardId), {});
+    QCoro::Task<Json> asking = requestObject(core, QStringLiteral("GET"),
+                                             patientBoards(recipientId) + QLatin1Char('/') + pathSegment(boardId), {});
     Json answer = co_await asking;
     co_return answer;
 }
 
-QCoro::Task<std::vector<Json>> HttpKivoruApiClient::pushPatientBoards(QString recipientId,
-                                                                      std::vector<Json> items)
+QCoro::Task<std::vector<Json>> HttpKivoruApiClient::pushPatientBoards(QString recipientId, std::vector<Json> items)
 {
     const std::shared_ptr<Core> core = m_core;
-    QCoro::Task<std::vector<Json>> asking = requestList(
-        core, QStringLiteral("POST"), patientBoards(recipientId), withBody(itemList(std::move(items))));
+    QCoro::Task<std::vector<Json>> asking =
+        requestList(core, QStringLiteral("POST"), patientBoards(recipientId), withBody(itemList(std::move(items))));
     std::vector<Json> answer = co_await asking;
     co_return answer;
 }
@@ -1153,13 +1133,11 @@ QCoro::Task<Json> HttpKivoruApiClient::adminListUsers(AdminUsersQuery query)
     const QString search = query.q.trimmed();
     if (!search.isEmpty())
         parameters << QStringLiteral("q=") + queryValue(search);
-    parameters << QStringLiteral("sort=") + queryValue(query.sort)
-               << QStringLiteral("order=") + queryValue(query.order)
+    parameters << QStringLiteral("sort=") + queryValue(query.sort) << QStringLiteral("order=") + queryValue(query.order)
                << QStringLiteral("page=") + QString::number(query.page) << QStringLiteral("page_size=20")
                << QStringLiteral("include_internal=") +
                       (query.includeInternal ? QStringLiteral("true") : QStringLiteral("false"));
-    return requestObject(m_core, QStringLiteral("GET"),
-                         QStringLiteral("/admin/users?") + parameters.join(u'&'), {});
+    return requestObject(m_core, QStringLiteral("GET"), QStringLiteral("/admin/users?") + parameters.join(u'&'), {});
 }
 
 QCoro::Task<std::vector<Json>> HttpKivoruApiClient::adminFetchUserBoards(QString userId)
@@ -1174,9 +1152,8 @@ QCoro::Task<std::vector<Json>> HttpKivoruApiClient::adminFetchUserBoards(QString
 QCoro::Task<Json> HttpKivoruApiClient::adminFetchUserBoard(QString userId, QString boardId)
 {
     const std::shared_ptr<Core> core = m_core;
-    QCoro::Task<Json> asking =
-        requestObject(core, QStringLiteral("GET"),
-                      userPath(userId) + QStringLiteral("/boards/") + pathSegment(boardId), {});
+    QCoro::Task<Json> asking = requestObject(core, QStringLiteral("GET"),
+                                             userPath(userId) + QStringLiteral("/boards/") + pathSegment(boardId), {});
     Json answer = co_await asking;
     co_return answer;
 }
@@ -1186,9 +1163,8 @@ QCoro::Task<std::vector<Json>> HttpKivoruApiClient::adminFetchUserCollectionFull
     const std::shared_ptr<Core> core = m_core;
     SendOptions options;
     options.timeout = core->timeouts.longCall;
-    QCoro::Task<std::vector<Json>> asking =
-        requestList(core, QStringLiteral("GET"), userPath(userId) + QStringLiteral("/collection/full"),
-                    std::move(options));
+    QCoro::Task<std::vector<Json>> asking = requestList(
+        core, QStringLiteral("GET"), userPath(userId) + QStringLiteral("/collection/full"), std::move(options));
     std::vector<Json> answer = co_await asking;
     co_return answer;
 }
@@ -1199,8 +1175,7 @@ QCoro::Task<std::vector<Json>> HttpKivoruApiClient::adminCopyBoardsToSelf(std::v
                        withBody(Json{{"source_board_ids", jsonTextList(boardIds)}}, m_core->timeouts.longCall));
 }
 
-QCoro::Task<> HttpKivoruApiClient::adminSetWordNikud(std::optional<QString> nikud, QString wordCategory,
-                                                     QString word)
+QCoro::Task<> HttpKivoruApiClient::adminSetWordNikud(std::optional<QString> nikud, QString wordCategory, QString word)
 {
     return requestNothing(m_core, QStringLiteral("PUT"), QStringLiteral("/admin/word-overrides/nikud"),
                           withBody(Json{{"word_hebrew", word.toStdString()},
@@ -1210,8 +1185,7 @@ QCoro::Task<> HttpKivoruApiClient::adminSetWordNikud(std::optional<QString> niku
 
 // Pictures, translation, AI and reports.
 
-QCoro::Task<Json> HttpKivoruApiClient::searchImages(QString imageType, int page, QString query,
-                                                    QString sourceLanguage)
+QCoro::Task<Json> HttpKivoruApiClient::searchImages(QString imageType, int page, QString query, QString sourceLanguage)
 {
     return requestObject(m_core, QStringLiteral("POST"), QStringLiteral("/images/search"),
                          withBody(Json{{"q", query.toStdString()},
@@ -1250,10 +1224,10 @@ HttpKivoruApiClient::translate(std::vector<QString> items, QString sourceLanguag
 
 QCoro::Task<Json> HttpKivoruApiClient::importBoard(QString imageBase64, QString imageMediaType)
 {
-    return requestObject(m_core, QStringLiteral("POST"), QStringLiteral("/ai/boards/import"),
-                         withBody(Json{{"imageBase64", imageBase64.toStdString()},
-                                       {"imageMediaType", imageMediaType.toStdString()}},
-                                  m_core->timeouts.longCall));
+    return requestObject(
+        m_core, QStringLiteral("POST"), QStringLiteral("/ai/boards/import"),
+        withBody(Json{{"imageBase64", imageBase64.toStdString()}, {"imageMediaType", imageMediaType.toStdString()}},
+                 m_core->timeouts.longCall));
 }
 
 QCoro::Task<> HttpKivoruApiClient::reportBug(QString bugType, std::optional<QString> description, Json info)
@@ -1262,8 +1236,7 @@ QCoro::Task<> HttpKivoruApiClient::reportBug(QString bugType, std::optional<QStr
     if (description)
         body["description"] = description->toStdString();
     body["info"] = std::move(info);
-    return requestNothing(m_core, QStringLiteral("POST"), QStringLiteral("/bug-reports/"),
-                          withBody(std::move(body)));
+    return requestNothing(m_core, QStringLiteral("POST"), QStringLiteral("/bug-reports/"), withBody(std::move(body)));
 }
 
 Stream<QString> HttpKivoruApiClient::postNdjsonStream(QString path, Json body)

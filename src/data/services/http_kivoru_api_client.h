@@ -107,22 +107,19 @@ public:
     QCoro::Task<std::vector<Json>> fetchPatientManifest(QString recipientId) override;
     QCoro::Task<Json> fetchPatientBoard(QString recipientId, QString boardId) override;
     QCoro::Task<std::vector<Json>> pushPatientBoards(QString recipientId, std::vector<Json> items) override;
-    QCoro::Task<std::vector<Json>> copyBoardsToPatient(QString recipientId,
-                                                       std::vector<QString> boardIds) override;
+    QCoro::Task<std::vector<Json>> copyBoardsToPatient(QString recipientId, std::vector<QString> boardIds) override;
 
     QCoro::Task<Json> adminListUsers(AdminUsersQuery query) override;
     QCoro::Task<std::vector<Json>> adminFetchUserBoards(QString userId) override;
     QCoro::Task<Json> adminFetchUserBoard(QString userId, QString boardId) override;
     QCoro::Task<std::vector<Json>> adminFetchUserCollectionFull(QString userId) override;
     QCoro::Task<std::vector<Json>> adminCopyBoardsToSelf(std::vector<QString> boardIds) override;
-    QCoro::Task<> adminSetWordNikud(std::optional<QString> nikud, QString wordCategory,
-                                    QString word) override;
+    QCoro::Task<> adminSetWordNikud(std::optional<QString> nikud, QString wordCategory, QString word) override;
 
-    QCoro::Task<Json> searchImages(QString imageType, int page, QString query,
-                                   QString sourceLanguage) override;
+    QCoro::Task<Json> searchImages(QString imageType, int page, QString query, QString sourceLanguage) override;
     QCoro::Task<Json> saveWebImage(QString pictureId) override;
-    QCoro::Task<std::vector<std::optional<QString>>>
-    translate(std::vector<QString> items, QString sourceLanguage, QString targetLanguage) override;
+    QCoro::Task<std::vector<std::optional<QString>>> translate(std::vector<QString> items, QString sourceLanguage,
+                                                               QString targetLanguage) override;
     QCoro::Task<Json> importBoard(QString imageBase64, QString imageMediaType) override;
     QCoro::Task<> reportBug(QString bugType, std::optional<QString> description, Json info) override;
 

@@ -6,7 +6,10 @@ namespace kivoru {
 
 namespace {
 
-QString preferenceKey() { return QString::fromLatin1(ImagePackAvailability::preferenceKey); }
+QString preferenceKey()
+{
+    return QString::fromLatin1(ImagePackAvailability::preferenceKey);
+}
 
 std::optional<QString> storedText(const std::shared_ptr<Preferences> &preferences)
 {
@@ -15,9 +18,9 @@ std::optional<QString> storedText(const std::shared_ptr<Preferences> &preference
 
 } // namespace
 
-ImagePackService::ImagePackService(std::shared_ptr<KivoruApiClient> api, std::shared_ptr<UserSettingsRepository> settings,
-                                   std::function<bool()> isAdmin, std::function<bool()> authSettled,
-                                   std::shared_ptr<Preferences> preferences)
+ImagePackService::ImagePackService(std::shared_ptr<KivoruApiClient> api,
+                                   std::shared_ptr<UserSettingsRepository> settings, std::function<bool()> isAdmin,
+                                   std::function<bool()> authSettled, std::shared_ptr<Preferences> preferences)
     : m_api(std::move(api)), m_settings(std::move(settings)), m_isAdmin(std::move(isAdmin)),
       m_authSettled(std::move(authSettled)), m_preferences(std::move(preferences))
 {

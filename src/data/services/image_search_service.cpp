@@ -127,8 +127,7 @@ QString imageSearchFailureName(ImageSearchFailure failure)
 }
 
 ImageSearchException::ImageSearchException(ImageSearchFailure failure, std::optional<int> retryAfter)
-    : m_failure(failure),
-      m_retryAfter(failure == ImageSearchFailure::rateLimited ? retryAfter : std::nullopt),
+    : m_failure(failure), m_retryAfter(failure == ImageSearchFailure::rateLimited ? retryAfter : std::nullopt),
       m_text("ImageSearchException(ImageSearchFailure." + imageSearchFailureName(failure).toStdString() + ")")
 {
 }

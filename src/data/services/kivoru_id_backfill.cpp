@@ -42,7 +42,8 @@ PairIndex wordListIndex(const QByteArray &bytes)
                                 .toStdString());
     }
     if (!list.is_array())
-        throw JsonReadError(QStringLiteral("%1 is not a JSON array").arg(QString::fromLatin1(wordListKey)).toStdString());
+        throw JsonReadError(
+            QStringLiteral("%1 is not a JSON array").arg(QString::fromLatin1(wordListKey)).toStdString());
     PairIndex index;
     for (const Json &element : list) {
         if (!element.is_object())
@@ -50,8 +51,8 @@ PairIndex wordListIndex(const QByteArray &bytes)
         const auto word = element.find("word_hebrew");
         const auto category = element.find("word_category");
         const auto id = element.find("kivoru_id");
-        if (word == element.end() || !word->is_string() || category == element.end() || !category->is_string()
-            || id == element.end())
+        if (word == element.end() || !word->is_string() || category == element.end() || !category->is_string() ||
+            id == element.end())
             continue;
         const std::optional<int> kivoruId = wholeNumberOf(*id);
         if (!kivoruId)
@@ -162,10 +163,9 @@ QCoro::Task<> StoreKivoruIdBackfill::run()
     });
     co_await write;
 
-    log->log(tag + QStringLiteral(" updated=%1 unresolved=%2 scanned=%3")
-                       .arg(changes->size())
-                       .arg(unresolved)
-                       .arg(tiles.size()));
+    log->log(
+        tag +
+        QStringLiteral(" updated=%1 unresolved=%2 scanned=%3").arg(changes->size()).arg(unresolved).arg(tiles.size()));
     storeVersion(key, version);
 }
 

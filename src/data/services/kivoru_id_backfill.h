@@ -30,8 +30,7 @@ public:
     // Without a map source, KivoruIdMap::instance(); without a bundle, AssetBundle::instance();
     // without a log, DebugLogService::shared().
     explicit StoreKivoruIdBackfill(std::shared_ptr<AppDatabase> database, IdMapSource idMap = {},
-                                   std::shared_ptr<const AssetBundle> bundle = nullptr,
-                                   DebugLogService *log = nullptr);
+                                   std::shared_ptr<const AssetBundle> bundle = nullptr, DebugLogService *log = nullptr);
 
     QCoro::Task<> run() override;
 

@@ -121,9 +121,8 @@ QCoro::Task<QHash<int, int>> KivoruIdMap::arasaacToKivoru()
 
 std::optional<int> arasaacIdFromLegacyPath(const std::optional<QString> &path)
 {
-    static const QRegularExpression legacyArasaacPath(
-        QStringLiteral("(?:^|/)arasaac/([0-9]+)\\.png(?:\\z|[?#])"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression legacyArasaacPath(QStringLiteral("(?:^|/)arasaac/([0-9]+)\\.png(?:\\z|[?#])"),
+                                                      QRegularExpression::CaseInsensitiveOption);
     if (!path)
         return std::nullopt;
     const auto match = legacyArasaacPath.match(*path);
@@ -134,8 +133,8 @@ std::optional<int> arasaacIdFromLegacyPath(const std::optional<QString> &path)
     return ok ? std::optional<int>(id) : std::nullopt;
 }
 
-std::optional<int> canonicalKivoruId(const KivoruIdMap &map, std::optional<int> arasaacId,
-                                     std::optional<int> kivoruId, const std::optional<QString> &imagePath)
+std::optional<int> canonicalKivoruId(const KivoruIdMap &map, std::optional<int> arasaacId, std::optional<int> kivoruId,
+                                     const std::optional<QString> &imagePath)
 {
     if (arasaacId) {
         if (const auto mapped = map.kivoruForArasaac(*arasaacId))

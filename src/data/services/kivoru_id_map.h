@@ -67,8 +67,8 @@ std::optional<int> arasaacIdFromLegacyPath(const std::optional<QString> &path);
 // The own identifier a catalogue tile shows, from the map's current state (never loads it):
 // the map's identifier of the ARASAAC identifier, else of the one in a legacy path; else the
 // given own identifier when the map is not loaded or knows it as a value; else none.
-std::optional<int> canonicalKivoruId(const KivoruIdMap &map, std::optional<int> arasaacId,
-                                     std::optional<int> kivoruId, const std::optional<QString> &imagePath);
+std::optional<int> canonicalKivoruId(const KivoruIdMap &map, std::optional<int> arasaacId, std::optional<int> kivoruId,
+                                     const std::optional<QString> &imagePath);
 // The same over KivoruIdMap::instance().
 std::optional<int> canonicalKivoruId(std::optional<int> arasaacId, std::optional<int> kivoruId,
                                      const std::optional<QString> &imagePath);

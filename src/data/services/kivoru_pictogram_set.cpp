@@ -16,8 +16,7 @@ namespace {
 std::optional<QSet<int>> readIds(const AssetBundle &bundle)
 {
     try {
-        const Json json =
-            Json::parse(bundle.load(QString::fromLatin1(KivoruPictogramSet::assetKey)).toStdString());
+        const Json json = Json::parse(bundle.load(QString::fromLatin1(KivoruPictogramSet::assetKey)).toStdString());
         if (!json.is_array())
             return std::nullopt;
         QSet<int> ids;

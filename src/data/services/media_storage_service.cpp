@@ -117,7 +117,8 @@ std::optional<QString> containedOrLogged(const QString &reference, std::initiali
     std::optional<QString> path = containedPath(reference, roots);
     if (!path && !reference.trimmed().isEmpty()) {
         if (logReference)
-            logLine(QStringLiteral("[Media] %1 refused for \"%2\": not inside its media folder").arg(operation, reference));
+            logLine(
+                QStringLiteral("[Media] %1 refused for \"%2\": not inside its media folder").arg(operation, reference));
         else
             logLine(QStringLiteral("[Media] %1 refused: not inside its media folder").arg(operation));
     }
@@ -179,8 +180,7 @@ std::chrono::milliseconds _getWavDuration(const QString &path)
         return std::chrono::milliseconds(std::llround(seconds * 1000.0));
     } catch (const std::exception &error) {
         // A WavFormatError, or samples too many to hold.
-        DebugLogService::shared().log(QStringLiteral("[Recording] duration unknown"), error,
-                                      QStringLiteral("warn"));
+        DebugLogService::shared().log(QStringLiteral("[Recording] duration unknown"), error, QStringLiteral("warn"));
         return std::chrono::milliseconds(0);
     }
 }
@@ -394,8 +394,7 @@ std::optional<QString> MediaStorageService::existingMediaFile(const QString &ref
 
 QCoro::Task<std::optional<QByteArray>> MediaStorageService::readMediaBytes(QString relativePath)
 {
-    const std::optional<QString> path =
-        containedOrLogged(relativePath, {mediaFolder}, QStringLiteral("Reading media"));
+    const std::optional<QString> path = containedOrLogged(relativePath, {mediaFolder}, QStringLiteral("Reading media"));
     if (!path || !QFileInfo(*path).isFile())
         co_return std::nullopt;
     QFile file(*path);
@@ -424,7 +423,7 @@ QCoro::Task<bool> MediaStorageService::remoteMediaFileExists(QString relativePat
 {
     const std::optional<QString> path =
         containedOrLogged(relativePath, {mediaFolder, inspectMediaFolder}, QStringLiteral("Media lookup"));
-    co_return path && QFileInfo(*path).isFile();
+    co_return path &&QFileInfo(*path).isFile();
 }
 
 QCoro::Task<std::optional<QString>> MediaStorageService::copyMediaFile(const QString &relativePath)
@@ -432,10 +431,9 @@ QCoro::Task<std::optional<QString>> MediaStorageService::copyMediaFile(const QSt
     const auto source = existingMediaFile(relativePath);
     if (!source) {
         // Web and backend references are kept as they are without a word.
-        const bool fileReference = !pixabayIdFromPath(relativePath) &&
-                                   !relativePath.startsWith(QLatin1String("remote-media://")) &&
-                                   !relativePath.startsWith(QLatin1String("blob:")) &&
-                                   !relativePath.startsWith(QLatin1String("http"));
+        const bool fileReference =
+            !pixabayIdFromPath(relativePath) && !relativePath.startsWith(QLatin1String("remote-media://")) &&
+            !relativePath.startsWith(QLatin1String("blob:")) && !relativePath.startsWith(QLatin1String("http"));
         if (fileReference)
             containedOrLogged(relativePath, {mediaFolder}, QStringLiteral("Copying media"));
         co_return std::nullopt;
@@ -443,8 +441,7 @@ QCoro::Task<std::optional<QString>> MediaStorageService::copyMediaFile(const QSt
     const QString base = basePath();
     const QFileInfo sourceInfo(*source);
     const QString folder = QDir(base).relativeFilePath(sourceInfo.path());
-    const QString newRelativePath =
-        folder + QLatin1Char('/') + newUuidV4() + extensionOf(sourceInfo.fileName());
+    const QString newRelativePath = folder + QLatin1Char('/') + newUuidV4() + extensionOf(sourceInfo.fileName());
     const QString target = base + QLatin1Char('/') + newRelativePath;
 
     // A named future: GCC 12 mishandles some temporaries that live across a co_await.
@@ -460,8 +457,7 @@ QCoro::Task<std::optional<QString>> MediaStorageService::copyMediaFile(const QSt
     if (outcome.kind == CopyOutcome::sourceMissing)
         co_return std::nullopt;
     if (outcome.kind == CopyOutcome::failed)
-        throw MediaStorageError("Unable to copy " + relativePath.toStdString() + ": " +
-                                outcome.error.toStdString());
+        throw MediaStorageError("Unable to copy " + relativePath.toStdString() + ": " + outcome.error.toStdString());
     co_return newRelativePath;
 }
 
@@ -567,7 +563,8 @@ QCoro::Task<std::optional<PickedImage>> MediaStorageService::pickForAi(PickSourc
         image.relativePath = savePickedFile(*picked);
         QFile file(*picked);
         if (!file.open(QIODevice::ReadOnly))
-            throw MediaStorageError("Unable to read " + picked->toStdString() + ": " + file.errorString().toStdString());
+            throw MediaStorageError("Unable to read " + picked->toStdString() + ": " +
+                                    file.errorString().toStdString());
         image.bytes = file.readAll();
         image.mimeType = mimeTypeOf(*picked);
         co_return image;
@@ -633,8 +630,7 @@ MediaStorageService::pickMultipleImagesFromGallery(int limit, std::function<void
         try {
             saved.push_back(savePickedFile(picked[std::size_t(i)]));
         } catch (const std::exception &) {
-            logLine(QStringLiteral("pickMultipleImagesFromGallery save error: ") +
-                    errorText(std::current_exception()));
+            logLine(QStringLiteral("pickMultipleImagesFromGallery save error: ") + errorText(std::current_exception()));
             ++failures;
         }
     }
@@ -791,8 +787,8 @@ QCoro::Task<bool> MediaStorageService::ensurePixabayImage(QString id)
         result = co_await downloading;
     } catch (...) {
         // The entry must end whatever happened, or every later call would wait for ever.
-        DebugLogService::shared().log(QStringLiteral("[Pixabay] fetch %1 error").arg(id),
-                                      std::current_exception(), QStringLiteral("warn"));
+        DebugLogService::shared().log(QStringLiteral("[Pixabay] fetch %1 error").arg(id), std::current_exception(),
+                                      QStringLiteral("warn"));
     }
     flight->result = result;
     auto &afterwards = pixabayCache().inFlight;

@@ -152,9 +152,9 @@ public:
     QCoro::Task<std::optional<QString>> takeLocalOnlyPhoto(QString tileId);
     // onProgress(i, n) before each picture and (n, n) at the end; onFailures(count) once when
     // some pictures could not be stored.
-    QCoro::Task<std::vector<QString>>
-    pickMultipleImagesFromGallery(int limit, std::function<void(int, int)> onProgress = {},
-                                  std::function<void(int)> onFailures = {});
+    QCoro::Task<std::vector<QString>> pickMultipleImagesFromGallery(int limit,
+                                                                    std::function<void(int, int)> onProgress = {},
+                                                                    std::function<void(int)> onFailures = {});
 
     // --- Recording ------------------------------------------------------------------------
 

@@ -4,8 +4,8 @@
 // sends a method name without arguments and gets a flag or nothing back. The desktop program
 // serves no channel: every call on an unserved channel fails with MissingChannelHandler.
 
-#include <QString>
 #include <QCoro/QCoroTask>
+#include <QString>
 
 #include <functional>
 #include <memory>

@@ -145,8 +145,7 @@ QCoro::Task<> NativeTtsService::enqueue(bool isWarmUp, QString text)
                 co_await self->_speakNow(std::move(text), generation);
         } catch (...) {
             // A request ends without telling its caller; the next one starts afresh.
-            logSpeechFailure(isWarmUp ? QStringLiteral("warm-up failed")
-                                      : QStringLiteral("speech request failed"));
+            logSpeechFailure(isWarmUp ? QStringLiteral("warm-up failed") : QStringLiteral("speech request failed"));
         }
     }
     mine.complete();
@@ -270,7 +269,11 @@ public:
     QCoro::Task<> setVolume(double) override { co_return; }
     QCoro::Task<> setPitch(double) override { co_return; }
     QCoro::Task<> awaitSpeakCompletion(bool) override { co_return; }
-    QCoro::Task<> speak(QString) override { throw TtsEngineError("no speech engine is installed"); co_return; }
+    QCoro::Task<> speak(QString) override
+    {
+        throw TtsEngineError("no speech engine is installed");
+        co_return;
+    }
     QCoro::Task<> stop() override { co_return; }
 };
 

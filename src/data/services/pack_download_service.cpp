@@ -29,8 +29,8 @@ std::optional<Json> readManifest(const QString &packFolder)
 
 bool isPlainFolderName(const QString &name)
 {
-    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
-        && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
 std::optional<QString> existingFile(const QString &path)
@@ -55,8 +55,8 @@ std::optional<QString> listedFile(const QString &packFolder, int pictureId)
         return std::nullopt;
     const QString raw = QString::fromStdString(entry->get<std::string>());
     const QString path = QDir::cleanPath(raw);
-    if (raw.isEmpty() || QDir::isAbsolutePath(path) || path.startsWith(QLatin1Char('/'))
-        || path == QLatin1String("..") || path.startsWith(QLatin1String("../")))
+    if (raw.isEmpty() || QDir::isAbsolutePath(path) || path.startsWith(QLatin1Char('/')) ||
+        path == QLatin1String("..") || path.startsWith(QLatin1String("../")))
         return std::nullopt;
     return existingFile(QDir(packFolder).filePath(path));
 }
@@ -108,9 +108,10 @@ std::map<QString, int> PackDownloadService::readInstalledVersions(const QString 
         if (id == manifest->end() || !id->is_string() || version == manifest->end() || !version->is_number_integer())
             continue;
         // Whole numbers beyond an int are no version of ours.
-        if (version->is_number_unsigned() ? version->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<int>::max())
-                                          : (version->get<std::int64_t>() > std::numeric_limits<int>::max()
-                                             || version->get<std::int64_t>() < std::numeric_limits<int>::min()))
+        if (version->is_number_unsigned()
+                ? version->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<int>::max())
+                : (version->get<std::int64_t>() > std::numeric_limits<int>::max() ||
+                   version->get<std::int64_t>() < std::numeric_limits<int>::min()))
             continue;
         versions[QString::fromStdString(id->get<std::string>())] = static_cast<int>(version->get<std::int64_t>());
     }

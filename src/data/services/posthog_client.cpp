@@ -51,8 +51,7 @@ PosthogClient::~PosthogClient() = default;
 QUrl PosthogClient::batchUrlFor(const QString &host)
 {
     QUrl url(host.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()
-        || (url.scheme() != u"https" && url.scheme() != u"http"))
+    if (!url.isValid() || url.host().isEmpty() || (url.scheme() != u"https" && url.scheme() != u"http"))
         return {};
     QString path = url.path();
     if (!path.endsWith(u'/'))
@@ -71,8 +70,7 @@ QCoro::Task<> PosthogClient::setup(AnalyticsConfig config)
         throw AnalyticsSetupError("the analytics host is empty");
     const QUrl batchUrl = batchUrlFor(config.host);
     if (batchUrl.isEmpty())
-        throw AnalyticsSetupError("the analytics host is not an http(s) address: "
-                                  + config.host.toStdString());
+        throw AnalyticsSetupError("the analytics host is not an http(s) address: " + config.host.toStdString());
 
     config.apiKey = config.apiKey.trimmed();
     config.flushAt = std::max(1, config.flushAt);
@@ -117,17 +115,15 @@ void PosthogClient::enqueue(const QString &event, Json properties)
     merged["distinct_id"] = json::toStd(distinctId());
     merged["$session_id"] = json::toStd(m_sessionId);
     const bool personProfile =
-        m_config.personProfiles == AnalyticsPersonProfiles::always
-        || (m_config.personProfiles == AnalyticsPersonProfiles::identifiedOnly
-            && !m_identifiedId.isEmpty());
+        m_config.personProfiles == AnalyticsPersonProfiles::always ||
+        (m_config.personProfiles == AnalyticsPersonProfiles::identifiedOnly && !m_identifiedId.isEmpty());
     if (!personProfile)
         merged["$process_person_profile"] = false;
 
     Json entry = Json::object();
     entry["event"] = json::toStd(event);
     entry["properties"] = std::move(merged);
-    entry["timestamp"] =
-        json::toStd(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    entry["timestamp"] = json::toStd(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
     entry["uuid"] = json::toStd(newUuidV4());
 
     if (m_config.debug)
@@ -172,9 +168,8 @@ void PosthogClient::sendBatch(Json events)
         const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
         if (!ok) {
             qWarning().noquote() << "[PostHog] Dropped" << count << "event(s):"
-                                 << (reply->error() != QNetworkReply::NoError
-                                         ? reply->errorString()
-                                         : QStringLiteral("HTTP %1").arg(status));
+                                 << (reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                                              : QStringLiteral("HTTP %1").arg(status));
         }
         Q_EMIT batchFinished(count, ok);
     });

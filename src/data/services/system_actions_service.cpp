@@ -102,7 +102,8 @@ QCoro::Task<bool> SystemActionsService::launch(QUrl address)
         failure = std::current_exception();
     }
     if (m_console)
-        m_console(QStringLiteral("launchUrl(") + address.toString() + QStringLiteral(") failed: ") + errorText(failure));
+        m_console(QStringLiteral("launchUrl(") + address.toString() + QStringLiteral(") failed: ") +
+                  errorText(failure));
     co_return false;
 }
 

@@ -8,9 +8,9 @@
 #include "data/services/native_method_channel.h"
 #include "domain/enums.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>

@@ -24,7 +24,8 @@ std::optional<WordReplacementEntry> WordReplacements::parse(const Json &item, co
     std::optional<int> id;
     if (const Json *own = fieldOrAlternative(item, "kivoru_id", "kivoruId"); own && own->is_number_integer()) {
         id = own->get<int>();
-    } else if (const Json *arasaac = fieldOrAlternative(item, "arasaac_id", "arasaacId"); arasaac && arasaac->is_number_integer()) {
+    } else if (const Json *arasaac = fieldOrAlternative(item, "arasaac_id", "arasaacId");
+               arasaac && arasaac->is_number_integer()) {
         id = idMap.kivoruForArasaac(arasaac->get<int>());
     }
     const Json *display = fieldOrAlternative(item, "display_word", "displayWord");
@@ -62,7 +63,8 @@ QCoro::Task<QHash<int, WordReplacementEntry>> WordReplacements::byKivoruId()
     Json list = Json::array();
     if (std::optional<Json> stored = storedConfigList(m_preferences, "word_replacements"))
         list = std::move(*stored);
-    else if (std::optional<Json> shipped = shippedJson(m_bundle ? *m_bundle : *AssetBundle::instance(), shippedReplacements);
+    else if (std::optional<Json> shipped =
+                 shippedJson(m_bundle ? *m_bundle : *AssetBundle::instance(), shippedReplacements);
              shipped && shipped->is_array())
         list = std::move(*shipped);
     QHash<int, WordReplacementEntry> built;

@@ -103,7 +103,8 @@ private:
 };
 
 QtAudioRecorder::QtAudioRecorder(InputDeviceSource inputDevice)
-    : m_inputDevice(inputDevice ? std::move(inputDevice) : InputDeviceSource([] { return QMediaDevices::defaultAudioInput(); }))
+    : m_inputDevice(inputDevice ? std::move(inputDevice)
+                                : InputDeviceSource([] { return QMediaDevices::defaultAudioInput(); }))
 {
 }
 
@@ -148,8 +149,7 @@ QCoro::Task<> QtAudioRecorder::start(RecordConfig config, QString path)
     m_sink = std::move(sink);
     m_source = std::move(source);
     static QMediaDevices *devices = new QMediaDevices;
-    connect(devices, &QMediaDevices::audioInputsChanged, this, &QtAudioRecorder::onInputsChanged,
-            Qt::UniqueConnection);
+    connect(devices, &QMediaDevices::audioInputsChanged, this, &QtAudioRecorder::onInputsChanged, Qt::UniqueConnection);
     co_return;
 }
 

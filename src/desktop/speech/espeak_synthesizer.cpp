@@ -189,8 +189,8 @@ void EspeakSynthesizer::synthesize(const QString &text, const Settings &settings
     const QByteArray utf8 = text.toUtf8();
     static_assert(sizeof(short) == sizeof(std::int16_t));
     currentReceiver = &onSamples;
-    const espeak_ERROR result = espeak_Synth(utf8.constData(), static_cast<size_t>(utf8.size()) + 1, 0, POS_CHARACTER, 0,
-                                             espeakCHARS_UTF8, nullptr, nullptr);
+    const espeak_ERROR result = espeak_Synth(utf8.constData(), static_cast<size_t>(utf8.size()) + 1, 0, POS_CHARACTER,
+                                             0, espeakCHARS_UTF8, nullptr, nullptr);
     currentReceiver = nullptr;
     if (result != EE_OK)
         throw TtsEngineError("espeak-ng could not synthesise the text");

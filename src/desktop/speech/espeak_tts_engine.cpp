@@ -4,8 +4,8 @@
 #include "desktop/speech/espeak_synthesizer.h"
 #include "desktop/speech/espeak_text.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -141,9 +141,10 @@ QCoro::Task<> EspeakTtsEngine::speak(QString text)
             m_synthesizer.synthesize(prepared, settings, [&](const std::int16_t *samples, int count) {
                 if (*utterance->cancelled)
                     return false;
-                onSamples(utterance,
-                          QByteArray(reinterpret_cast<const char *>(samples), count * static_cast<int>(sizeof(std::int16_t))),
-                          sampleRate);
+                onSamples(
+                    utterance,
+                    QByteArray(reinterpret_cast<const char *>(samples), count * static_cast<int>(sizeof(std::int16_t))),
+                    sampleRate);
                 return !*utterance->cancelled;
             });
         } catch (...) {
@@ -175,7 +176,8 @@ void EspeakTtsEngine::synthesizeThere(const std::shared_ptr<Utterance> &utteranc
             synthesizer->synthesize(text, settings, [&](const std::int16_t *samples, int count) {
                 if (*cancelled)
                     return false;
-                QByteArray piece(reinterpret_cast<const char *>(samples), count * static_cast<int>(sizeof(std::int16_t)));
+                QByteArray piece(reinterpret_cast<const char *>(samples),
+                                 count * static_cast<int>(sizeof(std::int16_t)));
                 markHandoffSent();
                 QMetaObject::invokeMethod(
                     application,

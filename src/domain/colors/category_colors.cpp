@@ -31,16 +31,14 @@ const std::array<Row, 18> &builtInColors()
         {WordCategory::gray, {0xFFCFD8DC, 0xFF78909C, 0xFF263238, {}}},
         {WordCategory::white, {0xFFFFFFFF, 0xFFBDBDBD, 0xFF424242, {}}},
         {WordCategory::rainbow,
-         {0xFFFFE0E0, 0xFFE040FB, 0xFF4A148C,
+         {0xFFFFE0E0,
+          0xFFE040FB,
+          0xFF4A148C,
           {{0xFFFF8A80, 0xFFFFD180, 0xFFFFF59D, 0xFFA5D6A7, 0xFF81D4FA, 0xFFCE93D8}}}},
-        {WordCategory::sunset,
-         {0xFFFFE0B2, 0xFFFF7043, 0xFFBF360C, {{0xFFFFCC80, 0xFFFF8A65, 0xFFEF5350}}}},
-        {WordCategory::ocean,
-         {0xFFB3E5FC, 0xFF0288D1, 0xFF01579B, {{0xFFB2EBF2, 0xFF4FC3F7, 0xFF0288D1}}}},
-        {WordCategory::forest,
-         {0xFFC8E6C9, 0xFF388E3C, 0xFF1B5E20, {{0xFFA5D6A7, 0xFF66BB6A, 0xFF2E7D32}}}},
-        {WordCategory::candy,
-         {0xFFF8BBD0, 0xFFEC407A, 0xFF880E4F, {{0xFFF48FB1, 0xFFCE93D8, 0xFF81D4FA}}}},
+        {WordCategory::sunset, {0xFFFFE0B2, 0xFFFF7043, 0xFFBF360C, {{0xFFFFCC80, 0xFFFF8A65, 0xFFEF5350}}}},
+        {WordCategory::ocean, {0xFFB3E5FC, 0xFF0288D1, 0xFF01579B, {{0xFFB2EBF2, 0xFF4FC3F7, 0xFF0288D1}}}},
+        {WordCategory::forest, {0xFFC8E6C9, 0xFF388E3C, 0xFF1B5E20, {{0xFFA5D6A7, 0xFF66BB6A, 0xFF2E7D32}}}},
+        {WordCategory::candy, {0xFFF8BBD0, 0xFFEC407A, 0xFF880E4F, {{0xFFF48FB1, 0xFFCE93D8, 0xFF81D4FA}}}},
     }};
     return table;
 }
@@ -82,8 +80,7 @@ const CategoryColorSet *lookup(const std::array<Row, 18> &table, WordCategory ca
 // Replaced whole, never changed in place, so a reader never sees half an update.
 std::shared_ptr<const CategoryColorSets> &currentOverrides()
 {
-    static std::shared_ptr<const CategoryColorSets> overrides =
-        std::make_shared<const CategoryColorSets>();
+    static std::shared_ptr<const CategoryColorSets> overrides = std::make_shared<const CategoryColorSets>();
     return overrides;
 }
 
@@ -131,8 +128,8 @@ CategoryColorSets CategoryColors::overridesFrom(const CategoryColorMap &map)
 {
     CategoryColorSets sets;
     for (const auto &[category, colors] : map) {
-        sets.set(category, {colorFromHex(colors.background), colorFromHex(colors.border),
-                            colorFromHex(colors.text), std::nullopt});
+        sets.set(category, {colorFromHex(colors.background), colorFromHex(colors.border), colorFromHex(colors.text),
+                            std::nullopt});
     }
     return sets;
 }

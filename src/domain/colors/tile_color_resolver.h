@@ -20,8 +20,7 @@ class TileColorResolver {
 public:
     // Core-pack tiles without an own background take the function-word set.
     static CategoryColorSet categoryColorsFor(const TileEntity &tile, bool highContrast = false);
-    static ResolvedTileColors resolve(const TileEntity &tile, bool adultMode = false,
-                                      bool highContrast = false);
+    static ResolvedTileColors resolve(const TileEntity &tile, bool adultMode = false, bool highContrast = false);
 };
 
 } // namespace kivoru

@@ -19,8 +19,7 @@ double TileStyleSpec::borderRadiusFor(TileShape shape, TileStyle style)
 
 CategoryColorSet TileStyleSpec::simpleColors(const CategoryColorSet &set)
 {
-    return {lerpArgb(set.background, set.border, 0.35), set.text,
-            lerpArgb(set.text, 0xFF000000, 0.45), std::nullopt};
+    return {lerpArgb(set.background, set.border, 0.35), set.text, lerpArgb(set.text, 0xFF000000, 0.45), std::nullopt};
 }
 
 } // namespace kivoru

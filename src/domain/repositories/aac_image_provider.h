@@ -43,7 +43,7 @@ public:
     // The picture path of a word of a category ("he", "ar" or "en"); empty text when it has
     // none.
     virtual QCoro::Task<QString> getImagePath(QString word, QString category,
-                                             QString language = QStringLiteral("he")) = 0;
+                                              QString language = QStringLiteral("he")) = 0;
     // The entries of an own pictogram in a language ("ar", "en"; any other code is Hebrew), in
     // list order. Fails when the word list cannot be read.
     virtual QCoro::Task<std::vector<ImageSuggestion>> wordsForKivoruId(int kivoruId, QString language) = 0;

@@ -3,11 +3,9 @@
 namespace kivoru {
 
 ApiException::ApiException(int statusCode, std::optional<QString> message, Json detail)
-    : std::runtime_error("ApiException(" + std::to_string(statusCode)
-                         + "): " + (message ? message->toStdString() : std::string("null"))),
-      m_statusCode(statusCode),
-      m_message(std::move(message)),
-      m_detail(std::move(detail))
+    : std::runtime_error("ApiException(" + std::to_string(statusCode) +
+                         "): " + (message ? message->toStdString() : std::string("null"))),
+      m_statusCode(statusCode), m_message(std::move(message)), m_detail(std::move(detail))
 {
 }
 

@@ -133,11 +133,9 @@ public:
     // GET "/remote-control/patients/<recipient>/boards/<board>": the stored board.
     virtual QCoro::Task<Json> fetchPatientBoard(QString recipientId, QString boardId) = 0;
     // POST "/remote-control/patients/<recipient>/boards" with the push items.
-    virtual QCoro::Task<std::vector<Json>> pushPatientBoards(QString recipientId,
-                                                             std::vector<Json> items) = 0;
+    virtual QCoro::Task<std::vector<Json>> pushPatientBoards(QString recipientId, std::vector<Json> items) = 0;
     // POST "/remote-control/patients/<recipient>/boards/copy" {"source_board_ids"}, long limit.
-    virtual QCoro::Task<std::vector<Json>> copyBoardsToPatient(QString recipientId,
-                                                               std::vector<QString> boardIds) = 0;
+    virtual QCoro::Task<std::vector<Json>> copyBoardsToPatient(QString recipientId, std::vector<QString> boardIds) = 0;
 
     // --- Administration ------------------------------------------------------------------
 
@@ -153,14 +151,12 @@ public:
     virtual QCoro::Task<std::vector<Json>> adminCopyBoardsToSelf(std::vector<QString> boardIds) = 0;
     // PUT "/admin/word-overrides/nikud" {"word_hebrew", "word_category", "nikud"}; no marks
     // (null) removes the override.
-    virtual QCoro::Task<> adminSetWordNikud(std::optional<QString> nikud, QString wordCategory,
-                                            QString word) = 0;
+    virtual QCoro::Task<> adminSetWordNikud(std::optional<QString> nikud, QString wordCategory, QString word) = 0;
 
     // --- Pictures, translation, AI and reports ---------------------------------------------
 
     // POST "/images/search" {"q", "image_type", "page", "source_language"}.
-    virtual QCoro::Task<Json> searchImages(QString imageType, int page, QString query,
-                                           QString sourceLanguage) = 0;
+    virtual QCoro::Task<Json> searchImages(QString imageType, int page, QString query, QString sourceLanguage) = 0;
     // POST "/images/save" {"id"}: an object whose "ref" is the saved picture.
     virtual QCoro::Task<Json> saveWebImage(QString pictureId) = 0;
     // POST "/translate" {"items", "source_language", "target_language"}: one entry per entry

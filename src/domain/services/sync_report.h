@@ -14,11 +14,10 @@ struct SyncReport {
     int failed = 0;
 
     SyncReport copyWith(std::optional<int> pulled = std::nullopt, std::optional<int> pushed = std::nullopt,
-                        std::optional<int> tombstoned = std::nullopt,
-                        std::optional<int> failed = std::nullopt) const
+                        std::optional<int> tombstoned = std::nullopt, std::optional<int> failed = std::nullopt) const
     {
-        return {pulled.value_or(this->pulled), pushed.value_or(this->pushed),
-                tombstoned.value_or(this->tombstoned), failed.value_or(this->failed)};
+        return {pulled.value_or(this->pulled), pushed.value_or(this->pushed), tombstoned.value_or(this->tombstoned),
+                failed.value_or(this->failed)};
     }
     // "SyncReport(pulled: 1, pushed: 2, tombstoned: 0, failed: 0)", as the console lines print it.
     QString toString() const

@@ -95,8 +95,7 @@ void AuthTextField::changeEvent(QEvent *event)
 EmailField::EmailField(QWidget *parent) : AuthTextField(parent)
 {
     setObjectName(QStringLiteral("EmailField"));
-    lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
-                                    Qt::ImhNoPredictiveText);
+    lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     retranslate();
 }
 
@@ -143,8 +142,8 @@ void PasswordField::setObscured(bool obscured)
 {
     m_obscured = obscured;
     lineEdit()->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
-    m_toggle->setIcon(appIcon(obscured ? AppIcon::visibility : AppIcon::visibilityOff,
-                              toQColor(colors(this).textSecondary), 22));
+    m_toggle->setIcon(
+        appIcon(obscured ? AppIcon::visibility : AppIcon::visibilityOff, toQColor(colors(this).textSecondary), 22));
     retranslate();
 }
 

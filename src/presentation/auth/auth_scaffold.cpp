@@ -109,10 +109,9 @@ AuthScaffold::AuthScaffold(ProviderContainer &container, QWidget *parent)
     m_back->setFixedSize(48, 48);
     m_back->setIconSize(QSize(24, 24));
     m_back->setCursor(Qt::PointingHandCursor);
-    m_back->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 24px; background: transparent; }"
-                       "QToolButton:hover { background: rgba(0, 0, 0, 18); }"
-                       "QToolButton:pressed { background: rgba(0, 0, 0, 31); }"));
+    m_back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 24px; background: transparent; }"
+                                         "QToolButton:hover { background: rgba(0, 0, 0, 18); }"
+                                         "QToolButton:pressed { background: rgba(0, 0, 0, 31); }"));
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (m_backAction)
             m_backAction();
@@ -186,11 +185,11 @@ QFont AuthScaffold::titleFont(AppLanguage brandLanguage)
     QFont font;
     // The face under its asset name, then under the family name its file carries.
     if (brandLanguage == AppLanguage::ar)
-        font.setFamilies({QStringLiteral("Lalezar"), QStringLiteral("NotoSansArabic"),
-                          QStringLiteral("Noto Sans Arabic")});
+        font.setFamilies(
+            {QStringLiteral("Lalezar"), QStringLiteral("NotoSansArabic"), QStringLiteral("Noto Sans Arabic")});
     else
-        font.setFamilies({QStringLiteral("SuezOne"), QStringLiteral("Suez One"),
-                          QStringLiteral("NotoSansArabic"), QStringLiteral("Noto Sans Arabic")});
+        font.setFamilies({QStringLiteral("SuezOne"), QStringLiteral("Suez One"), QStringLiteral("NotoSansArabic"),
+                          QStringLiteral("Noto Sans Arabic")});
     font.setPixelSize(titleSize);
     font.setWeight(QFont::Normal);
     return font;
@@ -210,9 +209,9 @@ void AuthScaffold::refreshTitle()
         m_title->setText(*m_givenTitle);
     } else {
         // The product name is written as the brand language writes it.
-        static const std::unique_ptr<AppLocalizations> names[] = {
-            lookupAppLocalizations(QStringLiteral("he")), lookupAppLocalizations(QStringLiteral("ar")),
-            lookupAppLocalizations(QStringLiteral("en"))};
+        static const std::unique_ptr<AppLocalizations> names[] = {lookupAppLocalizations(QStringLiteral("he")),
+                                                                  lookupAppLocalizations(QStringLiteral("ar")),
+                                                                  lookupAppLocalizations(QStringLiteral("en"))};
         m_title->setText(names[static_cast<int>(brand)]->brandName());
     }
     m_title->setAccessibleName(m_title->text());
@@ -288,8 +287,7 @@ void AuthScaffold::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange) {
         refreshTitle();
-        m_back->setIcon(
-            authBackArrowIcon(toQColor(colors(this).textPrimary), layoutDirection() == Qt::RightToLeft));
+        m_back->setIcon(authBackArrowIcon(toQColor(colors(this).textPrimary), layoutDirection() == Qt::RightToLeft));
         m_back->setToolTip(authTexts(this).commonBack());
         m_back->setAccessibleName(authTexts(this).commonBack());
     }

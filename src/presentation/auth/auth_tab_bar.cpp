@@ -77,10 +77,9 @@ void AuthOptionButton::restyle()
                                "border-radius: %2; padding: 0 8px; }")
                     .arg(tabCss(kAuthGrey), radius);
     } else {
-        rules =
-            QStringLiteral("QPushButton { background-color: #FFFFFF; color: #2D3436; border: 1px solid %1; "
-                           "border-radius: %2; padding: 0 8px; }")
-                .arg(tabCss(kAuthLightGrey), radius);
+        rules = QStringLiteral("QPushButton { background-color: #FFFFFF; color: #2D3436; border: 1px solid %1; "
+                               "border-radius: %2; padding: 0 8px; }")
+                    .arg(tabCss(kAuthLightGrey), radius);
     }
     setStyleSheet(rules);
 }
@@ -92,8 +91,7 @@ AuthTabBar::AuthTabBar(AuthTab current, QWidget *parent)
     setObjectName(QStringLiteral("AuthTabBar"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(
-        QStringLiteral(
-            "QWidget#AuthTabBar { border: 1px solid %1; border-radius: 13px; background: transparent; }")
+        QStringLiteral("QWidget#AuthTabBar { border: 1px solid %1; border-radius: 13px; background: transparent; }")
             .arg(tabCss(kAuthLightGrey)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(3, 3, 3, 3);

@@ -19,8 +19,7 @@
 
 namespace kivoru {
 
-ForgotPasswordScreen::ForgotPasswordScreen(ProviderContainer &container, QWidget *parent)
-    : AuthPage(container, parent)
+ForgotPasswordScreen::ForgotPasswordScreen(ProviderContainer &container, QWidget *parent) : AuthPage(container, parent)
 {
     setObjectName(QStringLiteral("ForgotPasswordScreen"));
     m_client = container.read(kivoruApiClientProvider);
@@ -100,12 +99,11 @@ QCoro::Task<> ForgotPasswordScreen::submit()
         // A refusal looks like success: the page never tells whether the address has an account.
         // Only the status is logged: the backend's message may name the address.
         DebugLogService::shared().log(
-            QStringLiteral("[ForgotPassword] request refused with status %1").arg(refusal.statusCode()),
-            std::nullopt, std::nullopt, QStringLiteral("warn"));
+            QStringLiteral("[ForgotPassword] request refused with status %1").arg(refusal.statusCode()), std::nullopt,
+            std::nullopt, QStringLiteral("warn"));
     } catch (const std::exception &error) {
         // Any other failure also reads as sent, for the same reason.
-        DebugLogService::shared().log(QStringLiteral("[ForgotPassword] request failed"), error,
-                                      QStringLiteral("warn"));
+        DebugLogService::shared().log(QStringLiteral("[ForgotPassword] request failed"), error, QStringLiteral("warn"));
     }
     if (!self)
         co_return;

@@ -52,8 +52,7 @@ private:
 class LoginScreen : public AuthPage {
     Q_OBJECT
 public:
-    explicit LoginScreen(ProviderContainer &container, LoginScreenArguments arguments = {},
-                         QWidget *parent = nullptr);
+    explicit LoginScreen(ProviderContainer &container, LoginScreenArguments arguments = {}, QWidget *parent = nullptr);
 
     EmailField *emailField() const { return m_email; }
     PasswordField *passwordField() const { return m_password; }

@@ -8,8 +8,7 @@
 
 namespace kivoru {
 
-PrimaryButton::PrimaryButton(QWidget *parent)
-    : QPushButton(parent), m_ring(new ProgressRing(20, 2.5, Qt::white, this))
+PrimaryButton::PrimaryButton(QWidget *parent) : QPushButton(parent), m_ring(new ProgressRing(20, 2.5, Qt::white, this))
 {
     setObjectName(QStringLiteral("PrimaryButton"));
     setCursor(Qt::PointingHandCursor);

@@ -19,8 +19,7 @@
 
 namespace kivoru {
 
-RegisterScreen::RegisterScreen(ProviderContainer &container, RegisterScreenArguments arguments,
-                               QWidget *parent)
+RegisterScreen::RegisterScreen(ProviderContainer &container, RegisterScreenArguments arguments, QWidget *parent)
     : AuthPage(container, parent)
 {
     setObjectName(QStringLiteral("RegisterScreen"));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "presentation/auth/auth_page.h"
 #include "domain/services/auth_session.h"
+#include "presentation/auth/auth_page.h"
 #include "presentation/auth/auth_support.h"
 #include "presentation/navigation/route_arguments.h"
 
@@ -28,8 +28,7 @@ class PrimaryButton;
 class RegisterScreen : public AuthPage {
     Q_OBJECT
 public:
-    RegisterScreen(ProviderContainer &container, RegisterScreenArguments arguments,
-                   QWidget *parent = nullptr);
+    RegisterScreen(ProviderContainer &container, RegisterScreenArguments arguments, QWidget *parent = nullptr);
 
     // The form's controls; null once sent.
     EmailField *emailField() const { return m_email; }

@@ -30,8 +30,7 @@ void writeToConsole(const QString &line)
 
 } // namespace
 
-UpdateRequiredScreen::UpdateRequiredScreen(ProviderContainer &container, QWidget *parent)
-    : AuthPage(container, parent)
+UpdateRequiredScreen::UpdateRequiredScreen(ProviderContainer &container, QWidget *parent) : AuthPage(container, parent)
 {
     setObjectName(QStringLiteral("UpdateRequiredScreen"));
 
@@ -59,11 +58,11 @@ UpdateRequiredScreen::UpdateRequiredScreen(ProviderContainer &container, QWidget
     connect(m_install, &QPushButton::clicked, this, [this] { openUpdate(); });
 
     m_status = container.read(appVersionStatusProvider);
-    m_statusSub = container.listen(appVersionStatusProvider,
-                                   [this](const auto &, const std::optional<AppVersionStatus> &status) {
-                                       m_status = status;
-                                       refresh();
-                                   });
+    m_statusSub =
+        container.listen(appVersionStatusProvider, [this](const auto &, const std::optional<AppVersionStatus> &status) {
+            m_status = status;
+            refresh();
+        });
     retranslate();
 }
 
@@ -111,8 +110,7 @@ QCoro::Task<> UpdateRequiredScreen::openUpdate()
             throw std::runtime_error("no URL launcher is registered");
         opened = co_await launcher->launchUrl(url);
     } catch (const std::exception &) {
-        writeToConsole(QStringLiteral("[UpdateRequired] launchUrl threw: ") +
-                       errorText(std::current_exception()));
+        writeToConsole(QStringLiteral("[UpdateRequired] launchUrl threw: ") + errorText(std::current_exception()));
     }
     if (!self)
         co_return;

@@ -3,9 +3,9 @@
 #include "data/providers/audio_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/speech_providers.h"
-#include "presentation/router/route_state.h"
 #include "presentation/board/game_effects/game_effects_controller.h"
 #include "presentation/home/home_providers.h"
+#include "presentation/router/route_state.h"
 
 #include <QUrl>
 

@@ -17,10 +17,10 @@
 #include "presentation/board/board_providers.h"
 #include "presentation/navigation/route_arguments.h"
 
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>

@@ -4,8 +4,7 @@
 
 namespace kivoru {
 
-BoardNavigationStackNotifier::BoardNavigationStackNotifier(
-    std::function<void(const std::vector<QString> &)> onChange)
+BoardNavigationStackNotifier::BoardNavigationStackNotifier(std::function<void(const std::vector<QString> &)> onChange)
     : StateNotifier(std::vector<QString>{}), m_onChange(std::move(onChange))
 {
 }

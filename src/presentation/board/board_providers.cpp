@@ -85,41 +85,36 @@ void noteOpen(Ref &ref, EntryKind kind, const QString &boardId)
 } // namespace
 
 const StreamProviderFamily<BoardEntityPtr, QString> boardProvider =
-    StreamProviderFamily<BoardEntityPtr, QString>(QStringLiteral("boardProvider"),
-                                                  [](Ref &ref, const QString &boardId) {
-                                                      auto repository = ref.watch(boardRepositoryProvider);
-                                                      noteOpen(ref, EntryKind::board, boardId);
-                                                      return repository->watchBoardById(boardId);
-                                                  })
-        .autoDispose(kBoardEntriesKeptIdle);
+    StreamProviderFamily<BoardEntityPtr, QString>(QStringLiteral("boardProvider"), [](Ref &ref,
+                                                                                      const QString &boardId) {
+        auto repository = ref.watch(boardRepositoryProvider);
+        noteOpen(ref, EntryKind::board, boardId);
+        return repository->watchBoardById(boardId);
+    }).autoDispose(kBoardEntriesKeptIdle);
 
 const StreamProviderFamily<BoardTiles, QString> boardTilesProvider =
-    StreamProviderFamily<BoardTiles, QString>(QStringLiteral("boardTilesProvider"),
-                                              [](Ref &ref, const QString &boardId) {
-                                                  auto repository = ref.watch(tileRepositoryProvider);
-                                                  noteOpen(ref, EntryKind::tiles, boardId);
-                                                  return repository->watchTilesForBoard(boardId);
-                                              })
-        .autoDispose(kBoardEntriesKeptIdle);
+    StreamProviderFamily<BoardTiles, QString>(QStringLiteral("boardTilesProvider"), [](Ref &ref,
+                                                                                       const QString &boardId) {
+        auto repository = ref.watch(tileRepositoryProvider);
+        noteOpen(ref, EntryKind::tiles, boardId);
+        return repository->watchTilesForBoard(boardId);
+    }).autoDispose(kBoardEntriesKeptIdle);
 
 const StreamProviderFamily<BoardEntityPtr, QString> inspectBoardProvider =
-    StreamProviderFamily<BoardEntityPtr, QString>(QStringLiteral("inspectBoardProvider"),
-                                                  [](Ref &ref, const QString &boardId) {
-                                                      auto repository =
-                                                          ref.watch(inspectBoardRepositoryProvider);
-                                                      noteOpen(ref, EntryKind::inspectBoard, boardId);
-                                                      return repository->watchBoardById(boardId);
-                                                  })
-        .autoDispose(kBoardEntriesKeptIdle);
+    StreamProviderFamily<BoardEntityPtr, QString>(QStringLiteral("inspectBoardProvider"), [](Ref &ref,
+                                                                                             const QString &boardId) {
+        auto repository = ref.watch(inspectBoardRepositoryProvider);
+        noteOpen(ref, EntryKind::inspectBoard, boardId);
+        return repository->watchBoardById(boardId);
+    }).autoDispose(kBoardEntriesKeptIdle);
 
 const StreamProviderFamily<BoardTiles, QString> inspectBoardTilesProvider =
-    StreamProviderFamily<BoardTiles, QString>(QStringLiteral("inspectBoardTilesProvider"),
-                                              [](Ref &ref, const QString &boardId) {
-                                                  auto repository = ref.watch(inspectTileRepositoryProvider);
-                                                  noteOpen(ref, EntryKind::inspectTiles, boardId);
-                                                  return repository->watchTilesForBoard(boardId);
-                                              })
-        .autoDispose(kBoardEntriesKeptIdle);
+    StreamProviderFamily<BoardTiles, QString>(QStringLiteral("inspectBoardTilesProvider"), [](Ref &ref,
+                                                                                              const QString &boardId) {
+        auto repository = ref.watch(inspectTileRepositoryProvider);
+        noteOpen(ref, EntryKind::inspectTiles, boardId);
+        return repository->watchTilesForBoard(boardId);
+    }).autoDispose(kBoardEntriesKeptIdle);
 
 const StateNotifierProvider<ReadingLineNotifier> readingLineProvider(QStringLiteral("readingLineProvider"));
 
@@ -135,9 +130,10 @@ const StateNotifierProvider<BoardNavigationStackNotifier>
             [entries](const std::vector<QString> &stack) { entries->keep(stack); });
     });
 
-const StateProvider<std::optional<QString>>
-    pendingReturnBoardIdProvider(QStringLiteral("pendingReturnBoardIdProvider"),
-                                 [](Ref &) { return std::optional<QString>(); });
+const StateProvider<std::optional<QString>> pendingReturnBoardIdProvider(QStringLiteral("pendingReturnBoardIdProvider"),
+                                                                         [](Ref &) {
+                                                                             return std::optional<QString>();
+                                                                         });
 
 const StateNotifierProvider<DynamicRowNotifier> dynamicRowProvider(QStringLiteral("dynamicRowProvider"));
 

@@ -2,25 +2,25 @@
 
 #include "core/theme/app_palette.h"
 #include "domain/board_language.h"
-#include "presentation/router/router.h"
 #include "presentation/board/board_notices.h"
 #include "presentation/board/confirm_copy_board.h"
 #include "presentation/board/entry_cover.h"
 #include "presentation/board/game_effects/game_effects_controller.h"
 #include "presentation/board/game_effects/game_effects_host.h"
 #include "presentation/edit_lock/pin_unlock_dialog.h"
+#include "presentation/router/router.h"
 #include "presentation/theme/app_fonts.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/theme/responsive_context.h"
+#include "presentation/tiles/tile_grid.h"
+#include "presentation/tiles/tile_picture_source.h"
 #include "presentation/widgets/app_toast.h"
 #include "presentation/widgets/back_guard.h"
 #include "presentation/widgets/dialog_controls.h"
 #include "presentation/widgets/help_bubble.h"
 #include "presentation/widgets/progress_ring.h"
 #include "presentation/widgets/reading_line.h"
-#include "presentation/tiles/tile_grid.h"
-#include "presentation/tiles/tile_picture_source.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -82,9 +82,8 @@ BoardScreen::BoardScreen(ProviderContainer &container, BoardScreenArguments argu
     : QWidget(parent), m_container(container), m_arguments(std::move(arguments)), m_hooks(std::move(hooks)),
       m_mode(m_arguments.inspect ? BoardMode::inspect : BoardMode::normal)
 {
-    m_model = new BoardScreenModel(m_container, m_arguments, m_hooks.systemActions ? m_hooks.systemActions
-                                                                                : platformTileSystemActions(),
-                                   this);
+    m_model = new BoardScreenModel(m_container, m_arguments,
+                                   m_hooks.systemActions ? m_hooks.systemActions : platformTileSystemActions(), this);
     if (!m_hooks.go)
         m_hooks.go = [](QWidget *screen, const QString &location) {
             if (Router *router = Router::of(screen))
@@ -106,8 +105,7 @@ BoardScreen::BoardScreen(ProviderContainer &container, BoardScreenArguments argu
 
     // The pages: loading, failed, deleted and the board.
     m_stage = new QWidget();
-    m_guard = new BackIntercept(
-        [this] { m_model->navigateBack(); }, m_stage, this);
+    m_guard = new BackIntercept([this] { m_model->navigateBack(); }, m_stage, this);
     m_pages = new QStackedLayout(m_stage);
 
     m_loadingPage = new QWidget(m_stage);
@@ -197,8 +195,7 @@ BoardScreen::BoardScreen(ProviderContainer &container, BoardScreenArguments argu
     connectReadingLine();
 
     if (m_arguments.inspect) {
-        m_chip = new InspectViewOnlyChip(m_container, m_arguments.boardId, QString(), m_hooks.confirmCopy,
-                                         m_boardPage);
+        m_chip = new InspectViewOnlyChip(m_container, m_arguments.boardId, QString(), m_hooks.confirmCopy, m_boardPage);
         m_chip->raise();
     }
 
@@ -296,8 +293,8 @@ void BoardScreen::build()
 void BoardScreen::showPage(PageKind kind)
 {
     m_pageKind = kind;
-    QWidget *page = kind == PageKind::loading  ? m_loadingPage
-                    : kind == PageKind::failed ? m_failedPage
+    QWidget *page = kind == PageKind::loading   ? m_loadingPage
+                    : kind == PageKind::failed  ? m_failedPage
                     : kind == PageKind::deleted ? m_deletedPage
                                                 : m_boardPage;
     if (kind != PageKind::board)

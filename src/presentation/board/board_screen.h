@@ -50,8 +50,7 @@ struct BoardScreenHooks {
     std::function<QCoro::Task<bool>(QWidget *screen, ProviderContainer &container)> unlockDialog;
     // Opens the edit help bubble at the edit button and gives its closing function; the bubble
     // calls `onClosed` once however it closes (default showMascotHelp).
-    std::function<std::function<void()>(QWidget *anchor, const QString &text, std::function<void()> onClosed)>
-        showHelp;
+    std::function<std::function<void()>(QWidget *anchor, const QString &text, std::function<void()> onClosed)> showHelp;
     // The copy confirmation of the view-only chip (default confirmCopyBoardToSelf).
     std::function<QCoro::Task<std::optional<bool>>(QWidget *context, QString boardName)> confirmCopy;
     // Outside actions (default platformTileSystemActions()).

@@ -33,13 +33,13 @@ void BoardScreen::openHelp()
         return;
     const quint64 generation = ++_editHelpGeneration;
     QPointer<BoardScreen> screen(this);
-    _dismissEditHelp = m_hooks.showHelp(button, l10nOr(this, AppLanguage::he).boardEditLockedHelp(),
-                                        [screen, generation] {
-                                            // Closed by a press or its timer: the next tap on the
-                                            // button is a tap again.
-                                            if (screen && screen->_editHelpGeneration == generation)
-                                                screen->_dismissEditHelp = nullptr;
-                                        });
+    _dismissEditHelp =
+        m_hooks.showHelp(button, l10nOr(this, AppLanguage::he).boardEditLockedHelp(), [screen, generation] {
+            // Closed by a press or its timer: the next tap on the
+            // button is a tap again.
+            if (screen && screen->_editHelpGeneration == generation)
+                screen->_dismissEditHelp = nullptr;
+        });
 }
 
 void BoardScreen::resetHold()

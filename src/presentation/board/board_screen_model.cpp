@@ -12,10 +12,10 @@
 #include "domain/services/tts_service.h"
 #include "platform/audio_player.h"
 #include "platform/owned_task.h"
-#include "presentation/router/route_state.h"
 #include "presentation/board/game_effects/game_effects_controller.h"
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/home/home_providers.h"
+#include "presentation/router/route_state.h"
 
 #include <QMetaMethod>
 #include <QTimer>
@@ -113,14 +113,14 @@ void BoardScreenModel::listenToProviders()
         emit boardChanged();
     };
     m_subscriptions.push_back(m_container.listen(boardProviderFor(m_mode, m_arguments.boardId), onBoard, true));
-    m_subscriptions.push_back(m_container.listen(
-        boardTilesProviderFor(m_mode, m_arguments.boardId),
-        [this](const std::optional<AsyncValue<BoardTiles>> &, const AsyncValue<BoardTiles> &next) {
-            if (next.hasValue())
-                m_container.read(readingLineProvider.notifier())->refreshFromTiles(*next.value());
-            sendOpenedOnce();
-            emit tilesChanged();
-        }));
+    m_subscriptions.push_back(
+        m_container.listen(boardTilesProviderFor(m_mode, m_arguments.boardId),
+                           [this](const std::optional<AsyncValue<BoardTiles>> &, const AsyncValue<BoardTiles> &next) {
+                               if (next.hasValue())
+                                   m_container.read(readingLineProvider.notifier())->refreshFromTiles(*next.value());
+                               sendOpenedOnce();
+                               emit tilesChanged();
+                           }));
     m_subscriptions.push_back(m_container.listen(
         userSettingsProvider,
         [this](const std::optional<AsyncValue<UserSettingsPtr>> &previous, const AsyncValue<UserSettingsPtr> &next) {

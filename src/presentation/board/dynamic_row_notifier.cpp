@@ -29,8 +29,7 @@ std::vector<TileEntityPtr> normalized(const std::vector<TileEntityPtr> &tiles)
 DynamicRowState DynamicRowState::copyWith(std::optional<std::vector<TileEntityPtr>> newTiles,
                                           std::optional<bool> newVisible) const
 {
-    return DynamicRowState{newTiles ? std::move(*newTiles) : tiles, newVisible.value_or(visible),
-                           hostGridRows};
+    return DynamicRowState{newTiles ? std::move(*newTiles) : tiles, newVisible.value_or(visible), hostGridRows};
 }
 
 std::vector<TileEntityPtr> dynamicRowTilesFrom(const std::vector<TileEntityPtr> &tiles)
@@ -67,12 +66,11 @@ void DynamicRowNotifier::hide()
     setState(state().copyWith(std::nullopt, false));
 }
 
-void DynamicRowNotifier::fillFromBoard(const std::vector<TileEntityPtr> &boardTiles,
-                                       std::optional<int> gridRows)
+void DynamicRowNotifier::fillFromBoard(const std::vector<TileEntityPtr> &boardTiles, std::optional<int> gridRows)
 {
     m_scrollOffset = 0;
-    setState(DynamicRowState{normalized(dynamicRowTilesFrom(boardTiles)), true,
-                             gridRows ? gridRows : state().hostGridRows});
+    setState(
+        DynamicRowState{normalized(dynamicRowTilesFrom(boardTiles)), true, gridRows ? gridRows : state().hostGridRows});
 }
 
 void DynamicRowNotifier::setTiles(const std::vector<TileEntityPtr> &tiles, std::optional<int> gridRows)

@@ -41,8 +41,7 @@ public:
     void hide();
     // The band becomes the board's eligible tiles (dynamicRowTilesFrom) and shows; the host
     // rows become `gridRows`, or stay as they were without one.
-    void fillFromBoard(const std::vector<TileEntityPtr> &boardTiles,
-                       std::optional<int> gridRows = std::nullopt);
+    void fillFromBoard(const std::vector<TileEntityPtr> &boardTiles, std::optional<int> gridRows = std::nullopt);
     // The band becomes `tiles` with `gridRows` as its host rows; visibility stays.
     void setTiles(const std::vector<TileEntityPtr> &tiles, std::optional<int> gridRows);
     // Empties the band and forgets its host rows; visibility stays.

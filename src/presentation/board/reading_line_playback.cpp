@@ -68,8 +68,7 @@ std::shared_ptr<ReadingLinePlayback> ReadingLinePlayback::create(PlaybackEnviron
     return std::shared_ptr<ReadingLinePlayback>(new ReadingLinePlayback(std::move(environment)));
 }
 
-ReadingLinePlayback::ReadingLinePlayback(PlaybackEnvironment environment)
-    : m_env(std::move(environment))
+ReadingLinePlayback::ReadingLinePlayback(PlaybackEnvironment environment) : m_env(std::move(environment))
 {
     m_idle.complete();
 }
@@ -174,13 +173,11 @@ QCoro::Task<> ReadingLinePlayback::playRecording(TileEntityPtr entry)
     Completion ended;
     QObject connections;
     UiDelay limit(m_env.recordingLimit);
-    QObject::connect(player.get(), &AudioPlayer::completed, &connections,
-                     [ended]() mutable { ended.complete(); });
-    QObject::connect(player.get(), &AudioPlayer::stateChanged, &connections,
-                     [ended](AudioPlayer::State state) mutable {
-                         if (state != AudioPlayer::State::playing)
-                             ended.complete();
-                     });
+    QObject::connect(player.get(), &AudioPlayer::completed, &connections, [ended]() mutable { ended.complete(); });
+    QObject::connect(player.get(), &AudioPlayer::stateChanged, &connections, [ended](AudioPlayer::State state) mutable {
+        if (state != AudioPlayer::State::playing)
+            ended.complete();
+    });
     QObject::connect(&limit, &UiDelay::timeout, &connections, [ended]() mutable { ended.complete(); });
     limit.start();
     co_await ended;

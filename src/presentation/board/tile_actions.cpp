@@ -40,13 +40,20 @@ bool isSpaceKey(const QString &word)
 QString diceFaceSpoken(const AppLocalizations &texts, int value)
 {
     switch (value) {
-    case 1: return texts.effectDiceOne();
-    case 2: return texts.effectDiceTwo();
-    case 3: return texts.effectDiceThree();
-    case 4: return texts.effectDiceFour();
-    case 5: return texts.effectDiceFive();
-    case 6: return texts.effectDiceSix();
-    default: return {};
+    case 1:
+        return texts.effectDiceOne();
+    case 2:
+        return texts.effectDiceTwo();
+    case 3:
+        return texts.effectDiceThree();
+    case 4:
+        return texts.effectDiceFour();
+    case 5:
+        return texts.effectDiceFive();
+    case 6:
+        return texts.effectDiceSix();
+    default:
+        return {};
     }
 }
 
@@ -85,10 +92,7 @@ public:
     {
         return m_navigation.linkedBoardExists(std::move(boardId));
     }
-    void followLink(const QString &boardId, bool withReturn) override
-    {
-        m_navigation.followLink(boardId, withReturn);
-    }
+    void followLink(const QString &boardId, bool withReturn) override { m_navigation.followLink(boardId, withReturn); }
     void openKeyboard() override { m_navigation.openKeyboard(); }
     void navigateBack() override { m_navigation.navigateBack(); }
     QCoro::Task<> goHome() override { return m_navigation.goHome(); }
@@ -204,8 +208,8 @@ QCoro::Task<> TileActionHandler::handleTileTap(TileEntityPtr tile)
         co_return;
     const std::shared_ptr<TileActionHandler> self = shared_from_this();
     if (m_context.analytics) {
-        m_context.analytics->tileTapped(m_context.boardId, tile->id, tile->wordHebrew,
-                                        enumName(tile->tileAction), enumName(tile->wordCategory));
+        m_context.analytics->tileTapped(m_context.boardId, tile->id, tile->wordHebrew, enumName(tile->tileAction),
+                                        enumName(tile->wordCategory));
     }
     // The action runs up to its first wait; the return follows at once, unless the reading line
     // is being played: then it waits for the end of the playback.
@@ -377,10 +381,9 @@ void TileActionHandler::playTileSound(const TileEntityPtr &tile)
         return;
     const std::shared_ptr<TtsService> tts = m_context.tts;
     const QString spoken = spokenTextOf(*tile);
-    const bool recorded = tile->soundSource == SoundSource::recorded && tile->soundPath &&
-                          !tile->soundPath->isEmpty();
-    const QString file = recorded && m_context.audioPlayer ? resolvedRecordedFile(m_context.mediaBasePath, *tile->soundPath)
-                                                          : QString();
+    const bool recorded = tile->soundSource == SoundSource::recorded && tile->soundPath && !tile->soundPath->isEmpty();
+    const QString file =
+        recorded && m_context.audioPlayer ? resolvedRecordedFile(m_context.mediaBasePath, *tile->soundPath) : QString();
     if (!file.isEmpty()) {
         // Not waited for; a recording that will not play is spoken instead.
         [](std::shared_ptr<AudioPlayer> player, std::shared_ptr<TtsService> tts, QString file,
@@ -480,8 +483,7 @@ QCoro::Task<> TileActionHandler::loadDynamicRowFromBoard(QString boardId)
             container.read(boardTilesProviderFor(m_context.mode, boardId)).value()) {
         tiles = *current;
     } else {
-        const std::shared_ptr<TileRepository> repository =
-            container.read(tileRepositoryProviderFor(m_context.mode));
+        const std::shared_ptr<TileRepository> repository = container.read(tileRepositoryProviderFor(m_context.mode));
         QCoro::Task<std::vector<TileEntityPtr>> reading = repository->getTilesForBoard(boardId);
         tiles = co_await std::move(reading);
     }
@@ -502,8 +504,7 @@ QCoro::Task<> TileActionHandler::captureTilePhoto(TileEntityPtr tile)
     const std::shared_ptr<TileActionHandler> self = shared_from_this();
     if (m_context.mode == BoardMode::inspect)
         co_return;
-    if (!m_context.systemActions->isSupported(TileAction::openCamera) ||
-        !m_context.takeLocalOnlyPhoto) {
+    if (!m_context.systemActions->isSupported(TileAction::openCamera) || !m_context.takeLocalOnlyPhoto) {
         showSystemActionToast(l10nFor(language()).tileActionUnavailable());
         co_return;
     }
@@ -513,8 +514,8 @@ QCoro::Task<> TileActionHandler::captureTilePhoto(TileEntityPtr tile)
         co_return;
     const std::shared_ptr<TileRepository> repository =
         m_context.container->read(tileRepositoryProviderFor(m_context.mode));
-    TileEntity updated = tile->copyWith(TileEntityChanges{
-        .imageSource = ImageSource::custom, .imagePath = *path, .updatedAt = DateTime::now()});
+    TileEntity updated = tile->copyWith(
+        TileEntityChanges{.imageSource = ImageSource::custom, .imagePath = *path, .updatedAt = DateTime::now()});
     QCoro::Task<> writing = repository->updateTile(std::move(updated));
     co_await std::move(writing);
 }

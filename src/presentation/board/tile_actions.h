@@ -16,9 +16,9 @@
 #include "presentation/board/game_effects/game_effect.h"
 #include "presentation/board/reading_line_playback.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <functional>

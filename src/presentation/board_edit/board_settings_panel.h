@@ -20,8 +20,7 @@ class BoardSettingsPanel : public QWidget {
     Q_OBJECT
 public:
     // `openingBoardOnly`: only the opening-board section (the interim panel shows nothing else).
-    BoardSettingsPanel(ProviderContainer &container, QString boardId, bool openingBoardOnly,
-                       QWidget *parent = nullptr);
+    BoardSettingsPanel(ProviderContainer &container, QString boardId, bool openingBoardOnly, QWidget *parent = nullptr);
     ~BoardSettingsPanel() override;
 
     const QString &boardId() const { return m_boardId; }

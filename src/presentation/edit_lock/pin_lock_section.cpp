@@ -226,10 +226,11 @@ PinLockSection::PinLockSection(ProviderContainer &container, QWidget *parent)
     column->addWidget(m_codeView);
 
     m_pin = m_pinLock->pin();
-    m_subscription = container.listen(pinLockProvider, [this](const auto &, const AsyncValue<std::optional<QString>> &next) {
-        m_pin = next.valueOr(std::nullopt);
-        rebuild();
-    });
+    m_subscription =
+        container.listen(pinLockProvider, [this](const auto &, const AsyncValue<std::optional<QString>> &next) {
+            m_pin = next.valueOr(std::nullopt);
+            rebuild();
+        });
     retranslate();
 }
 
@@ -253,8 +254,8 @@ void PinLockSection::rebuild()
     m_set->setVisible(!m_pin);
     m_codeView->setVisible(m_pin.has_value());
     m_codeBox->setText(m_pin && m_codeShown ? *m_pin : kMaskedCode);
-    m_toggle->setIcon(appIcon(m_codeShown ? AppIcon::visibilityOff : AppIcon::visibility,
-                              toQColor(colors(this).textSecondary), 24));
+    m_toggle->setIcon(
+        appIcon(m_codeShown ? AppIcon::visibilityOff : AppIcon::visibility, toQColor(colors(this).textSecondary), 24));
     m_toggle->setToolTip(m_codeShown ? t.pinLockHideCode() : t.pinLockShowCode());
     m_toggle->setAccessibleName(m_toggle->toolTip());
 }

@@ -62,10 +62,7 @@ QFont codeFont(double size, int weight, double letterSpacing)
 
 PinRecoveryForm::PinRecoveryForm(std::shared_ptr<PinLockNotifier> pinLock, std::shared_ptr<AuthService> auth,
                                  std::function<void()> onBack, std::function<void()> onUnlock, QWidget *parent)
-    : QWidget(parent),
-      m_pinLock(std::move(pinLock)),
-      m_auth(std::move(auth)),
-      m_onBack(std::move(onBack)),
+    : QWidget(parent), m_pinLock(std::move(pinLock)), m_auth(std::move(auth)), m_onBack(std::move(onBack)),
       m_onUnlock(std::move(onUnlock))
 {
     auto *column = new QVBoxLayout(this);
@@ -205,8 +202,7 @@ QCoro::Task<> PinRecoveryForm::_submit()
         failure = QStringLiteral("offline");
     } catch (const std::exception &error) {
         // An answer of the wrong shape, or the session could not be stored.
-        DebugLogService::shared().log(QStringLiteral("[PinRecovery] sign-in failed"), error,
-                                      QStringLiteral("warn"));
+        DebugLogService::shared().log(QStringLiteral("[PinRecovery] sign-in failed"), error, QStringLiteral("warn"));
         failure = QStringLiteral("other");
     }
     if (!self)
@@ -362,8 +358,8 @@ QCoro::Task<bool> showPinUnlockDialog(QWidget *context, ProviderContainer &conta
                 (*barrier)->finish(result);
         },
         context);
-    *barrier = DialogBarrier::open(context, dialog,
-                                   {.maxWidth = 460, .inset = 24, .radius = AppBorders::borderRadiusXl});
+    *barrier =
+        DialogBarrier::open(context, dialog, {.maxWidth = 460, .inset = 24, .radius = AppBorders::borderRadiusXl});
     const QVariant result = co_await (*barrier)->result();
     co_return result.isValid() && result.toBool();
 }

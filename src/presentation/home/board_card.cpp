@@ -4,8 +4,8 @@
 #include "presentation/board/board_providers.h"
 #include "presentation/home/board_preview.h"
 #include "presentation/theme/app_style.h"
-#include "presentation/widgets/app_icons.h"
 #include "presentation/tiles/tile_picture_source.h"
+#include "presentation/widgets/app_icons.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -36,8 +36,7 @@ std::vector<TileEntityPtr> BoardTilesWatch::tiles() const
     return value.hasValue() ? value.value().value_or(BoardTiles{}) : BoardTiles{};
 }
 
-BoardCard::BoardCard(ProviderContainer &container, BoardEntityPtr board, TilePictureSource *pictures,
-                     QWidget *parent)
+BoardCard::BoardCard(ProviderContainer &container, BoardEntityPtr board, TilePictureSource *pictures, QWidget *parent)
     : QWidget(parent), m_container(container), m_board(std::move(board))
 {
     setObjectName(QStringLiteral("board-card-") + m_board->id);

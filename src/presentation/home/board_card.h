@@ -17,8 +17,7 @@ class TilePictureSource;
 // change.
 class BoardTilesWatch {
 public:
-    BoardTilesWatch(ProviderContainer &container, QWidget *owner, const QString &boardId,
-                    TilePictureSource *pictures);
+    BoardTilesWatch(ProviderContainer &container, QWidget *owner, const QString &boardId, TilePictureSource *pictures);
     // The board's live tiles, empty while loading or on an error.
     std::vector<TileEntityPtr> tiles() const;
     const TilePictureLookup &lookup() const { return m_lookup; }

@@ -44,17 +44,28 @@ EntryLook lookOf(BoardMenuEntry entry)
 {
     using T = AppLocalizations;
     switch (entry) {
-    case BoardMenuEntry::openBoard: return {&T::homeMenuOpenBoard, "play_arrow"};
-    case BoardMenuEntry::rename: return {&T::homeRename, "edit"};
-    case BoardMenuEntry::setOpeningBoard: return {&T::homeMenuSetOpeningBoard, "rocket_launch"};
-    case BoardMenuEntry::removeOpeningBoard: return {&T::homeMenuRemoveOpeningBoard, "close"};
-    case BoardMenuEntry::duplicate: return {&T::homeMenuDuplicate, "content_copy"};
-    case BoardMenuEntry::sendToPatients: return {&T::homeSendToPatients, "send"};
-    case BoardMenuEntry::exportJson: return {&T::homeMenuExportJson, "description"};
-    case BoardMenuEntry::deleteBoard: return {&T::commonDelete, "delete"};
-    case BoardMenuEntry::duplicateToMyBoards: return {&T::homeMenuDuplicateToMyBoards, "content_copy"};
-    case BoardMenuEntry::boardSettings: return {&T::homeMenuBoardSettings, "settings"};
-    case BoardMenuEntry::collectionEntries: break;
+    case BoardMenuEntry::openBoard:
+        return {&T::homeMenuOpenBoard, "play_arrow"};
+    case BoardMenuEntry::rename:
+        return {&T::homeRename, "edit"};
+    case BoardMenuEntry::setOpeningBoard:
+        return {&T::homeMenuSetOpeningBoard, "rocket_launch"};
+    case BoardMenuEntry::removeOpeningBoard:
+        return {&T::homeMenuRemoveOpeningBoard, "close"};
+    case BoardMenuEntry::duplicate:
+        return {&T::homeMenuDuplicate, "content_copy"};
+    case BoardMenuEntry::sendToPatients:
+        return {&T::homeSendToPatients, "send"};
+    case BoardMenuEntry::exportJson:
+        return {&T::homeMenuExportJson, "description"};
+    case BoardMenuEntry::deleteBoard:
+        return {&T::commonDelete, "delete"};
+    case BoardMenuEntry::duplicateToMyBoards:
+        return {&T::homeMenuDuplicateToMyBoards, "content_copy"};
+    case BoardMenuEntry::boardSettings:
+        return {&T::homeMenuBoardSettings, "settings"};
+    case BoardMenuEntry::collectionEntries:
+        break;
     }
     return {&T::homeMenuOpenBoard, ""};
 }
@@ -158,8 +169,10 @@ std::vector<BoardMenuEntry> boardMenuEntries(BoardMenuKind kind, const BoardMenu
         return entries;
     }
     case BoardMenuKind::pack:
-    case BoardMenuKind::received: return {E::openBoard, E::duplicateToMyBoards, E::boardSettings};
-    case BoardMenuKind::special: return {E::openBoard, E::boardSettings};
+    case BoardMenuKind::received:
+        return {E::openBoard, E::duplicateToMyBoards, E::boardSettings};
+    case BoardMenuKind::special:
+        return {E::openBoard, E::boardSettings};
     }
     return {};
 }
@@ -169,7 +182,10 @@ BoardCardActions::BoardCardActions(ProviderContainer &container, HomeBoardHooks 
 {
 }
 
-AppLanguage BoardCardActions::language() const { return m_container.read(appLanguageProvider); }
+AppLanguage BoardCardActions::language() const
+{
+    return m_container.read(appLanguageProvider);
+}
 
 QString BoardCardActions::copyName(const QString &name) const
 {
@@ -210,8 +226,8 @@ QMenu *BoardCardActions::buildMenu(QWidget *context, const BoardEntityPtr &board
             colour = error;
         else if (entry == BoardMenuEntry::exportJson)
             colour = kDeveloperPurple;
-        QAction *action = menu->addAction(homeToolIcon(QString::fromLatin1(look.icon), colour, 22),
-                                          (texts.*look.text)());
+        QAction *action =
+            menu->addAction(homeToolIcon(QString::fromLatin1(look.icon), colour, 22), (texts.*look.text)());
         action->setObjectName(QString::number(static_cast<int>(entry)));
         action->setData(static_cast<int>(entry));
         // The menu closes itself before the action's signal arrives, so every entry acts on a
@@ -243,7 +259,7 @@ void BoardCardActions::showMenuFor(QWidget *context, const QString &boardId, QPo
 }
 
 QCoro::Task<> BoardCardActions::run(BoardMenuEntry entry, QWidget *context, BoardEntityPtr board,
-                                     std::optional<BoardMenuKind> kindOfCard)
+                                    std::optional<BoardMenuKind> kindOfCard)
 {
     if (!board)
         co_return;
@@ -266,8 +282,7 @@ QCoro::Task<> BoardCardActions::run(BoardMenuEntry entry, QWidget *context, Boar
     }
     case BoardMenuEntry::duplicate:
     case BoardMenuEntry::duplicateToMyBoards: {
-        QCoro::Task<std::optional<QString>> copying =
-            duplicate(context, id, kind == BoardMenuKind::received);
+        QCoro::Task<std::optional<QString>> copying = duplicate(context, id, kind == BoardMenuKind::received);
         co_await copying;
         break;
     }
@@ -286,8 +301,11 @@ QCoro::Task<> BoardCardActions::run(BoardMenuEntry entry, QWidget *context, Boar
         co_await deleting;
         break;
     }
-    case BoardMenuEntry::boardSettings: openBoardSettings(id); break;
-    case BoardMenuEntry::collectionEntries: break;
+    case BoardMenuEntry::boardSettings:
+        openBoardSettings(id);
+        break;
+    case BoardMenuEntry::collectionEntries:
+        break;
     }
 }
 

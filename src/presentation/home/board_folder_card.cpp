@@ -47,8 +47,8 @@ FolderCardLayout folderCardLayout(const QSizeF &size, bool phone, bool withAddBu
     const double footerHeight = icon;
     layout.header = QRectF(content.left(), content.top(), content.width(), headerHeight);
     layout.icon = QRectF(content.left(), content.top() + (headerHeight - icon) / 2, icon, icon);
-    layout.name = QRectF(layout.icon.right() + 8, content.top(), std::max(0.0, content.right() - layout.icon.right() - 8),
-                         headerHeight);
+    layout.name = QRectF(layout.icon.right() + 8, content.top(),
+                         std::max(0.0, content.right() - layout.icon.right() - 8), headerHeight);
     layout.footer = QRectF(content.left(), content.bottom() - footerHeight, content.width(), footerHeight);
     layout.previews = QRectF(content.left(), layout.header.bottom() + 8, content.width(),
                              std::max(0.0, layout.footer.top() - 8 - layout.header.bottom() - 8));
@@ -61,8 +61,8 @@ FolderCardLayout folderCardLayout(const QSizeF &size, bool phone, bool withAddBu
                                   layout.footer.top() + (footerHeight - button) / 2, button, button);
         countEnd = layout.addButton.left();
     }
-    layout.count = QRectF(content.left(), layout.footer.top(), std::max(0.0, countEnd - content.left() - 4),
-                          footerHeight);
+    layout.count =
+        QRectF(content.left(), layout.footer.top(), std::max(0.0, countEnd - content.left() - 4), footerHeight);
     return layout;
 }
 

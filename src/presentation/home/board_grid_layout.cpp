@@ -36,8 +36,8 @@ BoardGridGeometry boardGridGeometry(double width, int itemCount, int columns, do
     };
     placeGrid(0, geometry.split.splitIndex);
     if (geometry.split.hasExpansion) {
-        const double height = expansionHeight ? *expansionHeight
-                                              : (geometry.split.hasSecondGrid() ? kBoardGridGap : 0.0);
+        const double height =
+            expansionHeight ? *expansionHeight : (geometry.split.hasSecondGrid() ? kBoardGridGap : 0.0);
         geometry.expansion = QRectF(kBoardGridInset, y, inner, height);
         y += height;
     } else if (geometry.split.hasSecondGrid()) {

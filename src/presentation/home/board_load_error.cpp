@@ -16,10 +16,10 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSvgRenderer>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace kivoru {

@@ -43,7 +43,7 @@ void PropagationProgressState::finish()
 }
 
 PropagationProgressDialog::PropagationProgressDialog(PropagationProgressState *state, AppLanguage language,
-                                                       QWidget *parent)
+                                                     QWidget *parent)
     : QWidget(parent), m_state(state), m_closeTimer(new UiDelay(std::chrono::milliseconds(kCloseAfterMs), this)),
       m_language(language)
 {
@@ -100,8 +100,8 @@ void PropagationProgressDialog::refresh()
 {
     if (!m_state)
         return;
-    m_text->setText(l10nFor(m_language).sharingProgress(QString::number(m_state->done()),
-                                                         QString::number(m_state->total())));
+    m_text->setText(
+        l10nFor(m_language).sharingProgress(QString::number(m_state->done()), QString::number(m_state->total())));
     if (m_state->finished() && isVisible())
         closeDialog();
 }
@@ -161,8 +161,8 @@ QCoro::Task<QStringList> danglingNavLines(ProviderContainer &container, Propagat
                     name = board->name;
             } catch (const std::exception &error) {
                 // A board that cannot be read is listed without its name.
-                DebugLogService::shared().log(QStringLiteral("Board %1 of the link warning could not be read").arg(boardId),
-                                              error);
+                DebugLogService::shared().log(
+                    QStringLiteral("Board %1 of the link warning could not be read").arg(boardId), error);
             }
         }
         lines << danglingNavLine(name, labels, l10nFor(language));
@@ -270,7 +270,8 @@ QCoro::Task<bool> runPropagation(QWidget *context, ProviderContainer &container,
     DialogBarrier::Options options;
     options.dismissible = false;
     options.maxWidth = 360;
-    QPointer<DialogBarrier> dialog = DialogBarrier::open(window, new PropagationProgressDialog(state.get(), language), options);
+    QPointer<DialogBarrier> dialog =
+        DialogBarrier::open(window, new PropagationProgressDialog(state.get(), language), options);
 
     std::vector<PropagationRecipient> recipients;
     for (const Patient &patient : patients)

@@ -47,8 +47,7 @@ SaveFileDialog qtSaveFileDialog()
     };
 }
 
-BoardShare::BoardShare(AppLanguage language, SaveFileDialog dialog)
-    : m_language(language), m_dialog(std::move(dialog))
+BoardShare::BoardShare(AppLanguage language, SaveFileDialog dialog) : m_language(language), m_dialog(std::move(dialog))
 {
 }
 
@@ -60,8 +59,7 @@ void BoardShare::copyFile(const QString &source, const QString &destination)
     const QByteArray bytes = input.readAll();
     QSaveFile output(destination);
     if (!output.open(QIODevice::WriteOnly) || output.write(bytes) != bytes.size() || !output.commit())
-        throw BoardExportError("cannot write " + destination.toStdString() + ": " +
-                               output.errorString().toStdString());
+        throw BoardExportError("cannot write " + destination.toStdString() + ": " + output.errorString().toStdString());
 }
 
 QCoro::Task<ShareOutcome> BoardShare::shareJson(QWidget *context, QString text, QString fileName)
@@ -79,8 +77,7 @@ QCoro::Task<ShareOutcome> BoardShare::shareJson(QWidget *context, QString text, 
     if (!screen)
         co_return ShareOutcome::abandoned;
     const std::optional<QString> destination =
-        m_dialog ? m_dialog(screen, l10nFor(m_language).homeExportSaveTitle(), suggestedPath(fileName))
-                 : std::nullopt;
+        m_dialog ? m_dialog(screen, l10nFor(m_language).homeExportSaveTitle(), suggestedPath(fileName)) : std::nullopt;
     if (!destination)
         co_return ShareOutcome::dismissed;
     try {

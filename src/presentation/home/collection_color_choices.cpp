@@ -37,8 +37,8 @@ void CollectionColorSwatch::paintEvent(QPaintEvent *)
     painter.drawPath(check);
 }
 
-CollectionColorChoices::CollectionColorChoices(std::optional<QString> selected, bool allowNone,
-                                               AppLanguage language, QWidget *parent)
+CollectionColorChoices::CollectionColorChoices(std::optional<QString> selected, bool allowNone, AppLanguage language,
+                                               QWidget *parent)
     : QWidget(parent)
 {
     const AppLocalizations &texts = l10nFor(language);

@@ -117,9 +117,9 @@ FolderPreviewGrid folderPreviewGrid(int count, const QSizeF &area)
     for (int i = 0; i < count; ++i) {
         const int column = i % grid.columns;
         const int row = i / grid.columns;
-        grid.cells.emplace_back(QPointF(column * (grid.cellSize.width() + spacing),
-                                        row * (grid.cellSize.height() + spacing)),
-                                grid.cellSize);
+        grid.cells.emplace_back(
+            QPointF(column * (grid.cellSize.width() + spacing), row * (grid.cellSize.height() + spacing)),
+            grid.cellSize);
     }
     return grid;
 }
@@ -132,10 +132,10 @@ const std::vector<CollectionColor> &collectionColors()
             const char *hex;
             QString (AppLocalizations::*name)() const;
         } table[] = {
-            {"#5A9A5A", &T::collectionColorGreen},  {"#1E88E5", &T::collectionColorBlue},
+            {"#5A9A5A", &T::collectionColorGreen},     {"#1E88E5", &T::collectionColorBlue},
             {"#00897B", &T::collectionColorTurquoise}, {"#FB8C00", &T::collectionColorOrange},
-            {"#E91E63", &T::collectionColorPink},   {"#E53935", &T::collectionColorRed},
-            {"#8D6E63", &T::collectionColorBrown},  {"#2D3436", &T::collectionColorCharcoal},
+            {"#E91E63", &T::collectionColorPink},      {"#E53935", &T::collectionColorRed},
+            {"#8D6E63", &T::collectionColorBrown},     {"#2D3436", &T::collectionColorCharcoal},
         };
         std::vector<CollectionColor> out;
         for (const auto &row : table)

@@ -86,8 +86,8 @@ double collectionAspectRatio(int columns, double textScaleFactor);
 // The folder drawn for a tile of folder shape inside a board preview; never mirrored.
 QPainterPath miniFolderBackPath(const QSizeF &size);
 QPainterPath miniFolderFrontPath(const QSizeF &size);
-void paintMiniFolder(QPainter &painter, const QRectF &rect, const QColor &fill,
-                     const QColor &stroke, double strokeWidth);
+void paintMiniFolder(QPainter &painter, const QRectF &rect, const QColor &fill, const QColor &stroke,
+                     double strokeWidth);
 
 // The pieces [start, end) along a contour of `length`: dashes of `dash` with `gap` between
 // them; the last dash stops at the end.

@@ -49,7 +49,10 @@ const QColor kResetRed(0xD3, 0x2F, 0x2F);
 
 } // namespace
 
-QString developerModePassword() { return QString::fromUtf8(KIVORU_DEV_MODE_PASSWORD); }
+QString developerModePassword()
+{
+    return QString::fromUtf8(KIVORU_DEV_MODE_PASSWORD);
+}
 
 bool developerPasswordMatches(const QString &typed, const QString &password)
 {
@@ -94,16 +97,24 @@ DatabaseResetResult resetDatabaseFiles(AppDatabase &database, const QString &dir
 DeveloperTools::DeveloperTools(ProviderContainer &container, QWidget *home, Options options)
     : QObject(home), m_container(container), m_home(home), m_options(std::move(options)), m_taps(m_options.clock)
 {
-    m_subscriptions.push_back(container.listen(devModeProvider, [this](const auto &, const bool &on) {
-        Q_EMIT developerModeChanged(on);
-    }));
+    m_subscriptions.push_back(
+        container.listen(devModeProvider, [this](const auto &, const bool &on) { Q_EMIT developerModeChanged(on); }));
 }
 
-AppLanguage DeveloperTools::language() const { return m_container.read(appLanguageProvider); }
+AppLanguage DeveloperTools::language() const
+{
+    return m_container.read(appLanguageProvider);
+}
 
-bool DeveloperTools::developerMode() const { return m_container.read(devModeProvider); }
+bool DeveloperTools::developerMode() const
+{
+    return m_container.read(devModeProvider);
+}
 
-void DeveloperTools::setDeveloperMode(bool on) { m_container.read(devModeProvider.notifier())->setState(on); }
+void DeveloperTools::setDeveloperMode(bool on)
+{
+    m_container.read(devModeProvider.notifier())->setState(on);
+}
 
 void DeveloperTools::onTitleTapped()
 {
@@ -161,7 +172,8 @@ QCoro::Task<> DeveloperTools::seedBuiltinBoards()
         if (sync)
             co_await sync->syncBuiltinBoards();
     } catch (...) {
-        DebugLogService::shared().log(QStringLiteral("Refreshing the built-in boards failed"), std::current_exception());
+        DebugLogService::shared().log(QStringLiteral("Refreshing the built-in boards failed"),
+                                      std::current_exception());
         co_return;
     }
     if (self && m_home)
@@ -229,9 +241,9 @@ void DeveloperTools::showLog()
             box->setTextInteractionFlags(Qt::TextSelectableByMouse);
             box->setFont(QFont(QStringLiteral("monospace"), 12));
             const bool error = entry.level == u"error";
-            box->setStyleSheet(QStringLiteral("QLabel { padding: 8px; border-radius: 6px; background: %1; border: 1px solid %2; }")
-                                   .arg(error ? QStringLiteral("#FFEBEE") : divider,
-                                        error ? QStringLiteral("#E53935") : border));
+            box->setStyleSheet(
+                QStringLiteral("QLabel { padding: 8px; border-radius: 6px; background: %1; border: 1px solid %2; }")
+                    .arg(error ? QStringLiteral("#FFEBEE") : divider, error ? QStringLiteral("#E53935") : border));
             rows->addWidget(box);
         }
         rows->addStretch(1);

@@ -129,8 +129,7 @@ bool FolderBand::event(QEvent *event)
 {
     if (event->type() == QEvent::LayoutRequest) {
         const int height = heightForWidth(width());
-        m_grid->setGeometry(kBandInset, kBandInset, std::max(0, width() - 2 * kBandInset),
-                            height - 2 * kBandInset);
+        m_grid->setGeometry(kBandInset, kBandInset, std::max(0, width() - 2 * kBandInset), height - 2 * kBandInset);
         if (height != m_lastHeight) {
             m_lastHeight = height;
             updateGeometry();
@@ -178,11 +177,16 @@ QString HomeBoardSections::titleOf(HomeSection::Kind kind) const
 {
     const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
     switch (kind) {
-    case HomeSection::Kind::myBoards: return texts.homeMyBoards();
-    case HomeSection::Kind::packBoards: return texts.homePackBoards();
-    case HomeSection::Kind::templateBoards: return texts.homeTemplateBoards();
-    case HomeSection::Kind::specialBoards: return texts.homeSpecialBoards();
-    case HomeSection::Kind::search: break;
+    case HomeSection::Kind::myBoards:
+        return texts.homeMyBoards();
+    case HomeSection::Kind::packBoards:
+        return texts.homePackBoards();
+    case HomeSection::Kind::templateBoards:
+        return texts.homeTemplateBoards();
+    case HomeSection::Kind::specialBoards:
+        return texts.homeSpecialBoards();
+    case HomeSection::Kind::search:
+        break;
     }
     return {};
 }
@@ -260,8 +264,11 @@ QWidget *HomeBoardSections::buildSection(const HomeSection &section)
             [model = &m_model, id = section.id] { model->toggleSection(id); });
     layout->addWidget(header);
     switch (section.content()) {
-    case HomeSection::Content::collapsed: return box;
-    case HomeSection::Content::failed: layout->addWidget(buildLoadError(section.id, section.failure)); return box;
+    case HomeSection::Content::collapsed:
+        return box;
+    case HomeSection::Content::failed:
+        layout->addWidget(buildLoadError(section.id, section.failure));
+        return box;
     case HomeSection::Content::empty: {
         m_reportedFailures.erase(section.id);
         auto *empty = new QLabel(l10nOr(this, AppLanguage::he).homeNoBoards(), box);
@@ -270,7 +277,8 @@ QWidget *HomeBoardSections::buildSection(const HomeSection &section)
         layout->addWidget(empty);
         return box;
     }
-    case HomeSection::Content::boards: break;
+    case HomeSection::Content::boards:
+        break;
     }
     m_reportedFailures.erase(section.id);
     layout->addWidget(buildCollection(section.boards, section.collectionKey, section.templates, section.editable));

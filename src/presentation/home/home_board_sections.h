@@ -96,8 +96,8 @@ private:
     QPushButton *buildMultiSelectPill();
     // The error view of a list that failed; its first showing is written to the diagnostic log.
     QWidget *buildLoadError(const QString &sectionId, const std::exception_ptr &failure);
-    QWidget *buildCollection(const std::vector<BoardEntityPtr> &boards, const QString &collectionKey,
-                             bool templates, bool editable);
+    QWidget *buildCollection(const std::vector<BoardEntityPtr> &boards, const QString &collectionKey, bool templates,
+                             bool editable);
     BoardCard *makeCard(const BoardEntityPtr &board, bool templates);
 
     HomeScreenModel &m_model;

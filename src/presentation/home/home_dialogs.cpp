@@ -1,8 +1,8 @@
 #include "presentation/home/home_dialogs.h"
 
 #include "domain/script_detector.h"
-#include "presentation/theme/localization_scope.h"
 #include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/dialog_barrier.h"
 #include "presentation/widgets/dialog_controls.h"
 
@@ -119,9 +119,7 @@ QCoro::Task<std::optional<QString>> askBoardName(QWidget *context, QString curre
     auto *field = new QLineEdit(current, content);
     field->setObjectName(QStringLiteral("name"));
     field->setPlaceholderText(texts.homeBoardNameHint());
-    const auto followScript = [field](const QString &text) {
-        field->setLayoutDirection(scriptDirectionOf(text));
-    };
+    const auto followScript = [field](const QString &text) { field->setLayoutDirection(scriptDirectionOf(text)); };
     followScript(current);
     QObject::connect(field, &QLineEdit::textChanged, field, followScript);
     column->addWidget(field);

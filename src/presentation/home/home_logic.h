@@ -38,13 +38,13 @@ HeaderControls headerControls(bool locked, bool signedIn, int patientCount, doub
 class LockButtonMachine {
 public:
     enum class Action {
-        closeHelp,        // close the help bubble on screen
-        openCodeDialog,   // ask for the lock code; success toggles
-        gateAfterHold,    // ask for the lock code after a hold; success goes to codeAnswered
-        runHold,          // run the hold animation forward
-        resetHold,        // put the hold animation back to 0
-        toggle,           // flip the lock
-        showHelp,         // open the lock help bubble at the button
+        closeHelp,      // close the help bubble on screen
+        openCodeDialog, // ask for the lock code; success toggles
+        gateAfterHold,  // ask for the lock code after a hold; success goes to codeAnswered
+        runHold,        // run the hold animation forward
+        resetHold,      // put the hold animation back to 0
+        toggle,         // flip the lock
+        showHelp,       // open the lock help bubble at the button
     };
     using Actions = std::vector<Action>;
 

@@ -46,23 +46,21 @@ BoardList &sortByOrder(BoardList &boards)
 }
 
 const StateProvider<QString> boardSearchQueryProvider(QStringLiteral("boardSearchQueryProvider"),
-                                                     [](Ref &) { return QString(); });
+                                                      [](Ref &) { return QString(); });
 
 const StateProvider<double> homeScrollOffsetProvider(QStringLiteral("homeScrollOffsetProvider"),
-                                                    [](Ref &) { return 0.0; });
+                                                     [](Ref &) { return 0.0; });
 
 const StateProvider<bool> homeLockProvider(QStringLiteral("homeLockProvider"), [](Ref &) { return true; });
 
-const StateProvider<std::vector<QString>>
-    homeSelectedBoardIdsProvider(QStringLiteral("homeSelectedBoardIdsProvider"),
-                                 [](Ref &) { return std::vector<QString>(); });
+const StateProvider<std::vector<QString>> homeSelectedBoardIdsProvider(QStringLiteral("homeSelectedBoardIdsProvider"),
+                                                                       [](Ref &) { return std::vector<QString>(); });
 
 const StateProvider<bool> homeSelectionModeProvider(QStringLiteral("homeSelectionModeProvider"),
-                                                   [](Ref &) { return false; });
+                                                    [](Ref &) { return false; });
 
-const StateProvider<std::optional<QString>>
-    homeBoardSettingsProvider(QStringLiteral("homeBoardSettingsProvider"),
-                              [](Ref &) { return std::optional<QString>(); });
+const StateProvider<std::optional<QString>> homeBoardSettingsProvider(QStringLiteral("homeBoardSettingsProvider"),
+                                                                      [](Ref &) { return std::optional<QString>(); });
 
 const StateProvider<bool> devModeProvider(QStringLiteral("devModeProvider"), [](Ref &) { return false; });
 

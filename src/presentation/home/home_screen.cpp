@@ -1,10 +1,8 @@
 #include "presentation/home/home_screen.h"
 
 #include "data/providers/session_providers.h"
-#include "presentation/router/route_state.h"
-#include "presentation/router/router.h"
-#include "platform/url_launcher.h"
 #include "domain/board_protection.h"
+#include "platform/url_launcher.h"
 #include "presentation/board_edit/board_settings_panel.h"
 #include "presentation/home/board_card.h"
 #include "presentation/home/board_card_menus.h"
@@ -18,14 +16,16 @@
 #include "presentation/home/home_providers.h"
 #include "presentation/home/home_selection.h"
 #include "presentation/home/lock_button.h"
+#include "presentation/router/route_state.h"
+#include "presentation/router/router.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
+#include "presentation/tiles/tile_picture_source.h"
 #include "presentation/widgets/app_icons.h"
 #include "presentation/widgets/back_guard.h"
 #include "presentation/widgets/dialog_barrier.h"
 #include "presentation/widgets/end_side_panel.h"
 #include "presentation/widgets/scaled_down_label.h"
-#include "presentation/tiles/tile_picture_source.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -51,7 +51,8 @@ QFont titleFontFor(AppLanguage language)
 {
     QFont font;
     if (language == AppLanguage::ar)
-        font.setFamilies({QStringLiteral("Lalezar"), QStringLiteral("NotoSansArabic"), QStringLiteral("Noto Sans Arabic")});
+        font.setFamilies(
+            {QStringLiteral("Lalezar"), QStringLiteral("NotoSansArabic"), QStringLiteral("Noto Sans Arabic")});
     else
         font.setFamilies({QStringLiteral("SuezOne"), QStringLiteral("Suez One"), QStringLiteral("NotoSansArabic"),
                           QStringLiteral("Noto Sans Arabic")});

@@ -5,8 +5,8 @@
 #include "domain/board_protection.h"
 #include "platform/owned_task.h"
 #include "platform/package_info.h"
-#include "presentation/router/route_state.h"
 #include "presentation/home/section_expand_notifier.h"
+#include "presentation/router/route_state.h"
 
 #include <algorithm>
 
@@ -126,9 +126,8 @@ HomeScreenModel::HomeScreenModel(ProviderContainer &container, QObject *parent)
         emit openFoldersChanged();
         emit sectionsChanged();
     }));
-    m_subscriptions.push_back(container.listen(homeBoardSettingsProvider, [this](const auto &, const auto &boardId) {
-        emit boardSettingsChanged(boardId);
-    }));
+    m_subscriptions.push_back(container.listen(
+        homeBoardSettingsProvider, [this](const auto &, const auto &boardId) { emit boardSettingsChanged(boardId); }));
 }
 
 HomeScreenModel::~HomeScreenModel() = default;
@@ -177,12 +176,11 @@ void HomeScreenModel::dismissUpdateBanner()
 
 void HomeScreenModel::refreshBroadcast()
 {
-    continueWith(fetchHomeBroadcast(m_container), this,
-                 [this](std::optional<BroadcastMessage> message) {
-                     if (message)
-                         m_container.read(broadcastMessageProvider.notifier())->setState(message);
-                     emit broadcastRefreshed(message.has_value());
-                 });
+    continueWith(fetchHomeBroadcast(m_container), this, [this](std::optional<BroadcastMessage> message) {
+        if (message)
+            m_container.read(broadcastMessageProvider.notifier())->setState(message);
+        emit broadcastRefreshed(message.has_value());
+    });
 }
 
 void HomeScreenModel::loadAppVersion()
@@ -235,7 +233,10 @@ std::vector<HomeSection> HomeScreenModel::sections() const
          .failure = homeListFailure(m_container, templateBoardsProvider),
          .templates = true,
          .editable = !locked},
-        {.kind = Kind::specialBoards, .id = SectionExpandNotifier::kSpecialBoards, .boards = special, .failure = allFailure},
+        {.kind = Kind::specialBoards,
+         .id = SectionExpandNotifier::kSpecialBoards,
+         .boards = special,
+         .failure = allFailure},
     };
     const std::shared_ptr<SectionExpandNotifier> expand = m_container.read(sectionExpandProvider.notifier());
     const std::optional<QString> account = m_container.read(activeAccountIdProvider);
@@ -300,14 +301,16 @@ std::optional<QString> HomeScreenModel::openFolder(const QString &collectionKey)
 
 bool HomeScreenModel::hasOpenFolder() const
 {
-    return closeLastHomeFolder(m_container.read(openCollectionFoldersProvider), m_container.read(activeAccountIdProvider))
+    return closeLastHomeFolder(m_container.read(openCollectionFoldersProvider),
+                               m_container.read(activeAccountIdProvider))
         .has_value();
 }
 
 bool HomeScreenModel::closeLastFolder()
 {
     auto open = m_container.read(openCollectionFoldersProvider.notifier());
-    const std::optional<OpenFolders> next = closeLastHomeFolder(open->state(), m_container.read(activeAccountIdProvider));
+    const std::optional<OpenFolders> next =
+        closeLastHomeFolder(open->state(), m_container.read(activeAccountIdProvider));
     if (!next)
         return false;
     open->setState(*next);
@@ -407,9 +410,15 @@ BoardTapAction HomeScreenModel::tapActionFor(const QString &boardId) const
 void HomeScreenModel::tapBoard(const QString &boardId, QPoint globalPos)
 {
     switch (tapActionFor(boardId)) {
-    case BoardTapAction::openBoard: openBoard(boardId); return;
-    case BoardTapAction::toggleSelection: setBoardSelected(boardId, !isSelected(boardId)); return;
-    case BoardTapAction::showMenu: emit boardMenuRequested(boardId, globalPos); return;
+    case BoardTapAction::openBoard:
+        openBoard(boardId);
+        return;
+    case BoardTapAction::toggleSelection:
+        setBoardSelected(boardId, !isSelected(boardId));
+        return;
+    case BoardTapAction::showMenu:
+        emit boardMenuRequested(boardId, globalPos);
+        return;
     }
 }
 

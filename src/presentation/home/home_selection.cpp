@@ -50,11 +50,20 @@ bool HomeSelectionController::isSelectable(const BoardEntity &board, bool inTemp
     return isSelectable(board, inTemplateSection, m_container.read(homeLockProvider), selectionMode());
 }
 
-AppLanguage HomeSelectionController::language() const { return m_container.read(appLanguageProvider); }
+AppLanguage HomeSelectionController::language() const
+{
+    return m_container.read(appLanguageProvider);
+}
 
-bool HomeSelectionController::selectionMode() const { return m_container.read(homeSelectionModeProvider); }
+bool HomeSelectionController::selectionMode() const
+{
+    return m_container.read(homeSelectionModeProvider);
+}
 
-bool HomeSelectionController::barVisible() const { return selectionMode() && !m_container.read(homeLockProvider); }
+bool HomeSelectionController::barVisible() const
+{
+    return selectionMode() && !m_container.read(homeLockProvider);
+}
 
 std::vector<QString> HomeSelectionController::selectedIds() const
 {
@@ -98,16 +107,25 @@ bool HomeSelectionController::offersSelectAll() const
     });
 }
 
-bool HomeSelectionController::offersClearSelection() const { return !selectedIds().empty(); }
+bool HomeSelectionController::offersClearSelection() const
+{
+    return !selectedIds().empty();
+}
 
 bool HomeSelectionController::offersSend() const
 {
     return m_hooks.canSend() && hasSendablePatient(m_container.read(patientsProvider).valueOr({}));
 }
 
-bool HomeSelectionController::sendEnabled() const { return offersSend() && !selectedIds().empty(); }
+bool HomeSelectionController::sendEnabled() const
+{
+    return offersSend() && !selectedIds().empty();
+}
 
-bool HomeSelectionController::deleteEnabled() const { return !selectedIds().empty(); }
+bool HomeSelectionController::deleteEnabled() const
+{
+    return !selectedIds().empty();
+}
 
 void HomeSelectionController::setSelection(std::vector<QString> ids)
 {
@@ -138,9 +156,15 @@ void HomeSelectionController::toggle(const QString &boardId)
     setSelection(std::move(ids));
 }
 
-void HomeSelectionController::selectAll() { setSelection(selectableIds()); }
+void HomeSelectionController::selectAll()
+{
+    setSelection(selectableIds());
+}
 
-void HomeSelectionController::clearSelection() { setSelection({}); }
+void HomeSelectionController::clearSelection()
+{
+    setSelection({});
+}
 
 void HomeSelectionController::exitSelectionMode()
 {

@@ -8,11 +8,11 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QSet>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -106,8 +106,7 @@ void PatientMultiSelectSheet::rebuild()
 
     auto *handle = new QWidget(m_body);
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 2px;").arg(toQColor(palette.border).name()));
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(toQColor(palette.border).name()));
     column->addWidget(handle, 0, Qt::AlignHCenter);
     auto *heading = new QHBoxLayout;
     m_title = new QLabel(texts.homeSendToPatients(), m_body);

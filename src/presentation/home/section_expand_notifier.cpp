@@ -1,6 +1,5 @@
 #include "presentation/home/section_expand_notifier.h"
 
-
 namespace kivoru {
 
 const QString SectionExpandNotifier::kKeyPrefix = QStringLiteral("home_section_expanded.");
@@ -9,14 +8,15 @@ const QString SectionExpandNotifier::kPackBoards = QStringLiteral("לוחות ק
 const QString SectionExpandNotifier::kTemplateBoards = QStringLiteral("לוחות תבנית");
 const QString SectionExpandNotifier::kSpecialBoards = QStringLiteral("לוחות מיוחדים");
 
-const AsyncNotifierProvider<SectionExpandNotifier> sectionExpandProvider(QStringLiteral("sectionExpandProvider"), [](Ref &) {
-    return std::make_shared<SectionExpandNotifier>(SectionExpandNotifier::Expanded{
-        {SectionExpandNotifier::kMyBoards, true},
-        {SectionExpandNotifier::kPackBoards, true},
-        {SectionExpandNotifier::kTemplateBoards, false},
-        {SectionExpandNotifier::kSpecialBoards, false},
+const AsyncNotifierProvider<SectionExpandNotifier>
+    sectionExpandProvider(QStringLiteral("sectionExpandProvider"), [](Ref &) {
+        return std::make_shared<SectionExpandNotifier>(SectionExpandNotifier::Expanded{
+            {SectionExpandNotifier::kMyBoards, true},
+            {SectionExpandNotifier::kPackBoards, true},
+            {SectionExpandNotifier::kTemplateBoards, false},
+            {SectionExpandNotifier::kSpecialBoards, false},
+        });
     });
-});
 
 SectionExpandNotifier::SectionExpandNotifier(Expanded defaults, std::shared_ptr<Preferences> preferences)
     : m_defaults(std::move(defaults)), m_preferences(std::move(preferences))

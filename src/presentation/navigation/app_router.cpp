@@ -6,8 +6,8 @@
 #include "presentation/auth/login_screen.h"
 #include "presentation/auth/register_screen.h"
 #include "presentation/auth/update_required_screen.h"
-#include "presentation/home/home_screen.h"
 #include "presentation/board/board_screen.h"
+#include "presentation/home/home_screen.h"
 #include "presentation/navigation/app_initialized.h"
 #include "presentation/navigation/interim_page.h"
 #include "presentation/navigation/route_arguments.h"
@@ -74,24 +74,18 @@ std::vector<Route> appRoutes(ProviderContainer &container)
         {.path = "/", .builder = [&container](const RouteState &) { return new SplashScreen(container); }},
         {.path = "/home", .builder = [&container](const RouteState &) { return new HomeScreen(container); }},
         {.path = "/board/:boardId",
-         .builder =
-             [&container](const RouteState &s) { return new BoardScreen(container, boardScreenArguments(s)); },
-         .pageKey =
-             [](const RouteState &s) { return QStringLiteral("board-") + boardScreenArguments(s).boardId; },
+         .builder = [&container](const RouteState &s) { return new BoardScreen(container, boardScreenArguments(s)); },
+         .pageKey = [](const RouteState &s) { return QStringLiteral("board-") + boardScreenArguments(s).boardId; },
          .routes = {{.path = "edit", .builder = interim("BoardEditScreen", shown(&boardEditScreenArguments))},
                     {.path = "settings",
                      .builder = interim("BoardSettingsScreen", shown(&boardSettingsScreenArguments))}}},
         {.path = "/settings", .builder = interim("AppSettingsScreen")},
-        {.path = "/settings/image-packs",
-         .redirect = [](const RouteState &) { return QStringLiteral("/settings"); }},
+        {.path = "/settings/image-packs", .redirect = [](const RouteState &) { return QStringLiteral("/settings"); }},
         {.path = "/login",
-         .builder =
-             [&container](const RouteState &s) { return new LoginScreen(container, loginScreenArguments(s)); }},
+         .builder = [&container](const RouteState &s) { return new LoginScreen(container, loginScreenArguments(s)); }},
         {.path = "/register",
          .builder =
-             [&container](const RouteState &s) {
-                 return new RegisterScreen(container, registerScreenArguments(s));
-             }},
+             [&container](const RouteState &s) { return new RegisterScreen(container, registerScreenArguments(s)); }},
         {.path = "/forgot-password",
          .builder = [&container](const RouteState &) { return new ForgotPasswordScreen(container); }},
         {.path = "/update-required",
@@ -105,9 +99,7 @@ std::vector<Route> appRoutes(ProviderContainer &container)
          .builder = interim("AdminUserBoardsScreen", shown(&adminUserBoardsScreenArguments))},
         {.path = "/inspect-board/:boardId",
          .builder =
-             [&container](const RouteState &s) {
-                 return new BoardScreen(container, inspectBoardScreenArguments(s));
-             },
+             [&container](const RouteState &s) { return new BoardScreen(container, inspectBoardScreenArguments(s)); },
          .pageKey =
              [](const RouteState &s) {
                  return QStringLiteral("inspect-board-") + inspectBoardScreenArguments(s).boardId;

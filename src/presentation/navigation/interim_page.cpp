@@ -21,10 +21,8 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-InterimPage::InterimPage(QString screenName, QString route, QString location, ArgumentList arguments,
-                         QWidget *parent)
-    : QWidget(parent), m_screenName(std::move(screenName)), m_route(std::move(route)),
-      m_arguments(std::move(arguments))
+InterimPage::InterimPage(QString screenName, QString route, QString location, ArgumentList arguments, QWidget *parent)
+    : QWidget(parent), m_screenName(std::move(screenName)), m_route(std::move(route)), m_arguments(std::move(arguments))
 {
     setObjectName(m_screenName);
     // Names and paths read left to right whatever the interface language.

@@ -12,8 +12,7 @@ namespace kivoru {
 class InterimPage : public QWidget {
     Q_OBJECT
 public:
-    InterimPage(QString screenName, QString route, QString location, ArgumentList arguments,
-                QWidget *parent = nullptr);
+    InterimPage(QString screenName, QString route, QString location, ArgumentList arguments, QWidget *parent = nullptr);
 
     const QString &screenName() const { return m_screenName; }
     const QString &route() const { return m_route; }

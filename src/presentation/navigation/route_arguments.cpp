@@ -60,8 +60,7 @@ BoardCreateScreenArguments boardCreateScreenArguments(const RouteState &state)
 
 PatientWorkspaceScreenArguments patientWorkspaceScreenArguments(const RouteState &state)
 {
-    return {required(state, u"rid"), state.queryParameter(u"email"),
-            state.queryParameter(u"builtin") == u"1"};
+    return {required(state, u"rid"), state.queryParameter(u"email"), state.queryParameter(u"builtin") == u"1"};
 }
 
 AdminUserBoardsScreenArguments adminUserBoardsScreenArguments(const RouteState &state)

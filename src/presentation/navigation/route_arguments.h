@@ -32,8 +32,7 @@ struct BoardEditScreenArguments {
 
 struct BoardSettingsScreenArguments {
     QString boardId;
-    friend bool operator==(const BoardSettingsScreenArguments &,
-                           const BoardSettingsScreenArguments &) = default;
+    friend bool operator==(const BoardSettingsScreenArguments &, const BoardSettingsScreenArguments &) = default;
 };
 
 struct LoginScreenArguments {
@@ -59,15 +58,13 @@ struct PatientWorkspaceScreenArguments {
     std::optional<QString> email;
     // The workspace of the built-in patient.
     bool builtin = false;
-    friend bool operator==(const PatientWorkspaceScreenArguments &,
-                           const PatientWorkspaceScreenArguments &) = default;
+    friend bool operator==(const PatientWorkspaceScreenArguments &, const PatientWorkspaceScreenArguments &) = default;
 };
 
 struct AdminUserBoardsScreenArguments {
     QString uid;
     std::optional<QString> email;
-    friend bool operator==(const AdminUserBoardsScreenArguments &,
-                           const AdminUserBoardsScreenArguments &) = default;
+    friend bool operator==(const AdminUserBoardsScreenArguments &, const AdminUserBoardsScreenArguments &) = default;
 };
 
 // "/board/:boardId": workspace from the query, not inspected, no uid.

@@ -20,8 +20,7 @@ RoutePattern::RoutePattern(const QString &pattern)
     }
 }
 
-std::optional<RoutePattern::Match> RoutePattern::matchPrefix(const QStringList &segments,
-                                                             qsizetype first) const
+std::optional<RoutePattern::Match> RoutePattern::matchPrefix(const QStringList &segments, qsizetype first) const
 {
     if (segments.size() - first < m_segments.size())
         return std::nullopt;

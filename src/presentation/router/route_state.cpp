@@ -64,8 +64,7 @@ QueryParameters parseQuery(QStringView query)
         if (equals < 0)
             parameters.emplace_back(decodeFormComponent(pair), QString());
         else
-            parameters.emplace_back(decodeFormComponent(pair.left(equals)),
-                                    decodeFormComponent(pair.mid(equals + 1)));
+            parameters.emplace_back(decodeFormComponent(pair.left(equals)), decodeFormComponent(pair.mid(equals + 1)));
     }
     return parameters;
 }

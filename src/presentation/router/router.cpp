@@ -152,8 +152,7 @@ Router *Router::of(const QWidget *widget)
     return nullptr;
 }
 
-void Router::compile(const std::vector<Route> &routes, const QString &parentPath,
-                     const QStringList &parameters)
+void Router::compile(const std::vector<Route> &routes, const QString &parentPath, const QStringList &parameters)
 {
     const bool topLevel = parentPath.isEmpty();
     for (const Route &route : routes) {
@@ -224,8 +223,7 @@ Router::Resolved Router::resolveLevels(const QString &start) const
     for (;;) {
         const auto parsed = parseLocation(location);
         if (!parsed)
-            return {
-                location, {errorLevel(location, QStringLiteral("not a location: ") + location)}, redirects};
+            return {location, {errorLevel(location, QStringLiteral("not a location: ") + location)}, redirects};
         const QString uri = locationWithQuery(parsed->path, parsed->query);
 
         RouteState base;
@@ -248,10 +246,9 @@ Router::Resolved Router::resolveLevels(const QString &start) const
                     target = levels[i].route->redirect(levels[i].state);
             }
         } catch (...) {
-            return {
-                uri,
-                {errorLevel(uri, QStringLiteral("redirect failed: ") + errorText(std::current_exception()))},
-                redirects};
+            return {uri,
+                    {errorLevel(uri, QStringLiteral("redirect failed: ") + errorText(std::current_exception()))},
+                    redirects};
         }
         if (target) {
             const auto next = parseLocation(*target);
@@ -371,16 +368,18 @@ void Router::goNow(const QString &location)
 std::shared_ptr<detail::PendingResult> Router::startPush(const QString &location)
 {
     auto pending = std::make_shared<detail::PendingResult>();
-    runNavigation([this, location, pending] {
-        Resolved resolved = resolveLevels(location);
-        std::vector<Page> built = buildPages({resolved.levels.back()}, 0);
-        Page page = std::move(built.front());
-        page.pushed = true;
-        page.result = pending;
-        page.state.pageKey += QStringLiteral("#pushed-") + QString::number(++m_pushCount);
-        pushNow(std::move(page));
-        showTop();
-    }, [pending] { pending->complete(std::any()); });
+    runNavigation(
+        [this, location, pending] {
+            Resolved resolved = resolveLevels(location);
+            std::vector<Page> built = buildPages({resolved.levels.back()}, 0);
+            Page page = std::move(built.front());
+            page.pushed = true;
+            page.result = pending;
+            page.state.pageKey += QStringLiteral("#pushed-") + QString::number(++m_pushCount);
+            pushNow(std::move(page));
+            showTop();
+        },
+        [pending] { pending->complete(std::any()); });
     return pending;
 }
 
@@ -388,21 +387,23 @@ std::shared_ptr<detail::PendingResult> Router::startPushPage(QWidget *widget, st
 {
     auto pending = std::make_shared<detail::PendingResult>();
     QPointer<QWidget> guarded(widget);
-    runNavigation([this, guarded, name, pending] {
-        if (!guarded) {
+    runNavigation(
+        [this, guarded, name, pending] {
+            if (!guarded) {
+                pending->complete(std::any());
+                return;
+            }
+            Page page{m_pages.empty() ? RouteState() : m_pages.back().state, guarded, true, pending};
+            page.state.name = name;
+            page.state.error.clear();
+            page.state.pageKey = QStringLiteral("pushed-") + QString::number(++m_pushCount);
+            pushNow(std::move(page));
+            showTop();
+        },
+        [guarded, pending] {
             pending->complete(std::any());
-            return;
-        }
-        Page page{m_pages.empty() ? RouteState() : m_pages.back().state, guarded, true, pending};
-        page.state.name = name;
-        page.state.error.clear();
-        page.state.pageKey = QStringLiteral("pushed-") + QString::number(++m_pushCount);
-        pushNow(std::move(page));
-        showTop();
-    }, [guarded, pending] {
-        pending->complete(std::any());
-        delete guarded.data();
-    });
+            delete guarded.data();
+        });
     return pending;
 }
 

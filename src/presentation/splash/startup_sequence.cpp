@@ -36,11 +36,12 @@ const QStringList legacyTemplateNames = {QStringLiteral("יומיומי בסיס
 
 // False once the container has disposed its values; the sequence stops at its next step
 // instead of reaching into a container that is gone.
-const Provider<std::shared_ptr<const bool>> containerAliveProvider(QStringLiteral("startupContainerAlive"), [](Ref &ref) {
-    auto alive = std::make_shared<bool>(true);
-    ref.onDispose([alive] { *alive = false; });
-    return std::shared_ptr<const bool>(alive);
-});
+const Provider<std::shared_ptr<const bool>> containerAliveProvider(QStringLiteral("startupContainerAlive"),
+                                                                   [](Ref &ref) {
+                                                                       auto alive = std::make_shared<bool>(true);
+                                                                       ref.onDispose([alive] { *alive = false; });
+                                                                       return std::shared_ptr<const bool>(alive);
+                                                                   });
 
 void logError(DebugLogService *log, const QString &message, std::exception_ptr error, const QString &level)
 {
@@ -87,8 +88,8 @@ QCoro::Task<QString> readVersionString(std::shared_ptr<const bool> alive, DebugL
 }
 
 QCoro::Task<> checkVersion(DebugLogService *log, std::shared_ptr<KivoruApiClient> api,
-                           std::shared_ptr<StateController<std::optional<AppVersionStatus>>> status,
-                           QString version, QPointer<Router> router)
+                           std::shared_ptr<StateController<std::optional<AppVersionStatus>>> status, QString version,
+                           QPointer<Router> router)
 {
     try {
         const Json answer = co_await api->checkAppVersion(kStartupPlatform, version);
@@ -103,7 +104,8 @@ QCoro::Task<> checkVersion(DebugLogService *log, std::shared_ptr<KivoruApiClient
             router->go(QStringLiteral("/update-required"));
     } catch (...) {
         // Started without waiting: nobody else can receive the failure.
-        logError(log, QStringLiteral("[Splash] Version check skipped"), std::current_exception(), QStringLiteral("warn"));
+        logError(log, QStringLiteral("[Splash] Version check skipped"), std::current_exception(),
+                 QStringLiteral("warn"));
     }
 }
 
@@ -118,7 +120,8 @@ QCoro::Task<> fetchBroadcast(DebugLogService *log, std::shared_ptr<KivoruApiClie
         message->setState(received);
     } catch (...) {
         // Started without waiting: nobody else can receive the failure.
-        logError(log, QStringLiteral("[Splash] Broadcast check skipped"), std::current_exception(), QStringLiteral("warn"));
+        logError(log, QStringLiteral("[Splash] Broadcast check skipped"), std::current_exception(),
+                 QStringLiteral("warn"));
     }
 }
 
@@ -133,7 +136,8 @@ QCoro::Task<> syncRemoteConfig(DebugLogService *log, std::shared_ptr<AppConfigSe
         }
     } catch (...) {
         // Started without waiting: nobody else can receive the failure.
-        logError(log, QStringLiteral("[Splash] App config sync skipped"), std::current_exception(), QStringLiteral("warn"));
+        logError(log, QStringLiteral("[Splash] App config sync skipped"), std::current_exception(),
+                 QStringLiteral("warn"));
     }
 }
 
@@ -268,8 +272,7 @@ QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions op
         requirePreferences()->remove(obsoletePackVersionKey);
     } catch (const std::exception &) {
         // An obsolete key that stays does no harm; it goes at a later start.
-        logStepError(alive, log, QStringLiteral("[Splash] Obsolete preference not removed"),
-                     QStringLiteral("warn"));
+        logStepError(alive, log, QStringLiteral("[Splash] Obsolete preference not removed"), QStringLiteral("warn"));
     }
 
     try {
@@ -304,8 +307,7 @@ QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions op
     } catch (const std::exception &) {
         // The purge handles its own failures; one that stops it from starting leaves the data
         // for the next start's purge.
-        logStepError(alive, log, QStringLiteral("[Splash] Inspect data purge could not start"),
-                     QStringLiteral("warn"));
+        logStepError(alive, log, QStringLiteral("[Splash] Inspect data purge could not start"), QStringLiteral("warn"));
     }
 
     try {
@@ -346,8 +348,7 @@ QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions op
             analytics->identify(session->email, gender, name, *session->userId, kStartupPlatform, version);
         } catch (const std::exception &) {
             // Identification is best effort; the log names the step, never the person.
-            logStepError(alive, log, QStringLiteral("[Splash] Analytics identify skipped"),
-                         QStringLiteral("warn"));
+            logStepError(alive, log, QStringLiteral("[Splash] Analytics identify skipped"), QStringLiteral("warn"));
         }
     }
 

@@ -19,8 +19,8 @@ QStringList loadAppFonts()
             const QString path = dir + QLatin1String(file);
             const int id = QFontDatabase::addApplicationFont(path);
             if (id < 0) {
-                DebugLogService::shared().log(QStringLiteral("[Theme] Font not loaded: ") + path,
-                                              std::nullopt, std::nullopt, QStringLiteral("warn"));
+                DebugLogService::shared().log(QStringLiteral("[Theme] Font not loaded: ") + path, std::nullopt,
+                                              std::nullopt, QStringLiteral("warn"));
                 continue;
             }
             for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {

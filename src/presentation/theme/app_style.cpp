@@ -22,11 +22,7 @@ QString css(Argb c)
 {
     if (alphaOf(c) == 0xFF)
         return QStringLiteral("#%1").arg(c & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(redOf(c))
-        .arg(greenOf(c))
-        .arg(blueOf(c))
-        .arg(alphaOf(c));
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(redOf(c)).arg(greenOf(c)).arg(blueOf(c)).arg(alphaOf(c));
 }
 
 QString px(double v)
@@ -42,25 +38,23 @@ QString fontRules(const TextStyleSpec &s)
 QString buttonRules(const QString &variant, const ButtonSpec &b, const AppTheme &t)
 {
     const QString selector = QStringLiteral("QAbstractButton[kivoruButton=\"%1\"]").arg(variant);
-    const QString border = b.outline
-        ? QStringLiteral("border: %1 solid %2;").arg(px(b.outlineWidth), css(*b.outline))
-        : QStringLiteral("border: none;");
+    const QString border = b.outline ? QStringLiteral("border: %1 solid %2;").arg(px(b.outlineWidth), css(*b.outline))
+                                     : QStringLiteral("border: none;");
     const QString background = b.background ? css(*b.background) : QStringLiteral("transparent");
     // Pressed: the foreground at 12 % over the fill, as the toolkit's overlay does.
-    const Argb pressed = b.background ? lerpArgb(*b.background, b.foreground, 0.12)
-                                      : withAlpha(b.foreground, 31);
+    const Argb pressed = b.background ? lerpArgb(*b.background, b.foreground, 0.12) : withAlpha(b.foreground, 31);
     const Argb disabledFg = withAlpha(t.colorScheme.onSurface, 97);
     QString out;
     out += QStringLiteral("%1 { background-color: %2; color: %3; %4 border-radius: %5; "
                           "padding: %6 %7; %8 }\n")
-               .arg(selector, background, css(b.foreground), border, px(b.cornerRadius),
-                    px(b.paddingVertical), px(b.paddingHorizontal), fontRules(b.label));
+               .arg(selector, background, css(b.foreground), border, px(b.cornerRadius), px(b.paddingVertical),
+                    px(b.paddingHorizontal), fontRules(b.label));
     out += QStringLiteral("%1:pressed { background-color: %2; }\n").arg(selector, css(pressed));
-    out += QStringLiteral("%1:disabled { color: %2; %3 }\n")
-               .arg(selector, css(disabledFg),
-                    b.background ? QStringLiteral("background-color: %1;")
-                                       .arg(css(withAlpha(t.colorScheme.onSurface, 31)))
-                                 : QString());
+    out +=
+        QStringLiteral("%1:disabled { color: %2; %3 }\n")
+            .arg(selector, css(disabledFg),
+                 b.background ? QStringLiteral("background-color: %1;").arg(css(withAlpha(t.colorScheme.onSurface, 31)))
+                              : QString());
     return out;
 }
 
@@ -96,9 +90,7 @@ QPalette AppStyle::paletteFor(const AppTheme &t)
     const AppPalette &p = t.palette();
     const ColorSchemeSpec &s = t.colorScheme;
     QPalette pal;
-    const auto set = [&pal](QPalette::ColorRole role, Argb c) {
-        pal.setColor(QPalette::All, role, toQColor(c));
-    };
+    const auto set = [&pal](QPalette::ColorRole role, Argb c) { pal.setColor(QPalette::All, role, toQColor(c)); };
     set(QPalette::Window, t.scaffoldBackground);
     set(QPalette::WindowText, s.onSurface);
     set(QPalette::Base, s.surface);
@@ -151,9 +143,9 @@ QString AppStyle::styleSheetFor(const AppTheme &t)
                           "%5 selection-background-color: %6; selection-color: %7; }\n"
                           "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus "
                           "{ border: %8 solid %9; }\n")
-               .arg(css(t.colorScheme.onSurface), px(f.enabledOutlineWidth), css(f.enabledOutline),
-                    px(f.cornerRadius), fontRules(t.text.bodyLarge), css(t.colorScheme.primary),
-                    css(t.colorScheme.onPrimary), px(f.focusedOutlineWidth), css(f.focusedOutline));
+               .arg(css(t.colorScheme.onSurface), px(f.enabledOutlineWidth), css(f.enabledOutline), px(f.cornerRadius),
+                    fontRules(t.text.bodyLarge), css(t.colorScheme.primary), css(t.colorScheme.onPrimary),
+                    px(f.focusedOutlineWidth), css(f.focusedOutline));
     out += QStringLiteral("QProgressBar { border: none; background-color: %1; border-radius: 2px; "
                           "max-height: 4px; }\n"
                           "QProgressBar::chunk { background-color: %2; border-radius: 2px; }\n")

@@ -20,8 +20,8 @@ bool useStandardControlTranslations(const QLocale &locale)
         return true;
 
     auto translator = std::make_unique<QTranslator>();
-    const bool loaded = translator->load(QStringLiteral("qtbase_") + code,
-                                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    const bool loaded =
+        translator->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     if (installed) {
         QCoreApplication::removeTranslator(installed.get());
         installed.reset();

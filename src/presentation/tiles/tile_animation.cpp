@@ -17,7 +17,7 @@ TileAnimationPlayback resolveTileAnimationPlayback(const TileEntity &tile, TileA
     switch (context) {
     case TileAnimationContext::boardCell:
         return tile.animationPlayMode == QStringLiteral("loop") ? TileAnimationPlayback::loop
-                                                                 : TileAnimationPlayback::playOnce;
+                                                                : TileAnimationPlayback::playOnce;
     case TileAnimationContext::readingLine:
         if (tile.animationLineMode == QStringLiteral("loop"))
             return TileAnimationPlayback::loop;
@@ -54,7 +54,10 @@ PlayOnceAnimation::PlayOnceAnimation(QObject *parent) : QObject(parent)
     };
 }
 
-PlayOnceAnimation::~PlayOnceAnimation() { ++m_generation; }
+PlayOnceAnimation::~PlayOnceAnimation()
+{
+    ++m_generation;
+}
 
 void PlayOnceAnimation::start(const QString &clipAssetKey, QSize size)
 {
@@ -112,8 +115,7 @@ void PlayOnceAnimation::run(int ticket, QString key, QSize size)
         // One frame, then its duration, then the next; each step checks the ticket first.
         auto step = std::make_shared<std::function<void()>>();
         QPointer<PlayOnceAnimation> self(this);
-        *step = [this, self, ticket, size, finish, weakStep = std::weak_ptr<std::function<void()>>(step),
-                 decoder]() {
+        *step = [this, self, ticket, size, finish, weakStep = std::weak_ptr<std::function<void()>>(step), decoder]() {
             // A wait may end after the view is gone, or after a newer run took over.
             if (!self || m_generation != ticket)
                 return;

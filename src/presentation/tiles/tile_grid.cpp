@@ -77,8 +77,7 @@ TilePictureLookup pictureLookupFrom(TilePictureSource &source, TileAnimationCont
                                     std::function<bool(const TileEntity &)> renderable)
 {
     QPointer<TilePictureSource> guarded(&source);
-    return {.renderable = std::move(renderable),
-            .picture = [guarded, context](const TileEntity &tile, QSize box) {
+    return {.renderable = std::move(renderable), .picture = [guarded, context](const TileEntity &tile, QSize box) {
                 return guarded ? guarded->picture(tile, box, context) : TilePicture{};
             }};
 }
@@ -138,9 +137,9 @@ void TileGridCanvas::setCells(std::vector<TileGridCell> cells, std::optional<QRe
     m_cells = std::move(cells);
     m_corePack = corePackRect;
     m_style = style;
-    if (!m_pressedId.isEmpty() &&
-        std::none_of(m_cells.begin(), m_cells.end(),
-                     [this](const TileGridCell &cell) { return cell.tile->id == m_pressedId; }))
+    if (!m_pressedId.isEmpty() && std::none_of(m_cells.begin(), m_cells.end(), [this](const TileGridCell &cell) {
+            return cell.tile->id == m_pressedId;
+        }))
         cancelPress();
     if (everything)
         update();
@@ -313,9 +312,9 @@ void DynamicRowBandView::setInputs(Inputs inputs)
     const QColor fill = toQColor(m_in.highContrast ? 0xFF2A2A2A : m_in.fill);
     const QColor page = toQColor(m_in.pageColor);
     const double a = fill.alphaF();
-    const QColor fadeColor = QColor::fromRgbF(fill.redF() * a + page.redF() * (1 - a),
-                                              fill.greenF() * a + page.greenF() * (1 - a),
-                                              fill.blueF() * a + page.blueF() * (1 - a), 1.0);
+    const QColor fadeColor =
+        QColor::fromRgbF(fill.redF() * a + page.redF() * (1 - a), fill.greenF() * a + page.greenF() * (1 - a),
+                         fill.blueF() * a + page.blueF() * (1 - a), 1.0);
     m_fadeLeft->setColor(fadeColor);
     m_fadeRight->setColor(fadeColor);
     if (m_attached)
@@ -343,8 +342,8 @@ void DynamicRowBandView::setScrollStore(DynamicRowNotifier *store)
 
 BandStripLayout DynamicRowBandView::strip() const
 {
-    return layoutBandStrip(static_cast<int>(m_in.tiles.size()), width(), m_in.cellsAcross, m_in.gap,
-                           layoutDirection(), m_offset, m_attached ? std::optional<double>(maxOffset()) : std::nullopt);
+    return layoutBandStrip(static_cast<int>(m_in.tiles.size()), width(), m_in.cellsAcross, m_in.gap, layoutDirection(),
+                           m_offset, m_attached ? std::optional<double>(maxOffset()) : std::nullopt);
 }
 
 double DynamicRowBandView::maxOffset() const
@@ -1075,8 +1074,6 @@ void TileGrid::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
-void TileGrid::paintEvent(QPaintEvent *)
-{
-}
+void TileGrid::paintEvent(QPaintEvent *) {}
 
 } // namespace kivoru

@@ -9,8 +9,8 @@
 #include "core/theme/argb.h"
 #include "domain/enums.h"
 #include "domain/tile_entity.h"
-#include "presentation/tiles/tile_grid_layout.h"
 #include "presentation/tiles/tile_animation.h"
+#include "presentation/tiles/tile_grid_layout.h"
 #include "presentation/tiles/tile_painter.h"
 #include "presentation/tiles/tile_picture_source.h"
 

@@ -69,13 +69,15 @@ void TileImage::setPlayTrigger(PlayTrigger *trigger)
     disconnect(m_triggerConnection);
     m_trigger = trigger;
     if (trigger) {
-        m_triggerConnection = connect(trigger, &PlayTrigger::changed, this, [this] {
-            source().playOnce(m_tile, m_context);
-        });
+        m_triggerConnection =
+            connect(trigger, &PlayTrigger::changed, this, [this] { source().playOnce(m_tile, m_context); });
     }
 }
 
-TilePicture TileImage::current(QSize box) { return source().picture(m_tile, box, m_context); }
+TilePicture TileImage::current(QSize box)
+{
+    return source().picture(m_tile, box, m_context);
+}
 
 // ---- CatalogTileImage
 

@@ -51,8 +51,7 @@ class TileImage : public TilePictureView {
 public:
     TileImage(ProviderContainer &container, TileEntity tile,
               TileAnimationContext animationContext = TileAnimationContext::boardCell,
-              PlayTrigger *playTrigger = nullptr, QWidget *parent = nullptr,
-              TilePictureSource *sharedSource = nullptr);
+              PlayTrigger *playTrigger = nullptr, QWidget *parent = nullptr, TilePictureSource *sharedSource = nullptr);
     ~TileImage() override;
 
     const TileEntity &tile() const { return m_tile; }
@@ -78,9 +77,8 @@ private:
 class CatalogTileImage : public TilePictureView {
     Q_OBJECT
 public:
-    CatalogTileImage(ProviderContainer &container, TileEntity tile,
-                     TilePictureKind fallback = TilePictureKind::empty, QWidget *parent = nullptr,
-                     TilePictureSource *sharedSource = nullptr);
+    CatalogTileImage(ProviderContainer &container, TileEntity tile, TilePictureKind fallback = TilePictureKind::empty,
+                     QWidget *parent = nullptr, TilePictureSource *sharedSource = nullptr);
     void setTile(TileEntity tile);
     QSize sizeHint() const override;
 
@@ -97,8 +95,8 @@ private:
 class PixabayImage : public TilePictureView {
     Q_OBJECT
 public:
-    PixabayImage(ProviderContainer &container, QString pixabayId, QColor placeholderColor,
-                 QWidget *parent = nullptr, TilePictureSource *sharedSource = nullptr);
+    PixabayImage(ProviderContainer &container, QString pixabayId, QColor placeholderColor, QWidget *parent = nullptr,
+                 TilePictureSource *sharedSource = nullptr);
     void setPixabayId(QString pixabayId);
 
     // Remembers the thumbnail address of a web picture for every view (the newest 400).

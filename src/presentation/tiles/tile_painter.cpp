@@ -13,9 +13,9 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLinearGradient>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPaintDevice>
 #include <QStaticText>
 #include <QTextOption>
 #include <QWidget>
@@ -36,10 +36,15 @@ constexpr double kLabelStartSize = 200;
 constexpr double kPinSize = 14;
 constexpr double kHaloOffset = 3;
 
-TileShape shapeOf(const TileEntity &tile) { return tile.tileShape.value_or(TileShape::rounded); }
+TileShape shapeOf(const TileEntity &tile)
+{
+    return tile.tileShape.value_or(TileShape::rounded);
+}
 
-
-bool isNonEmpty(const std::optional<QString> &text) { return text && !text->trimmed().isEmpty(); }
+bool isNonEmpty(const std::optional<QString> &text)
+{
+    return text && !text->trimmed().isEmpty();
+}
 
 } // namespace
 
@@ -168,7 +173,7 @@ TileColors tileColorsFor(const TileEntity &tile, const TilePaintStyle &style)
         }
     } else {
         colors.fill = TileFill::solid(isNonEmpty(tile.backgroundColor) ? toQColor(colorFromHex(*tile.backgroundColor))
-                                                                        : toQColor(category.background));
+                                                                       : toQColor(category.background));
     }
     return colors;
 }
@@ -287,7 +292,10 @@ struct LabelKey {
     int h;
     friend bool operator==(const LabelKey &, const LabelKey &) = default;
 };
-size_t qHash(const LabelKey &key, size_t seed = 0) { return qHashMulti(seed, key.text, key.w, key.h); }
+size_t qHash(const LabelKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.w, key.h);
+}
 
 QHash<LabelKey, double> &labelSizeCache()
 {
@@ -310,8 +318,8 @@ double fittedLabelSize(const QString &formattedLabel, const QSizeF &box)
     const QSizeF natural = naturalLabelSize(formattedLabel, kLabelStartSize);
     double size = kLabelStartSize;
     if (natural.width() > 0 && natural.height() > 0)
-        size = std::min(kLabelStartSize, kLabelStartSize * std::min(box.width() / natural.width(),
-                                                                      box.height() / natural.height()));
+        size = std::min(kLabelStartSize,
+                        kLabelStartSize * std::min(box.width() / natural.width(), box.height() / natural.height()));
     // Glyph metrics are not exactly linear in the size: step down until it really fits.
     for (int i = 0; i < 8 && size > 1; ++i) {
         const QSizeF at = naturalLabelSize(formattedLabel, size);
@@ -331,9 +339,8 @@ double fittedLabelSize(const QString &formattedLabel, const QSizeF &box)
 
 QRgb highContrastPixel(QRgb pixel)
 {
-    static constexpr double sat[3][3] = {{1.094488, -0.085824, -0.008664},
-                                         {-0.025512, 1.034176, -0.008664},
-                                         {-0.025512, -0.085824, 1.111336}};
+    static constexpr double sat[3][3] = {
+        {1.094488, -0.085824, -0.008664}, {-0.025512, 1.034176, -0.008664}, {-0.025512, -0.085824, 1.111336}};
     const double in[3] = {double(qRed(pixel)), double(qGreen(pixel)), double(qBlue(pixel))};
     double mid[3];
     for (int r = 0; r < 3; ++r)
@@ -402,8 +409,8 @@ QImage makeHighContrast(const QImage &picture, const QSize &size, double dpr)
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const double o = kHaloOffset * dpr;
         const double diag = 2.12 * dpr;
-        const std::array<QPointF, 8> shifts{QPointF(o, 0),     QPointF(-o, 0),     QPointF(0, o),
-                                            QPointF(0, -o),    QPointF(diag, diag), QPointF(diag, -diag),
+        const std::array<QPointF, 8> shifts{QPointF(o, 0),        QPointF(-o, 0),       QPointF(0, o),
+                                            QPointF(0, -o),       QPointF(diag, diag),  QPointF(diag, -diag),
                                             QPointF(-diag, diag), QPointF(-diag, -diag)};
         for (const QPointF &shift : shifts)
             p.drawImage(QPointF(margin, margin) + shift, white);
@@ -416,7 +423,8 @@ QImage cachedPicture(const QImage &picture, const QSize &size, double dpr, bool 
 {
     if (!highContrast && picture.size() == size)
         return picture;
-    const ScaledPictureKey key{picture.cacheKey(), size.width(), size.height(), int(std::lround(dpr * 100)), highContrast};
+    const ScaledPictureKey key{picture.cacheKey(), size.width(), size.height(), int(std::lround(dpr * 100)),
+                               highContrast};
     QCache<ScaledPictureKey, QImage> &cache = pictureCache();
     if (QImage *hit = cache.object(key))
         return *hit;
@@ -734,8 +742,8 @@ void paintRegular(QPainter &p, const TileLayout &layout, const TileEntity &tile,
                       .h = int(std::lround(box.height() * 4)),
                       .a = int(std::lround(radius * 4)),
                       .b = int(std::lround(w * 4)) * 1000 + int(std::lround(dpr * 100)),
-                      .flags = 2 | (oval ? 4 : 0) | (shadow ? 8 : 0) | (borderUnderContent ? 16 : 0)
-                          | (style.editMode ? 32 : 0) | (shape == TileShape::circle ? 64 : 0)};
+                      .flags = 2 | (oval ? 4 : 0) | (shadow ? 8 : 0) | (borderUnderContent ? 16 : 0) |
+                               (style.editMode ? 32 : 0) | (shape == TileShape::circle ? 64 : 0)};
     const QImage background = cachedPart(key, [&] {
         QImage made(device, QImage::Format_ARGB32_Premultiplied);
         made.setDevicePixelRatio(dpr);
@@ -773,8 +781,7 @@ void paintRegular(QPainter &p, const TileLayout &layout, const TileEntity &tile,
     if (tile.isAnchored && !tile.isCorePack) {
         QColor c = toQColor(colors.category.text);
         c.setAlpha(100);
-        const double left = style.layoutDirection == Qt::RightToLeft ? box.left() + 4
-                                                                      : box.right() - 4 - kPinSize;
+        const double left = style.layoutDirection == Qt::RightToLeft ? box.left() + 4 : box.right() - 4 - kPinSize;
         paintPushPin(p, QRectF(left, box.bottom() - 4 - kPinSize, kPinSize, kPinSize), c);
     }
 }

@@ -18,8 +18,8 @@
 #include <QFont>
 #include <QGradientStops>
 #include <QImage>
-#include <QRgb>
 #include <QRectF>
+#include <QRgb>
 #include <QString>
 
 #include <optional>

@@ -30,7 +30,10 @@ QString PictureKey::text() const
     return QStringLiteral("web:") + path;
 }
 
-size_t qHash(const PictureKey &key, size_t seed) { return qHashMulti(seed, static_cast<int>(key.origin), key.path); }
+size_t qHash(const PictureKey &key, size_t seed)
+{
+    return qHashMulti(seed, static_cast<int>(key.origin), key.path);
+}
 
 size_t qHash(const TilePictureCache::SizedKey &key, size_t seed) noexcept
 {
@@ -85,7 +88,10 @@ std::optional<QByteArray> readBytes(const PictureKey &key, const std::shared_ptr
     return file.readAll();
 }
 
-qsizetype bytesOf(const DecodedPicture &picture) { return picture.image.sizeInBytes(); }
+qsizetype bytesOf(const DecodedPicture &picture)
+{
+    return picture.image.sizeInBytes();
+}
 
 } // namespace
 
@@ -94,7 +100,10 @@ TilePictureCache::TilePictureCache(std::shared_ptr<const AssetBundle> bundle, qs
 {
 }
 
-TilePictureCache::~TilePictureCache() { *m_alive = false; }
+TilePictureCache::~TilePictureCache()
+{
+    *m_alive = false;
+}
 
 TilePictureCache &TilePictureCache::shared()
 {
@@ -218,8 +227,8 @@ QCoro::Task<> TilePictureCache::run(SizedKey key)
     }
     std::shared_ptr<const AssetBundle> assets = bundle();
     ++m_decodes;
-    QFuture<std::optional<QImage>> work = QtConcurrent::run(
-        [picture = key.key, box = key.box, assets, fetched]() -> std::optional<QImage> {
+    QFuture<std::optional<QImage>> work =
+        QtConcurrent::run([picture = key.key, box = key.box, assets, fetched]() -> std::optional<QImage> {
             std::optional<QByteArray> bytes = fetched ? fetched : readBytes(picture, assets);
             std::optional<QImage> image;
             if (bytes)

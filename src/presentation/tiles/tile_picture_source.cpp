@@ -1,11 +1,11 @@
 #include "presentation/tiles/tile_picture_source.h"
 
+#include "core/thread_handoff.h"
 #include "data/providers/picture_providers.h"
 #include "data/providers/reduce_motion_provider.h"
 #include "data/services/animated_pictograms.h"
 #include "data/services/kivoru_id_map.h"
 #include "domain/colors/tile_color_resolver.h"
-#include "core/thread_handoff.h"
 #include "platform/app_directories.h"
 
 #include <QBuffer>
@@ -106,8 +106,8 @@ void paintTilePicture(QPainter &painter, const QRectF &box, const TilePicture &p
     // Contain: the whole picture, proportions kept, centred.
     const QSizeF source = picture.image.size();
     const QSizeF fitted = source.scaled(box.size(), Qt::KeepAspectRatio);
-    const QRectF target(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2,
-                        fitted.width(), fitted.height());
+    const QRectF target(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2, fitted.width(),
+                        fitted.height());
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture.image);
@@ -121,7 +121,8 @@ std::optional<QString> ownPictureFile(const QString &imagePath)
     if (imagePath.isEmpty())
         return std::nullopt;
     const QString base = QDir::cleanPath(appDataDirectory());
-    const QString joined = QDir::cleanPath(QDir::isAbsolutePath(imagePath) ? imagePath : base + QLatin1Char('/') + imagePath);
+    const QString joined =
+        QDir::cleanPath(QDir::isAbsolutePath(imagePath) ? imagePath : base + QLatin1Char('/') + imagePath);
     if (!joined.startsWith(base + QLatin1Char('/')))
         return std::nullopt;
     return joined;
@@ -148,8 +149,14 @@ ThumbHintStore &thumbHints()
 
 } // namespace
 
-const WebPictureAccess &webPictureAccess() { return webAccessSlot(); }
-void setWebPictureAccess(WebPictureAccess access) { webAccessSlot() = std::move(access); }
+const WebPictureAccess &webPictureAccess()
+{
+    return webAccessSlot();
+}
+void setWebPictureAccess(WebPictureAccess access)
+{
+    webAccessSlot() = std::move(access);
+}
 
 void PixabayThumbHints::registerThumbHint(const QString &id, const QString &url)
 {
@@ -174,7 +181,10 @@ std::optional<QString> PixabayThumbHints::thumbHintFor(const QString &id)
     return std::nullopt;
 }
 
-int PixabayThumbHints::count() { return static_cast<int>(thumbHints().entries.size()); }
+int PixabayThumbHints::count()
+{
+    return static_cast<int>(thumbHints().entries.size());
+}
 
 QStringList PixabayThumbHints::ids()
 {
@@ -206,9 +216,9 @@ struct TilePictureSource::Impl {
         // The looping clip: its bytes, then the movie reading them (destroyed first).
         std::unique_ptr<QBuffer> loopBytes;
         std::unique_ptr<QMovie> loop;
-        QSize loopSource;     // the clip's own frame size
-        QSize box;            // the box the place draws the clip in
-        int loopTicket = 0;   // raised to drop a load under way
+        QSize loopSource;   // the clip's own frame size
+        QSize box;          // the box the place draws the clip in
+        int loopTicket = 0; // raised to drop a load under way
         bool loopLoading = false;
         bool loopFailed = false; // the clip could not be read: the poster, without retrying
 
@@ -294,7 +304,10 @@ TilePictureSource::~TilePictureSource()
     d->reduceMotionWatch.close();
 }
 
-QString TilePictureSource::keyOf(const TileEntity &tile) { return tile.id; }
+QString TilePictureSource::keyOf(const TileEntity &tile)
+{
+    return tile.id;
+}
 
 void TilePictureSource::setFrameWait(PlayOnceAnimation::FrameWait wait)
 {
@@ -390,8 +403,8 @@ TilePicture TilePictureSource::resolve(const TileEntity &tile, QSize box, TileAn
     if (!slot)
         slot = std::make_shared<Impl::TileState>();
     const std::shared_ptr<Impl::TileState> state = slot;
-    const bool clipChanged = state->tile.kivoruId != tile.kivoruId || state->tile.arasaacId != tile.arasaacId
-                             || state->tile.imageSource != tile.imageSource;
+    const bool clipChanged = state->tile.kivoruId != tile.kivoruId || state->tile.arasaacId != tile.arasaacId ||
+                             state->tile.imageSource != tile.imageSource;
     state->tile = tile;
 
     TilePicture result;
@@ -560,7 +573,9 @@ TilePicture TilePictureSource::resolve(const TileEntity &tile, QSize box, TileAn
     if (tile.imagePath.isEmpty()) {
         return TilePicture{tile.tileShape == TileShape::folder ? TilePictureKind::placeholderFolder
                                                                : TilePictureKind::placeholderPicture,
-                           {}, result.placeholderColor, false};
+                           {},
+                           result.placeholderColor,
+                           false};
     }
 
     if (tile.imageSource == ImageSource::pixabay) {
@@ -597,8 +612,8 @@ TilePicture TilePictureSource::resolve(const TileEntity &tile, QSize box, TileAn
             }(self, weakState, ticket, access, *id, key);
         }
         if (state->webState == WebState::ready && webPictureAccess().cachedFilePath) {
-            if (std::optional<TilePicture> shown
-                = fromCache({PictureOrigin::file, webPictureAccess().cachedFilePath(*id)}))
+            if (std::optional<TilePicture> shown =
+                    fromCache({PictureOrigin::file, webPictureAccess().cachedFilePath(*id)}))
                 return shown->kind == TilePictureKind::empty ? placeholder : *shown;
             return placeholder;
         }

@@ -106,8 +106,7 @@ public:
     // Only the tile's catalogue picture (the catalogue view of the editors and previews):
     // `fallback` (empty: a zero-size box) while resolving, when nothing resolves or the picture
     // fails to load.
-    TilePicture cataloguePicture(const TileEntity &tile, QSize box,
-                                 TilePictureKind fallback = TilePictureKind::empty);
+    TilePicture cataloguePicture(const TileEntity &tile, QSize box, TilePictureKind fallback = TilePictureKind::empty);
     // A tap on an animated tile: plays its clip once, from its first frame, when its playback
     // in `context` is playOnce (and motion is not reduced); otherwise nothing.
     void playOnce(const TileEntity &tile, TileAnimationContext context = TileAnimationContext::boardCell);

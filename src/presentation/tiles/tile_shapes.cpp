@@ -65,13 +65,22 @@ QList<QPolygonF> contoursOf(const QPainterPath &outline)
     return contours;
 }
 
-double segmentLength(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
+double segmentLength(QPointF a, QPointF b)
+{
+    return std::hypot(b.x() - a.x(), b.y() - a.y());
+}
 
 } // namespace
 
-TileFill TileFill::solid(const QColor &color) { return TileFill{{{0.0, color}, {1.0, color}}}; }
+TileFill TileFill::solid(const QColor &color)
+{
+    return TileFill{{{0.0, color}, {1.0, color}}};
+}
 
-QColor TileFill::firstColor() const { return stops.isEmpty() ? QColor(Qt::transparent) : stops.front().second; }
+QColor TileFill::firstColor() const
+{
+    return stops.isEmpty() ? QColor(Qt::transparent) : stops.front().second;
+}
 
 QBrush TileFill::brushFor(const QRectF &rect) const
 {
@@ -151,8 +160,8 @@ QPainterPath dashedPath(const QPainterPath &outline, double dash, double gap)
         for (int i = 1; i < contour.size(); ++i)
             length += segmentLength(contour[i - 1], contour[i]);
         const auto pointAt = [&](double d) {
-            while (segment < contour.size() - 1
-                   && segmentStart + segmentLength(contour[segment - 1], contour[segment]) < d) {
+            while (segment < contour.size() - 1 &&
+                   segmentStart + segmentLength(contour[segment - 1], contour[segment]) < d) {
                 segmentStart += segmentLength(contour[segment - 1], contour[segment]);
                 ++segment;
             }
@@ -166,8 +175,8 @@ QPainterPath dashedPath(const QPainterPath &outline, double dash, double gap)
             const double end = std::min(distance + dash, length);
             dashed.moveTo(pointAt(distance));
             // The corners the dash passes through.
-            while (segment < contour.size() - 1
-                   && segmentStart + segmentLength(contour[segment - 1], contour[segment]) < end) {
+            while (segment < contour.size() - 1 &&
+                   segmentStart + segmentLength(contour[segment - 1], contour[segment]) < end) {
                 segmentStart += segmentLength(contour[segment - 1], contour[segment]);
                 dashed.lineTo(contour[segment]);
                 ++segment;
@@ -215,8 +224,8 @@ QPainterPath tileBoxPath(TileShape shape, const QSizeF &size, TileStyle style)
     case TileShape::rounded:
         break;
     }
-    const double radius = std::min(TileStyleSpec::borderRadiusFor(shape, style),
-                                   std::min(size.width(), size.height()) / 2);
+    const double radius =
+        std::min(TileStyleSpec::borderRadiusFor(shape, style), std::min(size.width(), size.height()) / 2);
     path.addRoundedRect(rect, radius, radius);
     return path;
 }

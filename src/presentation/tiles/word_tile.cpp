@@ -4,9 +4,9 @@
 #include "data/providers/settings_providers.h"
 #include "data/services/kivoru_id_map.h"
 #include "platform/provider_container.h"
-#include "presentation/widgets/cubic_curve.h"
 #include "presentation/tiles/tile_picture_source.h"
 #include "presentation/tiles/tile_renderable.h"
+#include "presentation/widgets/cubic_curve.h"
 #include "presentation/widgets/ui_clock.h"
 
 #include <QApplication>

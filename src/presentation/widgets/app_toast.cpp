@@ -174,8 +174,7 @@ void _dismiss(const std::shared_ptr<ToastEntry> &entry)
         controller->start();
 }
 
-void AppToast::show(QWidget *context, const QString &message, ToastType type,
-                    std::chrono::milliseconds duration)
+void AppToast::show(QWidget *context, const QString &message, ToastType type, std::chrono::milliseconds duration)
 {
     QWidget *window = context->window();
     auto *view = new AppToastView(window, message, type, context->layoutDirection());
@@ -209,8 +208,7 @@ QList<AppToastView *> AppToast::active()
     return views;
 }
 
-AppToastView::AppToastView(QWidget *window, QString message, ToastType type,
-                           Qt::LayoutDirection direction)
+AppToastView::AppToastView(QWidget *window, QString message, ToastType type, Qt::LayoutDirection direction)
     : QWidget(window), m_message(std::move(message)), m_type(type)
 {
     setLayoutDirection(direction);
@@ -276,9 +274,8 @@ QRect AppToastView::restingGeometry() const
     const QWidget *window = parentWidget();
     const QSize size = boxSize();
     const int index = std::max(0, stackIndex());
-    const int x = layoutDirection() == Qt::RightToLeft
-        ? AppToast::kEdgeMargin
-        : window->width() - AppToast::kEdgeMargin - size.width();
+    const int x = layoutDirection() == Qt::RightToLeft ? AppToast::kEdgeMargin
+                                                       : window->width() - AppToast::kEdgeMargin - size.width();
     const int bottom = kSafeAreaBottom + AppToast::kEdgeMargin + index * AppToast::kStackStep;
     return {QPoint(x, window->height() - bottom - size.height()), size};
 }

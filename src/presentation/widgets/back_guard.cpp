@@ -50,7 +50,8 @@ QCoro::Task<bool> showExitQuestion(QWidget *context, QPointer<DialogBarrier> *op
     actions->addWidget(cancel);
     actions->addWidget(exit);
     column->addLayout(actions);
-    *barrier = DialogBarrier::open(context, content, {.maxWidth = 400, .inset = 24, .radius = theme.dialog.cornerRadius});
+    *barrier =
+        DialogBarrier::open(context, content, {.maxWidth = 400, .inset = 24, .radius = theme.dialog.cornerRadius});
     if (opened)
         *opened = *barrier;
     QPointer<DialogBarrier> shown = *barrier;

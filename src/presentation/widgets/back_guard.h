@@ -8,9 +8,9 @@
 
 #include "presentation/widgets/dialog_barrier.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 

@@ -18,8 +18,7 @@ double sigmaOf(double blurRadius)
 }
 
 // One horizontal or vertical pass of a box blur of the alpha channel.
-void boxBlur(std::vector<float> &src, std::vector<float> &dst, int width, int height, int radius,
-             bool horizontal)
+void boxBlur(std::vector<float> &src, std::vector<float> &dst, int width, int height, int radius, bool horizontal)
 {
     const int lines = horizontal ? height : width;
     const int length = horizontal ? width : height;
@@ -51,8 +50,7 @@ std::array<int, 3> boxRadii(double sigma)
     if (lower % 2 == 0)
         --lower;
     const int upper = lower + 2;
-    const double m = std::round((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9)
-                                / (-4.0 * lower - 4));
+    const double m = std::round((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4));
     std::array<int, 3> radii{};
     for (int i = 0; i < 3; ++i)
         radii[std::size_t(i)] = ((i < m ? lower : upper) - 1) / 2;
@@ -73,8 +71,7 @@ void BoxShadow::paint(QPainter &painter, const QRectF &box, double radius)
     const double sigma = sigmaOf(m_blur);
     const double margin = std::ceil(3 * sigma);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    if (m_cache.isNull() || m_cachedSize != box.size() || m_cachedRadius != radius
-        || m_cachedRatio != ratio) {
+    if (m_cache.isNull() || m_cachedSize != box.size() || m_cachedRadius != radius || m_cachedRatio != ratio) {
         const QSize pixels((box.size() + QSizeF(2 * margin, 2 * margin)).toSize() * ratio);
         QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
         shape.fill(Qt::transparent);

@@ -14,10 +14,7 @@ namespace kivoru {
 class BoxShadow {
 public:
     BoxShadow() = default;
-    BoxShadow(QColor color, QPointF offset, double blurRadius)
-        : m_color(color), m_offset(offset), m_blur(blurRadius)
-    {
-    }
+    BoxShadow(QColor color, QPointF offset, double blurRadius) : m_color(color), m_offset(offset), m_blur(blurRadius) {}
 
     bool isVisible() const { return m_color.alpha() > 0; }
     // How far the shadow may reach beyond the box on any side.

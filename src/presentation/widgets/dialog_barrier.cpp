@@ -65,7 +65,8 @@ struct DialogBarrier::Outcome {
         // Resumed from the event loop, never from inside a destructor or an event handler
         // of the dialog.
         if (auto handle = std::exchange(waiter, {}))
-            QMetaObject::invokeMethod(qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
     }
 
     struct Awaiter {
@@ -93,10 +94,7 @@ DialogBarrier *DialogBarrier::open(QWidget *context, QWidget *content, Options o
 }
 
 DialogBarrier::DialogBarrier(QWidget *window, QWidget *content, Options options)
-    : QWidget(window),
-      m_options(options),
-      m_panel(new DialogPanel(this, options.radius)),
-      m_content(content),
+    : QWidget(window), m_options(options), m_panel(new DialogPanel(this, options.radius)), m_content(content),
       m_outcome(std::make_shared<Outcome>())
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -146,8 +144,7 @@ namespace {
 
 // The awaiter is a named local: g++ 12 may destroy a temporary in a co_await operand twice,
 // which would release the shared outcome once too often.
-template <typename Outcome, typename Awaiter>
-QCoro::Task<QVariant> awaitOutcome(std::shared_ptr<Outcome> outcome)
+template <typename Outcome, typename Awaiter> QCoro::Task<QVariant> awaitOutcome(std::shared_ptr<Outcome> outcome)
 {
     Awaiter awaiter{std::move(outcome)};
     QVariant value = co_await awaiter;
@@ -168,8 +165,7 @@ void DialogBarrier::relayout()
     const int width = std::max(0, std::min(m_options.maxWidth, window->width() - 2 * kWindowMargin));
     QLayout *layout = m_panel->layout();
     layout->activate();
-    int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                             : layout->totalSizeHint().height();
+    int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
     height = std::min(std::max(height, layout->totalMinimumSize().height()),
                       std::max(0, window->height() - 2 * kWindowMargin));
     m_panel->setGeometry((window->width() - width) / 2, (window->height() - height) / 2, width, height);
@@ -181,7 +177,8 @@ void DialogBarrier::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), DialogBarrier::scrimColor());
     painter.setRenderHint(QPainter::Antialiasing);
     if (!m_shadow)
-        m_shadow = std::make_unique<BoxShadow>(QColor(0, 0, 0, colors(this).isHighContrast ? 0 : 60), QPointF(0, 8), 24);
+        m_shadow =
+            std::make_unique<BoxShadow>(QColor(0, 0, 0, colors(this).isHighContrast ? 0 : 60), QPointF(0, 8), 24);
     m_shadow->paint(painter, QRectF(m_panel->geometry()), m_options.radius);
 }
 

@@ -96,8 +96,8 @@ HelpBubblePlacement placeHelpBubble(QSizeF screen, QPointF anchor, QSizeF anchor
     const double guaranteed = std::min(W - 2 * kSideMargin, kGuaranteedWidth);
     const double centre = x + w / 2;
     out.fromRight = centre > W - centre;
-    double d = out.fromRight ? std::max(W - x - w - kBeyondAnchor, kSideMargin)
-                             : std::max(x - kBeyondAnchor, kSideMargin);
+    double d =
+        out.fromRight ? std::max(W - x - w - kBeyondAnchor, kSideMargin) : std::max(x - kBeyondAnchor, kSideMargin);
     if (W - d - kSideMargin < guaranteed)
         d = W - kSideMargin - guaranteed;
     out.edgeDistance = d;
@@ -109,12 +109,8 @@ HelpBubblePlacement placeHelpBubble(QSizeF screen, QPointF anchor, QSizeF anchor
 
 HelpOverlay::HelpOverlay(QWidget *window, QPoint anchorGlobalPosition, QSize anchorSize, QString text,
                          std::function<void()> dismiss)
-    : QWidget(window),
-      m_anchorGlobal(anchorGlobalPosition),
-      m_anchorSize(anchorSize),
-      m_text(std::move(text)),
-      m_dismiss(std::move(dismiss)),
-      _bubbleController(new QVariantAnimation(this)),
+    : QWidget(window), m_anchorGlobal(anchorGlobalPosition), m_anchorSize(anchorSize), m_text(std::move(text)),
+      m_dismiss(std::move(dismiss)), _bubbleController(new QVariantAnimation(this)),
       m_autoClose(new UiDelay(std::chrono::milliseconds(kAutoCloseMs), this))
 {
     // Nothing here is a tap target: every press reaches the control beneath.
@@ -314,8 +310,7 @@ void HelpBubble::_showHelpPopup()
         return;
     }
     QWidget *window = this->window();
-    m_overlay = new HelpOverlay(window, mapToGlobal(QPoint(0, 0)), size(), m_helpText,
-                                [this] { _removeOverlay(); });
+    m_overlay = new HelpOverlay(window, mapToGlobal(QPoint(0, 0)), size(), m_helpText, [this] { _removeOverlay(); });
     m_overlay->setLayoutDirection(parentWidget() ? parentWidget()->layoutDirection() : layoutDirection());
     m_overlay->show();
     m_overlay->raise();
@@ -350,8 +345,8 @@ std::function<void()> showMascotHelp(QWidget *control, const QString &text, std:
         if (std::function<void()> closed = std::exchange(state->onClosed, {}))
             closed();
     };
-    auto *overlay = new HelpOverlay(control->window(), control->mapToGlobal(QPoint(0, 0)),
-                                    control->size(), text, dismiss);
+    auto *overlay =
+        new HelpOverlay(control->window(), control->mapToGlobal(QPoint(0, 0)), control->size(), text, dismiss);
     overlay->setLayoutDirection(control->layoutDirection());
     state->overlay = overlay;
     overlay->show();

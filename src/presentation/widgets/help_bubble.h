@@ -79,8 +79,8 @@ private:
 class HelpBubble : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit HelpBubble(QString helpText, std::optional<QColor> color = std::nullopt,
-                        double iconSize = 20, QWidget *parent = nullptr);
+    explicit HelpBubble(QString helpText, std::optional<QColor> color = std::nullopt, double iconSize = 20,
+                        QWidget *parent = nullptr);
     ~HelpBubble() override;
 
     const QString &helpText() const { return m_helpText; }

@@ -105,8 +105,7 @@ void LinkButton::paintEvent(QPaintEvent *)
 }
 
 PrivacyPolicyLink::PrivacyPolicyLink(std::optional<QString> leadingText, QWidget *parent)
-    : QWidget(parent), m_privacy(new LinkButton(QString(), this)),
-      m_terms(new LinkButton(QString(), this))
+    : QWidget(parent), m_privacy(new LinkButton(QString(), this)), m_terms(new LinkButton(QString(), this))
 {
     const AppTextScale scale;
     const auto greyStyle = scale.bodySmall.withColor(kLinkGrey);

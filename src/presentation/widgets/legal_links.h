@@ -19,10 +19,8 @@ QString uiLanguage(const QWidget *context);
 // in the external browser. When the page could not be opened, and the context still
 // exists, a snack bar says so; so it does when the build names no address. The returned
 // task ends when the attempt is over.
-QCoro::Task<> openPrivacyPolicy(QWidget *context,
-                                const LinkSettings &settings = LinkSettings::fromBuild());
-QCoro::Task<> openTermsOfService(QWidget *context,
-                                 const LinkSettings &settings = LinkSettings::fromBuild());
+QCoro::Task<> openPrivacyPolicy(QWidget *context, const LinkSettings &settings = LinkSettings::fromBuild());
+QCoro::Task<> openTermsOfService(QWidget *context, const LinkSettings &settings = LinkSettings::fromBuild());
 QCoro::Task<> openDocs(QWidget *context, const LinkSettings &settings = LinkSettings::fromBuild());
 
 // A text that acts as a link: drawn in its font and colour, with a hand cursor.
@@ -41,8 +39,7 @@ protected:
 class PrivacyPolicyLink : public QWidget {
     Q_OBJECT
 public:
-    explicit PrivacyPolicyLink(std::optional<QString> leadingText = std::nullopt,
-                               QWidget *parent = nullptr);
+    explicit PrivacyPolicyLink(std::optional<QString> leadingText = std::nullopt, QWidget *parent = nullptr);
 
     LinkButton *privacyLink() const { return m_privacy; }
     LinkButton *termsLink() const { return m_terms; }

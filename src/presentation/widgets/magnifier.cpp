@@ -14,8 +14,7 @@ namespace kivoru {
 // ---------------------------------------------------------------------------------------------
 // EdgeFade
 
-EdgeFade::EdgeFade(Edge edge, const QColor &color, QWidget *parent)
-    : QWidget(parent), m_edge(edge), m_color(color)
+EdgeFade::EdgeFade(Edge edge, const QColor &color, QWidget *parent) : QWidget(parent), m_edge(edge), m_color(color)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -5,8 +5,8 @@
 // visible part.
 
 #include <QColor>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QSize>
 #include <QTransform>
 #include <QWidget>
@@ -57,8 +57,7 @@ private:
 class MagnifiedViewport : public QWidget {
     Q_OBJECT
 public:
-    MagnifiedViewport(QWidget *content, const QSize &contentSize, const QColor &fadeColor,
-                      QWidget *parent = nullptr);
+    MagnifiedViewport(QWidget *content, const QSize &contentSize, const QColor &fadeColor, QWidget *parent = nullptr);
     ~MagnifiedViewport() override;
 
     QWidget *content() const { return m_content; }

@@ -221,8 +221,7 @@ void ActionButton::paintEvent(QPaintEvent *)
 
 // ---- Pad ----
 
-PinPad::PinPad(std::function<void(const QString &)> onCompleted, std::optional<QString> errorText,
-               QWidget *parent)
+PinPad::PinPad(std::function<void(const QString &)> onCompleted, std::optional<QString> errorText, QWidget *parent)
     : QWidget(parent), m_onCompleted(std::move(onCompleted)), m_errorText(std::move(errorText))
 {
     auto *column = new QVBoxLayout(this);

@@ -59,8 +59,8 @@ public:
     static constexpr int kShakeMs = 350;
     static constexpr int kKeypadWidth = 300;
 
-    PinPad(std::function<void(const QString &)> onCompleted,
-           std::optional<QString> errorText = std::nullopt, QWidget *parent = nullptr);
+    PinPad(std::function<void(const QString &)> onCompleted, std::optional<QString> errorText = std::nullopt,
+           QWidget *parent = nullptr);
 
     void setErrorText(std::optional<QString> errorText);
     const std::optional<QString> &errorText() const { return m_errorText; }

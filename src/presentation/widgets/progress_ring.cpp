@@ -8,8 +8,7 @@
 namespace kivoru {
 
 ProgressRing::ProgressRing(int diameter, double strokeWidth, QColor color, QWidget *parent)
-    : QWidget(parent), m_diameter(diameter), m_stroke(strokeWidth), m_color(color),
-      m_turn(new QVariantAnimation(this))
+    : QWidget(parent), m_diameter(diameter), m_stroke(strokeWidth), m_color(color), m_turn(new QVariantAnimation(this))
 {
     setFixedSize(diameter, diameter);
     setAttribute(Qt::WA_TransparentForMouseEvents);

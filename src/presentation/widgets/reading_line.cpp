@@ -358,9 +358,8 @@ void ReadingLineChips::place()
     double start = 0;
     for (const QSizeF &natural : m_sizes) {
         // On a phone a chip too tall for the strip is scaled down to fit.
-        const double scale = (m_in.phone && natural.height() > height() && natural.height() > 0)
-                                 ? height() / natural.height()
-                                 : 1.0;
+        const double scale =
+            (m_in.phone && natural.height() > height() && natural.height() > 0) ? height() / natural.height() : 1.0;
         const QSizeF size = natural * scale;
         m_placed.emplace_back(start, size);
         start += size.width() + 4;
@@ -451,7 +450,8 @@ void ReadingLineChips::paintChip(QPainter &painter, const QRectF &box, int index
         border = withAlpha(border, m_in.highContrast ? 150 : 128);
     painter.setPen(QPen(toQColor(border), borderWidth));
     painter.setBrush(Qt::white);
-    painter.drawRoundedRect(chip.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), 12, 12);
+    painter.drawRoundedRect(chip.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), 12,
+                            12);
 
     const QRectF content = chip.adjusted(c.horizontalPadding, 4, -c.horizontalPadding, -4);
     const QColor textColour = toQColor(0xFF2D3436);
@@ -648,7 +648,8 @@ void LockableEditButton::paintEvent(QPaintEvent *)
     const QRectF iconBox(squareLeft + (m_size - iconSize) / 2, box.center().y() - iconSize / 2, iconSize, iconSize);
     paintIconPath(painter, m_locked ? kLockPath : kEditPath, iconBox, toQColor(palette.textPrimary), false);
     painter.restore();
-    const QPen pen = m_highContrast ? QPen(toQColor(palette.textPrimary), 2.5) : QPen(toQColor(withAlpha(0xFF2D3436, 80)), 1.5);
+    const QPen pen =
+        m_highContrast ? QPen(toQColor(palette.textPrimary), 2.5) : QPen(toQColor(withAlpha(0xFF2D3436, 80)), 1.5);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);

@@ -9,8 +9,8 @@
 #include "core/theme/argb.h"
 #include "domain/enums.h"
 #include "domain/tile_entity.h"
-#include "presentation/widgets/reading_line_layout.h"
 #include "presentation/tiles/tile_grid.h"
+#include "presentation/widgets/reading_line_layout.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -56,13 +56,29 @@ public:
 
     ReadingLineButton(Kind kind, QWidget *parent = nullptr);
 
-    void setIcon(Icon icon) { m_icon = icon; update(); }
+    void setIcon(Icon icon)
+    {
+        m_icon = icon;
+        update();
+    }
     Icon icon() const { return m_icon; }
     // Outlined: the icon colour; filled: the fill (the icon colour separately).
     void setColours(Argb colour, Argb iconColour = 0xFFFFFFFF);
-    void setMirrored(bool mirrored) { m_mirrored = mirrored; update(); }
-    void setEmphasised(bool emphasised) { m_emphasised = emphasised; update(); }
-    void setHighContrast(bool highContrast) { m_highContrast = highContrast; update(); }
+    void setMirrored(bool mirrored)
+    {
+        m_mirrored = mirrored;
+        update();
+    }
+    void setEmphasised(bool emphasised)
+    {
+        m_emphasised = emphasised;
+        update();
+    }
+    void setHighContrast(bool highContrast)
+    {
+        m_highContrast = highContrast;
+        update();
+    }
     void setActionEnabled(bool enabled);
     bool isActionEnabled() const { return m_enabled; }
     double pressScale() const { return m_scale; }

@@ -65,8 +65,8 @@ ReadingLineLayout layoutReadingLine(const ReadingLineLayoutInput &in)
 
     if (!out.twoRows) {
         const double strip = in.wordOnly ? metrics.wordOnlyStripHeight : metrics.stripHeight;
-        const double height = phone ? std::max(16 + d, strip) + inset
-                                    : std::max(strip, 16 + std::max(d, in.chipsContentHeight)) + inset;
+        const double height =
+            phone ? std::max(16 + d, strip) + inset : std::max(strip, 16 + std::max(d, in.chipsContentHeight)) + inset;
         out.height = height;
         const double rowTop = 8;
         const double rowHeight = height - 16 - inset;

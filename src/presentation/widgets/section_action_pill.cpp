@@ -84,8 +84,8 @@ void SectionActionPill::paintEvent(QPaintEvent *)
 
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(kBorderWidth / 2, kBorderWidth / 2,
-                                               -kBorderWidth / 2, -kBorderWidth / 2);
+    const QRectF box =
+        QRectF(rect()).adjusted(kBorderWidth / 2, kBorderWidth / 2, -kBorderWidth / 2, -kBorderWidth / 2);
     QPainterPath shape;
     shape.addRoundedRect(box, kRadiusPill, kRadiusPill);
     p.fillPath(shape, m_params.active ? primary : toQColor(withAlpha(palette.primary, 51)));
@@ -110,8 +110,7 @@ void SectionActionPill::paintEvent(QPaintEvent *)
         p.drawPixmap(QPointF(iconX, (height() - kIconSize) / 2.0), icon);
         p.setFont(labelFont());
         p.setPen(foreground);
-        p.drawText(QRect(textX, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   m_params.label);
+        p.drawText(QRect(textX, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, m_params.label);
     }
     if (hasFocus()) {
         p.setPen(QPen(foreground, 1, Qt::DotLine));

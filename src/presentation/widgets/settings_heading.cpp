@@ -13,10 +13,7 @@ namespace kivoru {
 
 SettingsHeading::SettingsHeading(QString title, QString helpText, std::optional<TextStyleSpec> titleStyle,
                                  std::optional<QString> subtitle, QWidget *parent)
-    : QWidget(parent),
-      m_titleText(std::move(title)),
-      m_titleStyle(titleStyle),
-      m_title(new QLabel(m_titleText, this)),
+    : QWidget(parent), m_titleText(std::move(title)), m_titleStyle(titleStyle), m_title(new QLabel(m_titleText, this)),
       m_help(new HelpBubble(std::move(helpText), std::nullopt, 20, this))
 {
     auto *column = new QVBoxLayout(this);

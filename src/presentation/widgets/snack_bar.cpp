@@ -20,8 +20,7 @@ constexpr int kMaxWidth = 600;
 
 } // namespace
 
-SnackBar *SnackBar::show(QWidget *context, const QString &message,
-                         std::chrono::milliseconds duration)
+SnackBar *SnackBar::show(QWidget *context, const QString &message, std::chrono::milliseconds duration)
 {
     QWidget *window = context->window();
     if (SnackBar *old = current(window)) {
@@ -44,16 +43,14 @@ SnackBar *SnackBar::show(QWidget *context, const QString &message,
 SnackBar *SnackBar::current(const QWidget *context)
 {
     const QWidget *window = context->window();
-    for (SnackBar *bar : window->findChildren<SnackBar *>(QLatin1String(kObjectName),
-                                                          Qt::FindDirectChildrenOnly)) {
+    for (SnackBar *bar : window->findChildren<SnackBar *>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly)) {
         if (!bar->isHidden())
             return bar;
     }
     return nullptr;
 }
 
-SnackBar::SnackBar(QWidget *window, const QString &message)
-    : QFrame(window), m_label(new QLabel(message, this))
+SnackBar::SnackBar(QWidget *window, const QString &message) : QFrame(window), m_label(new QLabel(message, this))
 {
     setObjectName(QLatin1String(kObjectName));
     const AppTheme theme = themeOf(window);
@@ -64,8 +61,8 @@ SnackBar::SnackBar(QWidget *window, const QString &message)
                       .arg(spec.cornerRadius));
     m_label->setWordWrap(true);
     m_label->setFont(appFont(spec.text));
-    m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                               .arg(toQColor(spec.content).name(QColor::HexArgb)));
+    m_label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(toQColor(spec.content).name(QColor::HexArgb)));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->addWidget(m_label);
@@ -81,8 +78,7 @@ void SnackBar::place()
 {
     const QWidget *window = parentWidget();
     const int width = std::min(window->width() - 2 * kMargin, kMaxWidth);
-    const int height = layout()->heightForWidth(width) > 0 ? layout()->heightForWidth(width)
-                                                           : sizeHint().height();
+    const int height = layout()->heightForWidth(width) > 0 ? layout()->heightForWidth(width) : sizeHint().height();
     setGeometry((window->width() - width) / 2, window->height() - height - kMargin, width, height);
 }
 

@@ -18,17 +18,32 @@ WrapLayout::~WrapLayout()
         delete item;
 }
 
-void WrapLayout::addItem(QLayoutItem *item) { m_items.append(item); }
-int WrapLayout::count() const { return static_cast<int>(m_items.size()); }
-QLayoutItem *WrapLayout::itemAt(int index) const { return m_items.value(index); }
+void WrapLayout::addItem(QLayoutItem *item)
+{
+    m_items.append(item);
+}
+int WrapLayout::count() const
+{
+    return static_cast<int>(m_items.size());
+}
+QLayoutItem *WrapLayout::itemAt(int index) const
+{
+    return m_items.value(index);
+}
 
 QLayoutItem *WrapLayout::takeAt(int index)
 {
     return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
-Qt::Orientations WrapLayout::expandingDirections() const { return {}; }
-bool WrapLayout::hasHeightForWidth() const { return true; }
+Qt::Orientations WrapLayout::expandingDirections() const
+{
+    return {};
+}
+bool WrapLayout::hasHeightForWidth() const
+{
+    return true;
+}
 
 int WrapLayout::heightForWidth(int width) const
 {

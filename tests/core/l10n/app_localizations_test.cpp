@@ -13,9 +13,18 @@
 namespace kivoru {
 namespace {
 
-std::unique_ptr<AppLocalizations> he() { return std::make_unique<AppLocalizationsHe>(); }
-std::unique_ptr<AppLocalizations> en() { return std::make_unique<AppLocalizationsEn>(); }
-std::unique_ptr<AppLocalizations> ar() { return std::make_unique<AppLocalizationsAr>(); }
+std::unique_ptr<AppLocalizations> he()
+{
+    return std::make_unique<AppLocalizationsHe>();
+}
+std::unique_ptr<AppLocalizations> en()
+{
+    return std::make_unique<AppLocalizationsEn>();
+}
+std::unique_ptr<AppLocalizations> ar()
+{
+    return std::make_unique<AppLocalizationsAr>();
+}
 
 struct ArabicCountCase {
     int count;
@@ -110,10 +119,8 @@ TEST(Lookup, GivesTheKindOfTheNormalisedLanguage)
     const auto fromLegacy = lookupAppLocalizations(QLocale(QStringLiteral("iw")));
     EXPECT_NE(dynamic_cast<AppLocalizationsHe *>(fromLegacy.get()), nullptr);
     EXPECT_EQ(fromLegacy->localeName(), QStringLiteral("he"));
-    EXPECT_NE(dynamic_cast<AppLocalizationsAr *>(lookupAppLocalizations(QStringLiteral("ar")).get()),
-              nullptr);
-    EXPECT_EQ(lookupAppLocalizations(QLocale(QStringLiteral("en_GB")))->localeName(),
-              QStringLiteral("en"));
+    EXPECT_NE(dynamic_cast<AppLocalizationsAr *>(lookupAppLocalizations(QStringLiteral("ar")).get()), nullptr);
+    EXPECT_EQ(lookupAppLocalizations(QLocale(QStringLiteral("en_GB")))->localeName(), QStringLiteral("en"));
     EXPECT_EQ(lookupAppLocalizations(QStringLiteral("iw"))->localeName(), QStringLiteral("he"));
 }
 
@@ -145,29 +152,24 @@ TEST(Delegate, SupportsTheThreeLanguagesAndNeverReloads)
 TEST(LanguageCode, DeprecatedSubtagsTakeTheirPreferredValue)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"iw", "he"}, {"in", "id"}, {"ji", "yi"}, {"jw", "jv"}, {"mo", "ro"},
-        {"tnf", "prs"}, {"yuu", "yug"}, {"he", "he"}, {"ar", "ar"}, {"fr", "fr"}, {"", ""},
+        {"iw", "he"},   {"in", "id"}, {"ji", "yi"}, {"jw", "jv"}, {"mo", "ro"}, {"tnf", "prs"},
+        {"yuu", "yug"}, {"he", "he"}, {"ar", "ar"}, {"fr", "fr"}, {"", ""},
     };
     for (const auto &[code, expected] : cases)
-        EXPECT_EQ(normalizeLanguageCode(QString::fromLatin1(code)), QString::fromLatin1(expected))
-            << code;
+        EXPECT_EQ(normalizeLanguageCode(QString::fromLatin1(code)), QString::fromLatin1(expected)) << code;
 }
 
 TEST(TextsWithPlaceholders, PutTheValueInEveryLanguage)
 {
-    EXPECT_EQ(en()->settingsHeadingAbout(QStringLiteral("Lock code")),
-              QStringLiteral("About Lock code"));
-    EXPECT_EQ(he()->settingsHeadingAbout(QStringLiteral("קוד נעילה")),
-              QStringLiteral("הסבר על קוד נעילה"));
-    EXPECT_EQ(ar()->settingsHeadingAbout(QStringLiteral("رمز القفل")),
-              QStringLiteral("حول رمز القفل"));
+    EXPECT_EQ(en()->settingsHeadingAbout(QStringLiteral("Lock code")), QStringLiteral("About Lock code"));
+    EXPECT_EQ(he()->settingsHeadingAbout(QStringLiteral("קוד נעילה")), QStringLiteral("הסבר על קוד נעילה"));
+    EXPECT_EQ(ar()->settingsHeadingAbout(QStringLiteral("رمز القفل")), QStringLiteral("حول رمز القفل"));
 }
 
 TEST(FillPlaceholders, ReplacesInOnePassAndKeepsUnknownNames)
 {
     // A value holding a placeholder's spelling is not expanded again.
-    EXPECT_EQ(fillPlaceholders(u"{a} and {b}", {{u"a", u"{b}"}, {u"b", u"x"}}),
-              QStringLiteral("{b} and x"));
+    EXPECT_EQ(fillPlaceholders(u"{a} and {b}", {{u"a", u"{b}"}, {u"b", u"x"}}), QStringLiteral("{b} and x"));
     EXPECT_EQ(fillPlaceholders(u"{unknown} {a}", {{u"a", u"1"}}), QStringLiteral("{unknown} 1"));
     EXPECT_EQ(fillPlaceholders(u"open { only", {{u"a", u"1"}}), QStringLiteral("open { only"));
 }

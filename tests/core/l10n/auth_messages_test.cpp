@@ -38,12 +38,18 @@ const AuthCase kAuthCases[] = {
 QString expectedText(const AppLocalizations &l10n, Expected e)
 {
     switch (e) {
-    case Expected::noAccount: return l10n.authNoAccount();
-    case Expected::incorrect: return l10n.authIncorrectCredentials();
-    case Expected::notVerified: return l10n.authEmailNotVerified();
-    case Expected::alreadyRegistered: return l10n.authEmailAlreadyRegistered();
-    case Expected::tooMany: return l10n.authTooManyAttempts();
-    case Expected::general: return l10n.errorTryAgain();
+    case Expected::noAccount:
+        return l10n.authNoAccount();
+    case Expected::incorrect:
+        return l10n.authIncorrectCredentials();
+    case Expected::notVerified:
+        return l10n.authEmailNotVerified();
+    case Expected::alreadyRegistered:
+        return l10n.authEmailAlreadyRegistered();
+    case Expected::tooMany:
+        return l10n.authTooManyAttempts();
+    case Expected::general:
+        return l10n.errorTryAgain();
     }
     return {};
 }
@@ -52,8 +58,7 @@ TEST(AuthBackendError, MapsMessagesExactlyThenTheStatus)
 {
     const auto l10n = std::make_unique<AppLocalizationsEn>();
     for (const auto &c : kAuthCases) {
-        SCOPED_TRACE(c.message.value_or(QStringLiteral("<none>")).toStdString() + " / "
-                     + std::to_string(c.status));
+        SCOPED_TRACE(c.message.value_or(QStringLiteral("<none>")).toStdString() + " / " + std::to_string(c.status));
         EXPECT_EQ(authBackendError(*l10n, c.message, c.status), expectedText(*l10n, c.expected));
     }
 }
@@ -61,10 +66,8 @@ TEST(AuthBackendError, MapsMessagesExactlyThenTheStatus)
 TEST(AuthBackendError, SpeaksTheLanguageOfTheLocalisationObject)
 {
     const std::optional<QString> none;
-    EXPECT_EQ(authBackendError(AppLocalizationsHe{}, none, 500),
-              QStringLiteral("אירעה שגיאה. נסו שוב."));
-    EXPECT_EQ(authBackendError(AppLocalizationsAr{}, none, 401),
-              QStringLiteral("بيانات تسجيل الدخول غير صحيحة"));
+    EXPECT_EQ(authBackendError(AppLocalizationsHe{}, none, 500), QStringLiteral("אירעה שגיאה. נסו שוב."));
+    EXPECT_EQ(authBackendError(AppLocalizationsAr{}, none, 401), QStringLiteral("بيانات تسجيل الدخول غير صحيحة"));
     EXPECT_EQ(authBackendError(AppLocalizationsEn{}, QStringLiteral("No account found for this email"), 0),
               QStringLiteral("There's no account with this email address \u2014 want to sign up?"));
     // The quote inside the Hebrew abbreviation for e-mail is part of the text.

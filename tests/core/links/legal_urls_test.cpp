@@ -5,8 +5,7 @@
 namespace kivoru {
 namespace {
 
-const LinkSettings kSettings{QStringLiteral("https://dash.example.org"),
-                             QStringLiteral("https://docs.example.org")};
+const LinkSettings kSettings{QStringLiteral("https://dash.example.org"), QStringLiteral("https://docs.example.org")};
 
 struct UrlCase {
     const char *lang;
@@ -16,10 +15,8 @@ struct UrlCase {
 };
 
 const UrlCase kUrlCases[] = {
-    {"he", "https://dash.example.org/privacy", "https://dash.example.org/terms",
-     "https://docs.example.org"},
-    {"iw", "https://dash.example.org/privacy", "https://dash.example.org/terms",
-     "https://docs.example.org"},
+    {"he", "https://dash.example.org/privacy", "https://dash.example.org/terms", "https://docs.example.org"},
+    {"iw", "https://dash.example.org/privacy", "https://dash.example.org/terms", "https://docs.example.org"},
     {"en", "https://dash.example.org/privacy?lang=en", "https://dash.example.org/terms?lang=en",
      "https://docs.example.org/en/"},
     {"ar", "https://dash.example.org/privacy?lang=ar", "https://dash.example.org/terms?lang=ar",

@@ -27,8 +27,8 @@ TEST(AppTheme, EachLookCarriesItsPalette)
 TEST(AppTheme, HighContrastTextIsWhiteInEveryStyle)
 {
     const AppTextScale t = AppTheme::darkHighContrast().text;
-    for (const TextStyleSpec &s : {t.displayLarge, t.headlineMedium, t.titleLarge, t.titleMedium,
-                                   t.bodyLarge, t.bodyMedium, t.bodySmall, t.labelLarge})
+    for (const TextStyleSpec &s : {t.displayLarge, t.headlineMedium, t.titleLarge, t.titleMedium, t.bodyLarge,
+                                   t.bodyMedium, t.bodySmall, t.labelLarge})
         EXPECT_EQ(s.color, std::optional<Argb>(0xFFFFFFFF));
     EXPECT_EQ(t.displayLarge.size, 36);
     EXPECT_EQ(t.displayLarge.weight, 700);
@@ -43,12 +43,9 @@ struct ScreenCase {
 };
 
 const ScreenCase kScreens[] = {
-    {599, 1000, ScreenClass::phone, false},
-    {1000, 599, ScreenClass::phone, true},
-    {600, 1000, ScreenClass::tablet, false},
-    {1000, 600, ScreenClass::tablet, true},
-    {800, 500, ScreenClass::phone, true},
-    {500, 500, ScreenClass::phone, false},
+    {599, 1000, ScreenClass::phone, false},  {1000, 599, ScreenClass::phone, true},
+    {600, 1000, ScreenClass::tablet, false}, {1000, 600, ScreenClass::tablet, true},
+    {800, 500, ScreenClass::phone, true},    {500, 500, ScreenClass::phone, false},
     {600, 600, ScreenClass::tablet, false},
 };
 

@@ -30,8 +30,7 @@ TEST(NikudMarks, StrippingKeepsLettersAndEverythingOutsideTheBlock)
         {"points and dagesh go", QStringLiteral("כֶּלֶב"), QStringLiteral("כלב")},
         {"maqaf and sof pasuq go with the points", QStringLiteral("בֵּית־סֵפֶר׃"), QStringLiteral("ביתספר")},
         {"shin dot goes", QStringLiteral("שָׁלוֹם"), QStringLiteral("שלום")},
-        {"blanks, Latin letters and emoji stay", QStringLiteral(" a 🙂 ב "),
-         QStringLiteral(" a 🙂 ב ")},
+        {"blanks, Latin letters and emoji stay", QStringLiteral(" a 🙂 ב "), QStringLiteral(" a 🙂 ב ")},
         {"the empty text", QString(), QString()},
     };
     for (const Case &c : cases)
@@ -49,8 +48,8 @@ TEST(NikudMarks, AVowelMarkedFormBelongsOnlyToItsOwnWord)
     const std::vector<Case> cases = {
         {"the marked word", QStringLiteral("כֶּלֶב"), QStringLiteral("כלב"), true},
         {"the word was edited afterwards", QStringLiteral("כֶּלֶב"), QStringLiteral("כלבים"), false},
-        {"extra and doubled blanks in the marked form", QStringLiteral("  בֵּית   סֵפֶר "),
-         QStringLiteral("בית ספר"), true},
+        {"extra and doubled blanks in the marked form", QStringLiteral("  בֵּית   סֵפֶר "), QStringLiteral("בית ספר"),
+         true},
         {"blanks around the plain word", QStringLiteral("בַּיִת"), QStringLiteral(" בית "), true},
         {"letter case counts", QStringLiteral("Dog"), QStringLiteral("dog"), false},
         {"no marked form", std::nullopt, QStringLiteral("כלב"), false},

@@ -111,7 +111,8 @@ TEST_F(AppDatabaseTest, TheInspectionStoreIsItsOwnFileBesideTheUserStore)
     ScopedDataDirectory scoped(m_dir.path());
     AppDatabase user;
     InspectAppDatabase inspect;
-    await(user.execute(QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES ('b1', 'Mine', 1, 1)")));
+    await(user.execute(
+        QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES ('b1', 'Mine', 1, 1)")));
     await(inspect.execute(
         QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES ('i1', 'Theirs', 1, 1)")));
     EXPECT_EQ(await(user.select(QStringLiteral("SELECT id FROM boards"))).row(0).columnText(0), "b1");
@@ -206,7 +207,8 @@ TEST_F(AppDatabaseTest, AReadOnlyFileIsRefusedAndLeftAsItIs)
             test::buildLegacyStore(file, c.version);
         DebugLogService::shared().clear();
         const QByteArray before = fileBytes(file);
-        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        ASSERT_TRUE(
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
         auto db = openAt(file);
         const std::exception_ptr failure = failureOf(db->select(QStringLiteral("SELECT COUNT(*) FROM boards")));
@@ -311,12 +313,14 @@ struct Boom : std::runtime_error {
 TEST_F(AppDatabaseTest, AFailedTransactionLeavesNothingAndReportsNothing)
 {
     auto db = openAt(path());
-    await(db->execute(QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES ('b0', 'x', 1, 1)")));
+    await(
+        db->execute(QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES ('b0', 'x', 1, 1)")));
     int notices = 0;
     QObject::connect(db.get(), &AppDatabase::tablesUpdated, [&] { ++notices; });
 
     auto insertTwo = [](DatabaseSession &session) {
-        session.execute(QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES ('b1', 'x', 1, 1)"));
+        session.execute(
+            QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES ('b1', 'x', 1, 1)"));
         session.execute(QStringLiteral("INSERT INTO tiles (id, board_id, word_hebrew, word_category, created_at, "
                                        "updated_at) VALUES ('t1', 'b1', 'w', 'c', 1, 1)"));
     };
@@ -328,7 +332,8 @@ TEST_F(AppDatabaseTest, AFailedTransactionLeavesNothingAndReportsNothing)
     EXPECT_THROW(std::rethrow_exception(thrown), Boom);
     const std::exception_ptr sqlFailure = failureOf(db->transaction([&](DatabaseSession &session) {
         insertTwo(session);
-        session.execute(QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES ('b0', 'x', 1, 1)"));
+        session.execute(
+            QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES ('b0', 'x', 1, 1)"));
     }));
     EXPECT_THROW(std::rethrow_exception(sqlFailure), sqlite::Error);
 
@@ -349,7 +354,8 @@ TEST_F(AppDatabaseTest, AFailedTransactionLeavesNothingAndReportsNothing)
 TEST_F(AppDatabaseTest, CommittedWritesReportTheTablesTheyTouched)
 {
     auto db = openAt(path());
-    await(db->execute(QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES ('b1', 'x', 1, 1)")));
+    await(
+        db->execute(QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES ('b1', 'x', 1, 1)")));
     std::vector<QSet<QString>> notices;
     QObject::connect(db.get(), &AppDatabase::tablesUpdated,
                      [&](const QSet<QString> &tables) { notices.push_back(tables); });
@@ -394,7 +400,8 @@ TEST_F(AppDatabaseTest, CommittedWritesReportTheTablesTheyTouched)
 
 QCoro::Task<> writeThenNote(AppDatabase &db, QStringList &events)
 {
-    co_await db.execute(QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES ('b1', 'x', 1, 1)"));
+    co_await db.execute(
+        QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES ('b1', 'x', 1, 1)"));
     events << QStringLiteral("writer resumed");
 }
 

@@ -56,11 +56,12 @@ std::vector<BoardSpec> scopedRows()
     } accounts[] = {{"A", QStringLiteral("A")}, {"none", std::nullopt}, {"B", QStringLiteral("B")}};
     for (const auto &kind : kinds) {
         for (const auto &account : accounts) {
-            rows.push_back(BoardSpec{.id = QStringLiteral("%1-%2").arg(QLatin1String(kind.kind), QLatin1String(account.suffix)),
-                                     .account = account.account,
-                                     .role = kind.role,
-                                     .counterpart = kind.role ? std::optional<QString>(QStringLiteral("p1")) : std::nullopt,
-                                     .isTemplate = kind.isTemplate});
+            rows.push_back(
+                BoardSpec{.id = QStringLiteral("%1-%2").arg(QLatin1String(kind.kind), QLatin1String(account.suffix)),
+                          .account = account.account,
+                          .role = kind.role,
+                          .counterpart = kind.role ? std::optional<QString>(QStringLiteral("p1")) : std::nullopt,
+                          .isTemplate = kind.isTemplate});
         }
     }
     return rows;
@@ -92,16 +93,26 @@ TEST_F(BoardDaoTest, ListsInAnAccountScopeHoldThatAccountsAndUnstampedRows)
         Read read;
         std::vector<std::string> kinds;
     } cases[] = {
-        {"watchUserBoards", [](BoardDao &d, const OptionalText &a) { return firstValueOf(d.watchUserBoards(a)); }, {"own"}},
-        {"watchTemplateBoards", [](BoardDao &d, const OptionalText &a) { return firstValueOf(d.watchTemplateBoards(a)); }, {"tpl"}},
-        {"watchAllBoards", [](BoardDao &d, const OptionalText &a) { return firstValueOf(d.watchAllBoards(a)); }, {"own", "tpl"}},
-        {"watchReceivedBoards", [](BoardDao &d, const OptionalText &a) { return firstValueOf(d.watchReceivedBoards(a)); }, {"rcv"}},
+        {"watchUserBoards",
+         [](BoardDao &d, const OptionalText &a) { return firstValueOf(d.watchUserBoards(a)); },
+         {"own"}},
+        {"watchTemplateBoards",
+         [](BoardDao &d, const OptionalText &a) { return firstValueOf(d.watchTemplateBoards(a)); },
+         {"tpl"}},
+        {"watchAllBoards",
+         [](BoardDao &d, const OptionalText &a) { return firstValueOf(d.watchAllBoards(a)); },
+         {"own", "tpl"}},
+        {"watchReceivedBoards",
+         [](BoardDao &d, const OptionalText &a) { return firstValueOf(d.watchReceivedBoards(a)); },
+         {"rcv"}},
         {"watchManagedBoardsForRecipient",
          [](BoardDao &d, const OptionalText &a) {
              return firstValueOf(d.watchManagedBoardsForRecipient(QStringLiteral("p1"), a));
          },
          {"mgd"}},
-        {"getDirtySyncableBoards", [](BoardDao &d, const OptionalText &a) { return await(d.getDirtySyncableBoards(a)); }, {"own", "tpl"}},
+        {"getDirtySyncableBoards",
+         [](BoardDao &d, const OptionalText &a) { return await(d.getDirtySyncableBoards(a)); },
+         {"own", "tpl"}},
         {"getDirtyManagedBoards",
          [](BoardDao &d, const OptionalText &a) { return await(d.getDirtyManagedBoards(QStringLiteral("p1"), a)); },
          {"mgd"}},
@@ -125,8 +136,9 @@ TEST_F(BoardDaoTest, SomeReadsSpanEveryAccountAndRoleLookUpMatchesTheStampExactl
               (std::vector<std::string>{"own-A", "own-B", "own-none", "tpl-A", "tpl-B", "tpl-none"}));
     EXPECT_EQ(sortedIds(await(dao->getMirrorsByRole(QStringLiteral("received"), QStringLiteral("A")))),
               std::vector<std::string>{"rcv-A"});
-    EXPECT_EQ(sortedIds(await(dao->getMirrorsByRole(QStringLiteral("managed"), QStringLiteral("B"), QStringLiteral("p1")))),
-              std::vector<std::string>{"mgd-B"});
+    EXPECT_EQ(
+        sortedIds(await(dao->getMirrorsByRole(QStringLiteral("managed"), QStringLiteral("B"), QStringLiteral("p1")))),
+        std::vector<std::string>{"mgd-B"});
     EXPECT_THAT(await(dao->getMirrorsByRole(QStringLiteral("managed"), QStringLiteral("B"), QStringLiteral("p2"))),
                 IsEmpty());
 }
@@ -222,7 +234,10 @@ TEST_F(BoardDaoTest, DirtySyncableBoardsNeverIncludeLockedPackOrMirrorBoards)
         {.id = "locked", .isLocked = true},
         {.id = "locked-changed", .isLocked = true, .updatedAt = atSecond(T + 10), .lastSyncedAt = atSecond(T)},
         {.id = "pack", .description = "kivoru_pack"},
-        {.id = "pack-deleted", .description = "kivoru_pack", .deletedAt = atSecond(T + 10), .lastSyncedAt = atSecond(T)},
+        {.id = "pack-deleted",
+         .description = "kivoru_pack",
+         .deletedAt = atSecond(T + 10),
+         .lastSyncedAt = atSecond(T)},
         {.id = "received", .role = "received"},
         {.id = "managed", .role = "managed", .counterpart = "p1"},
         {.id = "builtin", .role = "builtin"},
@@ -281,7 +296,9 @@ TEST_F(BoardDaoTest, WatchedBoardFollowsItsRowAndEndsAsNoneWhenDeleted)
 // The Done-when identity rule, over the real store: one changed row gives one new entity.
 TEST_F(BoardDaoTest, OneChangedRowGivesOneNewEntityAndTheOthersKeepTheirs)
 {
-    addBoards({{.id = "a", .sortOrder = 3}, {.id = "b", .sortOrder = 2}, {.id = "c", .sortOrder = 1},
+    addBoards({{.id = "a", .sortOrder = 3},
+               {.id = "b", .sortOrder = 2},
+               {.id = "c", .sortOrder = 1},
                {.id = "tpl", .isTemplate = true}});
     auto entities = watchEntities(
         dao->watchUserBoards(), [](const Board &row) { return row.id; }, &BoardMapper::toEntity);
@@ -488,7 +505,8 @@ protected:
 
 TEST_F(BoardPurgeTest, HardPurgeRemovesTheBoardWithItsTilesAndUndoEntries)
 {
-    addBoardsWithChildren({{.id = "keep"}, {.id = "gone", .account = "B", .role = "received", .deletedAt = atSecond(T)}});
+    addBoardsWithChildren(
+        {{.id = "keep"}, {.id = "gone", .account = "B", .role = "received", .deletedAt = atSecond(T)}});
     await(dao->purgeBoardHard(QStringLiteral("gone")));
     EXPECT_THAT(remainingBoards(), ElementsAre("keep"));
 }
@@ -498,7 +516,11 @@ TEST_F(BoardPurgeTest, UnstampedOnceSyncedMirrorsGoAndEverythingElseStays)
     const auto synced = std::optional<DateTime>(atSecond(T));
     addBoardsWithChildren({
         {.id = "received-loose", .role = "received", .lastSyncedAt = synced},
-        {.id = "managed-loose-deleted", .role = "managed", .counterpart = "p1", .deletedAt = atSecond(T), .lastSyncedAt = synced},
+        {.id = "managed-loose-deleted",
+         .role = "managed",
+         .counterpart = "p1",
+         .deletedAt = atSecond(T),
+         .lastSyncedAt = synced},
         {.id = "builtin-loose", .role = "builtin", .lastSyncedAt = synced},
         {.id = "received-stamped", .account = "A", .role = "received", .lastSyncedAt = synced},
         {.id = "received-never-synced", .role = "received"},

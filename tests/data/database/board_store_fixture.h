@@ -91,8 +91,7 @@ inline std::vector<std::string> idsInOrder(const std::vector<Board> &rows)
 }
 
 // Collects what one listener of a stream receives.
-template <typename T>
-class Recorder {
+template <typename T> class Recorder {
 public:
     explicit Recorder(const Stream<T> &stream)
     {
@@ -122,13 +121,12 @@ private:
 };
 
 // The first value a stream delivers to a new listener.
-template <typename T>
-T firstValueOf(const Stream<T> &stream)
+template <typename T> T firstValueOf(const Stream<T> &stream)
 {
     Recorder<T> recorder(stream);
     if (!recorder.waitForValues(1))
         throw std::runtime_error(recorder.errors.empty() ? "the stream gave no value"
-                                                          : recorder.errors.front().toStdString());
+                                                         : recorder.errors.front().toStdString());
     return recorder.values.front();
 }
 

@@ -208,14 +208,16 @@ TEST_F(DatabaseConcurrencyTest, ABoardsTileWatchRunsOnlyForWritesThatMayChangeIt
         {"another board's tile deleted", [&] { await(tiles->softDeleteTile(QStringLiteral("x"))); }, false},
         {"another board stamped", [&] { await(tiles->touchParentBoard(QStringLiteral("b"))); }, false},
         {"a tile of this board", [&] { await(tiles->insertTile(tileRecord("y", "a"))); }, true},
-        {"a tile moved here", [&] {
+        {"a tile moved here",
+         [&] {
              TilesCompanion moved;
              moved.id = QStringLiteral("x");
              moved.boardId = QStringLiteral("a");
              await(tiles->updateTile(moved));
          },
          true},
-        {"a tile moved away", [&] {
+        {"a tile moved away",
+         [&] {
              TilesCompanion moved;
              moved.id = QStringLiteral("x");
              moved.boardId = QStringLiteral("b");
@@ -342,9 +344,8 @@ TEST_F(DatabaseConcurrencyTest, AnAbandonedRunIsDroppedAndAPausedListenerCatches
     auto reads = std::make_shared<std::atomic<int>>(0);
     {
         LaneBlock block(*db, DatabaseLane::read);
-        Recorder<int> gone(watchQuery<int>(*db, {QStringLiteral("tiles")}, [reads](DatabaseSession &) {
-            return ++*reads;
-        }));
+        Recorder<int> gone(
+            watchQuery<int>(*db, {QStringLiteral("tiles")}, [reads](DatabaseSession &) { return ++*reads; }));
         gone.subscription().cancel();
     }
     await(dao->getBoardById(QStringLiteral("a")));

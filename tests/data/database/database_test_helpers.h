@@ -21,8 +21,7 @@ namespace kivoru::test {
 
 // Runs the event loop until the future is done; gives its result or rethrows its exception.
 // Events queued before the future finished (update notices) have been delivered on return.
-template <typename T>
-T await(QFuture<T> future)
+template <typename T> T await(QFuture<T> future)
 {
     if (!waitUntil([&] { return future.isFinished(); }, 20000))
         throw std::runtime_error("the database future did not finish");
@@ -35,8 +34,7 @@ T await(QFuture<T> future)
 }
 
 // The exception a future failed with, or none.
-template <typename T>
-std::exception_ptr failureOf(QFuture<T> future)
+template <typename T> std::exception_ptr failureOf(QFuture<T> future)
 {
     try {
         await(std::move(future));

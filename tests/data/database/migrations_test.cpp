@@ -75,9 +75,8 @@ TEST_P(UpgradeFromEveryVersion, GivesTheCurrentColumnsAndKeepsTheRows)
     DebugLogService::shared().clear();
 
     auto db = upgraded(version);
-    EXPECT_THAT(test::databaseLogLines(),
-                ElementsAre(QStringLiteral("info [DB] onUpgrade from=%1 to=43").arg(version),
-                            QStringLiteral("info [DB] onUpgrade complete to=43")));
+    EXPECT_THAT(test::databaseLogLines(), ElementsAre(QStringLiteral("info [DB] onUpgrade from=%1 to=43").arg(version),
+                                                      QStringLiteral("info [DB] onUpgrade complete to=43")));
 
     // Rows are read by name through the records, so every column they need must be there.
     const Board board = db->boards().map(rows(*db, QStringLiteral("SELECT * FROM boards")).row(0));
@@ -99,7 +98,8 @@ TEST_P(UpgradeFromEveryVersion, GivesTheCurrentColumnsAndKeepsTheRows)
               version < 38 ? std::optional<QString>(QStringLiteral("arasaac")) : std::nullopt);
     const WordEntry word = db->wordEntries().map(rows(*db, QStringLiteral("SELECT * FROM word_entries")).row(0));
     EXPECT_EQ(word.wordHebrew, "שלום");
-    EXPECT_EQ(rows(*db, QStringLiteral("SELECT COUNT(*) FROM undo_entries")).row(0).columnInt64(0), version >= 7 ? 1 : 0);
+    EXPECT_EQ(rows(*db, QStringLiteral("SELECT COUNT(*) FROM undo_entries")).row(0).columnInt64(0),
+              version >= 7 ? 1 : 0);
     db->close();
 
     const sqlite::Connection raw = sqlite::Connection::open(m_path);
@@ -136,9 +136,9 @@ TEST_F(MigrationTest, Step8RetiresCategoryAndChildTilesAndResetsActions)
             c.execute(insert, {QStringLiteral("category"), QStringLiteral("אנשים"), std::int64_t{1}, sqlite::Null{},
                                QStringLiteral("openCategory"), sqlite::Null{}, std::int64_t{0}, std::int64_t{0},
                                sqlite::Null{}});
-            c.execute(insert, {QStringLiteral("child"), QStringLiteral("אמא"), std::int64_t{0},
-                               QStringLiteral("category"), QStringLiteral("addWord"), sqlite::Null{}, std::int64_t{0},
-                               std::int64_t{0}, sqlite::Null{}});
+            c.execute(insert,
+                      {QStringLiteral("child"), QStringLiteral("אמא"), std::int64_t{0}, QStringLiteral("category"),
+                       QStringLiteral("addWord"), sqlite::Null{}, std::int64_t{0}, std::int64_t{0}, sqlite::Null{}});
             c.execute(insert, {QStringLiteral("navigator"), QStringLiteral("עוד"), std::int64_t{0}, sqlite::Null{},
                                QStringLiteral("navigate"), QStringLiteral("board-2"), std::int64_t{1}, std::int64_t{1},
                                sqlite::Null{}});
@@ -214,8 +214,8 @@ QHash<QString, QString> pictures(AppDatabase &db)
     const auto result = await(db.select(QStringLiteral("SELECT id, arasaac_id, image_path, image_source FROM tiles")));
     for (std::size_t i = 0; i < result.size(); ++i) {
         const auto row = result.row(i);
-        out.insert(row.columnText(0), row.columnText(1) + QLatin1Char(' ') + row.columnText(2) + QLatin1Char(' ')
-                                          + row.columnText(3));
+        out.insert(row.columnText(0),
+                   row.columnText(1) + QLatin1Char(' ') + row.columnText(2) + QLatin1Char(' ') + row.columnText(3));
     }
     return out;
 }
@@ -223,16 +223,11 @@ QHash<QString, QString> pictures(AppDatabase &db)
 TEST_F(MigrationTest, Step15RemapsReplacedPictogramsOfArasaacTiles)
 {
     const PictureRow tiles[] = {
-        {"r5441", "x", "arasaac", 5441, "old.png", false},
-        {"r21917", "x", "arasaac", 21917, "old.png", false},
-        {"r31141", "x", "arasaac", 31141, "old.png", false},
-        {"r32816", "x", "arasaac", 32816, "old.png", false},
-        {"r36518", "x", "arasaac", 36518, "old.png", false},
-        {"r5896", "x", "arasaac", 5896, "old.png", false},
-        {"r34467", "x", "arasaac", 34467, "old.png", false},
-        {"deleted", "x", "arasaac", 21917, "old.png", true},
-        {"custom", "x", "custom", 21917, "mine.png", false},
-        {"other", "x", "arasaac", 1234, "old.png", false},
+        {"r5441", "x", "arasaac", 5441, "old.png", false},   {"r21917", "x", "arasaac", 21917, "old.png", false},
+        {"r31141", "x", "arasaac", 31141, "old.png", false}, {"r32816", "x", "arasaac", 32816, "old.png", false},
+        {"r36518", "x", "arasaac", 36518, "old.png", false}, {"r5896", "x", "arasaac", 5896, "old.png", false},
+        {"r34467", "x", "arasaac", 34467, "old.png", false}, {"deleted", "x", "arasaac", 21917, "old.png", true},
+        {"custom", "x", "custom", 21917, "mine.png", false}, {"other", "x", "arasaac", 1234, "old.png", false},
     };
     auto db = upgraded(14, [&](const sqlite::Connection &c) { insertPictureRows(c, tiles); });
     const auto after = pictures(*db);
@@ -282,8 +277,9 @@ TEST_F(MigrationTest, Step17GivesHebrewVerbsTheirPictures)
 TEST_F(MigrationTest, Step23TurnsTextDeletionStampsIntoSeconds)
 {
     auto addStamps = [](const sqlite::Connection &c) {
-        const QString insert = QStringLiteral("INSERT INTO tiles (id, board_id, word_hebrew, word_category, "
-                                              "deleted_at, created_at, updated_at) VALUES (?, 'board-1', 'w', 'c', ?, 1, 1)");
+        const QString insert =
+            QStringLiteral("INSERT INTO tiles (id, board_id, word_hebrew, word_category, "
+                           "deleted_at, created_at, updated_at) VALUES (?, 'board-1', 'w', 'c', ?, 1, 1)");
         c.execute(insert, {QStringLiteral("text"), QStringLiteral("2024-05-01 10:00:00")});
         c.execute(insert, {QStringLiteral("number"), std::int64_t{1700000000}});
     };
@@ -292,8 +288,8 @@ TEST_F(MigrationTest, Step23TurnsTextDeletionStampsIntoSeconds)
         QHash<QString, QString> out;
         const auto result = rows(database, QStringLiteral("SELECT id, typeof(deleted_at), deleted_at FROM tiles"));
         for (std::size_t i = 0; i < result.size(); ++i)
-            out.insert(result.row(i).columnText(0), result.row(i).columnText(1) + QLatin1Char(' ')
-                                                        + result.row(i).columnText(2));
+            out.insert(result.row(i).columnText(0),
+                       result.row(i).columnText(1) + QLatin1Char(' ') + result.row(i).columnText(2));
         return out;
     };
     const auto after = stamps(*db);
@@ -307,9 +303,8 @@ TEST_F(MigrationTest, Step23TurnsTextDeletionStampsIntoSeconds)
 
 TEST_F(MigrationTest, Step16ShowsTheCorePackOnEveryBoard)
 {
-    auto db = upgraded(15, [](const sqlite::Connection &c) {
-        c.execute(QStringLiteral("UPDATE boards SET show_core_pack = 0"));
-    });
+    auto db = upgraded(
+        15, [](const sqlite::Connection &c) { c.execute(QStringLiteral("UPDATE boards SET show_core_pack = 0")); });
     EXPECT_EQ(rows(*db, QStringLiteral("SELECT show_core_pack FROM boards")).row(0).columnInt64(0), 1);
 }
 
@@ -343,13 +338,14 @@ TEST_F(MigrationTest, Step38ChoosesThePicturePackFromThePictogramSet)
         QHash<QString, QString> out;
         const auto result = rows(db, QStringLiteral("SELECT id, active_image_pack_id FROM user_settings"));
         for (std::size_t i = 0; i < result.size(); ++i)
-            out.insert(result.row(i).columnText(0), result.row(i).isNull(1) ? QStringLiteral("<null>")
-                                                                            : result.row(i).columnText(1));
+            out.insert(result.row(i).columnText(0),
+                       result.row(i).isNull(1) ? QStringLiteral("<null>") : result.row(i).columnText(1));
         return out;
     };
 
     auto db = upgraded(37, settingsRows);
-    EXPECT_EQ(packs(*db), (QHash<QString, QString>{{"arasaac", "arasaac"}, {"kivoru", "kivoru"}, {"sclera", "kivoru"}}));
+    EXPECT_EQ(packs(*db),
+              (QHash<QString, QString>{{"arasaac", "arasaac"}, {"kivoru", "kivoru"}, {"sclera", "kivoru"}}));
 
     // A column that is already there is kept, with its values.
     auto handAdded = upgraded(37, [&](const sqlite::Connection &c) {
@@ -361,7 +357,8 @@ TEST_F(MigrationTest, Step38ChoosesThePicturePackFromThePictogramSet)
               (QHash<QString, QString>{{"arasaac", "arasaac"}, {"kivoru", "kivoru"}, {"sclera", "mine"}}));
 
     auto later = upgraded(38, settingsRows);
-    EXPECT_EQ(packs(*later), (QHash<QString, QString>{{"arasaac", "<null>"}, {"kivoru", "<null>"}, {"sclera", "<null>"}}));
+    EXPECT_EQ(packs(*later),
+              (QHash<QString, QString>{{"arasaac", "<null>"}, {"kivoru", "<null>"}, {"sclera", "<null>"}}));
 }
 
 // ---- Columns added only when missing ----
@@ -400,13 +397,15 @@ TEST_F(MigrationTest, ColumnsAddedWhenMissingAreLeftAloneWhenPresent)
         const QString column = QLatin1String(c.column);
         // Added by hand, as an older program might have, with a default the step would not give.
         auto db = upgraded(c.step - 1, [&](const sqlite::Connection &raw) {
-            raw.executeScript(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 INTEGER NOT NULL DEFAULT 7").arg(table, column));
+            raw.executeScript(
+                QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 INTEGER NOT NULL DEFAULT 7").arg(table, column));
         });
         EXPECT_EQ(db->state(), DatabaseState::open);
         db->close();
         const sqlite::Connection raw = sqlite::Connection::open(m_path);
         EXPECT_EQ(test::columnNamesOf(raw, table).count(column), 1);
-        EXPECT_THAT(test::columnFacts(raw, table), ::testing::Contains(QStringLiteral("%1 INTEGER notnull=1 default=7 pk=0").arg(column)));
+        EXPECT_THAT(test::columnFacts(raw, table),
+                    ::testing::Contains(QStringLiteral("%1 INTEGER notnull=1 default=7 pk=0").arg(column)));
         EXPECT_EQ(test::userVersionOf(raw), 43);
         EXPECT_EQ(test::databaseLogLines().last(), "info [DB] onUpgrade complete to=43");
     }
@@ -437,8 +436,7 @@ TEST_F(MigrationTest, AFailingStepLeavesTheFileExactlyAsItWas)
     const auto entries = DebugLogService::shared().entries();
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_EQ(entries.front().level, "error");
-    EXPECT_THAT(entries.front().message.toStdString(),
-                ::testing::StartsWith("[DB] onUpgrade failed (from=2 to=43)"));
+    EXPECT_THAT(entries.front().message.toStdString(), ::testing::StartsWith("[DB] onUpgrade failed (from=2 to=43)"));
     EXPECT_THAT(entries.front().message.toStdString(), HasSubstr("duplicate column name"));
     EXPECT_EQ(test::databaseLogLines().size(), 2);
 

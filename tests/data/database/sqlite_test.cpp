@@ -7,10 +7,7 @@ namespace {
 
 class SqliteTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        db.executeScript(QStringLiteral("CREATE TABLE t (a INTEGER, b REAL, c TEXT, d BLOB);"));
-    }
+    void SetUp() override { db.executeScript(QStringLiteral("CREATE TABLE t (a INTEGER, b REAL, c TEXT, d BLOB);")); }
     Connection db = Connection::openInMemory();
 };
 
@@ -21,14 +18,13 @@ TEST_F(SqliteTest, BoundValuesComeBackWithTheirStorageClass)
     EXPECT_EQ(db.execute(QStringLiteral("INSERT INTO t (a, b, c, d) VALUES (?, ?, ?, ?)"),
                          {std::int64_t{-9007199254740993}, 0.25, text, blob}),
               1);
-    EXPECT_EQ(db.execute(QStringLiteral("INSERT INTO t (a, b, c, d) VALUES (?, ?, ?, ?)"),
-                         {Null{}, Null{}, Null{}, Null{}}),
-              1);
+    EXPECT_EQ(
+        db.execute(QStringLiteral("INSERT INTO t (a, b, c, d) VALUES (?, ?, ?, ?)"), {Null{}, Null{}, Null{}, Null{}}),
+        1);
 
     Statement select = db.prepare(QStringLiteral("SELECT d, c, b, a FROM t ORDER BY rowid"));
     ASSERT_TRUE(select.step());
-    EXPECT_EQ(select.columnValue(select.columnIndex(QStringLiteral("a"))),
-              Value(std::int64_t{-9007199254740993}));
+    EXPECT_EQ(select.columnValue(select.columnIndex(QStringLiteral("a"))), Value(std::int64_t{-9007199254740993}));
     EXPECT_EQ(select.columnValue(select.columnIndex(QStringLiteral("b"))), Value(0.25));
     EXPECT_EQ(select.columnText(select.columnIndex(QStringLiteral("c"))), text);
     EXPECT_EQ(select.columnBlob(select.columnIndex(QStringLiteral("d"))), blob);
@@ -59,8 +55,7 @@ TEST_F(SqliteTest, ErrorsCarrySqliteMessageAndLeaveTheStatementUsable)
         FAIL() << "a second row with the same key was accepted";
     } catch (const Error &error) {
         EXPECT_EQ(error.code(), 19); // SQLITE_CONSTRAINT
-        EXPECT_NE(std::string(error.what()).find("UNIQUE constraint failed: u.id"), std::string::npos)
-            << error.what();
+        EXPECT_NE(std::string(error.what()).find("UNIQUE constraint failed: u.id"), std::string::npos) << error.what();
     }
     insert.reset();
     insert.bindAll({QStringLiteral("y")});

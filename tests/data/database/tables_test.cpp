@@ -47,9 +47,8 @@ class TablesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const QString &sql :
-             {boards.createTableSql(), tiles.createTableSql(), undoEntries.createTableSql(),
-              userSettingsTable.createTableSql(), wordEntries.createTableSql()})
+        for (const QString &sql : {boards.createTableSql(), tiles.createTableSql(), undoEntries.createTableSql(),
+                                   userSettingsTable.createTableSql(), wordEntries.createTableSql()})
             db.executeScript(sql);
     }
 
@@ -57,9 +56,8 @@ protected:
     std::vector<typename Table::Row> selectAll(const Table &table, const QString &where = {},
                                                std::initializer_list<sqlite::Value> arguments = {})
     {
-        sqlite::Statement select =
-            db.prepare(QLatin1String("SELECT * FROM ") + table.tableName() +
-                       (where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where));
+        sqlite::Statement select = db.prepare(QLatin1String("SELECT * FROM ") + table.tableName() +
+                                              (where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where));
         select.bindAll(arguments);
         return readAllRows<typename Table::Row>(select);
     }
@@ -188,9 +186,8 @@ TEST_F(TablesTest, InsertWithOnlyRequiredMembersTakesEveryDefault)
                                                .updatedAt = t0}));
     EXPECT_EQ(presentOptionalFields(settings), QStringList());
 
-    insert(wordEntries,
-           WordEntriesCompanion{
-               .id = "w1", .wordHebrew = "כלב", .category = "animals", .createdAt = t0, .updatedAt = t0});
+    insert(wordEntries, WordEntriesCompanion{
+                            .id = "w1", .wordHebrew = "כלב", .category = "animals", .createdAt = t0, .updatedAt = t0});
     const WordEntry word = selectById(wordEntries, "w1");
     EXPECT_EQ(word, (WordEntry{.id = "w1",
                                .wordHebrew = "כלב",
@@ -230,8 +227,7 @@ protected:
             ADD_FAILURE() << "the write was accepted";
         } catch (const InvalidDataException &error) {
             EXPECT_EQ(error.message(), QLatin1String("Sorry, ") + recordText +
-                                           QLatin1String(" cannot be used for that because: \n") +
-                                           failureLines);
+                                           QLatin1String(" cannot be used for that because: \n") + failureLines);
         }
         EXPECT_EQ(countRows(table), before) << "something was written";
     }
@@ -252,8 +248,7 @@ TEST_F(IntegrityFailureTest, RefusedWritesListEveryFailingColumnInColumnOrder)
         QString lines;
     };
 
-    const auto emptyName =
-        BoardsCompanion::insert({.id = "b1", .name = "", .createdAt = t0, .updatedAt = t0});
+    const auto emptyName = BoardsCompanion::insert({.id = "b1", .name = "", .createdAt = t0, .updatedAt = t0});
     const auto longName =
         BoardsCompanion::insert({.id = "b1", .name = QString(201, u'x'), .createdAt = t0, .updatedAt = t0});
     // 100 characters outside the basic plane count 200, one more letter makes 201.
@@ -264,8 +259,7 @@ TEST_F(IntegrityFailureTest, RefusedWritesListEveryFailingColumnInColumnOrder)
         BoardsCompanion::insert({.id = "b1", .name = emoji + "a", .createdAt = t0, .updatedAt = t0});
     const BoardsCompanion nameAndStamp{.id = "b1", .name = "", .updatedAt = t0};
     const BoardsCompanion nothing{};
-    const TilesCompanion noCategory{
-        .id = "t1", .boardId = "b1", .wordHebrew = "x", .createdAt = t0, .updatedAt = t0};
+    const TilesCompanion noCategory{.id = "t1", .boardId = "b1", .wordHebrew = "x", .createdAt = t0, .updatedAt = t0};
     const auto longWord = TilesCompanion::insert({.id = "t1",
                                                   .boardId = "b1",
                                                   .wordHebrew = QString(201, u'א'),
@@ -289,21 +283,19 @@ TEST_F(IntegrityFailureTest, RefusedWritesListEveryFailingColumnInColumnOrder)
         {"name", sqlite::Null{}}, {"description", sqlite::Null{}}, {"sync_mode", sqlite::Null{}}};
 
     const Case cases[] = {
-        {"empty board name", [&] { return emptyName.toString(); }, [&] { insert(boards, emptyName); },
-         "boards", "\u2022 name: Must at least be 1 characters long.\n"},
-        {"board name of 201", [&] { return longName.toString(); }, [&] { insert(boards, longName); },
+        {"empty board name", [&] { return emptyName.toString(); }, [&] { insert(boards, emptyName); }, "boards",
+         "\u2022 name: Must at least be 1 characters long.\n"},
+        {"board name of 201", [&] { return longName.toString(); }, [&] { insert(boards, longName); }, "boards",
+         "\u2022 name: " + tooLong + "\n"},
+        {"name of 201 UTF-16 units", [&] { return longEmojiName.toString(); }, [&] { insert(boards, longEmojiName); },
          "boards", "\u2022 name: " + tooLong + "\n"},
-        {"name of 201 UTF-16 units", [&] { return longEmojiName.toString(); },
-         [&] { insert(boards, longEmojiName); }, "boards", "\u2022 name: " + tooLong + "\n"},
-        {"name before createdAt", [&] { return nameAndStamp.toString(); },
-         [&] { insert(boards, nameAndStamp); }, "boards",
-         "\u2022 name: Must at least be 1 characters long.\n\u2022 createdAt: " + required + "\n"},
-        {"every required board column", [&] { return nothing.toString(); }, [&] { insert(boards, nothing); },
-         "boards",
+        {"name before createdAt", [&] { return nameAndStamp.toString(); }, [&] { insert(boards, nameAndStamp); },
+         "boards", "\u2022 name: Must at least be 1 characters long.\n\u2022 createdAt: " + required + "\n"},
+        {"every required board column", [&] { return nothing.toString(); }, [&] { insert(boards, nothing); }, "boards",
          "\u2022 id: " + required + "\n\u2022 name: " + required + "\n\u2022 createdAt: " + required +
              "\n\u2022 updatedAt: " + required + "\n"},
-        {"tile without category", [&] { return noCategory.toString(); }, [&] { insert(tiles, noCategory); },
-         "tiles", "\u2022 wordCategory: " + required + "\n"},
+        {"tile without category", [&] { return noCategory.toString(); }, [&] { insert(tiles, noCategory); }, "tiles",
+         "\u2022 wordCategory: " + required + "\n"},
         {"tile word of 201", [&] { return longWord.toString(); }, [&] { insert(tiles, longWord); }, "tiles",
          "\u2022 wordHebrew: " + tooLong + "\n"},
         {"empty word entry", [&] { return emptyWord.toString(); }, [&] { insert(wordEntries, emptyWord); },
@@ -312,11 +304,10 @@ TEST_F(IntegrityFailureTest, RefusedWritesListEveryFailingColumnInColumnOrder)
          [&] { insert(undoEntries, undoMissing); }, "undo_entries",
          "\u2022 boardId: " + required + "\n\u2022 createdAt: " + required + "\n"},
         {"null gender, null language", [&] { return table_record::columnValuesText(nullGender); },
-         [&] { insert(userSettingsTable, nullGender); }, "user_settings",
-         "\u2022 userGender: " + notNullable + "\n"},
+         [&] { insert(userSettingsTable, nullGender); }, "user_settings", "\u2022 userGender: " + notNullable + "\n"},
         {"nulls on update", [&] { return table_record::columnValuesText(nullsOnUpdate); },
-         [&] { db.execute(*updateCommand(boards, nullsOnUpdate, "id = ?", {QStringLiteral("b0")})); },
-         "boards", "\u2022 name: " + notNullable + "\n\u2022 syncMode: " + notNullable + "\n"},
+         [&] { db.execute(*updateCommand(boards, nullsOnUpdate, "id = ?", {QStringLiteral("b0")})); }, "boards",
+         "\u2022 name: " + notNullable + "\n\u2022 syncMode: " + notNullable + "\n"},
     };
     for (const Case &c : cases)
         expectRefused(c.name, c.recordText(), c.write, c.table, c.lines);
@@ -335,33 +326,25 @@ TEST_F(TablesTest, WritesAtTheLimitsPass)
     EXPECT_EQ(selectById(boards, "b2").name, emoji200);
 
     // Tiles allow an empty word; word entries need a letter.
-    const TilesCompanion::Required tile{.id = "t1",
-                                        .boardId = "b1",
-                                        .wordHebrew = "",
-                                        .wordCategory = "noun",
-                                        .createdAt = t0,
-                                        .updatedAt = t0};
+    const TilesCompanion::Required tile{
+        .id = "t1", .boardId = "b1", .wordHebrew = "", .wordCategory = "noun", .createdAt = t0, .updatedAt = t0};
     insert(tiles, TilesCompanion::insert(tile));
     auto tile200 = tile;
     tile200.id = "t2";
     tile200.wordHebrew = QString(200, u'א');
     insert(tiles, TilesCompanion::insert(tile200));
-    insert(
-        wordEntries,
-        WordEntriesCompanion{
-            .id = "w1", .wordHebrew = QString(200, u'w'), .category = "c", .createdAt = t0, .updatedAt = t0});
+    insert(wordEntries,
+           WordEntriesCompanion{
+               .id = "w1", .wordHebrew = QString(200, u'w'), .category = "c", .createdAt = t0, .updatedAt = t0});
     EXPECT_EQ(countRows("tiles"), 2);
     EXPECT_EQ(countRows("word_entries"), 1);
 
     // On update absent columns are not examined: required ones may be left out.
-    EXPECT_TRUE(
-        boards.validateIntegrity(BoardsCompanion{.updatedAt = t1, .syncMode = "localOnly"}, false).isValid());
-    EXPECT_FALSE(
-        boards.validateIntegrity(BoardsCompanion{.updatedAt = t1, .syncMode = "localOnly"}, true).isValid());
+    EXPECT_TRUE(boards.validateIntegrity(BoardsCompanion{.updatedAt = t1, .syncMode = "localOnly"}, false).isValid());
+    EXPECT_FALSE(boards.validateIntegrity(BoardsCompanion{.updatedAt = t1, .syncMode = "localOnly"}, true).isValid());
 
     // SQL expressions are SQLite's to check.
-    const ColumnValues expression{
-        {"name", SqlExpression{"? || ?", {QStringLiteral(""), QStringLiteral("")}}}};
+    const ColumnValues expression{{"name", SqlExpression{"? || ?", {QStringLiteral(""), QStringLiteral("")}}}};
     EXPECT_TRUE(boards.validateIntegrity(expression, false).isValid());
     db.execute(*updateCommand(boards, expression, "id = ?", {QStringLiteral("b1")}));
     EXPECT_EQ(selectById(boards, "b1").name, "");
@@ -397,13 +380,11 @@ TEST_F(TablesTest, UpdateWritesOnlyPresentMembers)
     // Nothing present: nothing to write.
     EXPECT_FALSE(updateCommand(boards, BoardsCompanion{}, "id = ?", {QStringLiteral("b1")}).has_value());
 
-    insert(tiles, TilesCompanion::insert({.id = "t1",
-                                          .boardId = "b1",
-                                          .wordHebrew = "w",
-                                          .wordCategory = "noun",
-                                          .createdAt = t0,
-                                          .updatedAt = t0},
-                                         {.borderWidth = 2.5, .tileShape = "circle", .gridColumn = 2}));
+    insert(
+        tiles,
+        TilesCompanion::insert(
+            {.id = "t1", .boardId = "b1", .wordHebrew = "w", .wordCategory = "noun", .createdAt = t0, .updatedAt = t0},
+            {.borderWidth = 2.5, .tileShape = "circle", .gridColumn = 2}));
     const Tile tileBefore = selectById(tiles, "t1");
     EXPECT_EQ(updateById(tiles, {.updatedAt = t1, .deletedAt = t1}, "t1"), 1);
     Tile tileExpected = tileBefore;
@@ -426,11 +407,10 @@ TEST_F(TablesTest, CopyWithAndUpsertKeepTheStoredSyncModeAndReviveTheBoard)
     insert(boards, BoardsCompanion::insert({.id = "b1", .name = "Old", .createdAt = t0, .updatedAt = t0},
                                            {.deletedAt = t0, .syncMode = "localOnly"}));
 
-    const auto received =
-        BoardsCompanion::insert({.id = "b1", .name = "New", .createdAt = t0, .updatedAt = t1},
-                                {.description = std::nullopt, .syncMode = "synced"});
-    const auto toStore = received.copyWith(&BoardsCompanion::deletedAt, std::nullopt)
-                             .copyWith(&BoardsCompanion::syncMode, absent);
+    const auto received = BoardsCompanion::insert({.id = "b1", .name = "New", .createdAt = t0, .updatedAt = t1},
+                                                  {.description = std::nullopt, .syncMode = "synced"});
+    const auto toStore =
+        received.copyWith(&BoardsCompanion::deletedAt, std::nullopt).copyWith(&BoardsCompanion::syncMode, absent);
     EXPECT_EQ(columnNamesOf(received.toColumns()),
               QStringList({"id", "name", "description", "created_at", "updated_at", "sync_mode"}));
     EXPECT_EQ(columnNamesOf(toStore.toColumns()),
@@ -473,8 +453,7 @@ template <typename T> void changeValue(T &value)
     }
 }
 
-template <typename Row, std::size_t... I>
-void expectEveryFieldCounts(const Row &row, std::index_sequence<I...>)
+template <typename Row, std::size_t... I> void expectEveryFieldCounts(const Row &row, std::index_sequence<I...>)
 {
     constexpr auto members = Row::members();
     (
@@ -488,13 +467,11 @@ void expectEveryFieldCounts(const Row &row, std::index_sequence<I...>)
 
 TEST_F(TablesTest, EqualityAndHashAgreeAcrossReadsAndEveryFieldCounts)
 {
-    insert(tiles, TilesCompanion::insert({.id = "t1",
-                                          .boardId = "b1",
-                                          .wordHebrew = "w",
-                                          .wordCategory = "noun",
-                                          .createdAt = t0,
-                                          .updatedAt = t0},
-                                         {.borderWidth = 2.5, .animationShowBackground = false}));
+    insert(
+        tiles,
+        TilesCompanion::insert(
+            {.id = "t1", .boardId = "b1", .wordHebrew = "w", .wordCategory = "noun", .createdAt = t0, .updatedAt = t0},
+            {.borderWidth = 2.5, .animationShowBackground = false}));
     const Tile first = selectById(tiles, "t1");
     const Tile second = selectById(tiles, "t1");
     EXPECT_EQ(first, second);
@@ -530,8 +507,8 @@ TEST_F(TablesTest, DatesAreStoredAsWholeSecondsRoundedDown)
 {
     const DateTime withFraction = DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'999'999);
     const DateTime halfBeforeEpoch = DateTime::fromMicrosecondsSinceEpoch(-500'000, DateTime::Kind::Utc);
-    insert(boards, BoardsCompanion::insert(
-                       {.id = "b1", .name = "B", .createdAt = withFraction, .updatedAt = halfBeforeEpoch}));
+    insert(boards,
+           BoardsCompanion::insert({.id = "b1", .name = "B", .createdAt = withFraction, .updatedAt = halfBeforeEpoch}));
 
     sqlite::Statement raw = db.prepare("SELECT typeof(created_at), created_at, updated_at FROM boards");
     ASSERT_TRUE(raw.step());
@@ -549,12 +526,10 @@ TEST_F(TablesTest, BooleanColumnsRefuseOtherValuesInAFreshTable)
 {
     insert(boards, BoardsCompanion::insert({.id = "b1", .name = "B", .createdAt = t0, .updatedAt = t0}));
     EXPECT_THROW(db.execute("UPDATE boards SET is_template = 2"), sqlite::Error);
-    insert(tiles, TilesCompanion::insert({.id = "t1",
-                                          .boardId = "b1",
-                                          .wordHebrew = "w",
-                                          .wordCategory = "c",
-                                          .createdAt = t0,
-                                          .updatedAt = t0}));
+    insert(
+        tiles,
+        TilesCompanion::insert(
+            {.id = "t1", .boardId = "b1", .wordHebrew = "w", .wordCategory = "c", .createdAt = t0, .updatedAt = t0}));
     EXPECT_THROW(db.execute("UPDATE tiles SET animation_show_background = 3"), sqlite::Error);
     db.execute("UPDATE tiles SET animation_show_background = NULL");
 }
@@ -576,18 +551,14 @@ TEST_F(TablesTest, RecordsReadAndWriteUpgradedTablesByColumnName)
     definitions.insert(7, "show_core_pack INTEGER NOT NULL DEFAULT 1");
     db.executeScript("CREATE TABLE tiles (" + definitions.join(", ") + ", PRIMARY KEY (\"id\"))");
 
-    const auto companion = TilesCompanion::insert({.id = "t1",
-                                                   .boardId = "b1",
-                                                   .wordHebrew = "מים",
-                                                   .wordCategory = "food",
-                                                   .createdAt = t0,
-                                                   .updatedAt = t1},
-                                                  {.imagePath = "p.png",
-                                                   .kivoruId = std::int64_t{77},
-                                                   .borderWidth = 1.5,
-                                                   .gridColumn = 3,
-                                                   .gridRowSpan = 2,
-                                                   .sortOrder = 9});
+    const auto companion = TilesCompanion::insert(
+        {.id = "t1", .boardId = "b1", .wordHebrew = "מים", .wordCategory = "food", .createdAt = t0, .updatedAt = t1},
+        {.imagePath = "p.png",
+         .kivoruId = std::int64_t{77},
+         .borderWidth = 1.5,
+         .gridColumn = 3,
+         .gridRowSpan = 2,
+         .sortOrder = 9});
     insert(tiles, companion);
     db.execute("UPDATE tiles SET is_anchored = 2, text_scale = 3");
     sqlite::Statement storage = db.prepare("SELECT typeof(text_scale) FROM tiles");
@@ -643,9 +614,8 @@ TEST_F(TablesTest, RowReaderNeedsEveryNotNullColumnAndToleratesMissingNullableOn
     ASSERT_TRUE(withoutName.step());
     EXPECT_THROW(boards.map(withoutName), RowReadError);
 
-    sqlite::Statement nullName = selectWith([](const ColumnRef &c) {
-        return c.name() == "name" ? QStringLiteral("NULL AS name") : c.escapedName();
-    });
+    sqlite::Statement nullName = selectWith(
+        [](const ColumnRef &c) { return c.name() == "name" ? QStringLiteral("NULL AS name") : c.escapedName(); });
     ASSERT_TRUE(nullName.step());
     EXPECT_THROW(boards.map(nullName), RowReadError);
 }
@@ -654,16 +624,13 @@ TEST_F(TablesTest, JoinedRowsAreReadUnderTheirTablePrefix)
 {
     insert(boards, BoardsCompanion::insert({.id = "b1", .name = "Board", .createdAt = t0, .updatedAt = t0},
                                            {.backgroundColor = "#000000", .sortOrder = 5}));
-    insert(tiles, TilesCompanion::insert({.id = "t1",
-                                          .boardId = "b1",
-                                          .wordHebrew = "w",
-                                          .wordCategory = "noun",
-                                          .createdAt = t1,
-                                          .updatedAt = t1},
-                                         {.backgroundColor = "#FFFFFF", .sortOrder = 2}));
+    insert(
+        tiles,
+        TilesCompanion::insert(
+            {.id = "t1", .boardId = "b1", .wordHebrew = "w", .wordCategory = "noun", .createdAt = t1, .updatedAt = t1},
+            {.backgroundColor = "#FFFFFF", .sortOrder = 2}));
     QStringList columns;
-    for (const auto *table :
-         {static_cast<const std::vector<ColumnRef> *>(&tiles.columnList()), &boards.columnList()})
+    for (const auto *table : {static_cast<const std::vector<ColumnRef> *>(&tiles.columnList()), &boards.columnList()})
         for (const ColumnRef &column : *table)
             columns << column.qualifiedName() + " AS " +
                            table_record::quoteIdentifier(column.tableName() + "." + column.name());
@@ -700,10 +667,9 @@ TEST_F(TablesTest, TextAndJsonFormsFollowColumnOrder)
               "createdAt: Value(2024-05-01 10:00:00.000), rowid: Value.absent())");
     insert(undoEntries, record);
     const UndoEntry row = selectById(undoEntries, "u1");
-    EXPECT_EQ(
-        row.toString(),
-        "UndoEntry(id: u1, boardId: b1, sequenceNumber: 1, actionType: createTile, actionLabel: הוספת אריח, "
-        "beforeSnapshot: {}, afterSnapshot: {\"a\":1}, isApplied: true, createdAt: 2024-05-01 10:00:00.000)");
+    EXPECT_EQ(row.toString(),
+              "UndoEntry(id: u1, boardId: b1, sequenceNumber: 1, actionType: createTile, actionLabel: הוספת אריח, "
+              "beforeSnapshot: {}, afterSnapshot: {\"a\":1}, isApplied: true, createdAt: 2024-05-01 10:00:00.000)");
     // 2024-05-01 10:00 in Jerusalem (UTC+3) is 07:00 UTC.
     EXPECT_EQ(row.toJson().dump(),
               "{\"id\":\"u1\",\"boardId\":\"b1\",\"sequenceNumber\":1,\"actionType\":\"createTile\","
@@ -796,14 +762,13 @@ TEST(TableSchema, ColumnDefinitionsAndCreateTableText)
     for (const auto &[column, definition] : cases)
         EXPECT_EQ(column->definitionSql(), QString::fromUtf8(definition));
 
-    EXPECT_EQ(
-        UndoEntriesTable().createTableSql(),
-        "CREATE TABLE IF NOT EXISTS undo_entries (\"id\" TEXT NOT NULL, "
-        "\"board_id\" TEXT NOT NULL REFERENCES boards (id), \"sequence_number\" INTEGER NOT NULL, "
-        "\"action_type\" TEXT NOT NULL, \"action_label\" TEXT NOT NULL, \"before_snapshot\" TEXT NOT NULL, "
-        "\"after_snapshot\" TEXT NOT NULL, "
-        "\"is_applied\" INTEGER NOT NULL DEFAULT 1 CHECK (\"is_applied\" IN (0, 1)), "
-        "\"created_at\" INTEGER NOT NULL, PRIMARY KEY (\"id\"))");
+    EXPECT_EQ(UndoEntriesTable().createTableSql(),
+              "CREATE TABLE IF NOT EXISTS undo_entries (\"id\" TEXT NOT NULL, "
+              "\"board_id\" TEXT NOT NULL REFERENCES boards (id), \"sequence_number\" INTEGER NOT NULL, "
+              "\"action_type\" TEXT NOT NULL, \"action_label\" TEXT NOT NULL, \"before_snapshot\" TEXT NOT NULL, "
+              "\"after_snapshot\" TEXT NOT NULL, "
+              "\"is_applied\" INTEGER NOT NULL DEFAULT 1 CHECK (\"is_applied\" IN (0, 1)), "
+              "\"created_at\" INTEGER NOT NULL, PRIMARY KEY (\"id\"))");
 }
 
 } // namespace

@@ -155,8 +155,8 @@ TEST(BoardEntityMapper, RecordHoldsEveryColumnAndAbsentFieldsAsNull)
     const BoardsCompanion full = BoardEntityMapper::toCompanion(unusualBoard());
     EXPECT_TRUE(test::everyMemberPresent(full));
 
-    const BoardsCompanion sparse =
-        BoardEntityMapper::toCompanion(BoardEntity{.id = "b", .name = "n", .createdAt = atSecond(1), .updatedAt = atSecond(2)});
+    const BoardsCompanion sparse = BoardEntityMapper::toCompanion(
+        BoardEntity{.id = "b", .name = "n", .createdAt = atSecond(1), .updatedAt = atSecond(2)});
     EXPECT_TRUE(test::everyMemberPresent(sparse));
     EXPECT_FALSE(sparse.description.value());
     EXPECT_FALSE(sparse.deletedAt.value());

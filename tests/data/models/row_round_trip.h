@@ -12,8 +12,7 @@
 
 namespace kivoru::test {
 
-template <typename Table>
-typename Table::Row storeAndReadBack(const typename Table::Companion &record)
+template <typename Table> typename Table::Row storeAndReadBack(const typename Table::Companion &record)
 {
     const Table table;
     sqlite::Connection connection = sqlite::Connection::openInMemory();
@@ -27,8 +26,7 @@ typename Table::Row storeAndReadBack(const typename Table::Companion &record)
 }
 
 // True when every member of the record is present (only rowid may be absent).
-template <typename Companion>
-testing::AssertionResult everyMemberPresent(const Companion &record)
+template <typename Companion> testing::AssertionResult everyMemberPresent(const Companion &record)
 {
     QStringList missing;
     forEachField(record, [&](const ColumnSpec &spec, const auto &member) {

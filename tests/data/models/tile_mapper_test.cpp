@@ -142,8 +142,8 @@ TEST(TileEntityMapper, RecordHoldsEveryColumnAndAbsentOptionalsAsNull)
 {
     EXPECT_TRUE(test::everyMemberPresent(TileEntityMapper::toCompanion(unusualTile())));
 
-    const TilesCompanion sparse = TileEntityMapper::toCompanion(TileEntity{
-        .id = "t", .boardId = "b", .wordHebrew = "w", .createdAt = atSecond(1), .updatedAt = atSecond(1)});
+    const TilesCompanion sparse = TileEntityMapper::toCompanion(
+        TileEntity{.id = "t", .boardId = "b", .wordHebrew = "w", .createdAt = atSecond(1), .updatedAt = atSecond(1)});
     EXPECT_TRUE(test::everyMemberPresent(sparse));
     EXPECT_FALSE(sparse.tileShape.value());
     EXPECT_FALSE(sparse.displayMode.value());

@@ -53,12 +53,9 @@ TEST(UserSettingsDataMapper, PackIdFallsBackToTheLegacyPictogramSet)
         QString pictogramSet;
         const char *expected;
     } cases[] = {
-        {std::nullopt, "arasaac", "arasaac"},
-        {std::nullopt, "kivoru", "kivoru"},
-        {std::nullopt, "ARASAAC", "kivoru"},
-        {std::nullopt, "", "kivoru"},
-        {"custom-pack", "arasaac", "custom-pack"},
-        {"kivoru", "arasaac", "kivoru"},
+        {std::nullopt, "arasaac", "arasaac"},      {std::nullopt, "kivoru", "kivoru"},
+        {std::nullopt, "ARASAAC", "kivoru"},       {std::nullopt, "", "kivoru"},
+        {"custom-pack", "arasaac", "custom-pack"}, {"kivoru", "arasaac", "kivoru"},
     };
     for (const auto &c : cases) {
         UserSettingsTableData row = storedSettingsRow();
@@ -74,7 +71,7 @@ TEST(UserSettingsDataMapper, NamesAndCodesTakeTheirFallbacks)
     const struct {
         std::optional<QString> language;
         AppLanguage expected;
-    } languages[] = {{"he", AppLanguage::he}, {"ar", AppLanguage::ar}, {"en", AppLanguage::en},
+    } languages[] = {{"he", AppLanguage::he},         {"ar", AppLanguage::ar}, {"en", AppLanguage::en},
                      {std::nullopt, AppLanguage::he}, {"fr", AppLanguage::he}, {"EN", AppLanguage::he}};
     for (const auto &c : languages) {
         UserSettingsTableData row = storedSettingsRow();
@@ -167,8 +164,7 @@ TEST(UserSettingsDataMapper, DamagedPackConsentsAreLoggedWithoutTheirText)
         EXPECT_EQ(entries.front().level, QStringLiteral("warn"));
         EXPECT_TRUE(entries.front().message.startsWith(QStringLiteral("[Settings] a stored map is damaged")))
             << entries.front().message.toStdString();
-        EXPECT_FALSE(entries.front().message.contains(QStringLiteral("xyz")))
-            << entries.front().message.toStdString();
+        EXPECT_FALSE(entries.front().message.contains(QStringLiteral("xyz"))) << entries.front().message.toStdString();
     }
 }
 

@@ -15,9 +15,9 @@
 
 namespace kivoru {
 
+using test::UnhandledErrors;
 using testing::ElementsAre;
 using testing::IsEmpty;
-using test::UnhandledErrors;
 
 namespace {
 
@@ -86,10 +86,9 @@ struct Received {
 
     Subscription listen(const Stream<Entities> &stream)
     {
-        return stream.listen(
-            [this](const Entities &list) { lists.push_back(list); },
-            [this](std::exception_ptr error) { errors.push_back(errorText(error).toStdString()); },
-            [this] { done = true; });
+        return stream.listen([this](const Entities &list) { lists.push_back(list); },
+                             [this](std::exception_ptr error) { errors.push_back(errorText(error).toStdString()); },
+                             [this] { done = true; });
     }
 };
 
@@ -252,8 +251,7 @@ TEST_F(WatchEntitiesTest, AFailingKeyOrMappingDropsTheListAndKeepsTheCache)
         Mapper localMapper;
         unhandled.texts.clear();
         Received received;
-        Subscription subscription =
-            received.listen(watchEntities(localQuery.stream(), &keyOf, localMapper.mapping()));
+        Subscription subscription = received.listen(watchEntities(localQuery.stream(), &keyOf, localMapper.mapping()));
 
         localQuery.send({a, b});
         localQuery.send({FakeRow{"a", "Apricot", 2}, failure.failing, b});

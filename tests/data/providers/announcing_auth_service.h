@@ -29,8 +29,7 @@ public:
     Stream<std::optional<AuthSession>> sessionStream() const override
     {
         return Stream<std::optional<AuthSession>>([this](const StreamSink<std::optional<AuthSession>> &sink) {
-            sink.bind(
-                m_changes.stream().listen([sink](const std::optional<AuthSession> &s) { sink.add(s); }));
+            sink.bind(m_changes.stream().listen([sink](const std::optional<AuthSession> &s) { sink.add(s); }));
         });
     }
 

@@ -39,9 +39,8 @@ TEST(CatalogProvidersTest, TheProgramsCatalogueShowsThePreferredArtworkOfTheCurr
         }};
         const std::shared_ptr<AacImageProvider> provider = container.read(aacImageProvider);
         ASSERT_TRUE(provider);
-        const std::vector<ImageSuggestion> expected{{QStringLiteral("הליכה"),
-                                                     QStringLiteral("assets/images/kivoru/50.png"), 50, 15,
-                                                     QStringLiteral("verb")}};
+        const std::vector<ImageSuggestion> expected{
+            {QStringLiteral("הליכה"), QStringLiteral("assets/images/kivoru/50.png"), 50, 15, QStringLiteral("verb")}};
         EXPECT_EQ(resultOf(provider->searchImages(QStringLiteral("הליכה"))), expected);
         EXPECT_EQ(resultOf(provider->getImagePath(QStringLiteral("הליכה"), QStringLiteral("verb"))),
                   QStringLiteral("assets/images/arasaac/16.png"))

@@ -23,8 +23,7 @@ TEST(DatabaseProvidersTest, TheStoreIsMadeOnceAndClosedAfterWhatDependsOnIt)
     std::vector<DatabaseState> stateWhenDependentWent;
     const Provider<std::shared_ptr<int>> dependent(QStringLiteral("dependent"), [&](Ref &ref) {
         auto database = ref.watch(databaseProvider);
-        ref.onDispose(
-            [&stateWhenDependentWent, database] { stateWhenDependentWent.push_back(database->state()); });
+        ref.onDispose([&stateWhenDependentWent, database] { stateWhenDependentWent.push_back(database->state()); });
         return std::make_shared<int>(0);
     });
 
@@ -32,8 +31,7 @@ TEST(DatabaseProvidersTest, TheStoreIsMadeOnceAndClosedAfterWhatDependsOnIt)
     container->read(dependent);
     const std::shared_ptr<AppDatabase> database = container->read(databaseProvider);
     EXPECT_EQ(container->read(databaseProvider), database);
-    EXPECT_EQ(await(database->select(QStringLiteral("SELECT COUNT(*) FROM boards"))).row(0).columnInt64(0),
-              0);
+    EXPECT_EQ(await(database->select(QStringLiteral("SELECT COUNT(*) FROM boards"))).row(0).columnInt64(0), 0);
     EXPECT_TRUE(QFileInfo::exists(dataDirectory.path() + QStringLiteral("/kivoru.sqlite")));
 
     const std::shared_ptr<BoardDao> dao = container->read(boardDaoProvider);

@@ -23,16 +23,14 @@ TEST(InspectProvidersTest, TheInspectionRepositoriesReadTheirOwnStoreOnly)
     const std::shared_ptr<AppDatabase> inspected = container.read(inspectDatabaseProvider);
     await(inspected->execute(QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) "
                                             "VALUES ('b1', 'Their board', 1, 1)")));
-    await(inspected->execute(
-        QStringLiteral("INSERT INTO tiles (id, board_id, word_hebrew, word_category, "
-                       "created_at, updated_at) VALUES ('t1', 'b1', 'כלב', 'noun', 1, 1)")));
+    await(inspected->execute(QStringLiteral("INSERT INTO tiles (id, board_id, word_hebrew, word_category, "
+                                            "created_at, updated_at) VALUES ('t1', 'b1', 'כלב', 'noun', 1, 1)")));
 
     const BoardEntityPtr board =
         resultOf(container.read(inspectBoardRepositoryProvider)->getBoardById(QStringLiteral("b1")));
     ASSERT_TRUE(board);
     EXPECT_EQ(board->name, QStringLiteral("Their board"));
-    EXPECT_EQ(resultOf(container.read(inspectTileRepositoryProvider)->getTilesForBoard(QStringLiteral("b1")))
-                  .size(),
+    EXPECT_EQ(resultOf(container.read(inspectTileRepositoryProvider)->getTilesForBoard(QStringLiteral("b1"))).size(),
               1u);
     EXPECT_TRUE(QFileInfo::exists(dataDirectory.path() + QStringLiteral("/kivoru_inspect.sqlite")));
     EXPECT_FALSE(container.exists(databaseProvider));

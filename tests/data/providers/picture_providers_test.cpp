@@ -65,7 +65,10 @@ struct InstalledPack {
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    QString picture(const QString &relative) const { return QFileInfo(documents.filePath(relative)).absoluteFilePath(); }
+    QString picture(const QString &relative) const
+    {
+        return QFileInfo(documents.filePath(relative)).absoluteFilePath();
+    }
     Override service()
     {
         return packDownloadServiceProvider.overrideWithValue(
@@ -122,7 +125,8 @@ TEST(PictureProvidersTest, AWatchedKeyIsResolvedAgainWhenThePreferencesChange)
     const auto resolution = catalogImageResolutionProvider({.arasaacId = 16});
     std::optional<ResolvedCatalogImage> shown;
     ProviderSubscription watching = container.listen(
-        resolution, [&](const auto &, const AsyncValue<std::optional<ResolvedCatalogImage>> &next) {
+        resolution,
+        [&](const auto &, const AsyncValue<std::optional<ResolvedCatalogImage>> &next) {
             if (next.hasValue())
                 shown = *next.value();
         },

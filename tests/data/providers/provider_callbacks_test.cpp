@@ -44,8 +44,7 @@ struct SignedInContainer {
     std::shared_ptr<AnnouncingAuthService> auth = std::make_shared<AnnouncingAuthService>();
     std::shared_ptr<FakeUserSettingsRepository> settings = std::make_shared<FakeUserSettingsRepository>();
     std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>(std::vector<Override>{
-        authServiceProvider.overrideWithValue(auth),
-        userSettingsRepositoryProvider.overrideWithValue(settings),
+        authServiceProvider.overrideWithValue(auth), userSettingsRepositoryProvider.overrideWithValue(settings),
         kivoruApiClientProvider.overrideWithValue(std::make_shared<TranslatingClient>())});
     std::vector<ProviderSubscription> listening;
 
@@ -109,9 +108,7 @@ TEST(ProviderCallbacksTest, CurrentValuesWhileTheContainerIsInUseNeutralAnswersO
          [](ProviderContainer &c) -> Answer { return [call = isAdminCallback(c)] { return boolText(call()); }; },
          "true", "false"},
         {"session settled",
-         [](ProviderContainer &c) -> Answer {
-             return [call = sessionSettledCallback(c)] { return boolText(call()); };
-         },
+         [](ProviderContainer &c) -> Answer { return [call = sessionSettledCallback(c)] { return boolText(call()); }; },
          "true", "false"},
         {"translate",
          [](ProviderContainer &c) -> Answer {

@@ -3,12 +3,12 @@
 #include "data/database/database_test_helpers.h"
 #include "data/providers/announcing_auth_service.h"
 #include "data/providers/database_providers.h"
-#include "support/scoped_data_directory.h"
 #include "data/providers/session_providers.h"
 #include "data/providers/settings_providers.h"
 #include "data/services/task_result.h"
 #include "support/fake_user_settings_repository.h"
 #include "support/run_task.h"
+#include "support/scoped_data_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +25,10 @@ using test::ScopedDataDirectory;
 void addTileWithSoundAndPicture(ProviderContainer &container, const QString &id, const QString &word)
 {
     await(container.read(databaseProvider)
-              ->execute(
-                  QStringLiteral("INSERT INTO tiles (id, board_id, word_hebrew, word_category, sound_source, "
-                                 "sound_path, image_source, image_path, created_at, updated_at) "
-                                 "VALUES (?, 'b1', ?, 'noun', 'recorded', ?, 'custom', ?, 1, 1)"),
-                  {id, word, id + QStringLiteral(".m4a"), id + QStringLiteral(".png")}));
+              ->execute(QStringLiteral("INSERT INTO tiles (id, board_id, word_hebrew, word_category, sound_source, "
+                                       "sound_path, image_source, image_path, created_at, updated_at) "
+                                       "VALUES (?, 'b1', ?, 'noun', 'recorded', ?, 'custom', ?, 1, 1)"),
+                        {id, word, id + QStringLiteral(".m4a"), id + QStringLiteral(".png")}));
 }
 
 TEST(RepositoryProvidersTest, TheSoundAndPictureBanksKeepTheListsOfTheirFirstUse)
@@ -60,16 +59,16 @@ TEST(RepositoryProvidersTest, ANewBoardTakesTheSignedInAccountAndTheDevicesLocal
     const ScopedDataDirectory dataDirectory;
     auto auth = std::make_shared<AnnouncingAuthService>();
     auto settings = std::make_shared<FakeUserSettingsRepository>();
-    ProviderContainer container{{authServiceProvider.overrideWithValue(auth),
-                                 userSettingsRepositoryProvider.overrideWithValue(settings)}};
+    ProviderContainer container{
+        {authServiceProvider.overrideWithValue(auth), userSettingsRepositoryProvider.overrideWithValue(settings)}};
     auto repository = container.read(boardRepositoryProvider);
     container.read(userSettingsProvider);
 
     UserSettings localOnly = UserSettings::newRecord(AppLanguage::he);
     localOnly.localOnlyDevice = true;
     settings->deliver(localOnly);
-    auth->announceSession(AuthSession{QStringLiteral("a.b.c"), QStringLiteral("dana@example.org"),
-                                      QStringLiteral("u-7"), std::nullopt});
+    auth->announceSession(
+        AuthSession{QStringLiteral("a.b.c"), QStringLiteral("dana@example.org"), QStringLiteral("u-7"), std::nullopt});
     const auto newBoard = [](const char *id) {
         return BoardEntity{.id = QString::fromLatin1(id), .name = QStringLiteral("Home")};
     };

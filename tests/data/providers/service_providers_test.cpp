@@ -31,10 +31,8 @@ TEST(UndoRedoStateProviderTest, ABoardNobodyWatchesAnyMoreIsReleased)
     ProviderContainer container{{undoRedoServiceProvider.overrideWithValue(service)}};
     const QString first = QStringLiteral("b-1");
     const QString second = QStringLiteral("b-2");
-    ProviderSubscription firstSub =
-        container.listen(undoRedoStateProvider(first), [](const auto &, const auto &) {});
-    ProviderSubscription secondSub =
-        container.listen(undoRedoStateProvider(second), [](const auto &, const auto &) {});
+    ProviderSubscription firstSub = container.listen(undoRedoStateProvider(first), [](const auto &, const auto &) {});
+    ProviderSubscription secondSub = container.listen(undoRedoStateProvider(second), [](const auto &, const auto &) {});
     test::processPendingEvents();
     EXPECT_EQ(container.read(undoRedoStateProvider(first)).value(), (UndoRedoState{false, true}));
     EXPECT_EQ(service->listened, (std::set<std::string>{"b-1", "b-2"}));

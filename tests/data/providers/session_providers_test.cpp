@@ -53,12 +53,11 @@ TEST_F(SessionProvidersTest, TheAdministratorFlagAndTheSessionCallbacksFollowThe
     const QString jwt = QStringLiteral("header.payload.signature");
     const Case cases[] = {
         {"before any announcement", std::nullopt, false, false, std::nullopt, QString()},
-        {"administrator", MaybeSession(sessionWith(QStringLiteral("u-1"), QStringLiteral("ADMIN"))), true,
-         true, QStringLiteral("u-1"), jwt},
-        {"role in lower case", MaybeSession(sessionWith(QStringLiteral("u-1"), QStringLiteral("admin"))),
-         false, true, QStringLiteral("u-1"), jwt},
-        {"role not known yet", MaybeSession(sessionWith(std::nullopt, std::nullopt)), false, false,
-         std::nullopt, jwt},
+        {"administrator", MaybeSession(sessionWith(QStringLiteral("u-1"), QStringLiteral("ADMIN"))), true, true,
+         QStringLiteral("u-1"), jwt},
+        {"role in lower case", MaybeSession(sessionWith(QStringLiteral("u-1"), QStringLiteral("admin"))), false, true,
+         QStringLiteral("u-1"), jwt},
+        {"role not known yet", MaybeSession(sessionWith(std::nullopt, std::nullopt)), false, false, std::nullopt, jwt},
         {"signed out", MaybeSession(), false, true, std::nullopt, QString()},
     };
     const auto settled = sessionSettledCallback(container);
@@ -84,9 +83,9 @@ TEST_F(SessionProvidersTest, TheLocalOnlyCallbackWaitsForTheFirstSettingsRecord)
     const auto localOnly = localOnlyDeviceCallback(withSettings);
 
     std::optional<bool> answer;
-    auto waiting = [](std::function<QCoro::Task<bool>()> callback,
-                      std::optional<bool> &out) -> QCoro::Task<> { out = co_await callback(); }(localOnly,
-                                                                                                answer);
+    auto waiting = [](std::function<QCoro::Task<bool>()> callback, std::optional<bool> &out) -> QCoro::Task<> {
+        out = co_await callback();
+    }(localOnly, answer);
     EXPECT_FALSE(answer);
 
     UserSettings settings = UserSettings::newRecord(AppLanguage::he);
@@ -116,8 +115,8 @@ TEST_F(SessionProvidersTest, TheTranslateCallbackHandsItsTextsToTheCurrentClient
     ProviderContainer withClient{{kivoruApiClientProvider.overrideWithValue(client)}};
 
     const auto translate = translateCallback(withClient);
-    const auto result = resultOf(translate({QStringLiteral("house"), QStringLiteral("xyz")},
-                                           QStringLiteral("en"), QStringLiteral("he")));
+    const auto result = resultOf(
+        translate({QStringLiteral("house"), QStringLiteral("xyz")}, QStringLiteral("en"), QStringLiteral("he")));
     EXPECT_EQ(result, (std::vector<std::optional<QString>>{QStringLiteral("בית"), std::nullopt}));
     EXPECT_EQ(client->items, (std::vector<QString>{QStringLiteral("house"), QStringLiteral("xyz")}));
     EXPECT_EQ(client->source, u"en");
@@ -136,8 +135,7 @@ TEST(SessionServicesTest, NoStoredSessionAnUnreachableBackendAndASyncThatReports
     runTask(auth->bootstrap());
     EXPECT_EQ(container.read(authSessionProvider).value(), std::optional<MaybeSession>(MaybeSession()));
     EXPECT_FALSE(auth->session());
-    EXPECT_THROW(resultOf(auth->login(QStringLiteral("dana@example.org"), QStringLiteral("secret"))),
-                 OfflineException);
+    EXPECT_THROW(resultOf(auth->login(QStringLiteral("dana@example.org"), QStringLiteral("secret"))), OfflineException);
     EXPECT_FALSE(auth->session());
 
     // The real client at the run's address, where the test run lets nothing listen.
@@ -149,15 +147,13 @@ TEST(SessionServicesTest, NoStoredSessionAnUnreachableBackendAndASyncThatReports
     EXPECT_THROW(resultOf(client->getBroadcast()), OfflineException);
     EXPECT_THROW(resultOf(client->checkAppVersion(QStringLiteral("macOS"), QStringLiteral("1.0.0+1"))),
                  OfflineException);
-    EXPECT_THROW(
-        resultOf(client->translate({QStringLiteral("a")}, QStringLiteral("he"), QStringLiteral("en"))),
-        OfflineException);
+    EXPECT_THROW(resultOf(client->translate({QStringLiteral("a")}, QStringLiteral("he"), QStringLiteral("en"))),
+                 OfflineException);
 
     EXPECT_EQ(resultOf(container.read(boardSyncServiceProvider)->syncAll()), SyncReport{});
     EXPECT_FALSE(resultOf(container.read(appConfigServiceProvider)->sync()));
     EXPECT_TRUE(resultOf(container.read(patientsProvider.future())).empty());
-    EXPECT_EQ(resultOf(container.read(undoRedoStateProvider(QStringLiteral("b-1")).future())),
-              UndoRedoState{});
+    EXPECT_EQ(resultOf(container.read(undoRedoStateProvider(QStringLiteral("b-1")).future())), UndoRedoState{});
     EXPECT_EQ(container.read(boardImporterServiceProvider), nullptr);
     EXPECT_EQ(container.read(boardGeneratorServiceProvider), nullptr);
     EXPECT_EQ(container.read(boardEditorServiceProvider), nullptr);

@@ -74,10 +74,10 @@ UserSettings unusualDerivedSettings()
     settings.userGender = UserGender::female;
     settings.accessibleImages = true;
     settings.preferredImageStyle = QStringLiteral("stick");
-    settings.categoryColors.set(WordCategory::verb, {QStringLiteral("#112233"), QStringLiteral("#445566"),
-                                                     QStringLiteral("#80778899")});
-    settings.categoryColors.set(
-        WordCategory::noun, {QStringLiteral("red"), QStringLiteral("#000000"), QStringLiteral("#FFFFFF")});
+    settings.categoryColors.set(WordCategory::verb,
+                                {QStringLiteral("#112233"), QStringLiteral("#445566"), QStringLiteral("#80778899")});
+    settings.categoryColors.set(WordCategory::noun,
+                                {QStringLiteral("red"), QStringLiteral("#000000"), QStringLiteral("#FFFFFF")});
     return settings;
 }
 

@@ -40,9 +40,8 @@ TEST_F(SettingsWriteFailures, AnUnsavedMagnifierSwitchHoldsForTheRunAndIsLogged)
         preferences->failWrites = true;
         run.read(magnifierProvider.notifier())->toggle();
         EXPECT_TRUE(run.read(magnifierProvider));
-        EXPECT_EQ(
-            settingsWriteWarnings(),
-            QStringList{QStringLiteral("[Magnifier] switch not saved: the preference file is read-only")});
+        EXPECT_EQ(settingsWriteWarnings(),
+                  QStringList{QStringLiteral("[Magnifier] switch not saved: the preference file is read-only")});
     }
     preferences->failWrites = false;
     ProviderContainer nextRun;
@@ -80,8 +79,7 @@ TEST_F(SettingsWriteFailures, AFailedConfigurationSyncKeepsTheStoredOneAndIsLogg
          false,
          false,
          earlier,
-         {QStringLiteral(
-             "[AppConfig] sync failed: OfflineException: fetchAppConfig: no backend in this test")}},
+         {QStringLiteral("[AppConfig] sync failed: OfflineException: fetchAppConfig: no backend in this test")}},
         {"store refuses",
          Json{{"feature", "new"}},
          true,

@@ -33,7 +33,9 @@ QString messageOfTask(QCoro::Task<> task)
 
 BoardEntity boardOf(const QString &id)
 {
-    return BoardEntity{.id = id, .name = QStringLiteral("Board ") + id, .createdAt = atSecond(1'600'000'000),
+    return BoardEntity{.id = id,
+                       .name = QStringLiteral("Board ") + id,
+                       .createdAt = atSecond(1'600'000'000),
                        .updatedAt = atSecond(1'600'000'000)};
 }
 
@@ -105,8 +107,11 @@ TEST_F(BoardRepositoryTest, NewBoardsAreNumberedWithinTheirList)
     BoardEntity pack = boardOf(QStringLiteral("pack"));
     pack.description = QStringLiteral("kivoru_pack");
     create(pack);
-    addBoard({.id = QStringLiteral("m1"), .account = QStringLiteral("acc"), .role = QStringLiteral("managed"),
-              .counterpart = QStringLiteral("p"), .sortOrder = 4});
+    addBoard({.id = QStringLiteral("m1"),
+              .account = QStringLiteral("acc"),
+              .role = QStringLiteral("managed"),
+              .counterpart = QStringLiteral("p"),
+              .sortOrder = 4});
     BoardEntity managed = boardOf(QStringLiteral("m2"));
     managed.remoteRole = QStringLiteral("managed");
     managed.remoteCounterpartUserId = QStringLiteral("p");
@@ -162,8 +167,12 @@ TEST_F(BoardRepositoryTest, DuplicateMakesAFreshOwnBoardWithItsOwnMediaCopies)
     writeDataFile(QStringLiteral("media/audio/voice.m4a"), "voice");
     writeDataFile(QStringLiteral("outside.png"), "outside");
 
-    addBoard({.id = QStringLiteral("src"), .role = QStringLiteral("builtin"), .description = QStringLiteral("kivoru_pack"),
-              .isLocked = true, .sortOrder = 3, .lastSyncedAt = atSecond(1'700'000'001)});
+    addBoard({.id = QStringLiteral("src"),
+              .role = QStringLiteral("builtin"),
+              .description = QStringLiteral("kivoru_pack"),
+              .isLocked = true,
+              .sortOrder = 3,
+              .lastSyncedAt = atSecond(1'700'000'001)});
     addBoard({.id = QStringLiteral("other"), .account = QStringLiteral("acc"), .sortOrder = 9});
     const struct {
         const char *id;
@@ -174,7 +183,8 @@ TEST_F(BoardRepositoryTest, DuplicateMakesAFreshOwnBoardWithItsOwnMediaCopies)
         bool imageCopied;
         bool soundCopied;
     } tiles[] = {
-        {"photo", ImageSource::custom, "media/images/photo.png", SoundSource::recorded, "media/audio/voice.m4a", true, true},
+        {"photo", ImageSource::custom, "media/images/photo.png", SoundSource::recorded, "media/audio/voice.m4a", true,
+         true},
         {"catalog", ImageSource::arasaac, "assets/images/arasaac/3.png", SoundSource::tts, nullptr, false, false},
         {"missing", ImageSource::aiGenerated, "media/images/missing.png", SoundSource::recorded, "media/audio/none.m4a",
          false, false},
@@ -252,8 +262,7 @@ TEST_F(BoardRepositoryTest, DuplicateOfALocalOnlyTemplateStaysALocalOnlyTemplate
     EXPECT_TRUE(copy->isTemplate);
     EXPECT_EQ(copy->sortOrder, 5);
     EXPECT_EQ(stored(copy->id)->syncMode, BoardSyncMode::localOnly);
-    const BoardEntityPtr plain =
-        resultOf(repository->duplicateBoard(QStringLiteral("t1"), QStringLiteral("d"), false));
+    const BoardEntityPtr plain = resultOf(repository->duplicateBoard(QStringLiteral("t1"), QStringLiteral("d"), false));
     EXPECT_FALSE(plain->isTemplate);
     EXPECT_EQ(plain->sortOrder, 21);
 }
@@ -279,10 +288,12 @@ TEST_F(BoardRepositoryTest, FolderMovesCheckEveryBoardAndMoveAllOrNone)
     EXPECT_EQ(move({QStringLiteral("a")}, QStringLiteral("gone")), QStringLiteral("Folder is no longer available"));
     EXPECT_EQ(move({QStringLiteral("a")}, QStringLiteral("a")), QStringLiteral("Folder is no longer available"));
     for (const char *id : {"locked", "received", "folder", "missing"})
-        EXPECT_EQ(move({QStringLiteral("a"), QString::fromLatin1(id)}, inFolder), QStringLiteral("Board cannot be moved"))
+        EXPECT_EQ(move({QStringLiteral("a"), QString::fromLatin1(id)}, inFolder),
+                  QStringLiteral("Board cannot be moved"))
             << id;
     EXPECT_FALSE(folderOf("a").has_value()); // the first board's move was undone
-    EXPECT_EQ(move({QStringLiteral("a")}, QStringLiteral("tfolder")), QStringLiteral("Folder belongs to another collection"));
+    EXPECT_EQ(move({QStringLiteral("a")}, QStringLiteral("tfolder")),
+              QStringLiteral("Folder belongs to another collection"));
     EXPECT_EQ(move({QStringLiteral("foreign")}, inFolder), QStringLiteral("Folder belongs to another collection"));
 
     EXPECT_EQ(move({QStringLiteral("a"), QStringLiteral("loose"), QStringLiteral("a")}, inFolder),
@@ -419,17 +430,17 @@ TEST_F(BoardRepositoryTest, BoardsMadeAtTheSameMomentTakeDistinctOrders)
 TEST_F(BoardRepositoryTest, AReceivedTileThatLeftItsBoardUpdatesThatBoardsTileList)
 {
     create(boardOf(QStringLiteral("x")));
-    runTask(repository->materializeSyncedBoard(boardOf(QStringLiteral("x")), {tileOf(QStringLiteral("t"), QStringLiteral("x"))},
-                                               true, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                               atSecond(1'700'000'100)));
+    runTask(repository->materializeSyncedBoard(boardOf(QStringLiteral("x")),
+                                               {tileOf(QStringLiteral("t"), QStringLiteral("x"))}, true, std::nullopt,
+                                               std::nullopt, std::nullopt, std::nullopt, atSecond(1'700'000'100)));
     Recorder<std::vector<Tile>> onX(tileDao->watchTilesForBoard(QStringLiteral("x")));
     ASSERT_TRUE(onX.waitForValues(1));
     ASSERT_EQ(onX.last().size(), 1u);
 
     // The server now has the tile on board y.
-    runTask(repository->materializeSyncedBoard(boardOf(QStringLiteral("y")), {tileOf(QStringLiteral("t"), QStringLiteral("y"))},
-                                               true, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                               atSecond(1'700'000'200)));
+    runTask(repository->materializeSyncedBoard(boardOf(QStringLiteral("y")),
+                                               {tileOf(QStringLiteral("t"), QStringLiteral("y"))}, true, std::nullopt,
+                                               std::nullopt, std::nullopt, std::nullopt, atSecond(1'700'000'200)));
     ASSERT_TRUE(onX.waitForValues(2));
     EXPECT_TRUE(onX.last().empty());
 }
@@ -447,16 +458,16 @@ TEST_F(BoardRepositoryTest, AnOperationOutlivesTheRepositoryThatStartedIt)
     QFuture<bool> answer = localOnlyAnswer.future();
     int accountReads = 0;
     std::shared_ptr<BoardDao> boards(dao.get(), [](BoardDao *) {});
-    auto doomed = std::make_unique<BoardRepositoryImpl>(
-        boards, tileDao,
-        BoardRepositoryImpl::Options{
-            .newId = [] { return QStringLiteral("copy"); },
-            .accountId = [&accountReads]() -> std::optional<QString> {
-                ++accountReads;
-                return QStringLiteral("acc");
-            },
-            .localOnlyRequested = [answer] { return answerWhenReleased(answer); },
-        });
+    auto doomed =
+        std::make_unique<BoardRepositoryImpl>(boards, tileDao,
+                                              BoardRepositoryImpl::Options{
+                                                  .newId = [] { return QStringLiteral("copy"); },
+                                                  .accountId = [&accountReads]() -> std::optional<QString> {
+                                                      ++accountReads;
+                                                      return QStringLiteral("acc");
+                                                  },
+                                                  .localOnlyRequested = [answer] { return answerWhenReleased(answer); },
+                                              });
     create(boardOf(QStringLiteral("src")));
 
     QCoro::Task<> creating = doomed->createBoard(boardOf(QStringLiteral("made")));

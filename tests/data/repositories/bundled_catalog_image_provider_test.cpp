@@ -70,17 +70,27 @@ TEST(CatalogSearchTest, RanksByTierThenShippedThenFunctionWordsThenLengthWithout
         {"a Hebrew tag", "he", "חיה", {suggestionAt("כלב", 101)}},
         {"a redirected present form", "he", "שומע", {suggestionAt("שומע", 103)}},
         {"a verb candidate", "he", "מנגן", {suggestionAt("מנגן", 104)}},
-        {"every English tier in order", "en", "car",
-         {suggestionAt("car", 202), suggestionAt("cart", 203), suggestionAt("car seat", 208), suggestionAt("toy car", 201), suggestionAt("red car toy", 215),
-          suggestionAt("vehicle", 204), suggestionAt("bus", 205), suggestionAt("road", 206)}},
-        {"blanks folded; a word the query starts with", "en", "  Red   Car ",
+        {"every English tier in order",
+         "en",
+         "car",
+         {suggestionAt("car", 202), suggestionAt("cart", 203), suggestionAt("car seat", 208),
+          suggestionAt("toy car", 201), suggestionAt("red car toy", 215), suggestionAt("vehicle", 204),
+          suggestionAt("bus", 205), suggestionAt("road", 206)}},
+        {"blanks folded; a word the query starts with",
+         "en",
+         "  Red   Car ",
          {suggestionAt("red car toy", 215), suggestionAt("red", 214), suggestionAt("vehicle", 204)}},
-        {"the shipped one of a word first; one suggestion per word and category", "en", "ball",
-         {suggestionAt("Ball", 211), suggestionAt("ball", 210), suggestionAt("balloon", 217), suggestionAt("football", 218)}},
+        {"the shipped one of a word first; one suggestion per word and category",
+         "en",
+         "ball",
+         {suggestionAt("Ball", 211), suggestionAt("ball", 210), suggestionAt("balloon", 217),
+          suggestionAt("football", 218)}},
         {"function words before longer ties", "en", "wh", {suggestionAt("where", 212), suggestionAt("whip", 213)}},
         {"Arabic letter forms and marks", "he", "أَسَـد", {suggestionAt("اسد", 301)}},
         {"alef maksura", "he", "مستشفي", {suggestionAt("مستشفى", 302)}},
-        {"Hebrew hits, then interface-language tag hits of other pictograms", "en", "כלב",
+        {"Hebrew hits, then interface-language tag hits of other pictograms",
+         "en",
+         "כלב",
          {suggestionAt("כלב", 101), suggestionAt("כלבלב", 102), suggestionAt("puppy", 209)}},
         {"an empty tag matches nothing", "en", "zzz", {}},
     };
@@ -112,8 +122,8 @@ constexpr const char *ownWordHebrewList = R"([
 struct OwnWordFixture : CatalogFixture {
     OwnWordFixture() : CatalogFixture(ownWordHebrewList)
     {
-        preferences->values[QStringLiteral("kivoru_app_config")] = QStringLiteral(
-            R"({"word_replacements": [{"kivoru_id": 5, "display_word": "כדור", "aliases": ["משחק"]}]})");
+        preferences->values[QStringLiteral("kivoru_app_config")] =
+            QStringLiteral(R"({"word_replacements": [{"kivoru_id": 5, "display_word": "כדור", "aliases": ["משחק"]}]})");
         shipped = {2, 3, 5, 8};
     }
 };
@@ -121,13 +131,18 @@ struct OwnWordFixture : CatalogFixture {
 TEST(CatalogSearchTest, TheTypedWordsOwnEntryLeadsAndSurvivesTheRemovalOfRepeats)
 {
     const SearchCase cases[] = {
-        {"a verb form of the same word and category is a repeat", "he", "מה",
+        {"a verb form of the same word and category is a repeat",
+         "he",
+         "מה",
          {suggestionAt("מה", 401), suggestionAt("למה", 402)}},
-        {"a redirect of the same word and category is a repeat", "he", "צעצוע",
+        {"a redirect of the same word and category is a repeat",
+         "he",
+         "צעצוע",
          {suggestionAt("צעצוע", 404), suggestionAt("חנות צעצועים", 403)}},
-        {"a replacement alias of the same word and category is a repeat", "he", "משחק",
-         {suggestionAt("משחק", 406)}},
-        {"a verb form of another category stays, after the own entry", "he", "חום",
+        {"a replacement alias of the same word and category is a repeat", "he", "משחק", {suggestionAt("משחק", 406)}},
+        {"a verb form of another category stays, after the own entry",
+         "he",
+         "חום",
          {suggestionAt("חום", 407), suggestionAt("חום", 408)}},
     };
     for (const SearchCase &c : cases) {
@@ -164,7 +179,8 @@ TEST(CatalogSearchTest, ChoicesPutExactEntriesFirstAndNeverRepeatTheirKeys)
     fixture.shipped = {6};
     auto catalogue = fixture.make();
     EXPECT_EQ(wordsAndPictures(resultOf(catalogue->searchImageChoices(QStringLiteral("ball"), std::nullopt))),
-              (QStringList{suggestionAt("ball", 210), suggestionAt("Ball", 211), suggestionAt("ball", 299), suggestionAt("balloon", 217)}))
+              (QStringList{suggestionAt("ball", 210), suggestionAt("Ball", 211), suggestionAt("ball", 299),
+                           suggestionAt("balloon", 217)}))
         << "football shares the key of Ball";
     EXPECT_EQ(wordsAndPictures(resultOf(catalogue->searchImageChoices(QStringLiteral("ball"), QSet<int>{5}))),
               (QStringList{suggestionAt("ball", 210), suggestionAt("balloon", 217)}));
@@ -184,8 +200,8 @@ TEST(CatalogSearchTest, ListsAreReadOnceAndReplacementsMergeAfterInvalidation)
         resultOf(catalogue->searchImages(QString::fromUtf8(typed)));
     EXPECT_EQ(fixture.bundle->reads(), reads + 1) << "only the Arabic list is new";
 
-    fixture.preferences->values[QStringLiteral("kivoru_app_config")] =
-        QStringLiteral(R"({"word_replacements": [{"kivoru_id": 12, "display_word": " חדש ", "aliases": ["רענן", 3, " "]}]})");
+    fixture.preferences->values[QStringLiteral("kivoru_app_config")] = QStringLiteral(
+        R"({"word_replacements": [{"kivoru_id": 12, "display_word": " חדש ", "aliases": ["רענן", 3, " "]}]})");
     fixture.replacements->invalidate();
     EXPECT_EQ(wordsAndPictures(resultOf(catalogue->searchImages(QStringLiteral("חדש")))),
               QStringList{suggestionAt("חדש", 112)});
@@ -206,7 +222,8 @@ TEST(CatalogSearchTest, AMalformedListFailsWithItsEntryAndIsReadAgainNextTime)
     const Case cases[] = {
         {R"({"word_hebrew": "x"})", "not a JSON array"},
         {R"([{"word_hebrew": 5}])", "entry 0: \"word_hebrew\" is not text"},
-        {R"([{"word_hebrew": "x"}, {"word_hebrew": "y", "kivoru_id": "3"}])", "entry 1: \"kivoru_id\" is not an integer"},
+        {R"([{"word_hebrew": "x"}, {"word_hebrew": "y", "kivoru_id": "3"}])",
+         "entry 1: \"kivoru_id\" is not an integer"},
         {R"([{"word_hebrew": "x", "tags": ["a", 1]}])", "entry 0: \"tags\" is not a list of texts"},
     };
     for (const Case &c : cases) {
@@ -219,7 +236,8 @@ TEST(CatalogSearchTest, AMalformedListFailsWithItsEntryAndIsReadAgainNextTime)
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         }
         fixture.bundle->set(QStringLiteral("assets/data/words.json"), R"([{"word_hebrew": "x", "arasaac_id": 1}])");
-        EXPECT_EQ(wordsAndPictures(resultOf(catalogue->searchImages(QStringLiteral("x")))), QStringList{suggestionAt("x", 1)});
+        EXPECT_EQ(wordsAndPictures(resultOf(catalogue->searchImages(QStringLiteral("x")))),
+                  QStringList{suggestionAt("x", 1)});
     }
 }
 

@@ -21,22 +21,18 @@ TEST_P(VerbCandidates, FollowTheRulesInOrderWithoutRepeats)
     EXPECT_EQ(resolveHebrewVerbCandidates(QString::fromUtf8(c.word)), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PresentForms, VerbCandidates,
-    ::testing::Values(
-        // The vav rule restores the infinitive first.
-        CandidateCase{"שומע", {"לשמוע", "לשמע", "לשומע"}},
-        CandidateCase{"מדבר", {"להדבר", "לדבר", "למדבר"}},
-        CandidateCase{"נוסע", {"להוסע", "להיוסע", "לוסע", "לנסוע", "לנסע", "לנוסע"}},
-        // The feminine form first, then the masculine form; repeats dropped.
-        CandidateCase{"מתלבשת",
-                      {"להתלבשת", "לתלבשת", "למתלבשת", "להתלבש", "לתלבש", "למתלבש"}},
-        CandidateCase{"אוכלת", {"לאכולת", "לאכלת", "לאוכלת", "לאכול", "לאכל", "לאוכל"}},
-        CandidateCase{"רוץ", {"לרץ", "לרץור", "לרץוץ", "לרוץ"}},
-        CandidateCase{"רץ", {"לרץ"}},
-        // The vav rule needs a Hebrew first letter.
-        CandidateCase{"cook", {"לcook"}},
-        CandidateCase{"", {"ל"}}));
+INSTANTIATE_TEST_SUITE_P(PresentForms, VerbCandidates,
+                         ::testing::Values(
+                             // The vav rule restores the infinitive first.
+                             CandidateCase{"שומע", {"לשמוע", "לשמע", "לשומע"}},
+                             CandidateCase{"מדבר", {"להדבר", "לדבר", "למדבר"}},
+                             CandidateCase{"נוסע", {"להוסע", "להיוסע", "לוסע", "לנסוע", "לנסע", "לנוסע"}},
+                             // The feminine form first, then the masculine form; repeats dropped.
+                             CandidateCase{"מתלבשת", {"להתלבשת", "לתלבשת", "למתלבשת", "להתלבש", "לתלבש", "למתלבש"}},
+                             CandidateCase{"אוכלת", {"לאכולת", "לאכלת", "לאוכלת", "לאכול", "לאכל", "לאוכל"}},
+                             CandidateCase{"רוץ", {"לרץ", "לרץור", "לרץוץ", "לרוץ"}}, CandidateCase{"רץ", {"לרץ"}},
+                             // The vav rule needs a Hebrew first letter.
+                             CandidateCase{"cook", {"לcook"}}, CandidateCase{"", {"ל"}}));
 
 TEST(HebrewRedirects, MapTypedFormsToCatalogueWordsExactly)
 {

@@ -1,8 +1,8 @@
 #include "data/repositories/settings_repository.h"
 
+#include "core/uuid.h"
 #include "data/database/board_store_fixture.h"
 #include "data/models/user_settings_mapper.h"
-#include "core/uuid.h"
 #include "support/run_task.h"
 
 #include <QCoro/QCoroTask>
@@ -70,8 +70,8 @@ TEST_F(SettingsRepositoryTest, FirstReadStoresTheDefaultRecordOnce)
     EXPECT_EQ(column(QStringLiteral("user_settings"), QStringLiteral("active_image_pack_id")),
               std::vector<std::string>{"kivoru"});
     // Empty maps are stored as NULL.
-    const sqlite::ResultSet maps = await(db->select(QStringLiteral(
-        "SELECT image_pack_consents_json IS NULL, category_colors_json IS NULL FROM user_settings")));
+    const sqlite::ResultSet maps = await(db->select(
+        QStringLiteral("SELECT image_pack_consents_json IS NULL, category_colors_json IS NULL FROM user_settings")));
     EXPECT_EQ(maps.row(0).columnInt64(0), 1);
     EXPECT_EQ(maps.row(0).columnInt64(1), 1);
 }
@@ -109,10 +109,9 @@ TEST(DeviceDefaultLanguage, FollowsTheLanguageOnly)
         const char *locale;
         AppLanguage expected;
     } cases[] = {
-        {"ar_EG", AppLanguage::ar}, {"ar_SA", AppLanguage::ar}, {"en_GB", AppLanguage::en},
-        {"en_US", AppLanguage::en}, {"he_IL", AppLanguage::he}, {"iw", AppLanguage::he},
-        {"iw_IL", AppLanguage::he}, {"fr_FR", AppLanguage::he}, {"ru_RU", AppLanguage::he},
-        {"C", AppLanguage::he},
+        {"ar_EG", AppLanguage::ar}, {"ar_SA", AppLanguage::ar}, {"en_GB", AppLanguage::en}, {"en_US", AppLanguage::en},
+        {"he_IL", AppLanguage::he}, {"iw", AppLanguage::he},    {"iw_IL", AppLanguage::he}, {"fr_FR", AppLanguage::he},
+        {"ru_RU", AppLanguage::he}, {"C", AppLanguage::he},
     };
     for (const auto &c : cases)
         EXPECT_EQ(deviceDefaultLanguage(QLocale(QString::fromLatin1(c.locale))), c.expected) << c.locale;
@@ -191,8 +190,8 @@ TEST_F(SettingsRepositoryTest, WithTwoRowsReadsTakeTheEarliestAndWritesGoById)
     later.userName = QStringLiteral("renamed");
     writeSettings(*repository, later);
     EXPECT_EQ(readSettings(*repository)->userName, std::optional<QString>(QStringLiteral("earlier")));
-    const sqlite::ResultSet result = await(
-        db->select(QStringLiteral("SELECT user_name FROM user_settings WHERE id = ?"), {later.id}));
+    const sqlite::ResultSet result =
+        await(db->select(QStringLiteral("SELECT user_name FROM user_settings WHERE id = ?"), {later.id}));
     EXPECT_EQ(result.row(0).columnText(0), QStringLiteral("renamed"));
 }
 

@@ -27,9 +27,8 @@ protected:
         tileDao = std::make_shared<TileDao>(*db);
         auto catalog = std::make_shared<const ConceptCatalog>(ConceptCatalog::fromJson(Json::parse(conceptsJson)));
         repository = std::make_unique<TileRepositoryImpl>(
-            tileDao, idMap.get(), [catalog]() -> QCoro::Task<std::shared_ptr<const ConceptCatalog>> {
-                co_return catalog;
-            });
+            tileDao, idMap.get(),
+            [catalog]() -> QCoro::Task<std::shared_ptr<const ConceptCatalog>> { co_return catalog; });
         addBoards({{.id = QStringLiteral("b1")}, {.id = QStringLiteral("b2")}});
     }
     void TearDown() override
@@ -87,8 +86,8 @@ TEST_F(TileRepositoryTest, CatalogueTilesGetTheCanonicalOwnPictogram)
         std::optional<int> expectedKivoruId;
         std::optional<QString> expectedConcept;
     } cases[] = {
-        {"ARASAAC id beats legacy path and own id", ImageSource::arasaac, 2, 99,
-         QStringLiteral("media/arasaac/3.png"), std::nullopt, 10, QStringLiteral("c-ten")},
+        {"ARASAAC id beats legacy path and own id", ImageSource::arasaac, 2, 99, QStringLiteral("media/arasaac/3.png"),
+         std::nullopt, 10, QStringLiteral("c-ten")},
         {"legacy path beats own id", ImageSource::arasaac, std::nullopt, 99, QStringLiteral("media/ARASAAC/3.PNG?v=2"),
          QStringLiteral("own"), 11, QStringLiteral("own")},
         {"unknown ids keep their own", ImageSource::arasaac, 5, 99, QString(), QStringLiteral("own"), 99,
@@ -231,12 +230,9 @@ TEST_F(TileRepositoryTest, WordSearchFoldsEveryLetterCase)
         const char *query;
         QSet<QString> expected;
     } cases[] = {
-        {"école", both},
-        {"пРИВ", {QStringLiteral("b1")}},
-        {"ШКАФ", {}},
-        {"של", {QStringLiteral("b2")}},
-        {"_cole", both},
-        {"%", both},
+        {"école", both}, {"пРИВ", {QStringLiteral("b1")}},
+        {"ШКАФ", {}},    {"של", {QStringLiteral("b2")}},
+        {"_cole", both}, {"%", both},
         {"absent", {}},
     };
     for (const auto &c : cases)

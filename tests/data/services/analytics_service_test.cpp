@@ -15,12 +15,15 @@ namespace kivoru {
 namespace {
 
 using test::FakeAnalyticsClient;
-using test::ScopedAnalyticsReady;
 using test::runTask;
+using test::ScopedAnalyticsReady;
 using Kind = FakeAnalyticsClient::Kind;
 using Number = AnalyticsService::Number;
 
-AnalyticsValue textValue(const char *value) { return QString::fromUtf8(value); }
+AnalyticsValue textValue(const char *value)
+{
+    return QString::fromUtf8(value);
+}
 
 // "key: type value" per property, so a failure shows names, types and values at once.
 std::string describe(const AnalyticsProperties &properties)
@@ -52,34 +55,57 @@ std::vector<EventCase> eventCases()
     using S = AnalyticsService;
     const Number beyond32Bits = Number{5'000'000'000};
     return {
-        {"appFirstLaunch", [](S &s) { return s.appFirstLaunch("macOS"); }, "app_first_launch",
+        {"appFirstLaunch",
+         [](S &s) { return s.appFirstLaunch("macOS"); },
+         "app_first_launch",
          {{"platform", textValue("macOS")}}},
-        {"profileUpdated", [](S &s) { return s.profileUpdated("gender"); }, "profile_updated",
+        {"profileUpdated",
+         [](S &s) { return s.profileUpdated("gender"); },
+         "profile_updated",
          {{"field", textValue("gender")}}},
-        {"defaultBoardLaunched", [](S &s) { return s.defaultBoardLaunched("b-1"); },
-         "default_board_launched", {{"boardId", textValue("b-1")}}},
-        {"defaultBoardSet", [](S &s) { return s.defaultBoardSet("b-1", "home_menu"); },
-         "default_board_set", {{"boardId", textValue("b-1")}, {"source", textValue("home_menu")}}},
-        {"defaultBoardCleared", [](S &s) { return s.defaultBoardCleared("board_settings"); },
-         "default_board_cleared", {{"source", textValue("board_settings")}}},
-        {"lockToggled", [](S &s) { return s.lockToggled("unlocked"); }, "lock_toggled",
+        {"defaultBoardLaunched",
+         [](S &s) { return s.defaultBoardLaunched("b-1"); },
+         "default_board_launched",
+         {{"boardId", textValue("b-1")}}},
+        {"defaultBoardSet",
+         [](S &s) { return s.defaultBoardSet("b-1", "home_menu"); },
+         "default_board_set",
+         {{"boardId", textValue("b-1")}, {"source", textValue("home_menu")}}},
+        {"defaultBoardCleared",
+         [](S &s) { return s.defaultBoardCleared("board_settings"); },
+         "default_board_cleared",
+         {{"source", textValue("board_settings")}}},
+        {"lockToggled",
+         [](S &s) { return s.lockToggled("unlocked"); },
+         "lock_toggled",
          {{"newState", textValue("unlocked")}}},
-        {"boardsPropagated", [](S &s) { return s.boardsPropagated(3, 5); }, "boards_propagated",
+        {"boardsPropagated",
+         [](S &s) { return s.boardsPropagated(3, 5); },
+         "boards_propagated",
          {{"boardCount", Number{3}}, {"patientCount", Number{5}}}},
-        {"templateDuplicated", [](S &s) { return s.templateDuplicated("t-1", "Morning"); },
-         "template_duplicated", {{"templateId", textValue("t-1")}, {"templateName", textValue("Morning")}}},
-        {"boardCreated", [](S &s) { return s.boardCreated("b-2", "template", true, "4x5"); },
+        {"templateDuplicated",
+         [](S &s) { return s.templateDuplicated("t-1", "Morning"); },
+         "template_duplicated",
+         {{"templateId", textValue("t-1")}, {"templateName", textValue("Morning")}}},
+        {"boardCreated",
+         [](S &s) { return s.boardCreated("b-2", "template", true, "4x5"); },
          "board_created",
          {{"boardId", textValue("b-2")},
           {"method", textValue("template")},
           {"isTemplate", true},
           {"gridSize", textValue("4x5")}}},
-        {"boardDuplicated", [](S &s) { return s.boardDuplicated("b-3"); }, "board_duplicated",
+        {"boardDuplicated",
+         [](S &s) { return s.boardDuplicated("b-3"); },
+         "board_duplicated",
          {{"boardId", textValue("b-3")}}},
-        {"boardDeleted", [](S &s) { return s.boardDeleted("b-4", "אוכל"); }, "board_deleted",
+        {"boardDeleted",
+         [](S &s) { return s.boardDeleted("b-4", "אוכל"); },
+         "board_deleted",
          {{"boardId", textValue("b-4")}, {"boardName", textValue("אוכל")}}},
-        {"boardSettingsChanged", [](S &s) { return s.boardSettingsChanged("b-5", "gridColumns"); },
-         "board_settings_changed", {{"boardId", textValue("b-5")}, {"setting", textValue("gridColumns")}}},
+        {"boardSettingsChanged",
+         [](S &s) { return s.boardSettingsChanged("b-5", "gridColumns"); },
+         "board_settings_changed",
+         {{"boardId", textValue("b-5")}, {"setting", textValue("gridColumns")}}},
         {"boardNavigated",
          [=](S &s) { return s.boardNavigated("b-6", "__home__", 2, beyond32Bits); },
          "board_navigated",
@@ -87,16 +113,21 @@ std::vector<EventCase> eventCases()
           {"toBoardId", textValue("__home__")},
           {"stackDepth", Number{2}},
           {"durationMs", beyond32Bits}}},
-        {"boardOpened", [](S &s) { return s.boardOpened("b-7", "Food", false, 24); },
+        {"boardOpened",
+         [](S &s) { return s.boardOpened("b-7", "Food", false, 24); },
          "board_opened",
          {{"boardId", textValue("b-7")},
           {"boardName", textValue("Food")},
           {"isTemplate", false},
           {"tileCount", Number{24}}}},
-        {"readingLineCleared", [](S &s) { return s.readingLineCleared("b-8", 4); },
-         "reading_line_cleared", {{"boardId", textValue("b-8")}, {"wordCount", Number{4}}}},
-        {"readingLinePlayed", [](S &s) { return s.readingLinePlayed("b-9", 6); },
-         "reading_line_played", {{"boardId", textValue("b-9")}, {"wordCount", Number{6}}}},
+        {"readingLineCleared",
+         [](S &s) { return s.readingLineCleared("b-8", 4); },
+         "reading_line_cleared",
+         {{"boardId", textValue("b-8")}, {"wordCount", Number{4}}}},
+        {"readingLinePlayed",
+         [](S &s) { return s.readingLinePlayed("b-9", 6); },
+         "reading_line_played",
+         {{"boardId", textValue("b-9")}, {"wordCount", Number{6}}}},
         {"tileTapped",
          [](S &s) { return s.tileTapped("b-1", "tile-1", "water", "speak", "noun"); },
          "tile_tapped",
@@ -104,10 +135,12 @@ std::vector<EventCase> eventCases()
           {"tileId", textValue("tile-1")},
           {"tileAction", textValue("speak")},
           {"category", textValue("noun")}}},
-        {"aiGenerationFailed", [](S &s) { return s.aiGenerationFailed("network"); },
+        {"aiGenerationFailed",
+         [](S &s) { return s.aiGenerationFailed("network"); },
          "ai_generation_failed",
          {{"errorType", textValue("network")}, {"model", textValue("claude-sonnet-5")}}},
-        {"aiBoardGenerated", [](S &s) { return s.aiBoardGenerated(4200, "set", 3, 48, "ar"); },
+        {"aiBoardGenerated",
+         [](S &s) { return s.aiBoardGenerated(4200, "set", 3, 48, "ar"); },
          "ai_board_generated",
          {{"generation_time_ms", Number{4200}},
           {"board_type", textValue("set")},
@@ -141,7 +174,8 @@ std::vector<EventCase> eventCases()
           {"tileWord", textValue("drink")},
           {"tileWordBefore", textValue("water")},
           {"tileSource", textValue("arasaac")}}},
-        {"tileDeleted", [](S &s) { return s.tileDeleted("b-13", "tile-3", "ball"); },
+        {"tileDeleted",
+         [](S &s) { return s.tileDeleted("b-13", "tile-3", "ball"); },
          "tile_deleted",
          {{"boardId", textValue("b-13")}, {"tileId", textValue("tile-3")}, {"tileWord", textValue("ball")}}},
         {"multiAddCompleted",
@@ -154,10 +188,12 @@ std::vector<EventCase> eventCases()
           {"imageOnlyCount", Number{2}},
           {"deletedCount", Number{1}},
           {"boardResized", true}}},
-        {"aiEditFailed", [](S &s) { return s.aiEditFailed("b-15", "quota", 0); },
+        {"aiEditFailed",
+         [](S &s) { return s.aiEditFailed("b-15", "quota", 0); },
          "ai_edit_failed",
          {{"boardId", textValue("b-15")}, {"errorType", textValue("quota")}, {"attemptsUsed", Number{0}}}},
-        {"aiEditCompleted", [](S &s) { return s.aiEditCompleted("b-16", 5, 3000, ""); },
+        {"aiEditCompleted",
+         [](S &s) { return s.aiEditCompleted("b-16", 5, 3000, ""); },
          "ai_edit_completed",
          {{"boardId", textValue("b-16")},
           {"actionsCount", Number{5}},
@@ -171,27 +207,42 @@ std::vector<EventCase> eventCases()
           {"wordCount", Number{6}},
           {"durationMs", Number{800}},
           {"prompt", textValue("greetings")}}},
-        {"dynamicRowToggled", [](S &s) { return s.dynamicRowToggled("b-18", false); },
-         "dynamic_row_toggled", {{"boardId", textValue("b-18")}, {"enabled", false}}},
-        {"undoTriggered", [](S &s) { return s.undoTriggered("b-19"); }, "undo_triggered",
+        {"dynamicRowToggled",
+         [](S &s) { return s.dynamicRowToggled("b-18", false); },
+         "dynamic_row_toggled",
+         {{"boardId", textValue("b-18")}, {"enabled", false}}},
+        {"undoTriggered",
+         [](S &s) { return s.undoTriggered("b-19"); },
+         "undo_triggered",
          {{"boardId", textValue("b-19")}}},
-        {"redoTriggered", [](S &s) { return s.redoTriggered("b-20"); }, "redo_triggered",
+        {"redoTriggered",
+         [](S &s) { return s.redoTriggered("b-20"); },
+         "redo_triggered",
          {{"boardId", textValue("b-20")}}},
-        {"audioRecorded", [](S &s) { return s.audioRecorded("tile-4"); }, "audio_recorded",
+        {"audioRecorded",
+         [](S &s) { return s.audioRecorded("tile-4"); },
+         "audio_recorded",
          {{"tileId", textValue("tile-4")}}},
-        {"webImageSearched", [](S &s) { return s.webImageSearched("illustration", 12); },
+        {"webImageSearched",
+         [](S &s) { return s.webImageSearched("illustration", 12); },
          "web_image_searched",
-         {{"provider", textValue("pixabay")},
-          {"imageType", textValue("illustration")},
-          {"resultCount", Number{12}}}},
-        {"webImageSelected", [](S &s) { return s.webImageSelected("openverse", "tile-5"); },
-         "web_image_selected", {{"provider", textValue("openverse")}, {"tileId", textValue("tile-5")}}},
-        {"photoAdded", [](S &s) { return s.photoAdded("camera", "tile-6"); }, "photo_added",
+         {{"provider", textValue("pixabay")}, {"imageType", textValue("illustration")}, {"resultCount", Number{12}}}},
+        {"webImageSelected",
+         [](S &s) { return s.webImageSelected("openverse", "tile-5"); },
+         "web_image_selected",
+         {{"provider", textValue("openverse")}, {"tileId", textValue("tile-5")}}},
+        {"photoAdded",
+         [](S &s) { return s.photoAdded("camera", "tile-6"); },
+         "photo_added",
          {{"source", textValue("camera")}, {"tileId", textValue("tile-6")}}},
-        {"bugReported", [](S &s) { return s.bugReported("wrong_picture"); }, "bug_reported",
+        {"bugReported",
+         [](S &s) { return s.bugReported("wrong_picture"); },
+         "bug_reported",
          {{"bugType", textValue("wrong_picture")}}},
-        {"boardsReordered", [](S &s) { return s.boardsReordered("templates", 7); },
-         "boards_reordered", {{"section", textValue("templates")}, {"count", Number{7}}}},
+        {"boardsReordered",
+         [](S &s) { return s.boardsReordered("templates", 7); },
+         "boards_reordered",
+         {{"section", textValue("templates")}, {"count", Number{7}}}},
     };
 }
 
@@ -253,8 +304,7 @@ TEST(AnalyticsEvents, ThirtySixDistinctEventsWithSnakeCaseKeysOnlyForAiBoardGene
         EXPECT_TRUE(snake.match(call.name).hasMatch()) << call.name.toStdString();
         const auto &keyForm = call.name == u"ai_board_generated" ? snake : camel;
         for (const auto &[key, value] : call.properties)
-            EXPECT_TRUE(keyForm.match(key).hasMatch())
-                << call.name.toStdString() << ": " << key.toStdString();
+            EXPECT_TRUE(keyForm.match(key).hasMatch()) << call.name.toStdString() << ": " << key.toStdString();
     }
     EXPECT_EQ(names.size(), 36u);
 }
@@ -287,22 +337,35 @@ struct IdentifyCase {
 TEST(AnalyticsIdentify, SendsEmailAlwaysAndTheOtherPersonPropertiesOnlyWhenGiven)
 {
     const IdentifyCase cases[] = {
-        {"at start-up", UserGender::doNotMention, QStringLiteral("Dana"), QStringLiteral("macOS"),
+        {"at start-up",
+         UserGender::doNotMention,
+         QStringLiteral("Dana"),
+         QStringLiteral("macOS"),
          QStringLiteral("1.4.0+12"),
          {{"email", textValue("dana@example.com")},
           {"name", textValue("Dana")},
           {"gender", textValue("doNotMention")},
           {"platform", textValue("macOS")},
           {"app_version", textValue("1.4.0+12")}}},
-        {"after a profile change", UserGender::female, QStringLiteral("Dana L"), std::nullopt,
+        {"after a profile change",
+         UserGender::female,
+         QStringLiteral("Dana L"),
+         std::nullopt,
          std::nullopt,
          {{"email", textValue("dana@example.com")}, {"name", textValue("Dana L")}, {"gender", textValue("female")}}},
-        {"without name and gender", std::nullopt, std::nullopt, QStringLiteral("macOS"),
+        {"without name and gender",
+         std::nullopt,
+         std::nullopt,
+         QStringLiteral("macOS"),
          QStringLiteral("1.4.0"),
          {{"email", textValue("dana@example.com")},
           {"platform", textValue("macOS")},
           {"app_version", textValue("1.4.0")}}},
-        {"email only", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        {"email only",
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
          {{"email", textValue("dana@example.com")}}},
     };
     ScopedAnalyticsReady ready(true);
@@ -310,8 +373,8 @@ TEST(AnalyticsIdentify, SendsEmailAlwaysAndTheOtherPersonPropertiesOnlyWhenGiven
         SCOPED_TRACE(c.label);
         auto client = std::make_shared<FakeAnalyticsClient>();
         AnalyticsService service(client);
-        service.identify(QStringLiteral("dana@example.com"), c.gender, c.name,
-                         QStringLiteral("user-42"), c.platform, c.appVersion);
+        service.identify(QStringLiteral("dana@example.com"), c.gender, c.name, QStringLiteral("user-42"), c.platform,
+                         c.appVersion);
         ASSERT_EQ(client->calls.size(), 1u);
         EXPECT_EQ(client->calls[0].kind, Kind::identify);
         EXPECT_EQ(client->calls[0].name, u"user-42");
@@ -353,11 +416,10 @@ TEST(AnalyticsSession, IdentifyRegisterAndResetSendNothingWhileNotReady)
     auto client = std::make_shared<FakeAnalyticsClient>();
     AnalyticsService service(client);
     EXPECT_TRUE(service
-                    .identify(QStringLiteral("a@b.c"), UserGender::male, QStringLiteral("A"),
-                              QStringLiteral("u"), QStringLiteral("macOS"), QStringLiteral("1"))
+                    .identify(QStringLiteral("a@b.c"), UserGender::male, QStringLiteral("A"), QStringLiteral("u"),
+                              QStringLiteral("macOS"), QStringLiteral("1"))
                     .isReady());
-    EXPECT_TRUE(service.registerSuperProperties(QStringLiteral("1"), false, QStringLiteral("macOS"))
-                    .isReady());
+    EXPECT_TRUE(service.registerSuperProperties(QStringLiteral("1"), false, QStringLiteral("macOS")).isReady());
     EXPECT_TRUE(service.reset().isReady());
     EXPECT_TRUE(client->calls.empty());
 }
@@ -368,10 +430,9 @@ TEST(AnalyticsSession, FailuresOfIdentifyRegisterAndResetAreAbsorbed)
     auto client = std::make_shared<FakeAnalyticsClient>();
     client->failCalls = true;
     AnalyticsService service(client);
-    EXPECT_NO_THROW(runTask(service.identify(QStringLiteral("a@b.c"), std::nullopt,
-                                                    std::nullopt, QStringLiteral("u"))));
-    EXPECT_NO_THROW(runTask(
-        service.registerSuperProperties(QStringLiteral("1"), false, QStringLiteral("macOS"))));
+    EXPECT_NO_THROW(
+        runTask(service.identify(QStringLiteral("a@b.c"), std::nullopt, std::nullopt, QStringLiteral("u"))));
+    EXPECT_NO_THROW(runTask(service.registerSuperProperties(QStringLiteral("1"), false, QStringLiteral("macOS"))));
     EXPECT_NO_THROW(runTask(service.reset()));
     // The registrations stop at the first failure.
     ASSERT_EQ(client->calls.size(), 3u);

@@ -48,9 +48,8 @@ TEST(AnimatedPictogramsTest, AClipReadsItsFieldsAndCutsNumbersToWholeOnes)
 TEST(AnimatedPictogramsTest, OnlyAHashAndSixHexadecimalDigitsGiveABackground)
 {
     const std::map<std::string, std::optional<Argb>> cases{
-        {"#00ff7F", 0xFF00FF7Fu}, {"00FF7F", std::nullopt},    {"#0F7", std::nullopt},
-        {"#FF00FF7F", std::nullopt}, {"#00FF7G", std::nullopt}, {" #00FF7F", std::nullopt},
-        {"#00FF7F\n", std::nullopt}, {"", std::nullopt},
+        {"#00ff7F", 0xFF00FF7Fu},  {"00FF7F", std::nullopt},   {"#0F7", std::nullopt},      {"#FF00FF7F", std::nullopt},
+        {"#00FF7G", std::nullopt}, {" #00FF7F", std::nullopt}, {"#00FF7F\n", std::nullopt}, {"", std::nullopt},
     };
     for (const auto &[text, expected] : cases) {
         const Json json = Json::array({Json{{"id", 1}, {"word", "w"}, {"bgColor", text}}});
@@ -144,10 +143,10 @@ TEST(AnimatedTileMatcherTest, ThePicturesPictogramComesBeforeItsConceptAndTheWor
         {"an own pictogram path of a concept", QStringLiteral("assets/images/kivoru/52.png"), QStringLiteral("x"), 1},
         {"a pictogram without clip or concept falls back to the word", QStringLiteral("assets/images/arasaac/8.png"),
          QStringLiteral("ללכת"), 1},
-        {"an own identifier the map does not know", QStringLiteral("assets/images/kivoru/99.png"),
-         QStringLiteral("x"), std::nullopt},
-        {"a word with vowel points and blanks", QStringLiteral("/media/images/photo.jpg"),
-         QStringLiteral(" לִשְׁתּוֹת  "), 4},
+        {"an own identifier the map does not know", QStringLiteral("assets/images/kivoru/99.png"), QStringLiteral("x"),
+         std::nullopt},
+        {"a word with vowel points and blanks", QStringLiteral("/media/images/photo.jpg"), QStringLiteral(" לִשְׁתּוֹת  "),
+         4},
         {"doubled inner spaces", QString(), QStringLiteral("ללכת   בשבילים"), 5},
         {"the first clip of a word", QString(), QStringLiteral("לאכול"), 0},
         {"a word of a later clip of the same id", QString(), QStringLiteral("אחר"), 2},

@@ -125,8 +125,8 @@ class Restore : public AuthServiceTest, public ::testing::WithParamInterface<Res
 TEST_P(Restore, KeepsAUsableSessionAndRenewsOneThatExpiresWithinThirtyDays)
 {
     const RestoreCase &c = GetParam();
-    const QString token = c.expiresIn ? tokenExpiringAt(now.secondsSinceEpoch() + *c.expiresIn)
-                                      : tokenWithPayload(R"({"sub":"u-1"})");
+    const QString token =
+        c.expiresIn ? tokenExpiringAt(now.secondsSinceEpoch() + *c.expiresIn) : tokenWithPayload(R"({"sub":"u-1"})");
     store(AuthSession{token, QStringLiteral("noa@example.org"), QStringLiteral("u-1"), QStringLiteral("USER")});
 
     runTask(auth->bootstrap());
@@ -148,14 +148,13 @@ TEST_P(Restore, KeepsAUsableSessionAndRenewsOneThatExpiresWithinThirtyDays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StoredTokens, Restore,
-    ::testing::Values(RestoreCase{"NoExpiry", std::nullopt, true, false},
-                      RestoreCase{"ExpiresIn31Days", 31 * day, true, false},
-                      RestoreCase{"ExpiresIn29Days", 29 * day, true, true},
-                      RestoreCase{"ExpiresNow", 0, true, true},
-                      RestoreCase{"ExpiredASecondAgo", -1, false, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StoredTokens, Restore,
+                         ::testing::Values(RestoreCase{"NoExpiry", std::nullopt, true, false},
+                                           RestoreCase{"ExpiresIn31Days", 31 * day, true, false},
+                                           RestoreCase{"ExpiresIn29Days", 29 * day, true, true},
+                                           RestoreCase{"ExpiresNow", 0, true, true},
+                                           RestoreCase{"ExpiredASecondAgo", -1, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AuthServiceTest, RestoreWithoutAnEntryEmitsNoSession)
 {
@@ -189,9 +188,8 @@ TEST_F(AuthServiceTest, SignInStoresAndEmitsTheSessionEvenWhenTheAccountCannotBe
     auth->setSessionExpired(true);
     DebugLogService::shared().clear();
     const AuthSession session = resultOf(auth->login(QStringLiteral("noa@example.org"), QStringLiteral("secret")));
-    EXPECT_EQ(
-        warningsStartingWith(QStringLiteral("[Auth] account details not read at sign-in")),
-        QStringList{QStringLiteral("[Auth] account details not read at sign-in: OfflineException: gone")});
+    EXPECT_EQ(warningsStartingWith(QStringLiteral("[Auth] account details not read at sign-in")),
+              QStringList{QStringLiteral("[Auth] account details not read at sign-in: OfflineException: gone")});
     EXPECT_FALSE(DebugLogService::shared().dumpAll().contains(QStringLiteral("noa@example.org")));
     EXPECT_EQ(session.jwt, u"fresh-token");
     EXPECT_EQ(session.userId, std::nullopt);

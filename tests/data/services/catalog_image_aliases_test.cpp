@@ -35,12 +35,7 @@ TEST(ResolveBundledImagePathTest, RewritesOnlyArasaacAssetPaths)
     };
     const std::vector<Case> cases = {
         {"first shipped alias", 23, {12847}, false, arasaac7, own12847},
-        {"the id itself when shipped",
-         23,
-         {23, 12847},
-         false,
-         arasaac7,
-         QStringLiteral("assets/images/kivoru/23.png")},
+        {"the id itself when shipped", 23, {23, 12847}, false, arasaac7, QStringLiteral("assets/images/kivoru/23.png")},
         {"group order after the id",
          23,
          {12847, 13372},
@@ -77,8 +72,7 @@ TEST(ResolveBundledImagePathTest, RewritesOnlyArasaacAssetPaths)
         {"empty path unchanged", 23, {23}, false, QString(), QString()},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(resolveBundledImagePath(std::nullopt, c.kivoruId, c.shipped, c.keepPath, c.path),
-                  c.expected)
+        EXPECT_EQ(resolveBundledImagePath(std::nullopt, c.kivoruId, c.shipped, c.keepPath, c.path), c.expected)
             << c.name;
 }
 
@@ -86,8 +80,7 @@ TEST(ResolveBundledImagePathTest, TheArasaacIdPlaysNoPart)
 {
     const QString path = QStringLiteral("assets/images/arasaac/7.png");
     EXPECT_EQ(resolveBundledImagePath(7, 23, {7}, false, path), std::nullopt);
-    EXPECT_EQ(resolveBundledImagePath(999, 23, {23}, false, path),
-              QStringLiteral("assets/images/kivoru/23.png"));
+    EXPECT_EQ(resolveBundledImagePath(999, 23, {23}, false, path), QStringLiteral("assets/images/kivoru/23.png"));
 }
 
 } // namespace

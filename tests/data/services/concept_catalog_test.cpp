@@ -22,8 +22,9 @@ ConceptCatalog catalogOf(const char *text)
 std::shared_ptr<const ConceptCatalog> awaitCatalog(QFuture<std::shared_ptr<const ConceptCatalog>> future)
 {
     return test::resultOf(
-        [](QFuture<std::shared_ptr<const ConceptCatalog>> f)
-            -> QCoro::Task<std::shared_ptr<const ConceptCatalog>> { co_return co_await f; }(future));
+        [](QFuture<std::shared_ptr<const ConceptCatalog>> f) -> QCoro::Task<std::shared_ptr<const ConceptCatalog>> {
+            co_return co_await f;
+        }(future));
 }
 
 // An assets folder on disk holding only the concept file.
@@ -37,10 +38,7 @@ public:
         file.write(json);
     }
     void remove() { QFile::remove(dir.path() + QStringLiteral("/data/kivoru_concepts.json")); }
-    std::shared_ptr<const AssetBundle> bundle() const
-    {
-        return std::make_shared<FileSystemAssetBundle>(dir.path());
-    }
+    std::shared_ptr<const AssetBundle> bundle() const { return std::make_shared<FileSystemAssetBundle>(dir.path()); }
 
 private:
     QTemporaryDir dir;
@@ -171,15 +169,9 @@ TEST(ConceptCatalogTest, OrdersArtworksByThePreferences)
          &c1,
          {false, 99, QStringLiteral("nope"), UserGender::female, realistic},
          {99}},
-        {"concept without artworks",
-         &c1,
-         {false, 5, QStringLiteral("empty"), UserGender::female, realistic},
-         {5}},
+        {"concept without artworks", &c1, {false, 5, QStringLiteral("empty"), UserGender::female, realistic}, {5}},
         {"no concept", &c1, {false, 5, std::nullopt, UserGender::female, realistic}, {5}},
-        {"accessible first",
-         &accessible,
-         {true, 21, std::nullopt, UserGender::female, realistic},
-         {20, 21, 22}},
+        {"accessible first", &accessible, {true, 21, std::nullopt, UserGender::female, realistic}, {20, 21, 22}},
         {"regular version first when accessible-first is off",
          &accessible,
          {false, 21, std::nullopt, UserGender::female, realistic},
@@ -204,10 +196,7 @@ TEST(ConceptCatalogTest, OrdersArtworksByThePreferences)
          &cartoons,
          {false, 7, QStringLiteral("a"), UserGender::male, realistic},
          {50, 51, 52, 7}},
-        {"depiction ranks",
-         &depictions,
-         {false, 60, std::nullopt, UserGender::male, realistic},
-         {63, 62, 61, 64, 60}},
+        {"depiction ranks", &depictions, {false, 60, std::nullopt, UserGender::male, realistic}, {63, 62, 61, 64, 60}},
         {"accessible ranks for a female user",
          &accessibleRanks,
          {true, 74, std::nullopt, UserGender::female, realistic},
@@ -221,9 +210,8 @@ TEST(ConceptCatalogTest, TheEmptyCatalogueGivesJustTheId)
 {
     const auto empty = ConceptCatalog::empty();
     EXPECT_EQ(empty, ConceptCatalog::empty());
-    EXPECT_EQ(
-        empty->candidates({false, 7, std::nullopt, UserGender::doNotMention, QStringLiteral("realistic")}),
-        std::vector<int>{7});
+    EXPECT_EQ(empty->candidates({false, 7, std::nullopt, UserGender::doNotMention, QStringLiteral("realistic")}),
+              std::vector<int>{7});
     EXPECT_EQ(empty->candidates({true, 7, QStringLiteral("c1"), UserGender::female, QStringLiteral("stick")}),
               std::vector<int>{7});
     EXPECT_EQ(empty->conceptFor(7), std::nullopt);

@@ -176,9 +176,7 @@ TEST(DebugLogServiceTest, ChangesOnBothThreadsAreAnnouncedInTheirOrder)
     const Case cases[] = {
         {"a write here behind one from elsewhere", {Step::logElsewhere, Step::logHere}, {1, 2}},
         {"a clear here behind a write from elsewhere", {Step::logElsewhere, Step::clearHere}, {1, 0}},
-        {"a clear elsewhere between writes here",
-         {Step::logHere, Step::clearElsewhere, Step::logHere},
-         {1, 0, 1}},
+        {"a clear elsewhere between writes here", {Step::logHere, Step::clearElsewhere, Step::logHere}, {1, 0, 1}},
         {"two writes elsewhere, then a clear here",
          {Step::logElsewhere, Step::logElsewhere, Step::clearHere},
          {1, 2, 0}},

@@ -28,7 +28,10 @@ using Enabled = std::map<QString, bool>;
 
 const QString cacheKey = QString::fromLatin1(ImagePackAvailability::preferenceKey);
 
-Json parse(const char *text) { return Json::parse(text); }
+Json parse(const char *text)
+{
+    return Json::parse(text);
+}
 
 // One held "/packs" call: the test answers it, fails it or lets it go when it chooses.
 struct PendingFetch {
@@ -142,7 +145,8 @@ TEST(ImagePackAvailabilityTest, ServerAnswersAreReadEntryByEntry)
         Enabled expected;
     };
     const Case cases[] = {
-        {"both community packs", R"({"packs":[{"id":"arasaac","enabled":true},{"id":"mulberry","enabled":false}]})",
+        {"both community packs",
+         R"({"packs":[{"id":"arasaac","enabled":true},{"id":"mulberry","enabled":false}]})",
          {{"arasaac", true}, {"kivoru", true}, {"mulberry", false}}},
         {"a value that is not a boolean", R"({"packs":[{"id":"arasaac","enabled":"yes"}]})", {{"kivoru", true}}},
         {"no packs", R"({})", {{"kivoru", true}}},
@@ -252,10 +256,10 @@ TEST(ImagePackServiceTest, TheSettingsLoseADisabledPackOnlyForASettledUserWhoIsN
         {"enabled pack", "mulberry", mulberryOn, nullptr, true, false, false},
         {"the built-in pack", "kivoru", "{}", nullptr, true, false, false},
         {"unknown pack, judged as the built-in one", "symbols", "{}", nullptr, true, false, false},
-        {"offline, the stored availability disables it", "mulberry", nullptr, R"({"enabled":{"mulberry":false}})",
-         true, false, true},
-        {"offline, the stored availability enables it", "mulberry", nullptr, R"({"enabled":{"mulberry":true}})",
-         true, false, false},
+        {"offline, the stored availability disables it", "mulberry", nullptr, R"({"enabled":{"mulberry":false}})", true,
+         false, true},
+        {"offline, the stored availability enables it", "mulberry", nullptr, R"({"enabled":{"mulberry":true}})", true,
+         false, false},
         // Nothing known about the packs: the user's choice stays.
         {"offline with nothing stored", "mulberry", nullptr, nullptr, true, false, false},
         {"offline with an unreadable store", "mulberry", nullptr, "{broken", true, false, false},

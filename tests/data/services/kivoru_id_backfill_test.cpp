@@ -50,15 +50,16 @@ protected:
     void SetUp() override
     {
         bundle->set(QStringLiteral("assets/data/words.json"), wordList);
-        await(database->execute(QStringLiteral(
-            "INSERT INTO boards (id, name, created_at, updated_at) VALUES ('b1', 'לוח', 1, 1)")));
+        await(database->execute(
+            QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) VALUES ('b1', 'לוח', 1, 1)")));
     }
 
     void addTile(const TileRow &tile)
     {
         await(database->execute(
-            QStringLiteral("INSERT INTO tiles (id, board_id, word_hebrew, word_category, image_source, image_path, "
-                           "arasaac_id, kivoru_id, created_at, updated_at) VALUES (?, 'b1', ?, 'noun', ?, ?, ?, ?, 5, 5)"),
+            QStringLiteral(
+                "INSERT INTO tiles (id, board_id, word_hebrew, word_category, image_source, image_path, "
+                "arasaac_id, kivoru_id, created_at, updated_at) VALUES (?, 'b1', ?, 'noun', ?, ?, ?, ?, 5, 5)"),
             {QString::fromLatin1(tile.id), tile.word, tile.imageSource, tile.imagePath, optionalValue(tile.arasaacId),
              optionalValue(tile.kivoruId)}));
     }
@@ -102,7 +103,8 @@ TEST_F(KivoruIdBackfillTest, EachTileGetsTheIdOfItsStrongestClueAndTheCountsAreL
         // The legacy path wins over a stored id that the map knows.
         {{"path", QStringLiteral("חתול"), std::nullopt, QStringLiteral("assets/images/arasaac/200.png"), 30}, 20},
         // An ARASAAC id the map does not know falls through to the path.
-        {{"unknownArasaac", QStringLiteral("x"), 999, QStringLiteral("assets/images/arasaac/300.png"), std::nullopt}, 30},
+        {{"unknownArasaac", QStringLiteral("x"), 999, QStringLiteral("assets/images/arasaac/300.png"), std::nullopt},
+         30},
         // A known stored id is kept and counted neither way.
         {{"stored", QStringLiteral("חתול"), std::nullopt, QString(), 20}, 20},
         // An unknown stored id gives way to the word's one own id.
@@ -123,11 +125,12 @@ TEST_F(KivoruIdBackfillTest, EachTileGetsTheIdOfItsStrongestClueAndTheCountsAreL
 
     for (const Case &c : cases)
         EXPECT_EQ(kivoruIdOf(c.tile.id), c.expected) << c.tile.id;
-    EXPECT_TRUE(logged(QStringLiteral("[KivoruIdBackfill:v4] updated=5 unresolved=2 scanned=8"), QStringLiteral("info")));
+    EXPECT_TRUE(
+        logged(QStringLiteral("[KivoruIdBackfill:v4] updated=5 unresolved=2 scanned=8"), QStringLiteral("info")));
     EXPECT_EQ(preferences->getString(QStringLiteral("kivoru_id_repair_version")), QStringLiteral("4"));
 
-    const sqlite::ResultSet stamps =
-        await(database->select(QStringLiteral("SELECT DISTINCT updated_at FROM tiles UNION SELECT updated_at FROM boards")));
+    const sqlite::ResultSet stamps = await(
+        database->select(QStringLiteral("SELECT DISTINCT updated_at FROM tiles UNION SELECT updated_at FROM boards")));
     ASSERT_EQ(stamps.size(), 2u) << "tile and board stamps stay as they were";
     EXPECT_EQ(stamps.row(0).columnInt64(0), 1);
     EXPECT_EQ(stamps.row(1).columnInt64(0), 5);

@@ -139,17 +139,16 @@ TEST_F(CanonicalKivoruIdTest, FollowsTheRuleInOrder)
         {"legacy path when the arasaac id is unmapped", &loaded, 5, 99, pathOf3, 11},
         {"own id unknown to a loaded map", &loaded, std::nullopt, 99, std::nullopt, std::nullopt},
         {"own id known as a value survives an unmapped arasaac id", &loaded, 5, 10, std::nullopt, 10},
-        {"nothing without an own id", &loaded, 5, std::nullopt, QStringLiteral("arasaac/7.png"),
-         std::nullopt},
+        {"nothing without an own id", &loaded, 5, std::nullopt, QStringLiteral("arasaac/7.png"), std::nullopt},
         {"unloaded map keeps the own id", &unloaded, 2, 99, pathOf3, 99},
         {"unloaded map and no own id", &unloaded, 2, std::nullopt, pathOf3, std::nullopt},
         {"path that is not legacy", &loaded, std::nullopt, 11, QStringLiteral("media/images/a.png"), 11},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(canonicalKivoruId(*c.map, c.arasaacId, c.kivoruId, c.imagePath), c.expected) << c.name;
-        EXPECT_EQ(effectiveKivoruId(
-                      *c.map, {.arasaacId = c.arasaacId, .kivoruId = c.kivoruId, .imagePath = c.imagePath}),
-                  c.expected)
+        EXPECT_EQ(
+            effectiveKivoruId(*c.map, {.arasaacId = c.arasaacId, .kivoruId = c.kivoruId, .imagePath = c.imagePath}),
+            c.expected)
             << c.name;
     }
 }

@@ -1,8 +1,8 @@
 #include "data/services/kivoru_pictogram_set.h"
 
 #include "data/services/catalog_image_aliases.h"
-#include "data/services/kivoru_id_map.h"
 #include "data/services/id_map_asset_key.h"
+#include "data/services/kivoru_id_map.h"
 #include "data/services/task_result.h"
 #include "support/in_memory_asset_bundle.h"
 
@@ -46,8 +46,7 @@ TEST(KivoruPictogramSetTest, KeepsTheFirstGoodLoad)
 
 TEST(KivoruPictogramSetTest, AFailedLoadGivesAnEmptySetThatIsNotKept)
 {
-    const std::vector<QByteArray> badFiles = {"",          "{\"ids\": [1]}", "[1, \"2\"]",
-                                              "[1, null]", "[1e20]",         "[1,"};
+    const std::vector<QByteArray> badFiles = {"", "{\"ids\": [1]}", "[1, \"2\"]", "[1, null]", "[1e20]", "[1,"};
     for (const auto &bad : badFiles) {
         auto bundle = std::make_shared<InMemoryAssetBundle>();
         bundle->set(kSetKey, bad);

@@ -70,8 +70,7 @@ TEST_F(MediaStorageServiceTest, CopiesIntoTheSameFolderUnderANewUuidName)
         {own + QStringLiteral("/clip.tar.wav"), QStringLiteral(".wav")},
         {own + QStringLiteral("/noextension"), QString()},
         {own + QStringLiteral("/.hidden"), QString()},
-        {QStringLiteral("media/local_only/") + newUuidV4() + QStringLiteral("/cam.png"),
-         QStringLiteral(".png")},
+        {QStringLiteral("media/local_only/") + newUuidV4() + QStringLiteral("/cam.png"), QStringLiteral(".png")},
     };
     for (const auto &c : cases) {
         writeFile(abs(c.source), "bytes of " + c.source.toUtf8());
@@ -80,8 +79,7 @@ TEST_F(MediaStorageServiceTest, CopiesIntoTheSameFolderUnderANewUuidName)
         const QFileInfo info(*copy);
         EXPECT_EQ(info.path(), QFileInfo(c.source).path()) << c.source.toStdString();
         EXPECT_TRUE(info.fileName().endsWith(c.extension));
-        EXPECT_TRUE(isUuidV4(info.fileName().left(info.fileName().size() - c.extension.size())))
-            << copy->toStdString();
+        EXPECT_TRUE(isUuidV4(info.fileName().left(info.fileName().size() - c.extension.size()))) << copy->toStdString();
         EXPECT_EQ(readFile(abs(*copy)), "bytes of " + c.source.toUtf8());
         EXPECT_EQ(readFile(abs(c.source)), "bytes of " + c.source.toUtf8());
     }
@@ -102,8 +100,7 @@ TEST_F(MediaStorageServiceTest, ANormalisedOrAbsolutePathInsideTheMediaFolderIsC
     writeFile(abs(own + QStringLiteral("/a.jpg")), "a");
     const QStringList references = {
         own + QStringLiteral("/./x/../a.jpg"),
-        QStringLiteral("media/audio/../images/") + own.section(QLatin1Char('/'), 2) +
-            QStringLiteral("/a.jpg"),
+        QStringLiteral("media/audio/../images/") + own.section(QLatin1Char('/'), 2) + QStringLiteral("/a.jpg"),
         abs(own + QStringLiteral("/a.jpg")),
     };
     for (const QString &reference : references) {
@@ -122,8 +119,7 @@ TEST_F(MediaStorageServiceTest, AMissingFileOrAReferenceOutsideTheMediaFolderIsN
     QTemporaryDir elsewhere;
     writeFile(elsewhere.path() + QStringLiteral("/far.jpg"), "far");
     QDir().mkpath(abs(own));
-    ASSERT_TRUE(
-        QFile::link(abs(outside + QStringLiteral("/secret.jpg")), abs(own + QStringLiteral("/link.jpg"))));
+    ASSERT_TRUE(QFile::link(abs(outside + QStringLiteral("/secret.jpg")), abs(own + QStringLiteral("/link.jpg"))));
     ASSERT_TRUE(QFile::link(abs(outside), abs(own + QStringLiteral("/linkdir"))));
 
     const QStringList references = {

@@ -284,8 +284,7 @@ TEST_F(NativeTtsServiceTest, EngineFailuresAreLoggedWithoutTheText)
     const std::vector<Case> cases = {
         {QStringLiteral("speak"), kShalom, QStringLiteral("[Tts] speech request failed")},
         {QStringLiteral("setPitch"), kOd, QStringLiteral("[Tts] speech request failed")},
-        {QStringLiteral("isLanguageAvailable"), kMarhaba,
-         QStringLiteral("[Tts] availability of ar-SA unknown")},
+        {QStringLiteral("isLanguageAvailable"), kMarhaba, QStringLiteral("[Tts] availability of ar-SA unknown")},
         {QStringLiteral("languages"), kMarhaba, QStringLiteral("[Tts] language list unavailable")},
     };
     for (const Case &c : cases) {
@@ -300,8 +299,7 @@ TEST_F(NativeTtsServiceTest, EngineFailuresAreLoggedWithoutTheText)
         QStringList messages;
         for (const DebugLogEntry &entry : DebugLogService::shared().entries())
             messages << entry.level + QLatin1Char(' ') + entry.message;
-        EXPECT_EQ(messages.filter(QStringLiteral("warn ") + c.logged).size(), 1)
-            << messages.join(u'|').toStdString();
+        EXPECT_EQ(messages.filter(QStringLiteral("warn ") + c.logged).size(), 1) << messages.join(u'|').toStdString();
         EXPECT_TRUE(messages.filter(c.text).isEmpty()) << messages.join(u'|').toStdString();
     }
 }

@@ -3,8 +3,8 @@
 #include "core/uuid.h"
 #include "data/services/analytics_config.h"
 #include "support/event_loop.h"
-#include "support/run_task.h"
 #include "support/fake_http_server.h"
+#include "support/run_task.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -52,9 +52,7 @@ protected:
     // Waits until `count` requests have arrived and every answer has been handled.
     bool waitForAnswers(std::size_t count)
     {
-        return waitUntil([&] {
-            return server.requestCount() >= count && client->sendsInFlight() == 0;
-        });
+        return waitUntil([&] { return server.requestCount() >= count && client->sendsInFlight() == 0; });
     }
 
     // Declared first so that it outlives the client and its connections.
@@ -67,11 +65,10 @@ TEST_F(PosthogClientTest, EachEventIsPostedAtOnceAsABatchWithSuperProperties)
     setUp(programConfig());
     runTask(client->registerProperty(QStringLiteral("app_version"), QStringLiteral("1.2.0+7")));
     runTask(client->registerProperty(QStringLiteral("is_tablet"), true));
-    runTask(client->capture(QStringLiteral("board_opened"),
-                                   {{QStringLiteral("boardId"), QStringLiteral("b-1")},
-                                    {QStringLiteral("tileCount"), std::int64_t{24}},
-                                    {QStringLiteral("isTemplate"), false},
-                                    {QStringLiteral("boardName"), QStringLiteral("מזון")}}));
+    runTask(client->capture(QStringLiteral("board_opened"), {{QStringLiteral("boardId"), QStringLiteral("b-1")},
+                                                             {QStringLiteral("tileCount"), std::int64_t{24}},
+                                                             {QStringLiteral("isTemplate"), false},
+                                                             {QStringLiteral("boardName"), QStringLiteral("מזון")}}));
     const QDateTime sentAround = QDateTime::currentDateTimeUtc();
     // Nothing waits for the 5 s timer.
     EXPECT_EQ(client->queuedEventCount(), 0);
@@ -104,8 +101,7 @@ TEST_F(PosthogClientTest, EachEventIsPostedAtOnceAsABatchWithSuperProperties)
     // Anonymous events build no person profile.
     EXPECT_EQ(properties.at("$process_person_profile"), false);
 
-    const QDateTime timestamp = QDateTime::fromString(
-        QString::fromStdString(event.at("timestamp")), Qt::ISODateWithMs);
+    const QDateTime timestamp = QDateTime::fromString(QString::fromStdString(event.at("timestamp")), Qt::ISODateWithMs);
     ASSERT_TRUE(timestamp.isValid());
     EXPECT_EQ(timestamp.timeSpec(), Qt::UTC);
     EXPECT_LE(std::abs(timestamp.secsTo(sentAround)), 60);
@@ -117,9 +113,8 @@ TEST_F(PosthogClientTest, IdentifyLinksTheAnonymousIdAndResetStartsAFreshOne)
     const QString anonymousId = client->distinctId();
     const QString firstSession = client->sessionId();
     runTask(client->registerProperty(QStringLiteral("locale"), QStringLiteral("he")));
-    runTask(client->identify(QStringLiteral("user-7"),
-                                    {{QStringLiteral("email"), QStringLiteral("d@example.com")},
-                                     {QStringLiteral("gender"), QStringLiteral("female")}}));
+    runTask(client->identify(QStringLiteral("user-7"), {{QStringLiteral("email"), QStringLiteral("d@example.com")},
+                                                        {QStringLiteral("gender"), QStringLiteral("female")}}));
     runTask(client->capture(QStringLiteral("while_signed_in"), {}));
     runTask(client->reset());
     runTask(client->capture(QStringLiteral("after_sign_out"), {}));
@@ -316,8 +311,7 @@ TEST(PosthogClientSetup, BatchAddressIsTheHostWithBatchPath)
         {"mailto:someone@example.com", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(PosthogClient::batchUrlFor(QString::fromLatin1(c.host)).toString(),
-                  QString::fromLatin1(c.expected))
+        EXPECT_EQ(PosthogClient::batchUrlFor(QString::fromLatin1(c.host)).toString(), QString::fromLatin1(c.expected))
             << c.host;
 }
 

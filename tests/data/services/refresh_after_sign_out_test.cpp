@@ -21,10 +21,7 @@ public:
     test::HeldCalls held;
     bool refuseRefresh = false;
 
-    QCoro::Task<QString> login(QString email, QString) override
-    {
-        co_return QStringLiteral("token-of-") + email;
-    }
+    QCoro::Task<QString> login(QString email, QString) override { co_return QStringLiteral("token-of-") + email; }
     QCoro::Task<Json> me() override { co_return Json{{"id", "u-2"}, {"role", "USER"}}; }
     QCoro::Task<QString> refreshToken() override
     {

@@ -1,8 +1,8 @@
 #include "data/services/system_actions_service.h"
 
 #include "data/services/guided_mode_service.h"
-#include "support/fake_url_launcher.h"
 #include "support/bounded_task.h"
+#include "support/fake_url_launcher.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ namespace kivoru {
 namespace {
 
 using test::FakeUrlLauncher;
-using test::valueWithin;
 using test::ScopedUrlLauncher;
+using test::valueWithin;
 
 // ---- normalizeWebUrl ----
 
@@ -44,11 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UrlCase{"trimmed", QStringLiteral("  https://example.org/a  "), QStringLiteral("https://example.org/a")},
         UrlCase{"no_scheme_gets_https", QStringLiteral("example.org"), QStringLiteral("https://example.org")},
-        UrlCase{"no_scheme_with_path", QStringLiteral("kivoru.app/help?x=1"), QStringLiteral("https://kivoru.app/help?x=1")},
+        UrlCase{"no_scheme_with_path", QStringLiteral("kivoru.app/help?x=1"),
+                QStringLiteral("https://kivoru.app/help?x=1")},
         UrlCase{"plain_http_kept", QStringLiteral("http://example.org"), QStringLiteral("http://example.org")},
-        UrlCase{"capital_scheme", QStringLiteral("HTTPS://Example.org/Path"), QStringLiteral("https://example.org/Path")},
-        UrlCase{"empty", QStringLiteral(""), std::nullopt},
-        UrlCase{"only_spaces", QStringLiteral("   "), std::nullopt},
+        UrlCase{"capital_scheme", QStringLiteral("HTTPS://Example.org/Path"),
+                QStringLiteral("https://example.org/Path")},
+        UrlCase{"empty", QStringLiteral(""), std::nullopt}, UrlCase{"only_spaces", QStringLiteral("   "), std::nullopt},
         UrlCase{"single_word", QStringLiteral("example"), std::nullopt},
         UrlCase{"inner_space", QStringLiteral("example .org"), std::nullopt},
         UrlCase{"other_scheme", QStringLiteral("ftp://example.org"), std::nullopt},
@@ -69,12 +70,9 @@ TEST(IsTileActionSupportedTest, LeavingActionsDependOnThePlatform)
         bool android, iOS, desktop, web;
     };
     const std::vector<Row> rows{
-        {TileAction::openCamera, true, true, false, false},
-        {TileAction::openApp, true, true, false, false},
-        {TileAction::goToHomeScreen, true, false, false, false},
-        {TileAction::openUrl, true, true, true, true},
-        {TileAction::addWord, true, true, true, true},
-        {TileAction::openKeyboard, true, true, true, true},
+        {TileAction::openCamera, true, true, false, false},      {TileAction::openApp, true, true, false, false},
+        {TileAction::goToHomeScreen, true, false, false, false}, {TileAction::openUrl, true, true, true, true},
+        {TileAction::addWord, true, true, true, true},           {TileAction::openKeyboard, true, true, true, true},
     };
     for (const Row &row : rows) {
         const std::string name = enumName(row.action).toStdString();
@@ -181,9 +179,9 @@ TEST_F(SystemActionsTest, OpenAppOnAPhoneLaunchesTheTargetAsEntered)
 TEST_F(SystemActionsTest, GoToHomeScreenTakesTheChannelsAnswerAndNeverFails)
 {
     using Reply = ScriptedChannel::Reply;
-    const std::vector<std::pair<Reply, bool>> cases{
-        {Reply::yes, true}, {Reply::no, false}, {Reply::nothing, false},
-        {Reply::platformError, false}, {Reply::missing, false}, {Reply::otherError, false}};
+    const std::vector<std::pair<Reply, bool>> cases{{Reply::yes, true},      {Reply::no, false},
+                                                    {Reply::nothing, false}, {Reply::platformError, false},
+                                                    {Reply::missing, false}, {Reply::otherError, false}};
     for (const auto &[reply, expected] : cases) {
         console.clear();
         channel->replies[QStringLiteral("goHome")] = reply;
@@ -245,13 +243,18 @@ TEST(GuidedModeServiceTest, EachOperationTakesItsFallback)
     const GuidedModeSupport pinning = GuidedModeSupport::androidPinning;
     const GuidedModeSupport access = GuidedModeSupport::iosGuidedAccess;
     const std::vector<Row> rows{
-        {access, "isSupported", Reply::no, false},       {access, "isSupported", Reply::nothing, true},
-        {access, "isSupported", Reply::platformError, true}, {access, "isSupported", Reply::missing, true},
+        {access, "isSupported", Reply::no, false},
+        {access, "isSupported", Reply::nothing, true},
+        {access, "isSupported", Reply::platformError, true},
+        {access, "isSupported", Reply::missing, true},
         {pinning, "isSupported", Reply::no, true}, // pinning is always available, without a call
-        {access, "openSettings", Reply::yes, true},      {access, "openSettings", Reply::nothing, false},
+        {access, "openSettings", Reply::yes, true},
+        {access, "openSettings", Reply::nothing, false},
         {access, "openSettings", Reply::platformError, false},
-        {pinning, "start", Reply::yes, true},            {pinning, "start", Reply::missing, false},
-        {access, "start", Reply::yes, false},            {access, "stop", Reply::yes, false},
+        {pinning, "start", Reply::yes, true},
+        {pinning, "start", Reply::missing, false},
+        {access, "start", Reply::yes, false},
+        {access, "stop", Reply::yes, false},
     };
     for (const Row &row : rows) {
         auto channel = std::make_shared<ScriptedChannel>(QStringLiteral("test/guided_mode"));

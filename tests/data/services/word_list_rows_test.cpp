@@ -5,7 +5,10 @@
 namespace kivoru {
 namespace {
 
-QByteArray utf8(const char *text) { return QByteArray(text); }
+QByteArray utf8(const char *text)
+{
+    return QByteArray(text);
+}
 
 TEST(WordListRows, ReadEveryElementWithItsTagsText)
 {

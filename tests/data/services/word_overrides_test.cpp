@@ -59,7 +59,6 @@ TEST(WordOverridesTest, AConfigurationWithoutAUsableListFallsBackToTheShippedOne
     AssetBundle::setInstance(nullptr);
 }
 
-
 // Overrides and the vowel-mark dictionary of the lookups below; the identifier map gives
 // ARASAAC 7 -> own 23, 9 -> 10 and 4000 -> 40.
 struct OverrideFixture {

@@ -48,7 +48,8 @@ TEST(EspeakSynthesis, WordsInEachLanguageGiveSpeechOfAPlausibleLength)
         QString language;
     };
     const std::vector<Case> cases = {
-        {"Hebrew with vowel marks", QStringLiteral("\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD"), QStringLiteral("he-IL")},
+        {"Hebrew with vowel marks", QStringLiteral("\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD"),
+         QStringLiteral("he-IL")},
         {"Arabic", QStringLiteral("\u0645\u0631\u062D\u0628\u0627"), QStringLiteral("ar-SA")},
         {"English", QStringLiteral("hello"), QStringLiteral("en-US")},
     };

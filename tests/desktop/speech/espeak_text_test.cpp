@@ -46,9 +46,8 @@ TEST(EspeakTextOf, RemovesHebrewMarksAndLeavesOtherScripts)
 QString phonemesOf(const QString &text, const QString &language)
 {
     EspeakSynthesizer &synthesizer = EspeakSynthesizer::shared();
-    QFuture<QString> phonemes = synthesizer.run([&synthesizer, text, language] {
-        return synthesizer.phonemesOf(text, language);
-    });
+    QFuture<QString> phonemes =
+        synthesizer.run([&synthesizer, text, language] { return synthesizer.phonemesOf(text, language); });
     return phonemes.result();
 }
 

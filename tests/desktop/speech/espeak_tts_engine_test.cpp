@@ -74,7 +74,8 @@ protected:
     {
         auto recording = std::make_unique<RecordingPcmOutput>();
         output = recording.get();
-        engine = std::make_unique<EspeakTtsEngine>(std::move(recording), [this](const QString &line) { diagnostics << line; });
+        engine = std::make_unique<EspeakTtsEngine>(std::move(recording),
+                                                   [this](const QString &line) { diagnostics << line; });
     }
     ~EspeakTtsEngineTest() override
     {
@@ -177,8 +178,7 @@ TEST_F(EspeakTtsEngineTest, SpeaksTheLanguagesItHasVoicesFor)
     };
     for (const Case c : {Case{"he-IL", true}, Case{"he", true}, Case{"ar-SA", true}, Case{"en_US", true},
                          Case{"EN-us", true}, Case{"fr-FR", false}, Case{"", false}})
-        EXPECT_EQ(resultOf(engine->isLanguageAvailable(QString::fromLatin1(c.language))), c.available)
-            << c.language;
+        EXPECT_EQ(resultOf(engine->isLanguageAvailable(QString::fromLatin1(c.language))), c.available) << c.language;
     const QStringList languages = resultOf(engine->languages());
     EXPECT_TRUE(languages.contains(QStringLiteral("he")));
     EXPECT_THROW(test::runTask(engine->setLanguage(QStringLiteral("fr-FR"))), TtsEngineError);

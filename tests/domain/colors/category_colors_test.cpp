@@ -19,8 +19,7 @@ const CategoryColorSet kVerbDefault{0xFFA5D6A7, 0xFF43A047, 0xFF1B5E20, std::nul
 TEST_F(CategoryColorsTest, OverrideReplacesTheSetButNotTheDefault)
 {
     const CategoryColorMap settings{
-        {WordCategory::verb, {QStringLiteral("#112233"), QStringLiteral("445566"),
-                              QStringLiteral("not a colour")}}};
+        {WordCategory::verb, {QStringLiteral("#112233"), QStringLiteral("445566"), QStringLiteral("not a colour")}}};
     CategoryColors::setOverrides(CategoryColors::overridesFrom(settings));
 
     EXPECT_EQ(CategoryColors::forCategory(WordCategory::verb),
@@ -67,10 +66,10 @@ struct RadiusCase {
 };
 
 const RadiusCase kRadii[] = {
-    {TileShape::square, TileStyle::kivoru, 0},   {TileShape::square, TileStyle::simple, 0},
-    {TileShape::circle, TileStyle::kivoru, 999}, {TileShape::circle, TileStyle::simple, 999},
+    {TileShape::square, TileStyle::kivoru, 0},    {TileShape::square, TileStyle::simple, 0},
+    {TileShape::circle, TileStyle::kivoru, 999},  {TileShape::circle, TileStyle::simple, 999},
     {TileShape::ellipse, TileStyle::simple, 999}, {TileShape::rounded, TileStyle::kivoru, 16},
-    {TileShape::rounded, TileStyle::simple, 4},  {TileShape::folder, TileStyle::kivoru, 16},
+    {TileShape::rounded, TileStyle::simple, 4},   {TileShape::folder, TileStyle::kivoru, 16},
     {TileShape::folder, TileStyle::simple, 4},
 };
 
@@ -91,8 +90,8 @@ TEST(TileStyleSpec, SimpleColorsAreFlatAndDarker)
     // 1B·0.55 = 14.85 → 15; 5E·0.55 = 51.7 → 52; 20·0.55 = 17.6 → 18.
     EXPECT_EQ(flat.text, 0xFF0F3412u);
     EXPECT_FALSE(flat.gradient.has_value());
-    EXPECT_FALSE(TileStyleSpec::simpleColors(CategoryColors::defaultForCategory(WordCategory::rainbow))
-                     .gradient.has_value());
+    EXPECT_FALSE(
+        TileStyleSpec::simpleColors(CategoryColors::defaultForCategory(WordCategory::rainbow)).gradient.has_value());
 }
 
 TEST(CollectionStyle, HexAndBoardBorder)

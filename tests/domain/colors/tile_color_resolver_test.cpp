@@ -48,16 +48,13 @@ const ModeCase kModes[] = {
     {"adult", false, false, true, false, {0xFFFFFFFF, 0xFF2D3436, 0xFFA5D6A7}},
     {"adult, own colours", false, true, true, false, {0xFFFFFFFF, 0xFF2D3436, 0xFF010203}},
     {"high contrast", false, false, false, true, {0xFF00C853, 0xFF000000, 0xFFB9F6CA}},
-    {"high contrast ignores own colours", false, true, false, true,
-     {0xFF00C853, 0xFF000000, 0xFFB9F6CA}},
+    {"high contrast ignores own colours", false, true, false, true, {0xFF00C853, 0xFF000000, 0xFFB9F6CA}},
     {"high contrast and adult", false, true, true, true, {0xFF1A1A1A, 0xFFFFFFFF, 0xFF00C853}},
     {"core pack", true, false, false, false, {0xFFF5F5F5, 0xFF424242, 0xFFBDBDBD}},
     {"core pack, high contrast", true, false, false, true, {0xFF546E7A, 0xFFFFFFFF, 0xFFB0BEC5}},
-    {"core pack, high contrast and adult", true, false, true, true,
-     {0xFF1A1A1A, 0xFFFFFFFF, 0xFF546E7A}},
+    {"core pack, high contrast and adult", true, false, true, true, {0xFF1A1A1A, 0xFFFFFFFF, 0xFF546E7A}},
     // An own background puts a core-pack tile back in its category.
-    {"core pack, own colours, high contrast", true, true, false, true,
-     {0xFF00C853, 0xFF000000, 0xFFB9F6CA}},
+    {"core pack, own colours, high contrast", true, true, false, true, {0xFF00C853, 0xFF000000, 0xFFB9F6CA}},
     {"core pack, own colours", true, true, false, false, {0xFF010203, 0xFF040506, 0xFF070809}},
 };
 
@@ -87,8 +84,7 @@ TEST_F(TileColorResolverTest, UserOverridesApplyOutsideHighContrastOnly)
     CategoryColors::setOverrides(own);
     const TileEntity t = tileInCategory(WordCategory::verb, false, false);
     EXPECT_EQ(TileColorResolver::resolve(t), (ResolvedTileColors{0xFF111111, 0xFF333333, 0xFF222222}));
-    EXPECT_EQ(TileColorResolver::resolve(t, false, true),
-              (ResolvedTileColors{0xFF00C853, 0xFF000000, 0xFFB9F6CA}));
+    EXPECT_EQ(TileColorResolver::resolve(t, false, true), (ResolvedTileColors{0xFF00C853, 0xFF000000, 0xFFB9F6CA}));
     EXPECT_EQ(TileColorResolver::categoryColorsFor(t).background, 0xFF111111u);
 }
 

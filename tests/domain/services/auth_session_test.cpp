@@ -10,7 +10,9 @@ TEST(AuthSession, StoredFormKeepsKeyOrderAndNulls)
 {
     const AuthSession session{.jwt = QStringLiteral("a.b.c"), .email = QStringLiteral("dana@example.com")};
     EXPECT_EQ(session.toJson().dump(), R"({"jwt":"a.b.c","email":"dana@example.com","userId":null,"role":null})");
-    const AuthSession full{.jwt = QStringLiteral("t"), .email = QStringLiteral("e"), .userId = QStringLiteral("u1"),
+    const AuthSession full{.jwt = QStringLiteral("t"),
+                           .email = QStringLiteral("e"),
+                           .userId = QStringLiteral("u1"),
                            .role = QStringLiteral("ADMIN")};
     EXPECT_EQ(AuthSession::fromJson(full.toJson()), full);
     EXPECT_EQ(AuthSession::fromJson(session.toJson()), session);
@@ -33,7 +35,9 @@ TEST(AuthSession, ReaderRejectsWrongTypes)
 
 TEST(AuthSession, CopyWithCannotClearOrChangeTheEmail)
 {
-    const AuthSession session{.jwt = QStringLiteral("old"), .email = QStringLiteral("e"), .userId = QStringLiteral("u"),
+    const AuthSession session{.jwt = QStringLiteral("old"),
+                              .email = QStringLiteral("e"),
+                              .userId = QStringLiteral("u"),
                               .role = QStringLiteral("USER")};
     const AuthSession renewed = session.copyWith({.jwt = QStringLiteral("new")});
     EXPECT_EQ(renewed.jwt, QStringLiteral("new"));

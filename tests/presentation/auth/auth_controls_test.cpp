@@ -57,10 +57,7 @@ protected:
         window.resize(900, 700);
         window.show();
     }
-    void scope(const char *language)
-    {
-        setLocalizationScope(&window, QLocale(QString::fromLatin1(language)));
-    }
+    void scope(const char *language) { setLocalizationScope(&window, QLocale(QString::fromLatin1(language))); }
 
     QWidget window;
 };
@@ -84,8 +81,7 @@ TEST_F(AuthControlsTest, EmailFieldValidatesTheTextAsTyped)
         field->setText(QString::fromUtf8(c.text));
         EXPECT_EQ(field->validate(), !c.message) << c.text;
         EXPECT_EQ(field->message(), c.message) << c.text;
-        EXPECT_EQ(!field->findChild<QLabel *>(QStringLiteral("validationMessage"))->isHidden(),
-                  c.message.has_value());
+        EXPECT_EQ(!field->findChild<QLabel *>(QStringLiteral("validationMessage"))->isHidden(), c.message.has_value());
     }
     EXPECT_EQ(field->caption()->text(), "Email");
 }
@@ -97,8 +93,8 @@ TEST_F(AuthControlsTest, PasswordFieldNeedsSixCharactersCountingBlanks)
         const char *text;
         bool valid;
     };
-    for (const Case &c : {Case{"", false}, Case{"12345", false}, Case{"123456", true}, Case{"      ", true},
-                          Case{" 1234 ", true}}) {
+    for (const Case &c :
+         {Case{"", false}, Case{"12345", false}, Case{"123456", true}, Case{"      ", true}, Case{" 1234 ", true}}) {
         field->setText(QString::fromUtf8(c.text));
         EXPECT_EQ(field->validate(), c.valid) << '"' << c.text << '"';
         EXPECT_EQ(field->message(), c.valid ? std::nullopt : std::optional<QString>("At least 6 characters"));
@@ -129,8 +125,7 @@ TEST_F(AuthControlsTest, FieldsRunLeftToRightInEveryLanguage)
         scope(language);
         auto *email = new EmailField(&window);
         auto *password = new PasswordField(&window);
-        for (AuthTextField *field :
-             {static_cast<AuthTextField *>(email), static_cast<AuthTextField *>(password)})
+        for (AuthTextField *field : {static_cast<AuthTextField *>(email), static_cast<AuthTextField *>(password)})
             EXPECT_EQ(field->lineEdit()->layoutDirection(), Qt::LeftToRight) << language;
         EXPECT_EQ(email->layoutDirection(), QString(language) == "en" ? Qt::LeftToRight : Qt::RightToLeft);
         delete email;
@@ -232,8 +227,8 @@ TEST_F(AuthControlsTest, TheTitleIsTheProductNameInTheBrandLanguageUnlessGiven)
         const char *name;
         const char *family;
     };
-    for (const Case &c : {Case{"he", "קִיבוֹרוּ", "Suez One"}, Case{"ar", "كيفورو", "Lalezar"},
-                          Case{"en", "Kivoru", "Suez One"}}) {
+    for (const Case &c :
+         {Case{"he", "קִיבוֹרוּ", "Suez One"}, Case{"ar", "كيفورو", "Lalezar"}, Case{"en", "Kivoru", "Suez One"}}) {
         scope(c.language);
         EXPECT_EQ(frame->titleLabel()->text(), QString::fromUtf8(c.name));
         EXPECT_EQ(QFontInfo(frame->titleLabel()->font()).family(), c.family) << "the face is loaded";

@@ -135,12 +135,9 @@ private:
             {.path = "/login",
              .builder = [&c](const RouteState &s) { return new LoginScreen(c, loginScreenArguments(s)); }},
             {.path = "/register",
-             .builder =
-                 [&c](const RouteState &s) { return new RegisterScreen(c, registerScreenArguments(s)); }},
-            {.path = "/forgot-password",
-             .builder = [&c](const RouteState &) { return new ForgotPasswordScreen(c); }},
-            {.path = "/update-required",
-             .builder = [&c](const RouteState &) { return new UpdateRequiredScreen(c); }},
+             .builder = [&c](const RouteState &s) { return new RegisterScreen(c, registerScreenArguments(s)); }},
+            {.path = "/forgot-password", .builder = [&c](const RouteState &) { return new ForgotPasswordScreen(c); }},
+            {.path = "/update-required", .builder = [&c](const RouteState &) { return new UpdateRequiredScreen(c); }},
         };
         config.initialLocation = location;
         return config;

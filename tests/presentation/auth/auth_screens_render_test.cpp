@@ -50,8 +50,7 @@ protected:
                 continue;
             const QString what = label->objectName() + QStringLiteral(" \"") + label->text() + u'"';
             if (label->wordWrap())
-                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                    << name << ' ' << what.toStdString();
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name << ' ' << what.toStdString();
             else
                 EXPECT_GE(label->width(), label->sizeHint().width()) << name << ' ' << what.toStdString();
         }
@@ -75,8 +74,7 @@ protected:
     }
 };
 
-class AuthScreensRenderInLanguage : public AuthScreensRender,
-                                    public ::testing::WithParamInterface<AppLanguage> {};
+class AuthScreensRenderInLanguage : public AuthScreensRender, public ::testing::WithParamInterface<AppLanguage> {};
 
 TEST_P(AuthScreensRenderInLanguage, EveryScreenAndState)
 {
@@ -85,8 +83,7 @@ TEST_P(AuthScreensRenderInLanguage, EveryScreenAndState)
     save("login", language);
 
     auto *login = page<LoginScreen>();
-    auth->loginFailure =
-        std::make_exception_ptr(ApiException(401, QStringLiteral("Incorrect email or password")));
+    auth->loginFailure = std::make_exception_ptr(ApiException(401, QStringLiteral("Incorrect email or password")));
     type(login->emailField()->lineEdit(), QStringLiteral("dana"));
     type(login->passwordField()->lineEdit(), QStringLiteral("123"));
     click(login->signInButton());
@@ -95,8 +92,7 @@ TEST_P(AuthScreensRenderInLanguage, EveryScreenAndState)
     type(login->passwordField()->lineEdit(), QStringLiteral("secret1"));
     click(login->signInButton());
     save("login_error", language);
-    auth->loginFailure =
-        std::make_exception_ptr(ApiException(404, QStringLiteral("No account found for this email")));
+    auth->loginFailure = std::make_exception_ptr(ApiException(404, QStringLiteral("No account found for this email")));
     click(login->signInButton());
     save("login_unknown_email", language);
     auth->held.holding = true;

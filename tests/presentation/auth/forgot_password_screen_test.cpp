@@ -30,8 +30,7 @@ TEST_F(ForgotPasswordScreenTest, TheFrameHasItsTitleAndABackArrowOnly)
     start(AppLanguage::en, QStringLiteral("/forgot-password"));
     AuthScaffold *frame = screen()->scaffold();
     EXPECT_EQ(frame->titleLabel()->text(), "Password recovery");
-    EXPECT_EQ(frame->subtitleLabel()->text(),
-              "Enter your email address and we'll send you a password-reset link.");
+    EXPECT_EQ(frame->subtitleLabel()->text(), "Enter your email address and we'll send you a password-reset link.");
     EXPECT_EQ(frame->tabBar(), nullptr);
     EXPECT_EQ(frame->languagePicker(), nullptr);
     ASSERT_TRUE(frame->backButton());
@@ -81,8 +80,7 @@ TEST_P(ForgotPasswordOutcomeTest, OnlyAnUnreachableServerKeepsTheForm)
     EXPECT_FALSE(screen()->isLoading());
     const QString logText = DebugLogService::shared().dumpAll();
     EXPECT_EQ(logText.contains(QStringLiteral("[ForgotPassword]")), c.logged) << logText.toStdString();
-    EXPECT_FALSE(logText.contains(QStringLiteral("example.org"), Qt::CaseInsensitive))
-        << "the address stays private";
+    EXPECT_FALSE(logText.contains(QStringLiteral("example.org"), Qt::CaseInsensitive)) << "the address stays private";
     if (c.error_text) {
         EXPECT_FALSE(screen()->isSent());
         EXPECT_EQ(screen()->errorText()->message(), c.error_text);
@@ -101,15 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ForgotPasswordOutcomeTest,
     ::testing::Values(
         ResetOutcome{"success", nullptr, std::nullopt, false},
-        ResetOutcome{"unknown_address",
-                     std::make_exception_ptr(
-                         ApiException(404, QStringLiteral("No account found for dana@example.org"))),
-                     std::nullopt, true},
+        ResetOutcome{
+            "unknown_address",
+            std::make_exception_ptr(ApiException(404, QStringLiteral("No account found for dana@example.org"))),
+            std::nullopt, true},
         ResetOutcome{"server_error",
-                     std::make_exception_ptr(ApiException(500, QStringLiteral("Internal Server Error"))),
-                     std::nullopt, true},
-        ResetOutcome{"other_error", std::make_exception_ptr(std::runtime_error("bad answer")), std::nullopt,
+                     std::make_exception_ptr(ApiException(500, QStringLiteral("Internal Server Error"))), std::nullopt,
                      true},
+        ResetOutcome{"other_error", std::make_exception_ptr(std::runtime_error("bad answer")), std::nullopt, true},
         ResetOutcome{"offline", std::make_exception_ptr(OfflineException(QStringLiteral("no route to host"))),
                      QString("No internet connection. Please try again."), false}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -66,16 +66,14 @@ TEST_P(LoginValidationTest, RefusedFieldsStopTheSubmitWithTheirMessages)
     EXPECT_EQ(router->location(), "/login");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LoginValidationTest,
-                         ::testing::Values(InvalidForm{"empty_email", "", "secret1",
-                                                       QString("Email is required"), std::nullopt},
-                                           InvalidForm{"email_without_at", "dana.example.org", "secret1",
-                                                       QString("Invalid email address"), std::nullopt},
-                                           InvalidForm{"five_characters", "dana@example.org", "12345",
-                                                       std::nullopt, QString("At least 6 characters")},
-                                           InvalidForm{"both_empty", "", "", QString("Email is required"),
-                                                       QString("At least 6 characters")}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginValidationTest,
+    ::testing::Values(
+        InvalidForm{"empty_email", "", "secret1", QString("Email is required"), std::nullopt},
+        InvalidForm{"email_without_at", "dana.example.org", "secret1", QString("Invalid email address"), std::nullopt},
+        InvalidForm{"five_characters", "dana@example.org", "12345", std::nullopt, QString("At least 6 characters")},
+        InvalidForm{"both_empty", "", "", QString("Email is required"), QString("At least 6 characters")}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LoginScreenTest, AMessageStaysUntilTheNextSubmit)
 {
@@ -84,8 +82,7 @@ TEST_F(LoginScreenTest, AMessageStaysUntilTheNextSubmit)
     ASSERT_EQ(login()->emailField()->message(), QString("Invalid email address"));
 
     type(login()->emailField()->lineEdit(), QStringLiteral("dana@example.org"));
-    EXPECT_EQ(login()->emailField()->message(), QString("Invalid email address"))
-        << "typing does not validate";
+    EXPECT_EQ(login()->emailField()->message(), QString("Invalid email address")) << "typing does not validate";
 
     auth->loginFailure = std::make_exception_ptr(OfflineException(QStringLiteral("down")));
     click(login()->signInButton());
@@ -116,8 +113,7 @@ TEST_F(LoginScreenTest, AnyTextWithAnAtSignPassesTheForm)
 TEST_F(LoginScreenTest, AnUnknownEmailOffersSigningUpWithThatEmail)
 {
     start(AppLanguage::en);
-    auth->loginFailure =
-        std::make_exception_ptr(ApiException(404, QStringLiteral("No account found for this email")));
+    auth->loginFailure = std::make_exception_ptr(ApiException(404, QStringLiteral("No account found for this email")));
     submit(QStringLiteral(" Noa+Test@Example.org "), QStringLiteral("secret1"));
 
     UnknownEmailNotice *notice = login()->unknownEmailNotice();
@@ -138,8 +134,7 @@ TEST_F(LoginScreenTest, AnUnknownEmailOffersSigningUpWithThatEmail)
 TEST_F(LoginScreenTest, TheNoticesSignUpButtonHasItsOwnHebrewWording)
 {
     start(AppLanguage::he);
-    auth->loginFailure =
-        std::make_exception_ptr(ApiException(404, QStringLiteral("No account found for this email")));
+    auth->loginFailure = std::make_exception_ptr(ApiException(404, QStringLiteral("No account found for this email")));
     submit(QStringLiteral("a@b.c"), QStringLiteral("secret1"));
     ASSERT_TRUE(login()->unknownEmailNotice());
     EXPECT_EQ(login()->unknownEmailNotice()->signUpButton()->accessibleName(), "להרשמה");
@@ -178,14 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "Incorrect sign-in details"},
         Failure{"401_without_message", std::make_exception_ptr(ApiException(401, std::nullopt)),
                 "Incorrect sign-in details"},
-        Failure{"unrecognised_500",
-                std::make_exception_ptr(ApiException(500, QStringLiteral("Internal Server Error"))),
+        Failure{"unrecognised_500", std::make_exception_ptr(ApiException(500, QStringLiteral("Internal Server Error"))),
                 "An error occurred. Please try again."},
-        Failure{"not_verified",
-                std::make_exception_ptr(ApiException(403, QStringLiteral("Email not verified"))),
+        Failure{"not_verified", std::make_exception_ptr(ApiException(403, QStringLiteral("Email not verified"))),
                 "Your email hasn't been verified. Check your inbox and tap the link."},
-        Failure{"case_differs",
-                std::make_exception_ptr(ApiException(400, QStringLiteral("email not verified"))),
+        Failure{"case_differs", std::make_exception_ptr(ApiException(400, QStringLiteral("email not verified"))),
                 "An error occurred. Please try again."},
         Failure{"offline", std::make_exception_ptr(OfflineException(QStringLiteral("Connection refused"))),
                 "No internet connection. Please try again."},
@@ -255,9 +247,8 @@ TEST_F(LoginScreenTest, AnAnswerAfterTheScreenClosedIsDropped)
         start(AppLanguage::en);
         auth->held.holding = true;
         auth->loginFailure =
-            succeeds
-                ? nullptr
-                : std::make_exception_ptr(ApiException(401, QStringLiteral("Incorrect email or password")));
+            succeeds ? nullptr
+                     : std::make_exception_ptr(ApiException(401, QStringLiteral("Incorrect email or password")));
         submit(QStringLiteral("dana@example.org"), QStringLiteral("secret1"));
         QPointer<LoginScreen> closed = login();
         go(QStringLiteral("/forgot-password"));

@@ -37,8 +37,8 @@ TEST(RegisterRoute, TheRouteTablePassesTheEmailOfTheQuery)
         {authServiceProvider.overrideWithValue(std::make_shared<test::ScriptedAuthService>()),
          kivoruApiClientProvider.overrideWithValue(std::make_shared<test::UnreachableApiClient>())}};
     const auto router = createAppRouter(container);
-    for (const auto &[location, email] : {std::pair{"/register?email=a%40b.c", "a@b.c"},
-                                          std::pair{"/register", ""}, std::pair{"/register?email=", ""}}) {
+    for (const auto &[location, email] : {std::pair{"/register?email=a%40b.c", "a@b.c"}, std::pair{"/register", ""},
+                                          std::pair{"/register?email=", ""}}) {
         router->go(QString::fromUtf8(location));
         auto *screen = qobject_cast<RegisterScreen *>(router->currentPage());
         ASSERT_TRUE(screen) << location;
@@ -90,10 +90,9 @@ TEST_F(RegisterScreenTest, RegistersTheCleanedEmailAndShowsTheSentState)
     ASSERT_TRUE(screen()->isSent());
     EXPECT_EQ(frame->titleLabel()->text(), "Check your inbox");
     EXPECT_EQ(frame->subtitleLabel()->text(), "We've sent you a verification email");
-    EXPECT_EQ(
-        screen()->sentText()->text(),
-        "We've sent you an email with a verification link. Tap the link to activate your account, then sign "
-        "in to the app.");
+    EXPECT_EQ(screen()->sentText()->text(),
+              "We've sent you an email with a verification link. Tap the link to activate your account, then sign "
+              "in to the app.");
     EXPECT_EQ(frame->tabBar(), nullptr);
     EXPECT_EQ(frame->languagePicker(), nullptr);
     ASSERT_TRUE(frame->backButton());
@@ -152,8 +151,7 @@ struct RegisterFailure {
     const char *shown;
 };
 
-class RegisterFailureTest : public RegisterScreenTest,
-                            public ::testing::WithParamInterface<RegisterFailure> {};
+class RegisterFailureTest : public RegisterScreenTest, public ::testing::WithParamInterface<RegisterFailure> {};
 
 TEST_P(RegisterFailureTest, ShowsTheTextAndKeepsTheForm)
 {
@@ -178,12 +176,10 @@ TEST_P(RegisterFailureTest, ShowsTheTextAndKeepsTheForm)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegisterFailureTest,
     ::testing::Values(
-        RegisterFailure{
-            "already_registered",
-            std::make_exception_ptr(ApiException(409, QStringLiteral("Email already registered"))),
-            "This email is already registered."},
-        RegisterFailure{"unrecognised_400",
-                        std::make_exception_ptr(ApiException(400, QStringLiteral("Bad request"))),
+        RegisterFailure{"already_registered",
+                        std::make_exception_ptr(ApiException(409, QStringLiteral("Email already registered"))),
+                        "This email is already registered."},
+        RegisterFailure{"unrecognised_400", std::make_exception_ptr(ApiException(400, QStringLiteral("Bad request"))),
                         "An error occurred. Please try again."},
         RegisterFailure{"offline", std::make_exception_ptr(OfflineException(QStringLiteral("timed out"))),
                         "No internet connection. Please try again."},

@@ -88,8 +88,7 @@ TEST_F(UpdateRequiredScreenTest, OpensTheAddressAndIsBusyMeanwhile)
 
 TEST_F(UpdateRequiredScreenTest, ARefusalShowsTheSnackBarWithoutAConsoleLine)
 {
-    open(AppVersionStatus{QStringLiteral("update_required"), QStringLiteral("http://example.org/app"),
-                          QString()},
+    open(AppVersionStatus{QStringLiteral("update_required"), QStringLiteral("http://example.org/app"), QString()},
          AppLanguage::ar);
     launcher->answer = FakeUrlLauncher::Answer::refused;
     ::testing::internal::CaptureStderr();
@@ -110,22 +109,19 @@ struct Unopenable {
     bool launched;
 };
 
-class UpdateRequiredFailureTest : public UpdateRequiredScreenTest,
-                                  public ::testing::WithParamInterface<Unopenable> {};
+class UpdateRequiredFailureTest : public UpdateRequiredScreenTest, public ::testing::WithParamInterface<Unopenable> {};
 
 TEST_P(UpdateRequiredFailureTest, WritesTheConsoleLineAndShowsTheSnackBar)
 {
     const Unopenable &c = GetParam();
-    open(AppVersionStatus{QStringLiteral("update_required"), QString::fromUtf8(c.address),
-                          QStringLiteral("2.0")});
+    open(AppVersionStatus{QStringLiteral("update_required"), QString::fromUtf8(c.address), QStringLiteral("2.0")});
     launcher->answer = c.answer;
     ::testing::internal::CaptureStderr();
     click(screen()->installButton());
     const std::string console = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(launcher->launched.size(), c.launched ? 1 : 0);
-    EXPECT_NE(console.find(std::string("[UpdateRequired] launchUrl threw: ") + c.error), std::string::npos)
-        << console;
+    EXPECT_NE(console.find(std::string("[UpdateRequired] launchUrl threw: ") + c.error), std::string::npos) << console;
     EXPECT_EQ(snackText(), "An error occurred. Please try again.");
     EXPECT_TRUE(screen()->installButton()->isEnabled());
     EXPECT_FALSE(screen()->isOpening());
@@ -151,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UpdateRequiredScreenTest, WithoutALauncherTheSnackBarShows)
 {
-    open(AppVersionStatus{QStringLiteral("update_required"), QStringLiteral("https://example.org/app"),
-                          QString()});
+    open(AppVersionStatus{QStringLiteral("update_required"), QStringLiteral("https://example.org/app"), QString()});
     UrlLauncher::setInstance(nullptr);
     ::testing::internal::CaptureStderr();
     click(screen()->installButton());

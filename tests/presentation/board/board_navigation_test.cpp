@@ -2,6 +2,7 @@
 #include "presentation/board/board_notices.h"
 #include "presentation/board/tile_actions.h"
 
+#include "board_tiles.h"
 #include "data/providers/audio_providers.h"
 #include "data/providers/database_providers.h"
 #include "data/providers/inspect_providers.h"
@@ -11,15 +12,14 @@
 #include "data/providers/speech_providers.h"
 #include "data/repositories/board_repository_impl.h"
 #include "data/services/analytics_service.h"
-#include "board_tiles.h"
 #include "presentation/board/game_effects/game_effects_controller.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/widgets/app_toast.h"
+#include "support/bounded_task.h"
 #include "support/event_loop.h"
 #include "support/fake_analytics_client.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_user_settings_repository.h"
-#include "support/bounded_task.h"
 #include "support/scoped_data_directory.h"
 #include "tile_action_fakes.h"
 
@@ -442,7 +442,8 @@ TEST_F(BoardNavigationTest, ALinkToADeletedBoardShowsAToastAndChangesNothing)
     EXPECT_TRUE(navigatedEvents().empty());
     EXPECT_EQ(stack(), std::vector<QString>{QStringLiteral("X")});
     EXPECT_TRUE(line()->state().empty());
-    EXPECT_EQ(toastType(QStringLiteral("The linked board wasn't found")), ToastType::error) << toastTexts().join(u'|').toStdString();
+    EXPECT_EQ(toastType(QStringLiteral("The linked board wasn't found")), ToastType::error)
+        << toastTexts().join(u'|').toStdString();
 }
 
 TEST_F(BoardNavigationTest, AScreenGoneDuringTheCheckDoesNotNavigate)

@@ -48,8 +48,7 @@ template <typename T> Stream<T> counted(Stream<T> source, std::shared_ptr<int> o
 // The repositories of the user's store, counting the open change streams of single boards.
 class CountingBoardRepository : public BoardRepositoryImpl {
 public:
-    CountingBoardRepository(std::shared_ptr<BoardDao> boards, std::shared_ptr<TileDao> tiles,
-                            std::shared_ptr<int> open)
+    CountingBoardRepository(std::shared_ptr<BoardDao> boards, std::shared_ptr<TileDao> tiles, std::shared_ptr<int> open)
         : BoardRepositoryImpl(std::move(boards), std::move(tiles)), m_open(std::move(open))
     {
     }
@@ -98,11 +97,10 @@ void addBoards(AppDatabase &database, int count)
                             {QStringLiteral("tile-") + id, id, QStringLiteral("מילה %1").arg(i),
                              QStringLiteral("media/images/") + id + QStringLiteral(".png")});
         }
-        session.execute(
-            QStringLiteral("INSERT INTO tiles (id, board_id, word_hebrew, word_category, tile_action, "
-                           "navigation_board_id, created_at, updated_at) "
-                           "VALUES ('link', ?, 'עוד', 'noun', 'navigate', ?, 1, 1)"),
-            {boardId(0), boardId(1)});
+        session.execute(QStringLiteral("INSERT INTO tiles (id, board_id, word_hebrew, word_category, tile_action, "
+                                       "navigation_board_id, created_at, updated_at) "
+                                       "VALUES ('link', ?, 'עוד', 'noun', 'navigate', ?, 1, 1)"),
+                        {boardId(0), boardId(1)});
     }));
 }
 
@@ -116,7 +114,7 @@ ScreenWatch watchBoard(ProviderContainer &container, BoardMode mode, const QStri
 {
     const auto ignore = [](const auto &, const auto &) {};
     ScreenWatch screen{container.listen(boardProviderFor(mode, id), ignore),
-                  container.listen(boardTilesProviderFor(mode, id), ignore)};
+                       container.listen(boardTilesProviderFor(mode, id), ignore)};
     EXPECT_TRUE(waitUntil([&] {
         return container.read(boardProviderFor(mode, id)).hasValue() &&
                container.read(boardTilesProviderFor(mode, id)).hasValue();
@@ -154,15 +152,13 @@ protected:
     std::shared_ptr<int> openBoardStreams = std::make_shared<int>(0);
     std::shared_ptr<int> openTileStreams = std::make_shared<int>(0);
     ProviderContainer container{{
-        boardRepositoryProvider.overrideWith(
-            [open = openBoardStreams](Ref &ref) -> std::shared_ptr<BoardRepository> {
-                return std::make_shared<CountingBoardRepository>(ref.watch(boardDaoProvider),
-                                                                 ref.watch(tileDaoProvider), open);
-            }),
-        tileRepositoryProvider.overrideWith(
-            [open = openTileStreams](Ref &ref) -> std::shared_ptr<TileRepository> {
-                return std::make_shared<CountingTileRepository>(ref.watch(tileDaoProvider), open);
-            }),
+        boardRepositoryProvider.overrideWith([open = openBoardStreams](Ref &ref) -> std::shared_ptr<BoardRepository> {
+            return std::make_shared<CountingBoardRepository>(ref.watch(boardDaoProvider), ref.watch(tileDaoProvider),
+                                                             open);
+        }),
+        tileRepositoryProvider.overrideWith([open = openTileStreams](Ref &ref) -> std::shared_ptr<TileRepository> {
+            return std::make_shared<CountingTileRepository>(ref.watch(tileDaoProvider), open);
+        }),
     }};
 };
 
@@ -189,8 +185,7 @@ TEST_F(BoardEntriesTest, VisitingAHundredBoardsLeavesABoundedNumberOfStreamsOpen
     }
     // One that is still open follows the store.
     rename(99, QStringLiteral("Renamed while open"));
-    EXPECT_TRUE(
-        waitUntil([&] { return nameOf(container, boardId(99)) == QStringLiteral("Renamed while open"); }));
+    EXPECT_TRUE(waitUntil([&] { return nameOf(container, boardId(99)) == QStringLiteral("Renamed while open"); }));
     processPendingEvents();
     EXPECT_EQ(*openBoardStreams, int(kBoardEntriesKeptIdle));
 }
@@ -198,8 +193,7 @@ TEST_F(BoardEntriesTest, VisitingAHundredBoardsLeavesABoundedNumberOfStreamsOpen
 TEST_F(BoardEntriesTest, BoardsOnTheNavigationStackAndOnScreenStayOpen)
 {
     addBoards(*container.read(databaseProvider), 40);
-    const std::shared_ptr<BoardNavigationStackNotifier> stack =
-        container.read(boardNavigationStackProvider.notifier());
+    const std::shared_ptr<BoardNavigationStackNotifier> stack = container.read(boardNavigationStackProvider.notifier());
     for (int i = 0; i < 2; ++i) {
         // A link leads on from this board: it goes on the stack.
         const ScreenWatch screen = watchBoard(container, BoardMode::normal, boardId(i));
@@ -218,8 +212,7 @@ TEST_F(BoardEntriesTest, BoardsOnTheNavigationStackAndOnScreenStayOpen)
     EXPECT_EQ(*openTileStreams, int(kBoardEntriesKeptIdle) + 3);
 
     rename(0, QStringLiteral("Renamed on the stack"));
-    EXPECT_TRUE(
-        waitUntil([&] { return nameOf(container, boardId(0)) == QStringLiteral("Renamed on the stack"); }));
+    EXPECT_TRUE(waitUntil([&] { return nameOf(container, boardId(0)) == QStringLiteral("Renamed on the stack"); }));
 
     // Off the stack, an entry is one of the idle ones: the oldest idle one makes room.
     EXPECT_EQ(stack->pop(), boardId(1));
@@ -274,14 +267,12 @@ TEST_F(BoardEntriesTest, TheReadingLineFollowsTileEditsAndKeepsTheEntryOfADelete
     edited.imagePath = QStringLiteral("media/images/new.png");
     runTask(container.read(tileRepositoryProvider)->updateTile(edited));
     ASSERT_TRUE(waitUntil([&] {
-        return container.read(readingLineProvider).front()->imagePath ==
-               QStringLiteral("media/images/new.png");
+        return container.read(readingLineProvider).front()->imagePath == QStringLiteral("media/images/new.png");
     }));
     EXPECT_TRUE(line->hasTrailingSpace());
 
     runTask(container.read(tileRepositoryProvider)->deleteTile(word->id));
-    ASSERT_TRUE(
-        waitUntil([&] { return container.read(boardTilesProvider(board)).valueOr({}).size() == 1u; }));
+    ASSERT_TRUE(waitUntil([&] { return container.read(boardTilesProvider(board)).valueOr({}).size() == 1u; }));
     ASSERT_EQ(container.read(readingLineProvider).size(), 1u);
     EXPECT_EQ(container.read(readingLineProvider).front()->imagePath, QStringLiteral("media/images/new.png"));
 }
@@ -334,8 +325,8 @@ TEST(BoardModeTest, EachModeReadsOnlyItsOwnStore)
         const char *untouchedFile;
     };
     const std::vector<Case> cases = {
-        {"inspect mode never reaches the user's store", BoardMode::inspect, &inspectDatabaseProvider,
-         &databaseProvider, userDatabaseFileName},
+        {"inspect mode never reaches the user's store", BoardMode::inspect, &inspectDatabaseProvider, &databaseProvider,
+         userDatabaseFileName},
         {"normal mode never reaches the inspection store", BoardMode::normal, &databaseProvider,
          &inspectDatabaseProvider, inspectDatabaseFileName},
     };
@@ -346,8 +337,7 @@ TEST(BoardModeTest, EachModeReadsOnlyItsOwnStore)
         addBoards(*container.read(*c.shown), 2);
         browse(container, c.mode);
         EXPECT_FALSE(container.exists(*c.untouched)) << "no database object, so no statement";
-        EXPECT_FALSE(
-            QFileInfo::exists(dataDirectory.path() + QLatin1Char('/') + QLatin1String(c.untouchedFile)));
+        EXPECT_FALSE(QFileInfo::exists(dataDirectory.path() + QLatin1Char('/') + QLatin1String(c.untouchedFile)));
         EXPECT_TRUE(container.read(*c.shown)->state() == DatabaseState::open);
     }
 }

@@ -10,12 +10,12 @@
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/home/home_providers.h"
 #include "support/event_loop.h"
-#include "support/stream_feed.h"
 #include "support/fake_analytics_client.h"
 #include "support/fake_user_settings_repository.h"
 #include "support/in_memory_preferences.h"
 #include "support/in_memory_secure_storage.h"
 #include "support/scoped_data_directory.h"
+#include "support/stream_feed.h"
 #include "tile_action_fakes.h"
 
 #include <QSignalSpy>
@@ -150,8 +150,8 @@ TEST_F(BoardScreenModelTest, AFailingStreamShowsAsFailedAndTheOtherPartStays)
         else
             tiles[id].fail();
         processPendingEvents();
-        EXPECT_EQ(model->pageKind(), c.recordFails ? BoardScreenModel::PageKind::failed
-                                                   : BoardScreenModel::PageKind::board);
+        EXPECT_EQ(model->pageKind(),
+                  c.recordFails ? BoardScreenModel::PageKind::failed : BoardScreenModel::PageKind::board);
         EXPECT_EQ(model->tiles().hasError(), !c.recordFails);
         EXPECT_EQ(analyticsCount(QStringLiteral("board_opened")), 0);
     }
@@ -260,8 +260,8 @@ TEST_F(BoardScreenModelTest, ALinkToAMissingBoardAsksForTheNoticeAndGoesNowhere)
     std::vector<BoardNotice> notices;
     QObject::connect(model.get(), &BoardScreenModel::noticeRequested,
                      [&](BoardNotice notice) { notices.push_back(notice); });
-    model->tapTile(modelTile(QStringLiteral("l"), {.tileAction = TileAction::navigate,
-                                                   .navigationBoardId = QStringLiteral("nowhere")}));
+    model->tapTile(modelTile(QStringLiteral("l"),
+                             {.tileAction = TileAction::navigate, .navigationBoardId = QStringLiteral("nowhere")}));
     ASSERT_TRUE(test::waitUntil([&] { return !notices.empty(); }));
     EXPECT_EQ(notices, std::vector<BoardNotice>{BoardNotice::linkedBoardMissing});
     EXPECT_TRUE(locations.empty());

@@ -8,19 +8,19 @@
 
 #include "data/providers/settings_providers.h"
 #include "data/providers/speech_providers.h"
-#include <QThread>
 #include "platform/asset_bundle.h"
 #include "presentation/board/board_providers.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
-#include "presentation/widgets/reading_line.h"
 #include "presentation/tiles/tile_grid.h"
+#include "presentation/widgets/reading_line.h"
 #include "support/color_near.h"
 #include "support/event_loop.h"
 #include "support/fake_user_settings_repository.h"
 #include "support/manual_ui_clock.h"
 #include "support/scoped_data_directory.h"
 #include "tile_action_fakes.h"
+#include <QThread>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,14 +90,14 @@ TEST_P(BoardScreenRender, ABoardInUse)
     test::ScopedDataDirectory dataDirectory;
     auto settings = std::make_shared<test::FakeUserSettingsRepository>();
     auto log = std::make_shared<QStringList>();
-    const BoardEntityPtr board = std::make_shared<const BoardEntity>(BoardEntity{
-        .id = QStringLiteral("board"),
-        .name = QStringLiteral("board"),
-        .gridColumns = 8,
-        .gridRows = 4,
-        .backgroundColor = QStringLiteral("#FAF8F5"),
-        .createdAt = DateTime::fromSecondsSinceEpoch(1),
-        .updatedAt = DateTime::fromSecondsSinceEpoch(1)});
+    const BoardEntityPtr board =
+        std::make_shared<const BoardEntity>(BoardEntity{.id = QStringLiteral("board"),
+                                                        .name = QStringLiteral("board"),
+                                                        .gridColumns = 8,
+                                                        .gridRows = 4,
+                                                        .backgroundColor = QStringLiteral("#FAF8F5"),
+                                                        .createdAt = DateTime::fromSecondsSinceEpoch(1),
+                                                        .updatedAt = DateTime::fromSecondsSinceEpoch(1)});
     const BoardTiles tiles = shippedCatalogueTiles(QString::fromLatin1(look.list), look.wordKey, 32);
     ASSERT_EQ(tiles.size(), 32u);
     ProviderContainer container{{

@@ -11,7 +11,6 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/reading_line.h"
 #include "support/event_loop.h"
-#include "support/stream_feed.h"
 #include "support/fake_analytics_client.h"
 #include "support/fake_user_settings_repository.h"
 #include "support/in_memory_preferences.h"
@@ -19,6 +18,7 @@
 #include "support/manual_ui_clock.h"
 #include "support/run_task.h"
 #include "support/scoped_data_directory.h"
+#include "support/stream_feed.h"
 #include "tile_action_fakes.h"
 
 #include <QAbstractButton>
@@ -28,8 +28,8 @@
 
 #include <map>
 #include <memory>
-#include <utility>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kivoru {
@@ -171,8 +171,7 @@ protected:
     EventLog log = std::make_shared<QStringList>();
     std::shared_ptr<test::LoggingTts> tts = std::make_shared<test::LoggingTts>(log);
     std::shared_ptr<test::LoggingAudioPlayer> player = std::make_shared<test::LoggingAudioPlayer>(log);
-    std::shared_ptr<test::FakeUserSettingsRepository> settings =
-        std::make_shared<test::FakeUserSettingsRepository>();
+    std::shared_ptr<test::FakeUserSettingsRepository> settings = std::make_shared<test::FakeUserSettingsRepository>();
     std::shared_ptr<test::InMemorySecureStorage> secrets = std::make_shared<test::InMemorySecureStorage>();
     std::shared_ptr<test::InMemoryPreferences> preferences = std::make_shared<test::InMemoryPreferences>();
     std::map<QString, Feed<BoardEntityPtr>> boards;
@@ -186,8 +185,7 @@ protected:
         boardTilesProvider.overrideWith([this](Ref &, const QString &id) { return tiles[id].stream(); }),
         inspectBoardProvider.overrideWith([this](Ref &, const QString &id) { return boards[id].stream(); }),
         inspectBoardTilesProvider.overrideWith([this](Ref &, const QString &id) { return tiles[id].stream(); }),
-        pinLockProvider.overrideWith(
-            [this](Ref &) { return std::make_shared<PinLockNotifier>(secrets, preferences); }),
+        pinLockProvider.overrideWith([this](Ref &) { return std::make_shared<PinLockNotifier>(secrets, preferences); }),
     }};
 
     std::unique_ptr<BoardScreen> screen;
@@ -416,9 +414,9 @@ TEST_F(BoardScreenTest, TheBackgroundComesFromTheStackRootOnlyWhenItKeepsIt)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         deliverSettings([&](UserSettings &s) { s.highContrastMode = c.highContrast; });
-        boards[QStringLiteral("root")].push(screenBoard(
-            QStringLiteral("root"),
-            {.backgroundColor = QStringLiteral("#AABBCC"), .keepBackgroundOnNavigation = c.rootKeeps}));
+        boards[QStringLiteral("root")].push(
+            screenBoard(QStringLiteral("root"),
+                        {.backgroundColor = QStringLiteral("#AABBCC"), .keepBackgroundOnNavigation = c.rootKeeps}));
         boards[QStringLiteral("child")].push(
             screenBoard(QStringLiteral("child"), {.backgroundColor = QStringLiteral("#112233")}));
         tiles[QStringLiteral("child")].push(someTiles(2));
@@ -438,8 +436,10 @@ TEST_F(BoardScreenTest, TheBackgroundComesFromTheStackRootOnlyWhenItKeepsIt)
 TEST_F(BoardScreenTest, TheRootsBackgroundFollowsItsChanges)
 {
     deliverSettings();
-    boards[QStringLiteral("root")].push(screenBoard(QStringLiteral("root"), {.backgroundColor = QStringLiteral("#AABBCC")}));
-    boards[QStringLiteral("child")].push(screenBoard(QStringLiteral("child"), {.backgroundColor = QStringLiteral("#112233")}));
+    boards[QStringLiteral("root")].push(
+        screenBoard(QStringLiteral("root"), {.backgroundColor = QStringLiteral("#AABBCC")}));
+    boards[QStringLiteral("child")].push(
+        screenBoard(QStringLiteral("child"), {.backgroundColor = QStringLiteral("#112233")}));
     tiles[QStringLiteral("child")].push(someTiles(1));
     container.read(boardNavigationStackProvider.notifier())->push(QStringLiteral("root"));
     open(QStringLiteral("child"));
@@ -510,8 +510,7 @@ TEST_F(BoardScreenTest, AScreenMadeBeforeItIsPlacedTakesTheWordsOfItsScope)
     screen.reset();
     auto window = std::make_unique<QWidget>();
     setLocalizationScope(window.get(), QLocale(QStringLiteral("en")));
-    screen = std::make_unique<BoardScreen>(container, BoardScreenArguments{.boardId = QStringLiteral("gone")},
-                                           hooks());
+    screen = std::make_unique<BoardScreen>(container, BoardScreenArguments{.boardId = QStringLiteral("gone")}, hooks());
     screen->setParent(window.get());
     window->resize(1280, 800);
     screen->resize(1280, 800);
@@ -556,8 +555,7 @@ TEST_F(BoardScreenTest, TheSpeechRateReachesTheSpeechServiceOnlyWhenItChanges)
         audioPlayerProvider.overrideWithValue(std::shared_ptr<AudioPlayer>(player)),
         boardProvider.overrideWith([this](Ref &, const QString &id) { return boards[id].stream(); }),
         boardTilesProvider.overrideWith([this](Ref &, const QString &id) { return tiles[id].stream(); }),
-        pinLockProvider.overrideWith(
-            [this](Ref &) { return std::make_shared<PinLockNotifier>(secrets, preferences); }),
+        pinLockProvider.overrideWith([this](Ref &) { return std::make_shared<PinLockNotifier>(secrets, preferences); }),
     }};
     boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1")));
     tiles[QStringLiteral("b1")].push(someTiles(1));

@@ -164,8 +164,7 @@ TEST_F(DynamicRowTest, EditsOfBandTilesReLayTheBandAndAlwaysPublish)
     row->removeTile(QStringLiteral("missing"));
     EXPECT_EQ(publications, 2) << "also when nothing was removed";
 
-    row->updateTile(
-        changed(band().tiles[1], {.wordHebrew = QStringLiteral("C"), .gridColumn = 7, .gridRow = 3}));
+    row->updateTile(changed(band().tiles[1], {.wordHebrew = QStringLiteral("C"), .gridColumn = 7, .gridRow = 3}));
     EXPECT_EQ(band().tiles[1]->wordHebrew, QStringLiteral("C"));
     row->addTile(at("d", 9, 9));
     EXPECT_EQ(tileIds(band().tiles), (QStringList{"a", "c", "d"}));

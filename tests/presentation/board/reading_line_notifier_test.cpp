@@ -61,14 +61,12 @@ const TileEntityPtr dog =
 const TileEntityPtr cat = tile(QStringLiteral("cat"), QStringLiteral("חתול"));
 const TileEntityPtr seven = tile(QStringLiteral("seven"), QStringLiteral("7"));
 const TileEntityPtr englishDog = tile(QStringLiteral("dog-en"), QStringLiteral("dog"));
-const TileEntityPtr pointedFirst =
-    tile(QStringLiteral("pointed"), QString::fromUtf8("\u05B0\u05DB\u05DC\u05D1"));
+const TileEntityPtr pointedFirst = tile(QStringLiteral("pointed"), QString::fromUtf8("\u05B0\u05DB\u05DC\u05D1"));
 const TileEntityPtr recordedDog = changed(dog, {.id = QStringLiteral("recorded"),
                                                 .soundSource = SoundSource::recorded,
                                                 .soundPath = QStringLiteral("media/audio/dog.wav")});
-const TileEntityPtr customDog =
-    changed(tile(QStringLiteral("custom"), QStringLiteral("כלב")),
-            {.soundSource = SoundSource::custom, .soundPath = QStringLiteral("כלב גדול")});
+const TileEntityPtr customDog = changed(tile(QStringLiteral("custom"), QStringLiteral("כלב")),
+                                        {.soundSource = SoundSource::custom, .soundPath = QStringLiteral("כלב גדול")});
 
 TEST_F(ReadingLineTest, AOneLetterPrefixOrKeshJoinsTheHebrewWordAfterIt)
 {
@@ -169,20 +167,10 @@ TEST_F(ReadingLineTest, LettersExtendTheLastWordUntilASpaceAndSpacesAreMarksBesi
     };
     const std::vector<Case> cases = {
         {"letters extend the tapped word", {word(dog), letter("י"), letter("ם")}, {"כלבים"}, {}, false, 3},
-        {"after a space a letter starts an entry",
-         {word(dog), space, letter("א")},
-         {"כלב", "א"},
-         {0},
-         false,
-         3},
+        {"after a space a letter starts an entry", {word(dog), space, letter("א")}, {"כלב", "א"}, {0}, false, 3},
         {"letters on an empty line make one entry", {letter("ש"), letter("ל")}, {"של"}, {}, false, 2},
         {"a space on an empty line publishes nothing", {space}, {}, {}, false, 0},
-        {"a second space publishes again and keeps one mark",
-         {word(dog), space, space},
-         {"כלב"},
-         {0},
-         true,
-         3},
+        {"a second space publishes again and keeps one mark", {word(dog), space, space}, {"כלב"}, {0}, true, 3},
         {"a space after the last entry", {word(dog), word(cat), space}, {"כלב", "חתול"}, {1}, true, 3},
         {"clearing an empty line publishes an empty line", {clear}, {}, {}, false, 1},
         {"clearing drops the marks", {word(dog), space, word(cat), space, clear}, {}, {}, false, 5},
@@ -257,10 +245,7 @@ TEST_F(ReadingLineTest, BackspaceTakesAWholeCharacterAndLeavesEarlierMarks)
     };
     const std::vector<Case> cases = {
         {"the last letter of the last word", {word(dog), space, word(ani), backspace}, {"כלב", "אנ"}, {0}},
-        {"an emoji goes whole",
-         {word(tile(QStringLiteral("e"), QStringLiteral("a🙂"))), backspace},
-         {"a"},
-         {}},
+        {"an emoji goes whole", {word(tile(QStringLiteral("e"), QStringLiteral("a🙂"))), backspace}, {"a"}, {}},
         {"a word of one emoji goes with its entry",
          {word(cat), word(tile(QStringLiteral("e"), QStringLiteral("🙂"))), backspace},
          {"חתול"},
@@ -287,22 +272,14 @@ TEST_F(ReadingLineTest, RemovingAnEntryMovesTheLaterMarksWithTheirEntries)
     const std::vector<Case> cases = {
         {"the middle one", [](ReadingLineNotifier &l) { l.removeAt(1); }, {"כלב", "אני"}, {0, 1}, true},
         {"the first one", [](ReadingLineNotifier &l) { l.removeAt(0); }, {"חתול", "אני"}, {0, 1}, true},
-        {"the last one by index",
-         [](ReadingLineNotifier &l) { l.removeAt(2); },
-         {"כלב", "חתול"},
-         {0, 1},
-         true},
+        {"the last one by index", [](ReadingLineNotifier &l) { l.removeAt(2); }, {"כלב", "חתול"}, {0, 1}, true},
         {"the last one", [](ReadingLineNotifier &l) { l.removeLast(); }, {"כלב", "חתול"}, {0, 1}, true},
         {"an index past the end",
          [](ReadingLineNotifier &l) { l.removeAt(3); },
          {"כלב", "חתול", "אני"},
          {0, 1, 2},
          false},
-        {"a negative index",
-         [](ReadingLineNotifier &l) { l.removeAt(-1); },
-         {"כלב", "חתול", "אני"},
-         {0, 1, 2},
-         false},
+        {"a negative index", [](ReadingLineNotifier &l) { l.removeAt(-1); }, {"כלב", "חתול", "אני"}, {0, 1, 2}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -378,8 +355,8 @@ TEST_F(ReadingLineTest, JoinedAndTypedEntriesAreNeverRefreshed)
     run({word(vav), word(dog), word(cat), letter("ה")});
     const std::vector<TileEntityPtr> before = entries();
     publications = 0;
-    line->refreshFromTiles({changed(dog, {.imagePath = QStringLiteral("x.png")}),
-                            changed(cat, {.imagePath = QStringLiteral("y.png")})});
+    line->refreshFromTiles(
+        {changed(dog, {.imagePath = QStringLiteral("x.png")}), changed(cat, {.imagePath = QStringLiteral("y.png")})});
     EXPECT_EQ(entries(), before);
     EXPECT_EQ(publications, 0);
 

@@ -5,11 +5,11 @@
 #include "data/providers/settings_providers.h"
 #include "data/services/analytics_service.h"
 #include "presentation/board/game_effects/game_effects_controller.h"
+#include "support/bounded_task.h"
 #include "support/event_loop.h"
 #include "support/fake_analytics_client.h"
 #include "support/fake_user_settings_repository.h"
 #include "support/manual_ui_clock.h"
-#include "support/bounded_task.h"
 #include "support/scoped_data_directory.h"
 #include "tile_action_fakes.h"
 
@@ -53,8 +53,8 @@ TileEntityPtr custom(const QString &id, const QString &text, const QString &spok
 
 TileEntityPtr action(TileAction tileAction, const TileEntityChanges &more = {})
 {
-    TileEntityPtr base = changed(tile(QStringLiteral("t-") + enumName(tileAction), QStringLiteral("x")),
-                                 {.tileAction = tileAction});
+    TileEntityPtr base =
+        changed(tile(QStringLiteral("t-") + enumName(tileAction), QStringLiteral("x")), {.tileAction = tileAction});
     return changed(base, more);
 }
 
@@ -128,11 +128,9 @@ protected:
     EventLog log = std::make_shared<QStringList>();
     std::shared_ptr<test::LoggingTts> tts = std::make_shared<test::LoggingTts>(log);
     std::shared_ptr<test::LoggingAudioPlayer> player = std::make_shared<test::LoggingAudioPlayer>(log);
-    std::shared_ptr<test::FakeUserSettingsRepository> settings =
-        std::make_shared<test::FakeUserSettingsRepository>();
+    std::shared_ptr<test::FakeUserSettingsRepository> settings = std::make_shared<test::FakeUserSettingsRepository>();
     ProviderContainer container{{userSettingsRepositoryProvider.overrideWithValue(settings)}};
-    ProviderSubscription settingsWatch =
-        container.listen(userSettingsProvider, [](const auto &, const auto &) {});
+    ProviderSubscription settingsWatch = container.listen(userSettingsProvider, [](const auto &, const auto &) {});
     std::shared_ptr<test::RecordingNavigator> navigator = std::make_shared<test::RecordingNavigator>(container);
     std::shared_ptr<test::ScriptedSystemActions> system = std::make_shared<test::ScriptedSystemActions>();
     GameEffectsController effects;
@@ -191,8 +189,7 @@ TEST_F(TileActionsTest, PlaybackSpeaksItsRunsOneAfterTheOtherEachAwaited)
 
     // Each step starts only when the one before has ended.
     const QStringList steps{QStringLiteral("speak A B"), QStringLiteral("play ") + soundFile(c),
-                            QStringLiteral("speak D"), QStringLiteral("speak E said"),
-                            QStringLiteral("speak F said")};
+                            QStringLiteral("speak D"), QStringLiteral("speak E said"), QStringLiteral("speak F said")};
     for (int i = 0; i < steps.size(); ++i) {
         ASSERT_TRUE(waitUntil([&] { return log->size() == i + 1; })) << i;
         processPendingEvents();
@@ -430,14 +427,10 @@ TEST_F(TileActionsTest, DiceAndCoinSpeakTheirOutcomeWhenTheEffectShowsIt)
         const char *spoken;
     };
     const std::vector<Case> cases{
-        {TileAction::diceRoll, 0.5, AppLanguage::en, "Four!"},
-        {TileAction::diceRoll, 0.5, AppLanguage::he, "ארבע!"},
-        {TileAction::diceRoll, 0.5, AppLanguage::ar, "أربعة!"},
-        {TileAction::diceRoll, 0.0, AppLanguage::en, "One!"},
-        {TileAction::diceRoll, 0.99, AppLanguage::he, "שש!"},
-        {TileAction::coinToss, 0.2, AppLanguage::en, "Heads!"},
-        {TileAction::coinToss, 0.2, AppLanguage::he, "עץ!"},
-        {TileAction::coinToss, 0.7, AppLanguage::ar, "كتابة!"},
+        {TileAction::diceRoll, 0.5, AppLanguage::en, "Four!"},  {TileAction::diceRoll, 0.5, AppLanguage::he, "ארבע!"},
+        {TileAction::diceRoll, 0.5, AppLanguage::ar, "أربعة!"}, {TileAction::diceRoll, 0.0, AppLanguage::en, "One!"},
+        {TileAction::diceRoll, 0.99, AppLanguage::he, "שש!"},   {TileAction::coinToss, 0.2, AppLanguage::en, "Heads!"},
+        {TileAction::coinToss, 0.2, AppLanguage::he, "עץ!"},    {TileAction::coinToss, 0.7, AppLanguage::ar, "كتابة!"},
         {TileAction::coinToss, 0.7, AppLanguage::he, "פלי!"},
     };
     for (const Case &c : cases) {
@@ -585,7 +578,8 @@ TEST_F(TileActionsTest, APhotoReplacesTheTilePictureAndACancelChangesNothing)
     handler = makeHandler();
     // The store numbers a new board after reading the settings record.
     deliverSettings(false);
-    const BoardEntity board{.id = kBoard, .name = QStringLiteral("Board"),
+    const BoardEntity board{.id = kBoard,
+                            .name = QStringLiteral("Board"),
                             .createdAt = DateTime::fromSecondsSinceEpoch(1),
                             .updatedAt = DateTime::fromSecondsSinceEpoch(1)};
     runWithin(container.read(boardRepositoryProviderFor(BoardMode::normal))->createBoard(board));
@@ -622,15 +616,18 @@ TEST_F(TileActionsTest, TheBandIsFilledFromALinkedBoardAndAMissingOneLeavesItAsI
     const auto boards = container.read(boardRepositoryProviderFor(BoardMode::normal));
     const auto tileRepository = container.read(tileRepositoryProviderFor(BoardMode::normal));
     for (const auto &[id, rows] : std::vector<std::pair<QString, int>>{{kBoard, 5}, {QStringLiteral("linked"), 3}}) {
-        runWithin(boards->createBoard(BoardEntity{.id = id, .name = id, .gridRows = rows,
-                                                .createdAt = DateTime::fromSecondsSinceEpoch(1),
-                                                .updatedAt = DateTime::fromSecondsSinceEpoch(1)}));
+        runWithin(boards->createBoard(BoardEntity{.id = id,
+                                                  .name = id,
+                                                  .gridRows = rows,
+                                                  .createdAt = DateTime::fromSecondsSinceEpoch(1),
+                                                  .updatedAt = DateTime::fromSecondsSinceEpoch(1)}));
     }
-    const TileEntityPtr later = changed(tile("later", QStringLiteral("אחר כך")),
-                                        {.boardId = QStringLiteral("linked"), .gridColumn = 1});
+    const TileEntityPtr later =
+        changed(tile("later", QStringLiteral("אחר כך")), {.boardId = QStringLiteral("linked"), .gridColumn = 1});
     const TileEntityPtr first = changed(tile("first", QStringLiteral("קודם")), {.boardId = QStringLiteral("linked")});
-    const TileEntityPtr link = changed(action(TileAction::navigate), {.boardId = QStringLiteral("linked"),
-                                                                      .navigationBoardId = kBoard, .gridColumn = 2});
+    const TileEntityPtr link =
+        changed(action(TileAction::navigate),
+                {.boardId = QStringLiteral("linked"), .navigationBoardId = kBoard, .gridColumn = 2});
     for (const TileEntityPtr &t : {later, first, link})
         runWithin(tileRepository->createTile(*t));
     // The current board's record is on screen.

@@ -30,8 +30,7 @@
 
 namespace kivoru::test {
 
-template <typename T>
-T runFor(QCoro::Task<T> task)
+template <typename T> T runFor(QCoro::Task<T> task)
 {
     std::optional<T> out;
     runTask([](QCoro::Task<T> inner, std::optional<T> &result) -> QCoro::Task<> {
@@ -41,8 +40,7 @@ T runFor(QCoro::Task<T> task)
 }
 
 // Starts a task and keeps its result once it has one.
-template <typename T>
-class Pending {
+template <typename T> class Pending {
 public:
     explicit Pending(QCoro::Task<T> task) : m_result(std::make_shared<std::optional<T>>())
     {
@@ -130,8 +128,7 @@ public:
         return notifier;
     }
 
-    template <typename W>
-    W *shown() const
+    template <typename W> W *shown() const
     {
         for (W *widget : window->findChildren<W *>())
             if (widget->isVisible())
@@ -173,7 +170,8 @@ public:
     QImage savePicture(const QString &name) const
     {
         const QImage picture = window->grab().toImage();
-        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/") + name + QStringLiteral(".png");
+        const QString path =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/") + name + QStringLiteral(".png");
         picture.save(path);
         std::printf("picture: %s\n", qPrintable(path));
         return picture;

@@ -15,8 +15,7 @@ using test::InMemoryPreferences;
 using test::InMemorySecureStorage;
 using Pin = std::optional<QString>;
 
-template <typename T>
-T runFor(QCoro::Task<T> task)
+template <typename T> T runFor(QCoro::Task<T> task)
 {
     std::optional<T> out;
     test::runTask([](QCoro::Task<T> inner, std::optional<T> &result) -> QCoro::Task<> {
@@ -117,10 +116,10 @@ TEST_F(PinLockStores, SetPinTakesExactlyFourAsciiDigits)
     auto notifier = make();
     runFor(notifier->ensureLoaded());
     const QString rejected[] = {
-        QStringLiteral("123"),     QStringLiteral("12345"),   QStringLiteral("12a4"),
-        QStringLiteral("-123"),    QStringLiteral("+123"),    QStringLiteral(" 123"),
-        QStringLiteral("12.3"),    QString(),                 QStringLiteral("١٢٣٤"), // Arabic-Indic digits
-        QStringLiteral("１２３４"),                                                    // full-width digits
+        QStringLiteral("123"),      QStringLiteral("12345"), QStringLiteral("12a4"), QStringLiteral("-123"),
+        QStringLiteral("+123"),     QStringLiteral(" 123"),  QStringLiteral("12.3"), QString(),
+        QStringLiteral("١٢٣٤"),     // Arabic-Indic digits
+        QStringLiteral("１２３４"), // full-width digits
     };
     for (const QString &pin : rejected) {
         test::runTask(notifier->setPin(pin));

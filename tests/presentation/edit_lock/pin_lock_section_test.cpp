@@ -51,8 +51,8 @@ TEST_F(PinLockSectionTest, ShowsSetACodeUntilTheStoredCodeHasBeenRead)
 {
     storage->entries[PinLockNotifier::kEntry] = QStringLiteral("2580");
     storage->delay = std::chrono::milliseconds(60);
-    container = std::make_unique<ProviderContainer>(std::vector<Override>{pinLockProvider.overrideWith(
-        [this](Ref &) { return std::make_shared<PinLockNotifier>(storage, prefs); })});
+    container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        pinLockProvider.overrideWith([this](Ref &) { return std::make_shared<PinLockNotifier>(storage, prefs); })});
     section = new PinLockSection(*container, window.get());
     section->show();
     EXPECT_TRUE(section->setButton()->isVisible());
@@ -189,7 +189,8 @@ TEST_F(PinLockSectionTest, AStoreThatRefusesIsReported)
     storage->failDeletes = true;
     click(section->removeButton());
     click(confirmButton("remove"));
-    ASSERT_TRUE(waitUntil([&] { return snack() == QStringLiteral("The lock code could not be removed — please try again"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return snack() == QStringLiteral("The lock code could not be removed — please try again"); }));
     EXPECT_EQ(pinLock->pin(), QStringLiteral("1111"));
     EXPECT_EQ(storage->entries[PinLockNotifier::kEntry], QStringLiteral("1111"));
     EXPECT_TRUE(section->codeBox()->isVisible());
@@ -224,7 +225,8 @@ TEST_F(PinLockSectionTest, RendersForAPerson)
         QPushButton *remove = confirmButton("remove");
         ASSERT_NE(remove, nullptr);
         const QRect removeBox = placeOf(remove);
-        EXPECT_EQ(confirming.pixelColor(removeBox.left() + 6, removeBox.center().y()).rgb(), QColor(0xEF, 0x53, 0x50).rgb());
+        EXPECT_EQ(confirming.pixelColor(removeBox.left() + 6, removeBox.center().y()).rgb(),
+                  QColor(0xEF, 0x53, 0x50).rgb());
 
         click(confirmButton("cancel"));
         settle();

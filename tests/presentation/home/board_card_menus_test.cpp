@@ -33,21 +33,29 @@ TEST_P(BoardMenuEntriesTest, OffersTheEntriesOfItsKindInOrder)
 INSTANTIATE_TEST_SUITE_P(
     ByKind, BoardMenuEntriesTest,
     testing::Values(
-        EntriesCase{"ownPlain", BoardMenuKind::own, {},
+        EntriesCase{"ownPlain",
+                    BoardMenuKind::own,
+                    {},
                     {E::openBoard, E::rename, E::setOpeningBoard, E::duplicate, E::deleteBoard}},
-        EntriesCase{"ownWithEverything", BoardMenuKind::own,
-                    {.isOpeningBoard = true, .canSendToPatients = true, .hasCollectionActions = true,
-                     .developerMode = true},
-                    {E::openBoard, E::rename, E::removeOpeningBoard, E::collectionEntries, E::duplicate,
-                     E::sendToPatients, E::exportJson, E::deleteBoard}},
+        EntriesCase{
+            "ownWithEverything",
+            BoardMenuKind::own,
+            {.isOpeningBoard = true, .canSendToPatients = true, .hasCollectionActions = true, .developerMode = true},
+            {E::openBoard, E::rename, E::removeOpeningBoard, E::collectionEntries, E::duplicate, E::sendToPatients,
+             E::exportJson, E::deleteBoard}},
         // A template offers neither a copy nor sending, whatever else holds.
-        EntriesCase{"template", BoardMenuKind::own,
+        EntriesCase{"template",
+                    BoardMenuKind::own,
                     {.isTemplate = true, .canSendToPatients = true, .developerMode = true},
                     {E::openBoard, E::rename, E::setOpeningBoard, E::exportJson, E::deleteBoard}},
-        EntriesCase{"pack", BoardMenuKind::pack, {.canSendToPatients = true, .developerMode = true},
+        EntriesCase{"pack",
+                    BoardMenuKind::pack,
+                    {.canSendToPatients = true, .developerMode = true},
                     {E::openBoard, E::duplicateToMyBoards, E::boardSettings}},
         EntriesCase{"special", BoardMenuKind::special, {.developerMode = true}, {E::openBoard, E::boardSettings}},
-        EntriesCase{"received", BoardMenuKind::received, {.canSendToPatients = true},
+        EntriesCase{"received",
+                    BoardMenuKind::received,
+                    {.canSendToPatients = true},
                     {E::openBoard, E::duplicateToMyBoards, E::boardSettings}}),
     [](const testing::TestParamInfo<EntriesCase> &info) { return std::string(info.param.name); });
 
@@ -79,7 +87,9 @@ protected:
     HomeBoardHooks hooks()
     {
         HomeBoardHooks result;
-        result.choosePatients = [](QWidget *) -> QCoro::Task<std::vector<Patient>> { co_return std::vector<Patient>{}; };
+        result.choosePatients = [](QWidget *) -> QCoro::Task<std::vector<Patient>> {
+            co_return std::vector<Patient>{};
+        };
         result.propagate = [](QWidget *, std::vector<QString>, std::vector<Patient>) -> QCoro::Task<bool> {
             co_return true;
         };
@@ -94,7 +104,8 @@ protected:
 TEST_F(BoardCardActionsTest, CollectionEntriesAreAskedForInTheirPlace)
 {
     const BoardEntityPtr food = add(board(QStringLiteral("food"), QStringLiteral("Food")));
-    const BoardEntityPtr pack = add(board(QStringLiteral("pk"), QStringLiteral("Pack"), {.description = QStringLiteral("kivoru_pack")}));
+    const BoardEntityPtr pack =
+        add(board(QStringLiteral("pk"), QStringLiteral("Pack"), {.description = QStringLiteral("kivoru_pack")}));
     std::vector<QString> askedFor;
     QObject::connect(&actions, &BoardCardActions::collectionEntriesWanted,
                      [&askedFor](QMenu *menu, const BoardEntityPtr &card) {
@@ -109,9 +120,15 @@ TEST_F(BoardCardActionsTest, CollectionEntriesAreAskedForInTheirPlace)
         std::vector<QString> texts;
     };
     const Case cases[] = {
-        {"own board, offered", food, true, true,
+        {"own board, offered",
+         food,
+         true,
+         true,
          {"Open board", "Rename", "Set as opening board", "", "Move to folder", "Duplicate", "Delete"}},
-        {"own board, not offered", food, false, false,
+        {"own board, not offered",
+         food,
+         false,
+         false,
          {"Open board", "Rename", "Set as opening board", "Duplicate", "Delete"}},
         {"pack board, offered", pack, true, false, {"Open board", "Duplicate to my boards", "Board settings"}},
     };
@@ -131,8 +148,8 @@ TEST_F(BoardCardActionsTest, TheMenuReadsDeveloperModePatientsAndTheOpeningBoard
 {
     const BoardEntityPtr food = add(board(QStringLiteral("food"), QStringLiteral("Food")));
     // Before the patient list has loaded, and with built-in patients only, nobody can be sent to.
-    EXPECT_EQ(menuTexts(food), (std::vector<QString>{"Open board", "Rename", "Set as opening board", "Duplicate",
-                                                     "Delete"}));
+    EXPECT_EQ(menuTexts(food),
+              (std::vector<QString>{"Open board", "Rename", "Set as opening board", "Duplicate", "Delete"}));
     patients = {Patient{.recipientId = QStringLiteral("bi"), .isBuiltin = true}};
     container.invalidate(patientsProvider);
     ASSERT_TRUE(waitUntil([&] { return container.read(patientsProvider).hasValue(); }));
@@ -151,8 +168,7 @@ TEST_F(BoardCardActionsTest, TheMenuReadsDeveloperModePatientsAndTheOpeningBoard
 
     language = AppLanguage::he;
     container.invalidate(appLanguageProvider);
-    const BoardEntityPtr keyboard =
-        add(board(QStringLiteral("kb"), QStringLiteral("מקלדת"), {.isLocked = true}));
+    const BoardEntityPtr keyboard = add(board(QStringLiteral("kb"), QStringLiteral("מקלדת"), {.isLocked = true}));
     EXPECT_EQ(menuTexts(keyboard), (std::vector<QString>{"כניסה ללוח", "הגדרות לוח"}));
 }
 
@@ -252,7 +268,8 @@ TEST_F(BoardCardActionsTest, DeleteAsksThenDeletesPushesAndClearsTheOpeningBoard
             finished = true;
         }(actions, &window, food, done);
         ASSERT_TRUE(openDialog());
-        EXPECT_EQ(openDialog()->findChild<QLabel *>(QStringLiteral("text"))->text(), QStringLiteral("Delete \"Food\"?"));
+        EXPECT_EQ(openDialog()->findChild<QLabel *>(QStringLiteral("text"))->text(),
+                  QStringLiteral("Delete \"Food\"?"));
         dialogButton(confirm ? QStringLiteral("confirm") : QStringLiteral("cancel"))->click();
         ASSERT_TRUE(waitUntil([&] { return done; }));
         EXPECT_EQ(stored(QStringLiteral("food")) == nullptr, confirm);

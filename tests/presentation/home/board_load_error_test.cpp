@@ -29,7 +29,8 @@ int loadErrorLogEntries()
 
 AsyncValue<BoardList> failedList()
 {
-    return AsyncValue<BoardList>::error(std::make_exception_ptr(std::runtime_error("database disk image is malformed")));
+    return AsyncValue<BoardList>::error(
+        std::make_exception_ptr(std::runtime_error("database disk image is malformed")));
 }
 
 class BoardLoadErrorSectionsTest : public test::HomeScreenFixture {
@@ -58,9 +59,16 @@ TEST_F(BoardLoadErrorSectionsTest, AFailedListShowsTheErrorViewAndNeverNoBoards)
         std::vector<QString> fineSections;
     };
     const Case cases[] = {
-        {"own boards", &userBoardsProvider, {SectionExpandNotifier::kMyBoards}, {SectionExpandNotifier::kTemplateBoards}},
-        {"templates", &templateBoardsProvider, {SectionExpandNotifier::kTemplateBoards}, {SectionExpandNotifier::kMyBoards}},
-        {"all boards", &allBoardsProvider,
+        {"own boards",
+         &userBoardsProvider,
+         {SectionExpandNotifier::kMyBoards},
+         {SectionExpandNotifier::kTemplateBoards}},
+        {"templates",
+         &templateBoardsProvider,
+         {SectionExpandNotifier::kTemplateBoards},
+         {SectionExpandNotifier::kMyBoards}},
+        {"all boards",
+         &allBoardsProvider,
          {SectionExpandNotifier::kPackBoards, SectionExpandNotifier::kSpecialBoards},
          {SectionExpandNotifier::kMyBoards}},
     };

@@ -18,7 +18,10 @@ using test::runTask;
 // Points the temporary folder elsewhere for the test's span.
 class ScopedTempDir {
 public:
-    explicit ScopedTempDir(const QString &path) : m_previous(qgetenv("TMPDIR")) { qputenv("TMPDIR", path.toLocal8Bit()); }
+    explicit ScopedTempDir(const QString &path) : m_previous(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", path.toLocal8Bit());
+    }
     ~ScopedTempDir() { qputenv("TMPDIR", m_previous); }
 
 private:
@@ -47,11 +50,12 @@ TEST_F(BoardShareTest, SaveAsIsSeededWithTheFileNameAndGetsTheExport)
 {
     QString suggested;
     const QString destination = QDir(chosenFolder.path()).filePath(QStringLiteral("mine.json"));
-    EXPECT_EQ(share([&](QWidget *, const QString &, const QString &seed) {
-                  suggested = seed;
-                  return std::optional<QString>(destination);
-              },
-                    QStringLiteral("{\"name\": \"לוח\"}")),
+    EXPECT_EQ(share(
+                  [&](QWidget *, const QString &, const QString &seed) {
+                      suggested = seed;
+                      return std::optional<QString>(destination);
+                  },
+                  QStringLiteral("{\"name\": \"לוח\"}")),
               ShareOutcome::saved);
     EXPECT_EQ(QFileInfo(suggested).fileName(), QStringLiteral("kivoru_test.json"));
     QFile saved(destination);

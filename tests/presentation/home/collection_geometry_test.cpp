@@ -30,8 +30,8 @@ TEST(FolderPreviewGridTest, ColumnsRowsAndCells)
     const FolderPreviewGrid one = folderPreviewGrid(1, QSizeF(100, 64));
     EXPECT_EQ(one.cells[0], QRectF(0, 0, 100, 64));
     const FolderPreviewGrid six = folderPreviewGrid(6, QSizeF(100, 64));
-    EXPECT_EQ(six.cells[4], QRectF(six.cellSize.width() + 4, six.cellSize.height() + 4,
-                                   six.cellSize.width(), six.cellSize.height()));
+    EXPECT_EQ(six.cells[4],
+              QRectF(six.cellSize.width() + 4, six.cellSize.height() + 4, six.cellSize.width(), six.cellSize.height()));
     EXPECT_EQ(folderPreviewGrid(4, QSizeF(2, 2)).cellSize, QSizeF(0, 0));
 }
 
@@ -60,17 +60,15 @@ TEST(FolderTabBorderTest, TabSitsAtTheStartOfTheLine)
 
 TEST(FolderTabBorderTest, SquareBottomCornersAndScaling)
 {
-    FolderTabBorder expanded{.color = Qt::black, .width = 0, .radius = 16, .tabHeight = 10,
-                             .bottomRadius = 0.0};
+    FolderTabBorder expanded{.color = Qt::black, .width = 0, .radius = 16, .tabHeight = 10, .bottomRadius = 0.0};
     const QPainterPath path = expanded.outerPath(QRectF(0, 0, 100, 80), Qt::LeftToRight);
     EXPECT_TRUE(path.contains(QPointF(0.5, 79.5)));
     FolderTabBorder collapsed = expanded;
     collapsed.bottomRadius.reset();
     EXPECT_FALSE(collapsed.outerPath(QRectF(0, 0, 100, 80), Qt::LeftToRight).contains(QPointF(0.5, 79.5)));
 
-    const FolderTabBorder half = FolderTabBorder{.color = Qt::red, .width = 2, .radius = 16,
-                                                 .tabHeight = 10, .bottomRadius = 8.0}
-                                     .scaled(0.5);
+    const FolderTabBorder half =
+        FolderTabBorder{.color = Qt::red, .width = 2, .radius = 16, .tabHeight = 10, .bottomRadius = 8.0}.scaled(0.5);
     EXPECT_EQ(half.radius, 8);
     EXPECT_EQ(half.tabHeight, 5);
     EXPECT_EQ(half.width, 1);

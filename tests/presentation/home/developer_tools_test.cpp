@@ -47,8 +47,8 @@ TEST(DeveloperPasswordTest, ComparedExactlyAndNeverMatchedWithoutOne)
 {
     const QString password = QStringLiteral("Kivoru-Dev1");
     EXPECT_TRUE(developerPasswordMatches(password, password));
-    for (const QString &typed : {QStringLiteral("kivoru-dev1"), QStringLiteral(" Kivoru-Dev1"), QStringLiteral("Kivoru-Dev1 "),
-                                 QString()})
+    for (const QString &typed :
+         {QStringLiteral("kivoru-dev1"), QStringLiteral(" Kivoru-Dev1"), QStringLiteral("Kivoru-Dev1 "), QString()})
         EXPECT_FALSE(developerPasswordMatches(typed, password)) << typed.toStdString();
     EXPECT_FALSE(developerPasswordMatches(QString(), QString()));
     EXPECT_FALSE(developerPasswordMatches(QStringLiteral("anything"), QString()));
@@ -207,7 +207,8 @@ TEST_F(DeveloperToolsTest, TheLogDialogCountsItsEntries)
     EXPECT_FALSE(dialogButton(QStringLiteral("copyAll"))->isEnabled());
     dialogButton(QStringLiteral("close"))->click();
     test::processPendingEvents();
-    DebugLogService::shared().log(QStringLiteral("something broke"), std::nullopt, std::nullopt, QStringLiteral("error"));
+    DebugLogService::shared().log(QStringLiteral("something broke"), std::nullopt, std::nullopt,
+                                  QStringLiteral("error"));
     tools.showLog();
     ASSERT_TRUE(openDialog());
     EXPECT_EQ(openDialog()->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Error log (1)"));

@@ -27,7 +27,8 @@ TEST(HeaderTextButtonTest, TheLabelFollowsTheIconAfterAGapInBothDirections)
         EXPECT_EQ(icon.size(), QSize(HeaderTextButton::kIconSize, HeaderTextButton::kIconSize));
         EXPECT_GT(label.width(), 0);
         EXPECT_FALSE(icon.intersects(label));
-        const int gap = direction == Qt::RightToLeft ? icon.left() - label.right() - 1 : label.left() - icon.right() - 1;
+        const int gap =
+            direction == Qt::RightToLeft ? icon.left() - label.right() - 1 : label.left() - icon.right() - 1;
         EXPECT_EQ(gap, HeaderTextButton::kGap);
         EXPECT_TRUE(button.rect().contains(icon.united(label)));
         if (direction == Qt::RightToLeft)

@@ -2,9 +2,9 @@
 
 #include "data/providers/repository_providers.h"
 #include "data/providers/session_providers.h"
+#include "support/bounded_task.h"
 #include "support/event_loop.h"
 #include "support/in_memory_preferences.h"
-#include "support/bounded_task.h"
 #include "support/scoped_data_directory.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +46,7 @@ TEST(SortByOrderTest, LargerSortOrderFirstThenNewestFirst)
     for (const auto &[id, order, created] : std::vector<std::tuple<const char *, int, int>>{
              {"old-1", 1, 10}, {"new-1", 1, 30}, {"top", 5, 1}, {"mid-1", 1, 20}, {"low", -2, 99}})
         boards.push_back(std::make_shared<const BoardEntity>(boardValue(QString::fromLatin1(id), order, created)));
-    EXPECT_EQ(idsOf(sortByOrder(boards)),
-              (std::vector<QString>{"top", "new-1", "mid-1", "old-1", "low"}));
+    EXPECT_EQ(idsOf(sortByOrder(boards)), (std::vector<QString>{"top", "new-1", "mid-1", "old-1", "low"}));
 }
 
 TEST(HomeStateTest, StartsLockedWithNothingSelected)
@@ -114,8 +113,8 @@ TEST_F(HomeBoardListsTest, UserBoardsAreOrderedAndLeaveOutThePacksBoards)
 
 TEST_F(HomeBoardListsTest, TemplatesLeaveOutLockedOnes)
 {
-    for (const auto &[id, locked, order] : std::vector<std::tuple<const char *, bool, int>>{
-             {"t1", false, 1}, {"t2", true, 5}, {"t3", false, 2}}) {
+    for (const auto &[id, locked, order] :
+         std::vector<std::tuple<const char *, bool, int>>{{"t1", false, 1}, {"t2", true, 5}, {"t3", false, 2}}) {
         BoardEntity board = boardValue(QString::fromLatin1(id), order, 1);
         board.isTemplate = true;
         board.isLocked = locked;

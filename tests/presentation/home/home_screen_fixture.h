@@ -148,10 +148,7 @@ protected:
         const BoardEntity plain{.id = id, .name = name, .createdAt = DateTime::now(), .updatedAt = DateTime::now()};
         return plain.copyWith(changes);
     }
-    void add(BoardEntity value)
-    {
-        runTask(container->read(boardRepositoryProvider)->createBoard(std::move(value)));
-    }
+    void add(BoardEntity value) { runTask(container->read(boardRepositoryProvider)->createBoard(std::move(value))); }
     void addTile(TileEntity tile) { runTask(container->read(tileRepositoryProvider)->createTile(std::move(tile))); }
 
     // The card of board `id` once the home shows it.

@@ -48,7 +48,8 @@ AsyncValue<BoardList> listOf(std::vector<BoardEntity> boards)
 
 AsyncValue<BoardList> brokenList()
 {
-    return AsyncValue<BoardList>::error(std::make_exception_ptr(std::runtime_error("database disk image is malformed")));
+    return AsyncValue<BoardList>::error(
+        std::make_exception_ptr(std::runtime_error("database disk image is malformed")));
 }
 
 BoardEntity homeBoard(const QString &id, const QString &name, BoardEntityChanges changes = {})
@@ -105,9 +106,8 @@ protected:
             authSessionProvider.overrideWithValue(AsyncValue<std::optional<AuthSession>>::data(std::nullopt)),
             patientsProvider.overrideWithValue(std::vector<Patient>{}),
             kivoruApiClientProvider.overrideWithValue(std::shared_ptr<KivoruApiClient>(client)),
-            sectionExpandProvider.overrideWith([this, expanded](Ref &) {
-                return std::make_shared<SectionExpandNotifier>(expanded, preferences);
-            }),
+            sectionExpandProvider.overrideWith(
+                [this, expanded](Ref &) { return std::make_shared<SectionExpandNotifier>(expanded, preferences); }),
         });
         model = std::make_unique<HomeScreenModel>(*container);
         return *model;
@@ -119,8 +119,7 @@ protected:
                 {SectionExpandNotifier::kTemplateBoards, true},
                 {SectionExpandNotifier::kSpecialBoards, true}};
     }
-    template <typename T>
-    void set(const StateProvider<T> &provider, T value)
+    template <typename T> void set(const StateProvider<T> &provider, T value)
     {
         container->read(provider.notifier())->setState(std::move(value));
     }
@@ -148,7 +147,8 @@ TEST_F(HomeScreenModelTest, SectionsFollowTheirListsStatesAndTheSearch)
     const QString templates = SectionExpandNotifier::kTemplateBoards;
     const QString special = SectionExpandNotifier::kSpecialBoards;
     const BoardEntity own = homeBoard(QStringLiteral("own"), QStringLiteral("Food"));
-    const BoardEntity packed = homeBoard(QStringLiteral("pk"), QStringLiteral("Pack food"), {.description = QStringLiteral("kivoru_pack")});
+    const BoardEntity packed =
+        homeBoard(QStringLiteral("pk"), QStringLiteral("Pack food"), {.description = QStringLiteral("kivoru_pack")});
     const BoardEntity keyboard = homeBoard(QStringLiteral("kb"), QStringLiteral("Keyboard"), {.isLocked = true});
     const BoardEntity shape = homeBoard(QStringLiteral("tp"), QStringLiteral("Food template"), {.isTemplate = true});
     BoardEntity folder = homeBoard(QStringLiteral("fd"), QStringLiteral("Food folder"));
@@ -220,7 +220,8 @@ TEST_F(HomeScreenModelTest, SectionsFollowTheirListsStatesAndTheSearch)
 // collections follow the lock; each collection keeps its folder under the account's key.
 TEST_F(HomeScreenModelTest, ThePillAndEditingFollowTheLock)
 {
-    HomeScreenModel &home = open({listOf({homeBoard(QStringLiteral("own"), QStringLiteral("Food"))}), listOf({}), listOf({})});
+    HomeScreenModel &home =
+        open({listOf({homeBoard(QStringLiteral("own"), QStringLiteral("Food"))}), listOf({}), listOf({})});
     const auto flags = [&] {
         std::vector<std::pair<bool, bool>> result;
         for (const HomeSection &section : home.sections())
@@ -280,8 +281,8 @@ TEST_F(HomeScreenModelTest, ACardTapAsksForWhatTheHomeStateSays)
         home.tapBoard(c.boardId, QPoint(10, 20));
         EXPECT_EQ(pages.count(), c.expected == BoardTapAction::openBoard ? 1 : 0);
         EXPECT_EQ(menus.count(), c.expected == BoardTapAction::showMenu ? 1 : 0);
-        EXPECT_EQ(home.selectedIds(),
-                  c.expected == BoardTapAction::toggleSelection ? std::vector<QString>{c.boardId} : std::vector<QString>{});
+        EXPECT_EQ(home.selectedIds(), c.expected == BoardTapAction::toggleSelection ? std::vector<QString>{c.boardId}
+                                                                                    : std::vector<QString>{});
         if (pages.count() == 1) {
             EXPECT_EQ(pages.at(0).at(0).toString(), QStringLiteral("/board/") + c.boardId);
         }
@@ -405,11 +406,13 @@ TEST_F(HomeScreenModelTest, UpdateBannerAndItsAddress)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status.toStdString() + " " + c.url.toStdString());
-        set(appVersionStatusProvider, std::optional<AppVersionStatus>(AppVersionStatus{.status = c.status, .updateUrl = c.url}));
+        set(appVersionStatusProvider,
+            std::optional<AppVersionStatus>(AppVersionStatus{.status = c.status, .updateUrl = c.url}));
         EXPECT_EQ(home.header().updateBannerShown, c.banner);
         EXPECT_EQ(home.updateUrl(), c.opens);
     }
-    set(appVersionStatusProvider, std::optional<AppVersionStatus>(AppVersionStatus{.status = QStringLiteral("update_available")}));
+    set(appVersionStatusProvider,
+        std::optional<AppVersionStatus>(AppVersionStatus{.status = QStringLiteral("update_available")}));
     QSignalSpy header(&home, &HomeScreenModel::headerChanged);
     home.dismissUpdateBanner();
     EXPECT_EQ(header.count(), 1);
@@ -453,7 +456,8 @@ TEST_F(HomeScreenModelTest, ChangesComeOutAsTypedSignals)
 TEST_F(HomeScreenModelTest, TheModelMakesNoWidget)
 {
     const int before = QApplication::allWidgets().size();
-    HomeScreenModel &home = open({listOf({homeBoard(QStringLiteral("own"), QStringLiteral("Food"))}), listOf({}), listOf({})});
+    HomeScreenModel &home =
+        open({listOf({homeBoard(QStringLiteral("own"), QStringLiteral("Food"))}), listOf({}), listOf({})});
     set(homeLockProvider, false);
     home.tapBoard(QStringLiteral("own"), QPoint());
     EXPECT_EQ(home.sections().size(), 2u);

@@ -2,19 +2,19 @@
 
 #include "home_screen_fixture.h"
 #include "platform/asset_bundle.h"
+#include "presentation/board_edit/board_settings_panel.h"
 #include "presentation/home/board_card.h"
 #include "presentation/home/board_folder_card.h"
 #include "presentation/home/board_propagation.h"
+#include "presentation/home/header_text_button.h"
 #include "presentation/home/home_board_sections.h"
 #include "presentation/home/home_logic.h"
-#include "presentation/home/header_text_button.h"
 #include "presentation/home/home_providers.h"
-#include "presentation/board_edit/board_settings_panel.h"
+#include "presentation/home/lock_button.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/end_side_panel.h"
 #include "presentation/widgets/help_bubble.h"
 #include "presentation/widgets/scaled_down_label.h"
-#include "presentation/home/lock_button.h"
-#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/snack_bar.h"
 #include "support/manual_ui_clock.h"
 
@@ -187,7 +187,9 @@ TEST_F(HomeScreenTest, APressedCardWearsItsRingAroundItsEdge)
     BoardCard *card = waitForCard(QStringLiteral("b1"));
     ASSERT_TRUE(card);
     const int y = card->height() / 2;
-    const auto isRing = [](const QColor &c) { return c.red() > 240 && c.green() > 150 && c.green() < 180 && c.blue() < 60; };
+    const auto isRing = [](const QColor &c) {
+        return c.red() > 240 && c.green() > 150 && c.green() < 180 && c.blue() < 60;
+    };
 
     const QImage idle = card->grab().toImage();
     QTest::mousePress(card, Qt::LeftButton, {}, card->rect().center());
@@ -477,8 +479,10 @@ TEST_F(PropagationTest, ThePatientChooserListsOnlyOwnPatientsAndGivesTheTickedOn
     std::optional<std::optional<std::vector<Patient>>> answer;
     const auto choose = [&] {
         answer.reset();
-        [](QWidget *context, ProviderContainer &c, std::optional<std::optional<std::vector<Patient>>> &out)
-            -> QCoro::Task<> { out = co_await showPatientMultiSelectSheet(context, c); }(home(), *container, answer);
+        [](QWidget *context, ProviderContainer &c,
+           std::optional<std::optional<std::vector<Patient>>> &out) -> QCoro::Task<> {
+            out = co_await showPatientMultiSelectSheet(context, c);
+        }(home(), *container, answer);
         processPendingEvents();
     };
     choose();
@@ -523,10 +527,10 @@ TEST_F(HomeScreenTest, ScreenshotsInEveryLanguage)
         // Each language gets a store of its own.
         test::ScopedDataDirectory store;
         start(shot.language, QSize(1200, 1000));
-        const QJsonArray entries = QJsonDocument::fromJson(AssetBundle::instance()->load(
-                                                               QStringLiteral("assets/data/") +
-                                                               QString::fromLatin1(shot.wordList)))
-                                       .array();
+        const QJsonArray entries =
+            QJsonDocument::fromJson(
+                AssetBundle::instance()->load(QStringLiteral("assets/data/") + QString::fromLatin1(shot.wordList)))
+                .array();
         ASSERT_GT(entries.size(), 100);
         // Each language writes its own boards into the same store.
         const QString p = QString::fromLatin1(shot.file).left(7);
@@ -543,8 +547,8 @@ TEST_F(HomeScreenTest, ScreenshotsInEveryLanguage)
                                 .wordHebrew = shot.language == AppLanguage::he
                                                   ? word.value(QStringLiteral("word_hebrew")).toString()
                                                   : word.value(QStringLiteral("word")).toString(),
-                                .wordCategory = enumFromName<WordCategory>(
-                                    word.value(QStringLiteral("word_category")).toString()),
+                                .wordCategory =
+                                    enumFromName<WordCategory>(word.value(QStringLiteral("word_category")).toString()),
                                 .imageSource = ImageSource::arasaac,
                                 .imagePath = path,
                                 .kivoruId = word.value(QStringLiteral("kivoru_id")).toInt(),
@@ -561,7 +565,8 @@ TEST_F(HomeScreenTest, ScreenshotsInEveryLanguage)
         const QStringList &n = shot.names;
         add(board(id("b1"), n[0], {.gridColumns = 4, .gridRows = 3, .sortOrder = 9}));
         fill(id("b1"), 4, 3, true);
-        add(board(id("b2"), n[1], {.gridColumns = 5, .gridRows = 3, .sortOrder = 8, .cardBorderColor = QStringLiteral("#E91E63")}));
+        add(board(id("b2"), n[1],
+                  {.gridColumns = 5, .gridRows = 3, .sortOrder = 8, .cardBorderColor = QStringLiteral("#E91E63")}));
         fill(id("b2"), 5, 3, false);
         BoardEntity folder = board(id("f1"), n[2], {.sortOrder = 7, .folderColor = QStringLiteral("#FB8C00")});
         folder.isFolder = true;
@@ -570,7 +575,8 @@ TEST_F(HomeScreenTest, ScreenshotsInEveryLanguage)
         fill(id("m1"), 3, 2, false);
         add(board(id("m2"), n[4], {.gridColumns = 4, .gridRows = 2, .sortOrder = 5, .folderId = id("f1")}));
         fill(id("m2"), 4, 2, false);
-        BoardEntity empty = board(id("f2"), n[4] + QStringLiteral(" 2"), {.sortOrder = 4, .folderColor = QStringLiteral("#00897B")});
+        BoardEntity empty =
+            board(id("f2"), n[4] + QStringLiteral(" 2"), {.sortOrder = 4, .folderColor = QStringLiteral("#00897B")});
         empty.isFolder = true;
         add(empty);
         ASSERT_TRUE(waitUntil([&] { return home()->sections()->folderCardFor(id("f1")) != nullptr; }));

@@ -1,8 +1,8 @@
 #include "presentation/home/home_selection.h"
 
 #include "core/l10n/app_localizations.h"
-#include "data/providers/database_providers.h"
 #include "data/database/app_database.h"
+#include "data/providers/database_providers.h"
 #include "home_tools_fixture.h"
 #include "presentation/widgets/snack_bar.h"
 

@@ -134,7 +134,8 @@ TEST_F(HomeSelectionTest, DeletingThreeAsksWithTheCountDeletesReportsAndLeavesSe
             finished = true;
         }(controller, done);
         ASSERT_TRUE(openDialog());
-        EXPECT_EQ(openDialog()->findChild<QLabel *>(QStringLiteral("text"))->text(), QStringLiteral("Delete 3 boards?"));
+        EXPECT_EQ(openDialog()->findChild<QLabel *>(QStringLiteral("text"))->text(),
+                  QStringLiteral("Delete 3 boards?"));
         dialogButton(confirm ? QStringLiteral("confirm") : QStringLiteral("cancel"))->click();
         ASSERT_TRUE(waitUntil([&] { return done; }));
         if (!confirm) {

@@ -12,9 +12,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -216,7 +216,6 @@ TEST_F(HomeWiringTest, FiveTitleTapsWithoutAPasswordKeepDeveloperModeOffAndItsBu
         EXPECT_TRUE(buttons->findChild<QPushButton *>(QString::fromLatin1(name))) << name;
 }
 
-
 // The unlocked home in developer mode while selecting, in a left-to-right and a right-to-left
 // language, saved in "home_shots" beside the test program for a person to look at.
 TEST_F(HomeWiringTest, ScreenshotsOfTheToolsWhileSelecting)
@@ -224,8 +223,9 @@ TEST_F(HomeWiringTest, ScreenshotsOfTheToolsWhileSelecting)
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/home_shots");
     QDir().mkpath(dir);
     patients = twoPatients;
-    for (const auto &[language, file] : std::vector<std::pair<AppLanguage, QString>>{
-             {AppLanguage::en, QStringLiteral("home_tools_en.png")}, {AppLanguage::he, QStringLiteral("home_tools_he.png")}}) {
+    for (const auto &[language, file] :
+         std::vector<std::pair<AppLanguage, QString>>{{AppLanguage::en, QStringLiteral("home_tools_en.png")},
+                                                      {AppLanguage::he, QStringLiteral("home_tools_he.png")}}) {
         TearDown();
         test::ScopedDataDirectory store;
         start(language, QSize(1200, 700));

@@ -72,11 +72,20 @@ TEST_F(PatientSheetTest, EachStateOfTheListSaysWhatItIs)
         QString message;
     };
     const Case cases[] = {
-        {"failed", true, {}, PatientMultiSelectSheet::State::failed,
+        {"failed",
+         true,
+         {},
+         PatientMultiSelectSheet::State::failed,
          QStringLiteral("The patient list can't be loaded right now")},
-        {"only built-in", false, {patient(QStringLiteral("builtin-he"), QString(), true)},
-         PatientMultiSelectSheet::State::empty, QStringLiteral("No patients have granted you permission")},
-        {"nobody", false, {}, PatientMultiSelectSheet::State::empty,
+        {"only built-in",
+         false,
+         {patient(QStringLiteral("builtin-he"), QString(), true)},
+         PatientMultiSelectSheet::State::empty,
+         QStringLiteral("No patients have granted you permission")},
+        {"nobody",
+         false,
+         {},
+         PatientMultiSelectSheet::State::empty,
          QStringLiteral("No patients have granted you permission")},
     };
     for (const Case &c : cases) {
@@ -100,8 +109,7 @@ TEST_F(PatientSheetTest, EachStateOfTheListSaysWhatItIs)
 TEST_F(PatientSheetTest, TickedPatientsAreSentInListOrderAndSendWaitsForOne)
 {
     listed = {patient(QStringLiteral("r1"), QStringLiteral("noa@example.org")),
-              patient(QStringLiteral("builtin-ar"), QString(), true),
-              patient(QStringLiteral("r2"), QString()),
+              patient(QStringLiteral("builtin-ar"), QString(), true), patient(QStringLiteral("r2"), QString()),
               patient(QStringLiteral("r3"), QStringLiteral("dana@example.org"))};
     open();
     finishLoading();

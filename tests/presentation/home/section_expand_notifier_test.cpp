@@ -86,8 +86,8 @@ TEST_F(SectionExpandNotifierTest, AStoredValueThatIsNoFlagIsSkippedAndTheOtherCh
 
 TEST_F(SectionExpandNotifierTest, ToggleFlipsTheSectionAndStoresTheChoice)
 {
-    for (const QString &id : {SectionExpandNotifier::kMyBoards, SectionExpandNotifier::kTemplateBoards,
-                              QStringLiteral("remote:u-1")}) {
+    for (const QString &id :
+         {SectionExpandNotifier::kMyBoards, SectionExpandNotifier::kTemplateBoards, QStringLiteral("remote:u-1")}) {
         const bool before = sections->isExpanded(id);
         runTask(sections->toggle(id));
         EXPECT_EQ(sections->isExpanded(id), !before) << id.toStdString();
@@ -107,7 +107,8 @@ TEST_F(SectionExpandNotifierTest, AFailedWriteStillFlipsTheSectionForTheRun)
     preferences->failWrites = true;
     EXPECT_THROW(runTask(sections->toggle(SectionExpandNotifier::kSpecialBoards)), PreferencesError);
     EXPECT_TRUE(sections->isExpanded(SectionExpandNotifier::kSpecialBoards));
-    EXPECT_FALSE(preferences->containsKey(QStringLiteral("home_section_expanded.") + SectionExpandNotifier::kSpecialBoards));
+    EXPECT_FALSE(
+        preferences->containsKey(QStringLiteral("home_section_expanded.") + SectionExpandNotifier::kSpecialBoards));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "data/providers/session_providers.h"
 #include "platform/provider_container.h"
+#include "presentation/board/board_screen.h"
 #include "presentation/navigation/app_initialized.h"
 #include "presentation/navigation/app_router.h"
-#include "presentation/board/board_screen.h"
 #include "presentation/navigation/interim_page.h"
 #include "presentation/navigation/route_arguments.h"
 #include "presentation/splash/splash_screen.h"
@@ -111,8 +111,7 @@ TEST_F(AppRouterTest, BeforeStartOnlyTheSplashAndSignInPagesOpen)
     for (const Case &c : cases) {
         auto router = makeRouter(c.initialized);
         router->go(QString::fromUtf8(c.location));
-        EXPECT_EQ(router->location(), QString::fromUtf8(c.lands))
-            << c.location << " initialized " << c.initialized;
+        EXPECT_EQ(router->location(), QString::fromUtf8(c.lands)) << c.location << " initialized " << c.initialized;
         EXPECT_EQ(router->currentPage()->objectName(), QString::fromUtf8(c.screen)) << c.location;
     }
 }
@@ -205,8 +204,7 @@ TEST_F(AppRouterTest, AdministratorRoutesNeedAnAdministratorsSession)
             auto router = makeRouter(true);
             router->go(QString::fromUtf8(location));
             EXPECT_EQ(router->location(), c.opens ? QString::fromUtf8(location) : QStringLiteral("/home"))
-                << location << " role "
-                << (c.session && c.session->role ? c.session->role->toStdString() : "-");
+                << location << " role " << (c.session && c.session->role ? c.session->role->toStdString() : "-");
         }
     }
 

@@ -15,16 +15,16 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
-#include <QVBoxLayout>
 #include <QMainWindow>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <variant>
 #include <utility>
+#include <variant>
 
 namespace kivoru {
 namespace {

@@ -10,8 +10,8 @@
 #include "platform/provider_container.h"
 #include "presentation/splash/startup_fakes.h"
 #include "presentation/splash/startup_sequence.h"
-#include "support/fake_analytics_client.h"
 #include "support/event_loop.h"
+#include "support/fake_analytics_client.h"
 #include "support/fake_user_settings_repository.h"
 #include "support/scoped_data_directory.h"
 

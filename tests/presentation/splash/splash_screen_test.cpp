@@ -1,6 +1,5 @@
 #include "presentation/splash/splash_screen.h"
 
-#include "support/scoped_data_directory.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"
 #include "platform/provider_container.h"
@@ -11,11 +10,12 @@
 #include "support/event_loop.h"
 #include "support/in_memory_preferences.h"
 #include "support/manual_ui_clock.h"
+#include "support/scoped_data_directory.h"
 
-#include <QImage>
-#include <QPointer>
 #include <QCoreApplication>
 #include <QFontInfo>
+#include <QImage>
+#include <QPointer>
 #include <QRawFont>
 
 #include <gtest/gtest.h>
@@ -141,8 +141,8 @@ protected:
     ScopedPreferences preferences{std::make_shared<InMemoryPreferences>()};
     DebugLogService log;
     std::shared_ptr<StoredSessionAuthService> auth = std::make_shared<StoredSessionAuthService>();
-    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>(
-        std::vector<Override>{debugLogServiceProvider.overrideWithValue(&log), authServiceProvider.overrideWithValue(auth)});
+    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        debugLogServiceProvider.overrideWithValue(&log), authServiceProvider.overrideWithValue(auth)});
     std::unique_ptr<Router> router = createAppRouter(*container);
 };
 

@@ -2,7 +2,6 @@
 
 #include "data/providers/database_providers.h"
 #include "data/providers/repository_providers.h"
-#include "support/scoped_data_directory.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"
 #include "data/providers/settings_providers.h"
@@ -20,6 +19,7 @@
 #include "support/fake_user_settings_repository.h"
 #include "support/in_memory_preferences.h"
 #include "support/run_task.h"
+#include "support/scoped_data_directory.h"
 
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -324,8 +324,9 @@ TEST_F(StartupSequenceTest, ASignedInUserIsIdentifiedWithTheSettingsNameAndGende
     settings->deliver(named);
 
     start();
-    const auto identify = std::find_if(analyticsClient->calls.begin(), analyticsClient->calls.end(),
-                                       [](const auto &call) { return call.kind == FakeAnalyticsClient::Kind::identify; });
+    const auto identify =
+        std::find_if(analyticsClient->calls.begin(), analyticsClient->calls.end(),
+                     [](const auto &call) { return call.kind == FakeAnalyticsClient::Kind::identify; });
     ASSERT_NE(identify, analyticsClient->calls.end());
     EXPECT_EQ(identify->name, "u-1");
     const AnalyticsProperties expected{{QStringLiteral("email"), QStringLiteral("dana@example.org")},
@@ -342,8 +343,10 @@ TEST_F(StartupSequenceTest, UpdateRequiredLeadsToTheUpdatePageWhetherItComesBefo
     for (const bool late : {false, true}) {
         SCOPED_TRACE(late ? "after the end" : "before the end");
         auth->stored = sessionOf("u-1");
-        api->versionAnswer = Json{{"status", "update_required"}, {"update_url", "https://example.org/get"},
-                                  {"min_supported", "3.0.0"}, {"latest", "3.1.0"}};
+        api->versionAnswer = Json{{"status", "update_required"},
+                                  {"update_url", "https://example.org/get"},
+                                  {"min_supported", "3.0.0"},
+                                  {"latest", "3.1.0"}};
         api->versionGate = late ? std::make_shared<Gate>() : nullptr;
         newRun();
 
@@ -399,8 +402,8 @@ TEST_F(StartupSequenceTest, ANewRemoteConfigurationIsReadAgainByTheWordTables)
         QStringLiteral(R"({"word_overrides": [{"word": "old"}]})");
     for (const bool fetched : {false, true}) {
         SCOPED_TRACE(fetched ? "fetched" : "not fetched");
-        config->configuration = fetched ? std::optional(QStringLiteral(R"({"word_overrides": [{"word": "new"}]})"))
-                                        : std::nullopt;
+        config->configuration =
+            fetched ? std::optional(QStringLiteral(R"({"word_overrides": [{"word": "new"}]})")) : std::nullopt;
         newRun();
         const auto overrides = container->read(wordOverridesProvider);
         ASSERT_EQ(overrides->overrideList().size(), 1u);
@@ -423,7 +426,8 @@ TEST_F(StartupSequenceTest, UnlockedLegacyTemplatesArePurgedOnce)
                                    std::pair{"plain", true}, std::pair{"other", true}})
         EXPECT_EQ(resultOf(boards()->getBoardById(QString::fromLatin1(id))) != nullptr, kept) << id;
     EXPECT_EQ(preferences->getBool(QStringLiteral("legacy_templates_purged_v1")), true);
-    EXPECT_TRUE(console.contains(QStringLiteral("[Splash] Purged 2 legacy template board(s)"))) << console.join('\n').toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral("[Splash] Purged 2 legacy template board(s)")))
+        << console.join('\n').toStdString();
 
     newRun();
     addBoard({.id = QStringLiteral("again"), .name = kLegacyName, .isTemplate = true});

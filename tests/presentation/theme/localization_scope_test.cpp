@@ -87,10 +87,8 @@ struct WindowCase {
 };
 
 const WindowCase kWindows[] = {
-    {599, 1000, ScreenClass::phone, true, false, 0.6},
-    {600, 1000, ScreenClass::tablet, false, false, 1.0},
-    {800, 500, ScreenClass::phone, false, true, 0.6},
-    {500, 500, ScreenClass::phone, true, false, 0.6},
+    {599, 1000, ScreenClass::phone, true, false, 0.6},   {600, 1000, ScreenClass::tablet, false, false, 1.0},
+    {800, 500, ScreenClass::phone, false, true, 0.6},    {500, 500, ScreenClass::phone, true, false, 0.6},
     {1280, 800, ScreenClass::tablet, false, false, 1.0},
 };
 

@@ -63,9 +63,8 @@ QWidget *languageColumn(const char *locale, const AppTheme &theme, QWidget *pare
     layout->addWidget(styledLabel(t.brandName(), theme.text.displayLarge.withColor(p.primary), column));
     layout->addWidget(styledLabel(t.pinLockSectionTitle(), theme.text.headlineMedium, column));
     layout->addWidget(styledLabel(t.pinLockSectionHelp(), theme.text.bodyLarge, column));
-    layout->addWidget(styledLabel(t.sharingBoardCount(3) + QStringLiteral(" · ")
-                                      + t.sharingPatientCount(11) + QStringLiteral(" · ")
-                                      + t.homeBoardsDeleted(2),
+    layout->addWidget(styledLabel(t.sharingBoardCount(3) + QStringLiteral(" · ") + t.sharingPatientCount(11) +
+                                      QStringLiteral(" · ") + t.homeBoardsDeleted(2),
                                   theme.text.bodySmall.withColor(p.textSecondary), column));
 
     auto *filled = new QPushButton(t.pinLockSetCode(), column);
@@ -98,10 +97,9 @@ QWidget *languageColumn(const char *locale, const AppTheme &theme, QWidget *pare
 
     auto *pills = new QHBoxLayout;
     pills->addWidget(new SectionActionPill({.icon = plusIcon(), .label = t.pinLockSetCode()}, column));
-    pills->addWidget(new SectionActionPill(
-        {.icon = plusIcon(), .label = t.pinLockShowCode(), .active = true}, column));
-    pills->addWidget(new SectionActionPill(
-        {.icon = plusIcon(), .label = t.pinLockHideCode(), .iconOnly = true}, column));
+    pills->addWidget(new SectionActionPill({.icon = plusIcon(), .label = t.pinLockShowCode(), .active = true}, column));
+    pills->addWidget(
+        new SectionActionPill({.icon = plusIcon(), .label = t.pinLockHideCode(), .iconOnly = true}, column));
     pills->addStretch();
     layout->addLayout(pills);
 
@@ -115,9 +113,9 @@ QWidget *swatches(const AppPalette &p, QWidget *parent)
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setSpacing(4);
-    for (Argb c : {p.primary, p.onPrimary, p.primaryDark, p.textPrimary, p.textSecondary,
-                   p.textMuted, p.surface, p.surfaceRaised, p.background, p.border, p.divider,
-                   p.error, p.success, p.warning, p.info, p.accent}) {
+    for (Argb c :
+         {p.primary, p.onPrimary, p.primaryDark, p.textPrimary, p.textSecondary, p.textMuted, p.surface,
+          p.surfaceRaised, p.background, p.border, p.divider, p.error, p.success, p.warning, p.info, p.accent}) {
         auto *swatch = new QLabel(row);
         swatch->setFixedSize(40, 24);
         swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %2;")
@@ -144,12 +142,11 @@ QImage renderGallery(const AppTheme &theme, const QString &name)
     }
     window.resize(1440, 980);
     window.show();
-    SnackBar::show(&window, lookupAppLocalizations(QStringLiteral("ar"))->errorTryAgain(),
-                   std::chrono::hours(1));
+    SnackBar::show(&window, lookupAppLocalizations(QStringLiteral("ar"))->errorTryAgain(), std::chrono::hours(1));
     QCoreApplication::processEvents();
 
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/theme_gallery_")
-        + name + QStringLiteral(".png");
+    const QString path =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/theme_gallery_") + name + QStringLiteral(".png");
     const QImage image = window.grab().toImage();
     image.save(path);
     std::printf("theme gallery: %s\n", qPrintable(path));
@@ -170,9 +167,8 @@ TEST(ThemeGallery, RendersBothLooksInThreeLanguages)
         for (int y = 0; y < std::min(image.height(), 80); ++y)
             for (int x = 0; x < image.width(); ++x)
                 shown.insert(image.pixel(x, y));
-        for (Argb c : {p.primary, p.onPrimary, p.primaryDark, p.textPrimary, p.textSecondary, p.textMuted,
-                       p.surface, p.surfaceRaised, p.background, p.error, p.success, p.warning, p.info,
-                       p.accent})
+        for (Argb c : {p.primary, p.onPrimary, p.primaryDark, p.textPrimary, p.textSecondary, p.textMuted, p.surface,
+                       p.surfaceRaised, p.background, p.error, p.success, p.warning, p.info, p.accent})
             EXPECT_TRUE(shown.contains(toQColor(c).rgb())) << name.toStdString() << " lacks " << std::hex << c;
     }
 }
@@ -229,8 +225,7 @@ TEST(TextShaping, HebrewUsesHeeboAndVowelMarksHaveAFont)
     const QList<QGlyphRun> runs = layOut(QStringLiteral("קִיבוֹרוּ"), Qt::RightToLeft);
     ASSERT_FALSE(runs.isEmpty());
     for (const QGlyphRun &run : runs) {
-        EXPECT_TRUE(run.rawFont().familyName() == u"Heebo"
-                    || run.rawFont().familyName() == u"Noto Sans Hebrew")
+        EXPECT_TRUE(run.rawFont().familyName() == u"Heebo" || run.rawFont().familyName() == u"Noto Sans Hebrew")
             << run.rawFont().familyName().toStdString();
         // Glyph 0 is the missing-glyph box.
         EXPECT_FALSE(run.glyphIndexes().contains(0u));
@@ -243,8 +238,7 @@ TEST(TextDirection, LabelsFollowTheScope)
 {
     loadAppFonts();
     for (const auto &[locale, text, inkOnRight] :
-         {std::tuple{"he", QStringLiteral("קוד נעילה"), true},
-          std::tuple{"ar", QStringLiteral("رمز القفل"), true},
+         {std::tuple{"he", QStringLiteral("קוד נעילה"), true}, std::tuple{"ar", QStringLiteral("رمز القفل"), true},
           std::tuple{"en", QStringLiteral("Lock code"), false}}) {
         SCOPED_TRACE(locale);
         QWidget window;

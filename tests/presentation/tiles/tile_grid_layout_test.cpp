@@ -93,8 +93,8 @@ TEST(TileGridLayout, SixColumnBoardWithFourVisibleHasItsContentWiderThanTheView)
     EXPECT_DOUBLE_EQ(layout.gap, 8);
     EXPECT_NEAR(layout.cellWidth, (984 - 3.3 * 8) / 4.3, 1e-9);
     EXPECT_NEAR(layout.contentSize.width(), 6 * layout.cellWidth + 5 * 8, 1e-9);
-    EXPECT_NEAR(maxScrollOffset(layout.contentSize.width(), layout.gridArea.width()),
-                6 * layout.cellWidth + 40 - 984, 1e-9);
+    EXPECT_NEAR(maxScrollOffset(layout.contentSize.width(), layout.gridArea.width()), 6 * layout.cellWidth + 40 - 984,
+                1e-9);
 }
 
 TEST(TileGridLayout, BandRowHeightFollowsTheHostRows)

@@ -55,7 +55,8 @@ protected:
 
     void connect()
     {
-        QObject::connect(grid.get(), &TileGrid::tileTapped, [this](const TileEntityPtr &tile) { taps.push_back(tile); });
+        QObject::connect(grid.get(), &TileGrid::tileTapped,
+                         [this](const TileEntityPtr &tile) { taps.push_back(tile); });
     }
 
     void show(TileGridInputs inputs)
@@ -143,14 +144,15 @@ TEST_F(TileGridTest, ChangingOneTileRepaintsOnlyItsCell)
     EXPECT_TRUE(recorder.painted.isEmpty());
 
     const std::size_t changed = 8; // c2r1
-    inputs.tiles[changed] = std::make_shared<const TileEntity>(
-        tiles[changed]->copyWith({.wordHebrew = QStringLiteral("חדש")}));
+    inputs.tiles[changed] =
+        std::make_shared<const TileEntity>(tiles[changed]->copyWith({.wordHebrew = QStringLiteral("חדש")}));
     grid->setInputs(inputs);
     settle();
     ASSERT_GT(recorder.paints, 0);
     const QRect cell = grid->canvas()->cells()[changed].rect.toAlignedRect();
     const QRect bounds = recorder.painted.boundingRect();
-    EXPECT_TRUE(bounds.contains(cell)) << bounds.x() << ',' << bounds.y() << ' ' << bounds.width() << 'x' << bounds.height();
+    EXPECT_TRUE(bounds.contains(cell)) << bounds.x() << ',' << bounds.y() << ' ' << bounds.width() << 'x'
+                                       << bounds.height();
     // Only the overdraw margin around the cell, no neighbour's centre.
     EXPECT_LE(bounds.width(), cell.width() + 2 * 8 + 2);
     EXPECT_LE(bounds.height(), cell.height() + 2 * 8 + 2);
@@ -324,8 +326,8 @@ TEST_F(TileGridTest, BandKeepsItsScrollOffsetInItsHolder)
     TileGrid next;
     next.resize(1000, 616);
     next.setBandScrollStore(&store);
-    next.setInputs({.tiles = filledGrid(3, 3), .gridColumns = 3, .gridRows = 3, .bandShown = true,
-                    .bandTiles = bandTiles});
+    next.setInputs(
+        {.tiles = filledGrid(3, 3), .gridColumns = 3, .gridRows = 3, .bandShown = true, .bandTiles = bandTiles});
     EXPECT_DOUBLE_EQ(next.band()->offset(), 180);
 }
 

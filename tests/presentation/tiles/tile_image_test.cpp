@@ -4,6 +4,7 @@
 #include "data/providers/reduce_motion_provider.h"
 #include "data/services/animated_pictograms.h"
 #include "data/services/kivoru_id_map.h"
+#include "data/services/picture_catalogue_fixture.h"
 #include "platform/app_directories.h"
 #include "platform/completion.h"
 #include "support/event_loop.h"
@@ -11,7 +12,6 @@
 #include "support/in_memory_preferences.h"
 #include "support/run_task.h"
 #include "support/scoped_data_directory.h"
-#include "data/services/picture_catalogue_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,10 @@ constexpr int kClip = 100114;
 constexpr int kRed = 100010;
 constexpr int kBlue = 100020;
 
-QString pictogramKey(int id) { return QStringLiteral("assets/images/kivoru/%1.png").arg(id); }
+QString pictogramKey(int id)
+{
+    return QStringLiteral("assets/images/kivoru/%1.png").arg(id);
+}
 
 // Pictures in memory (catalogue pictures kRed and kBlue, the clip and its poster), a catalogue
 // that ships both, and the reduce-motion preference.
@@ -66,7 +69,8 @@ protected:
         test::runTask(KivoruIdMap::instance().ensureLoaded());
         bundle->set(pictogramKey(kRed), pngOf({512, 512}, Qt::red));
         bundle->set(pictogramKey(kBlue), pngOf({512, 256}, Qt::blue));
-        bundle->set(animationAssetPath(kClip), fileBytes(assetsDirectory() + QStringLiteral("/animations/%1.webp").arg(kClip)));
+        bundle->set(animationAssetPath(kClip),
+                    fileBytes(assetsDirectory() + QStringLiteral("/animations/%1.webp").arg(kClip)));
         bundle->set(animationPosterPath(kClip), pngOf({256, 256}, Qt::green));
         previousBundle = AssetBundle::instance();
         AssetBundle::setInstance(bundle);
@@ -150,14 +154,20 @@ TEST_F(TilePictureFixture, EachPictureSourceLeadsToItsPictureOrPlaceholder)
         {"folder without path", folder, TilePictureKind::placeholderFolder, {}},
         {"web folder without path", folderWeb, TilePictureKind::placeholderFolder, {}},
         {"AI picture without path", tileOf(ImageSource::aiGenerated), TilePictureKind::placeholderPicture, {}},
-        {"web id of spaces", tileOf(ImageSource::pixabay, QStringLiteral("pixabay://   ")),
-         TilePictureKind::placeholderPicture, {}},
+        {"web id of spaces",
+         tileOf(ImageSource::pixabay, QStringLiteral("pixabay://   ")),
+         TilePictureKind::placeholderPicture,
+         {}},
         {"own file", tileOf(ImageSource::custom, QStringLiteral("media/images/own.png")), TilePictureKind::picture,
          Qt::yellow},
-        {"missing own file", tileOf(ImageSource::custom, QStringLiteral("media/images/gone.png")),
-         TilePictureKind::placeholderPicture, {}},
-        {"own path climbing out", tileOf(ImageSource::aiGenerated, QStringLiteral("../../etc/passwd")),
-         TilePictureKind::placeholderPicture, {}},
+        {"missing own file",
+         tileOf(ImageSource::custom, QStringLiteral("media/images/gone.png")),
+         TilePictureKind::placeholderPicture,
+         {}},
+        {"own path climbing out",
+         tileOf(ImageSource::aiGenerated, QStringLiteral("../../etc/passwd")),
+         TilePictureKind::placeholderPicture,
+         {}},
         {"catalogue without path", tileOf(ImageSource::arasaac, {}, kRed), TilePictureKind::picture, Qt::red},
         {"catalogue not shipped", tileOf(ImageSource::arasaac, {}, 99), TilePictureKind::placeholderPicture, {}},
         {"clip without identifier", tileOf(ImageSource::animation), TilePictureKind::placeholderPicture, {}},
@@ -314,8 +324,8 @@ TEST_F(TilePictureFixture, TheCellAndTheChipOfOneTilePlayApart)
     tile.animationPlayMode = QStringLiteral("loop");
     const QSize cell(64, 64), chip(32, 32);
     const auto isFrame = [](const TilePicture &p) {
-        return p.kind == TilePictureKind::picture && !p.image.isNull()
-               && p.image.pixelColor(p.image.width() / 2, p.image.height() / 2) != QColor(Qt::green);
+        return p.kind == TilePictureKind::picture && !p.image.isNull() &&
+               p.image.pixelColor(p.image.width() / 2, p.image.height() / 2) != QColor(Qt::green);
     };
 
     ASSERT_TRUE(waitUntil([&] { return isFrame(source.picture(tile, cell, TileAnimationContext::boardCell)); }))
@@ -538,8 +548,7 @@ TEST_F(TilePictureFixture, ABrokenPictureFailsAndTheCacheKeepsItsBudget)
     for (int side = 60; side <= 64; ++side)
         small.pictureNow({PictureOrigin::asset, pictogramKey(kRed)}, {side, side});
     EXPECT_LE(small.bytesInUse(), 64 * 64 * 4 * 2);
-    EXPECT_EQ(small.picture({PictureOrigin::asset, pictogramKey(kRed)}, {64, 64}).status,
-              PictureStatus::ready)
+    EXPECT_EQ(small.picture({PictureOrigin::asset, pictogramKey(kRed)}, {64, 64}).status, PictureStatus::ready)
         << "the newest stays";
 }
 

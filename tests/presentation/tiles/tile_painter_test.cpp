@@ -79,7 +79,8 @@ struct BorderCase {
 TEST(TileColors, BorderWidthAndColourForEachMode)
 {
     const BorderCase cases[] = {
-        {"high contrast ignores own width", TileShape::rounded, true, false, TileStyle::kivoru, 9.0, std::nullopt, 3.5, 0},
+        {"high contrast ignores own width", TileShape::rounded, true, false, TileStyle::kivoru, 9.0, std::nullopt, 3.5,
+         0},
         {"high contrast folder", TileShape::folder, true, false, TileStyle::kivoru, std::nullopt, std::nullopt, 4, 0},
         {"high contrast wins over own colour", TileShape::square, true, false, TileStyle::kivoru, std::nullopt,
          QStringLiteral("#FF0000"), 3.5, 0},

@@ -74,7 +74,9 @@ int pixelsNear(const QImage &image, const QRect &cell, const QColor &color)
     for (int y = cell.top(); y <= cell.bottom(); ++y)
         for (int x = cell.left(); x <= cell.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) < 40)
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                    std::abs(c.blue() - color.blue()) <
+                40)
                 ++count;
         }
     return count;
@@ -97,7 +99,8 @@ TEST(TileRender, EveryModeShapeAndScriptInBothLooks)
         for (int m = 0; m < int(std::size(kModes)); ++m) {
             const int row = look * int(std::size(kModes)) + m;
             if (look == 1)
-                painter.fillRect(QRect(0, kGap / 2 + row * (kCell + kGap), sheet.width(), kCell + kGap), darkBackground);
+                painter.fillRect(QRect(0, kGap / 2 + row * (kCell + kGap), sheet.width(), kCell + kGap),
+                                 darkBackground);
             int column = 0;
             for (const Word &word : kWords) {
                 const QImage source = pictureAsset(word.picture);
@@ -196,7 +199,8 @@ TEST(TileRender, EveryModeShapeAndScriptInBothLooks)
     const QRect contrastTile = cells[{1, 0, 1}];
     for (int y = 0; y < kCell; ++y)
         for (int x = 0; x < kCell; ++x)
-            differing += sheet.pixel(normalTile.topLeft() + QPoint(x, y)) != sheet.pixel(contrastTile.topLeft() + QPoint(x, y));
+            differing +=
+                sheet.pixel(normalTile.topLeft() + QPoint(x, y)) != sheet.pixel(contrastTile.topLeft() + QPoint(x, y));
     EXPECT_GT(differing, kCell * kCell / 4);
 }
 

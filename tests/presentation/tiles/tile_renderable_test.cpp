@@ -46,67 +46,89 @@ TEST_F(RenderablePicture, FollowsTheRuleForEverySource)
     };
     const QSet<int> own{50};
     const Case cases[] = {
-        {"camera tile without a picture, even before the map", [](TileEntity &t, RenderablePictureInputs &in) {
+        {"camera tile without a picture, even before the map",
+         [](TileEntity &t, RenderablePictureInputs &in) {
              t.tileAction = TileAction::openCamera;
              in.idMapReady = false;
-         }, true},
-        {"own picture with a path", [](TileEntity &t, RenderablePictureInputs &) {
+         },
+         true},
+        {"own picture with a path",
+         [](TileEntity &t, RenderablePictureInputs &) {
              t.imageSource = ImageSource::custom;
              t.imagePath = QStringLiteral("media/images/a.jpg");
-         }, true},
-        {"own picture without a path is text only", [](TileEntity &t, RenderablePictureInputs &) {
-             t.imageSource = ImageSource::custom;
-         }, false},
-        {"web picture with a reference", [](TileEntity &t, RenderablePictureInputs &) {
+         },
+         true},
+        {"own picture without a path is text only",
+         [](TileEntity &t, RenderablePictureInputs &) { t.imageSource = ImageSource::custom; }, false},
+        {"web picture with a reference",
+         [](TileEntity &t, RenderablePictureInputs &) {
              t.imageSource = ImageSource::pixabay;
              t.imagePath = QStringLiteral("pixabay://12");
-         }, true},
-        {"catalogue tile before the map is ready", [&](TileEntity &, RenderablePictureInputs &in) {
+         },
+         true},
+        {"catalogue tile before the map is ready",
+         [&](TileEntity &, RenderablePictureInputs &in) {
              in.idMapReady = false;
              in.ownIds = own;
              in.concepts = ConceptCatalog::empty();
-         }, false},
-        {"catalogue tile while the own set loads", [](TileEntity &, RenderablePictureInputs &in) {
-             in.concepts = ConceptCatalog::empty();
-         }, false},
-        {"concept candidates in the own set", [&](TileEntity &, RenderablePictureInputs &in) {
+         },
+         false},
+        {"catalogue tile while the own set loads",
+         [](TileEntity &, RenderablePictureInputs &in) { in.concepts = ConceptCatalog::empty(); }, false},
+        {"concept candidates in the own set",
+         [&](TileEntity &, RenderablePictureInputs &in) {
              in.ownIds = own;
              in.concepts = ConceptCatalog::empty();
-         }, true},
-        {"concept candidates outside the own set", [](TileEntity &, RenderablePictureInputs &in) {
+         },
+         true},
+        {"concept candidates outside the own set",
+         [](TileEntity &, RenderablePictureInputs &in) {
              in.ownIds = QSet<int>{51};
              in.concepts = ConceptCatalog::empty();
-         }, false},
-        {"no identifier at all", [&](TileEntity &t, RenderablePictureInputs &in) {
+         },
+         false},
+        {"no identifier at all",
+         [&](TileEntity &t, RenderablePictureInputs &in) {
              t.arasaacId = 7;
              in.ownIds = own;
              in.concepts = ConceptCatalog::empty();
-         }, false},
-        {"pinned legacy path of a shipped pictogram", [&](TileEntity &t, RenderablePictureInputs &in) {
+         },
+         false},
+        {"pinned legacy path of a shipped pictogram",
+         [&](TileEntity &t, RenderablePictureInputs &in) {
              t.imagePinned = true;
              t.imagePath = QStringLiteral("assets/images/arasaac/5.png");
              in.ownIds = own;
              in.concepts = ConceptCatalog::empty();
-         }, true},
-        {"legacy path without a shipped pictogram and no fallback", [](TileEntity &t, RenderablePictureInputs &in) {
+         },
+         true},
+        {"legacy path without a shipped pictogram and no fallback",
+         [](TileEntity &t, RenderablePictureInputs &in) {
              t.imagePath = QStringLiteral("assets/images/arasaac/5.png");
              in.ownIds = QSet<int>{};
-         }, false},
-        {"legacy path without a shipped pictogram, fallback on", [](TileEntity &t, RenderablePictureInputs &in) {
+         },
+         false},
+        {"legacy path without a shipped pictogram, fallback on",
+         [](TileEntity &t, RenderablePictureInputs &in) {
              t.imagePath = QStringLiteral("assets/images/arasaac/5.png");
              in.ownIds = QSet<int>{};
              in.fallbackToArasaac = true;
-         }, true},
-        {"another pack with the picture", [](TileEntity &, RenderablePictureInputs &in) {
+         },
+         true},
+        {"another pack with the picture",
+         [](TileEntity &, RenderablePictureInputs &in) {
              in.packId = QStringLiteral("mulberry");
              in.packImagePath = [](int id) -> std::optional<QString> {
                  return id == 50 ? std::optional<QString>(QStringLiteral("/packs/m/50.png")) : std::nullopt;
              };
-         }, true},
-        {"another pack without it", [](TileEntity &, RenderablePictureInputs &in) {
+         },
+         true},
+        {"another pack without it",
+         [](TileEntity &, RenderablePictureInputs &in) {
              in.packId = QStringLiteral("mulberry");
              in.packImagePath = [](int) -> std::optional<QString> { return std::nullopt; };
-         }, false},
+         },
+         false},
     };
     for (const Case &c : cases) {
         TileEntity tile = catalogueTile();

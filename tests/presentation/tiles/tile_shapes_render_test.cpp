@@ -4,10 +4,10 @@
 #include "data/providers/picture_providers.h"
 #include "data/providers/reduce_motion_provider.h"
 #include "data/services/animated_pictograms.h"
+#include "data/services/picture_catalogue_fixture.h"
 #include "domain/colors/tile_color_resolver.h"
 #include "domain/colors/tile_style.h"
 #include "platform/app_directories.h"
-#include "data/services/picture_catalogue_fixture.h"
 #include "support/event_loop.h"
 #include "support/in_memory_preferences.h"
 #include "support/scoped_data_directory.h"
@@ -100,9 +100,11 @@ protected:
             painter.fillPath(tileBoxPath(shape, kTile, style), background);
         }
         // The picture in the upper part, as a word tile lays it out.
-        QRectF pictureBox(QPointF(kTile.width() * 0.2, kTile.height() * 0.28), QSizeF(kTile.width() * 0.6, kTile.height() * 0.6));
+        QRectF pictureBox(QPointF(kTile.width() * 0.2, kTile.height() * 0.28),
+                          QSizeF(kTile.width() * 0.6, kTile.height() * 0.6));
         if (shape == TileShape::circle)
-            pictureBox = QRectF(QPointF(kTile.width() * 0.3, kTile.height() * 0.25), QSizeF(kTile.width() * 0.4, kTile.height() * 0.5));
+            pictureBox = QRectF(QPointF(kTile.width() * 0.3, kTile.height() * 0.25),
+                                QSizeF(kTile.width() * 0.4, kTile.height() * 0.5));
         const QSize box = pictureBox.size().toSize();
         TilePicture picture = source.picture(tile, box, TileAnimationContext::boardCell);
         test::waitUntil([&] {
@@ -180,7 +182,8 @@ TEST_F(TileShapesRender, EveryShapeAndBorderWithEachKindOfPicture)
     inputs.idMap = nullptr; // the shipped identifier map
     ProviderContainer container{{
         catalogImageResolverProvider.overrideWithValue(std::make_shared<const CatalogImageResolver>(inputs)),
-        reduceMotionProvider.overrideWith([preferences](Ref &) { return std::make_shared<ReduceMotionNotifier>(preferences); }),
+        reduceMotionProvider.overrideWith(
+            [preferences](Ref &) { return std::make_shared<ReduceMotionNotifier>(preferences); }),
     }};
     TilePictureCache cache;
     TilePictureSource source(container, &cache);

@@ -71,8 +71,18 @@ TEST(TileShapesTest, FolderBackAndFlapPassThroughTheirCorners)
     const QPainterPath back = folderBackPath(size, g);
     // r = 16, the tab's corner 11.2.
     expectPoints(cornersOf(back),
-                 {{16, 0}, {72.8, 0}, {84, 11.2}, {84, 10}, {184, 10}, {200, 26}, {200, 84}, {184, 100},
-                  {16, 100}, {0, 84}, {0, 16}, {16, 0}},
+                 {{16, 0},
+                  {72.8, 0},
+                  {84, 11.2},
+                  {84, 10},
+                  {184, 10},
+                  {200, 26},
+                  {200, 84},
+                  {184, 100},
+                  {16, 100},
+                  {0, 84},
+                  {0, 16},
+                  {16, 0}},
                  "back");
     // Arcs turn clockwise: every corner bends inwards, so nothing leaves the tile.
     EXPECT_EQ(back.boundingRect(), QRectF(0, 0, 200, 100));
@@ -83,8 +93,15 @@ TEST(TileShapesTest, FolderBackAndFlapPassThroughTheirCorners)
     const QPainterPath flap = folderFlapPath(size, g);
     // r' = 12.8; the start edge slants from (0, 87.2) to (16, 30.8).
     expectPoints(cornersOf(flap),
-                 {{28.8, 18}, {187.2, 18}, {200, 30.8}, {200, 87.2}, {187.2, 100}, {12.8, 100}, {0, 87.2},
-                  {16, 30.8}, {28.8, 18}},
+                 {{28.8, 18},
+                  {187.2, 18},
+                  {200, 30.8},
+                  {200, 87.2},
+                  {187.2, 100},
+                  {12.8, 100},
+                  {0, 87.2},
+                  {16, 30.8},
+                  {28.8, 18}},
                  "flap");
     EXPECT_EQ(flap.boundingRect(), QRectF(0, 18, 200, 82));
 }

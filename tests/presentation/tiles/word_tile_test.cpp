@@ -37,8 +37,8 @@ protected:
     void SetUp() override
     {
         settings = std::make_shared<test::FakeUserSettingsRepository>();
-        container = std::make_unique<ProviderContainer>(
-            std::vector<Override>{userSettingsRepositoryProvider.overrideWithValue(
+        container =
+            std::make_unique<ProviderContainer>(std::vector<Override>{userSettingsRepositoryProvider.overrideWithValue(
                 std::static_pointer_cast<UserSettingsRepository>(settings))});
         tile = std::make_unique<WordTile>(*container, wordTileValue());
         tile->resize(132, 132);

@@ -156,9 +156,9 @@ TEST_F(AppToastFixture, ATapDuringTheExitIsIgnored)
 TEST_F(AppToastFixture, ALongMessageWrapsWithin400)
 {
     AppToast::show(window.get(), QStringLiteral("Short"));
-    const QString longText = QStringLiteral(
-        "This message is far too long to fit on one line of a toast, so it wraps onto several "
-        "lines and the coloured stripe at its start grows to the full height of the toast.");
+    const QString longText =
+        QStringLiteral("This message is far too long to fit on one line of a toast, so it wraps onto several "
+                       "lines and the coloured stripe at its start grows to the full height of the toast.");
     AppToast::show(window.get(), longText, ToastType::error);
     letThemIn();
     AppToastView *shortToast = AppToast::active().at(0);
@@ -220,14 +220,15 @@ TEST_F(AppToastFixture, RendersAStackForAPerson)
         const bool he = QByteArray(locale) == "he";
         AppToast::show(&host, he ? QStringLiteral("קוד הנעילה נשמר") : QStringLiteral("Lock code saved"),
                        ToastType::success);
-        AppToast::show(&host, he ? QStringLiteral("אין חיבור לאינטרנט — נדרש חיבור לשחזור הקוד")
-                                 : QStringLiteral("No internet connection — recovering the code requires a connection"),
+        AppToast::show(&host,
+                       he ? QStringLiteral("אין חיבור לאינטרנט — נדרש חיבור לשחזור הקוד")
+                          : QStringLiteral("No internet connection — recovering the code requires a connection"),
                        ToastType::error);
         AppToast::show(&host, he ? QStringLiteral("הלוחות סונכרנו") : QStringLiteral("Boards synced"));
         letThemIn();
         const QImage picture = host.grab().toImage();
-        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/toast_stack_")
-            + QString::fromLatin1(locale) + QStringLiteral(".png");
+        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/toast_stack_") +
+                             QString::fromLatin1(locale) + QStringLiteral(".png");
         ASSERT_TRUE(picture.save(path));
         std::printf("toast stack: %s\n", qPrintable(path));
 

@@ -4,8 +4,8 @@
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/dialog_barrier.h"
-#include "support/event_loop.h"
 #include "support/bounded_task.h"
+#include "support/event_loop.h"
 
 #include <QCoreApplication>
 #include <QDir>

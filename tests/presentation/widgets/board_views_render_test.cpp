@@ -3,14 +3,14 @@
 // picture shows at a glance: the band's fill above the cells, tiles drawn in their cells, the
 // scroll tabs where columns are hidden, the strip's colour and the speak button's ring.
 
-#include "presentation/widgets/reading_line.h"
 #include "presentation/tiles/tile_grid.h"
+#include "presentation/widgets/reading_line.h"
 
 #include "platform/asset_bundle.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
-#include "presentation/widgets/magnifier.h"
 #include "presentation/tiles/tile_picture_cache.h"
+#include "presentation/widgets/magnifier.h"
 #include "support/color_near.h"
 #include "support/event_loop.h"
 #include "support/manual_ui_clock.h"
@@ -33,14 +33,13 @@ namespace kivoru {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ManualUiClock;
 using test::colorNear;
+using test::ManualUiClock;
 using test::processPendingEvents;
 
 // Word tiles from the shipped word lists: `wordKey` "word_hebrew" or "word" (English list),
 // every `stride`-th entry with a picture, placed row by row on `columns` columns.
-std::vector<TileEntityPtr> shippedTiles(const QString &list, const char *wordKey, int count, int columns,
-                                        int stride)
+std::vector<TileEntityPtr> shippedTiles(const QString &list, const char *wordKey, int count, int columns, int stride)
 {
     const QJsonArray entries =
         QJsonDocument::fromJson(AssetBundle::instance()->load(QStringLiteral("assets/data/") + list)).array();
@@ -70,19 +69,20 @@ std::vector<TileEntityPtr> shippedTiles(const QString &list, const char *wordKey
 TilePictureLookup assetPictures()
 {
     return {.renderable = [](const TileEntity &tile) { return !tile.imagePath.isEmpty(); },
-            .picture = [](const TileEntity &tile, QSize box) {
-                const DecodedPicture decoded =
-                    TilePictureCache::shared().pictureNow({PictureOrigin::asset, tile.imagePath}, box);
-                TilePicture picture;
-                if (decoded.status == PictureStatus::ready) {
-                    picture.kind = TilePictureKind::picture;
-                    picture.image = decoded.image;
-                } else {
-                    picture.kind = TilePictureKind::placeholderPicture;
-                    picture.placeholderColor = tilePlaceholderColor(tile);
-                }
-                return picture;
-            }};
+            .picture =
+                [](const TileEntity &tile, QSize box) {
+                    const DecodedPicture decoded =
+                        TilePictureCache::shared().pictureNow({PictureOrigin::asset, tile.imagePath}, box);
+                    TilePicture picture;
+                    if (decoded.status == PictureStatus::ready) {
+                        picture.kind = TilePictureKind::picture;
+                        picture.image = decoded.image;
+                    } else {
+                        picture.kind = TilePictureKind::placeholderPicture;
+                        picture.placeholderColor = tilePlaceholderColor(tile);
+                    }
+                    return picture;
+                }};
 }
 
 QString save(const QImage &image, const char *name)
@@ -154,9 +154,9 @@ TEST_F(BoardViewsRender, HebrewBoardOfTwelveByTenWithTheBand)
     // The band's inset above its cells shows the band fill laid over the page.
     const QColor fill = toQColor(DynamicRowBand::defaultFill);
     const double a = fill.alphaF();
-    const QColor blended = QColor::fromRgbF(fill.redF() * a + page.redF() * (1 - a),
-                                            fill.greenF() * a + page.greenF() * (1 - a),
-                                            fill.blueF() * a + page.blueF() * (1 - a));
+    const QColor blended =
+        QColor::fromRgbF(fill.redF() * a + page.redF() * (1 - a), fill.greenF() * a + page.greenF() * (1 - a),
+                         fill.blueF() * a + page.blueF() * (1 - a));
     const QPoint inset(int(layout.bandRect.center().x()), int(layout.bandRect.top() + layout.bandInset / 2));
     EXPECT_TRUE(colorNear(image.pixelColor(inset), blended, 6)) << image.pixelColor(inset).name().toStdString();
     // Column 0 lies at the right; every cell has its tile drawn.
@@ -239,21 +239,20 @@ TEST_F(BoardViewsRender, ScrolledSixColumnBoard)
     EXPECT_GT(drawnShare(image, second.toAlignedRect().adjusted(60, 4, -4, -4), page), 0.5);
     // The gap between two rows shows the page.
     const QRectF below = *grid->cellRectInGrid(QStringLiteral("t7"));
-    EXPECT_TRUE(colorNear(image.pixelColor(int(below.center().x()), int(second.bottom() + (below.top() - second.bottom()) / 2)),
-                     page, 10));
+    EXPECT_TRUE(
+        colorNear(image.pixelColor(int(below.center().x()), int(second.bottom() + (below.top() - second.bottom()) / 2)),
+                  page, 10));
 }
 
 ReadingLineInputs sentence(int words)
 {
     std::vector<TileEntityPtr> tiles = shippedTiles(QStringLiteral("words.json"), "word_hebrew", words, 20, 53);
-    ReadingLineInputs in{.entries = tiles,
-                         .selectedIndex = 1,
-                         .canGoBack = true,
-                         .editButton = true};
+    ReadingLineInputs in{.entries = tiles, .selectedIndex = 1, .canGoBack = true, .editButton = true};
     // One word without picture, shown large.
-    in.entries.push_back(std::make_shared<const TileEntity>(
-        tiles[0]->copyWith({.id = QStringLiteral("plain"), .wordHebrew = QStringLiteral("כן"),
-                            .imageSource = ImageSource::custom, .imagePath = QString()})));
+    in.entries.push_back(std::make_shared<const TileEntity>(tiles[0]->copyWith({.id = QStringLiteral("plain"),
+                                                                                .wordHebrew = QStringLiteral("כן"),
+                                                                                .imageSource = ImageSource::custom,
+                                                                                .imagePath = QString()})));
     return in;
 }
 

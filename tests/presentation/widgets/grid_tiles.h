@@ -39,8 +39,8 @@ inline std::vector<TileEntityPtr> filledGrid(int columns, int rows)
     std::vector<TileEntityPtr> tiles;
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column)
-            tiles.push_back(gridTile(QStringLiteral("c%1r%2").arg(column).arg(row),
-                                     QStringLiteral("w%1").arg(column), {column, row}));
+            tiles.push_back(gridTile(QStringLiteral("c%1r%2").arg(column).arg(row), QStringLiteral("w%1").arg(column),
+                                     {column, row}));
     return tiles;
 }
 

@@ -156,12 +156,11 @@ TEST_F(HelpOverlayFixture, APressAnywhereClosesTheBubbleAndStillActs)
         const int *clicks;
         bool underTheBubble;
     };
-    for (const Case &c : {Case{"on the bubble", button, &beneathClicks, true},
-                          Case{"elsewhere", other, &otherClicks, false}}) {
+    for (const Case &c :
+         {Case{"on the bubble", button, &beneathClicks, true}, Case{"elsewhere", other, &otherClicks, false}}) {
         openAndWaitForListening();
         const int before = *c.clicks;
-        EXPECT_EQ(help->openOverlay()->bubbleRect().contains(QPointF(c.target->geometry().center())),
-                  c.underTheBubble)
+        EXPECT_EQ(help->openOverlay()->bubbleRect().contains(QPointF(c.target->geometry().center())), c.underTheBubble)
             << c.name;
         clickWindowAt(c.target->geometry().center());
         EXPECT_EQ(help->openOverlay(), nullptr) << c.name;

@@ -18,8 +18,7 @@ namespace {
 using test::FakeUrlLauncher;
 using test::ScopedUrlLauncher;
 
-const LinkSettings kSettings{QStringLiteral("https://dash.example.org"),
-                             QStringLiteral("https://docs.example.org")};
+const LinkSettings kSettings{QStringLiteral("https://dash.example.org"), QStringLiteral("https://docs.example.org")};
 
 class LegalLinksTest : public ::testing::Test {
 protected:
@@ -77,9 +76,7 @@ TEST_F(LegalLinksTest, FailureGivesTheConsoleLineAndTheSnackBar)
     ::testing::internal::CaptureStderr();
     QCoro::waitFor(openPrivacyPolicy(scoped("he"), kSettings));
     const std::string console = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(console.find("[privacy_link] launchUrl threw: no handler for the address"),
-              std::string::npos)
-        << console;
+    EXPECT_NE(console.find("[privacy_link] launchUrl threw: no handler for the address"), std::string::npos) << console;
     EXPECT_EQ(snackText(), QStringLiteral("אירעה שגיאה. נסו שוב."));
 }
 

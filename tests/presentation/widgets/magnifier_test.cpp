@@ -64,7 +64,8 @@ TEST_F(MagnifierSwitch, StoreFailuresLeaveTheSwitchWorkingForTheRun)
 
     preferences->failWrites = true;
     int changes = 0;
-    ProviderSubscription sub = container.listen(magnifierProvider, [&](const std::optional<bool> &, const bool &) { ++changes; });
+    ProviderSubscription sub =
+        container.listen(magnifierProvider, [&](const std::optional<bool> &, const bool &) { ++changes; });
     container.read(magnifierProvider.notifier())->toggle();
     test::processPendingEvents();
     EXPECT_TRUE(container.read(magnifierProvider));

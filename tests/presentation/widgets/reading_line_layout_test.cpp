@@ -17,7 +17,8 @@ TEST(ReadingLineLayout, ButtonDiameterFollowsTheScaleWithinThePhoneLimits)
         double diameter;
     };
     const Case cases[] = {
-        {true, 1, 52}, {true, 2, 64}, {true, 0.5, 44}, {true, 1.1, 57.2}, {false, 1, 78}, {false, 2, 156}, {false, 0.5, 39},
+        {true, 1, 52},  {true, 2, 64},   {true, 0.5, 44},  {true, 1.1, 57.2},
+        {false, 1, 78}, {false, 2, 156}, {false, 0.5, 39},
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(readingLineActionSize(c.phone, c.scale), c.diameter) << c.phone << ' ' << c.scale;
@@ -70,8 +71,8 @@ TEST(ReadingLineLayout, OneRowLaysThePartsInTheInterfaceReadingDirection)
         {"desktop, left to right, editable with edit button", false, Qt::LeftToRight, true, true, 6},
         {"desktop, right to left", false, Qt::RightToLeft, true, true, 6},
         {"phone landscape has the magnifier", true, Qt::RightToLeft, true, true, 7},
-        {"a board that is neither editable nor locked has no clear or backspace", false, Qt::LeftToRight, false,
-         false, 3},
+        {"a board that is neither editable nor locked has no clear or backspace", false, Qt::LeftToRight, false, false,
+         3},
     };
     for (const Case &c : cases) {
         const ReadingLineLayout layout = layoutReadingLine({.width = 1200,
@@ -167,10 +168,10 @@ TEST(ReadingLineChip, ContentFollowsTheEffectiveModeAndThePicture)
     const TileEntityPtr catalogue = gridTile(QStringLiteral("a"), QStringLiteral("כלב"));
     const TileEntityPtr noPicture = std::make_shared<const TileEntity>(
         catalogue->copyWith({.imageSource = ImageSource::custom, .imagePath = QString()}));
-    const TileEntityPtr shortNoPicture = std::make_shared<const TileEntity>(
-        noPicture->copyWith({.wordHebrew = QStringLiteral("אב")}));
-    const TileEntityPtr ownWordOnly = std::make_shared<const TileEntity>(
-        catalogue->copyWith({.displayMode = TileDisplayMode::wordOnly}));
+    const TileEntityPtr shortNoPicture =
+        std::make_shared<const TileEntity>(noPicture->copyWith({.wordHebrew = QStringLiteral("אב")}));
+    const TileEntityPtr ownWordOnly =
+        std::make_shared<const TileEntity>(catalogue->copyWith({.displayMode = TileDisplayMode::wordOnly}));
     struct Case {
         const char *name;
         TileEntityPtr tile;

@@ -30,8 +30,7 @@ std::vector<TileEntityPtr> wordTiles(const QStringList &list)
 
 // Counts the signals the strip emits.
 struct Calls {
-    int speak = 0, clear = 0, del = 0, home = 0, letter = 0, magnifier = 0, editTap = 0, editPress = 0,
-        editCancel = 0;
+    int speak = 0, clear = 0, del = 0, home = 0, letter = 0, magnifier = 0, editTap = 0, editPress = 0, editCancel = 0;
     std::vector<int> chips;
 };
 
@@ -72,10 +71,7 @@ protected:
             processPendingEvents();
     }
 
-    static void click(QWidget *widget)
-    {
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    }
+    static void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
 
     ManualUiClock clock;
     std::unique_ptr<QWidget> window;

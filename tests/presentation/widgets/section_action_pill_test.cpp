@@ -26,8 +26,10 @@ TEST(SectionActionPill, TooltipRules)
     const SectionActionPill withText({.icon = squareIcon(), .label = QStringLiteral("Sort")});
     EXPECT_TRUE(withText.toolTip().isEmpty());
 
-    const SectionActionPill own(
-        {.icon = squareIcon(), .label = QStringLiteral("Sort"), .iconOnly = true, .tooltip = QStringLiteral("Sort boards")});
+    const SectionActionPill own({.icon = squareIcon(),
+                                 .label = QStringLiteral("Sort"),
+                                 .iconOnly = true,
+                                 .tooltip = QStringLiteral("Sort boards")});
     EXPECT_EQ(own.toolTip(), QStringLiteral("Sort boards"));
 }
 
@@ -52,8 +54,7 @@ TEST(SectionActionPill, FillFollowsActiveAndThePalette)
     };
     const auto over = [](QRgb top, int alpha, QRgb bottom) {
         const auto mix = [&](int a, int b) { return (a * alpha + b * (255 - alpha) + 127) / 255; };
-        return qRgb(mix(qRed(top), qRed(bottom)), mix(qGreen(top), qGreen(bottom)),
-                    mix(qBlue(top), qBlue(bottom)));
+        return qRgb(mix(qRed(top), qRed(bottom)), mix(qGreen(top), qGreen(bottom)), mix(qBlue(top), qBlue(bottom)));
     };
     const Case cases[] = {
         {AppTheme::light(), true, 0xFF7CB67C},
@@ -64,8 +65,8 @@ TEST(SectionActionPill, FillFollowsActiveAndThePalette)
     for (const auto &c : cases) {
         QWidget root;
         AppStyle::applyTheme(&root, c.theme);
-        auto *pill = new SectionActionPill(
-            {.icon = squareIcon(), .label = QStringLiteral("Go"), .active = c.active}, &root);
+        auto *pill =
+            new SectionActionPill({.icon = squareIcon(), .label = QStringLiteral("Go"), .active = c.active}, &root);
         pill->resize(pill->sizeHint());
         root.resize(pill->size());
         const QImage image = root.grab().toImage();

@@ -15,10 +15,12 @@ namespace kivoru {
 
 namespace {
 
-
 // A screen angle (radians, clockwise from the positive x axis) as Qt's sixteenths of a degree,
 // which run counter-clockwise.
-int qtAngle(double radians) { return static_cast<int>(std::lround(-radians * 180.0 / std::numbers::pi * 16)); }
+int qtAngle(double radians)
+{
+    return static_cast<int>(std::lround(-radians * 180.0 / std::numbers::pi * 16));
+}
 
 QColor white(double opacity)
 {
@@ -71,9 +73,9 @@ void paintPop(QPainter &painter, const PopSpec &pop, int ms)
     const double turn = (pop.time % 628) / 100.0;
     for (int k = 0; k < 6; ++k) {
         const double angle = k * std::numbers::pi / 3 + turn;
-        painter.drawEllipse(QPointF(pop.center.x() + std::cos(angle) * distance,
-                                    pop.center.y() + std::sin(angle) * distance),
-                            dropRadius, dropRadius);
+        painter.drawEllipse(
+            QPointF(pop.center.x() + std::cos(angle) * distance, pop.center.y() + std::sin(angle) * distance),
+            dropRadius, dropRadius);
     }
 }
 
@@ -100,7 +102,8 @@ std::optional<QPointF> BubbleSpec::centerAt(int ms, QSizeF area) const
         return std::nullopt;
     const int rise = a / riseTime;
     const int phase = a % riseTime;
-    const double x = lanes[static_cast<std::size_t>(rise % 4)] * area.width() + sway * std::sin(swayPhase + swayRate * a);
+    const double x =
+        lanes[static_cast<std::size_t>(rise % 4)] * area.width() + sway * std::sin(swayPhase + swayRate * a);
     const double y = area.height() + r - (static_cast<double>(phase) / riseTime) * (area.height() + 2 * r);
     return QPointF(x, y);
 }
@@ -126,9 +129,15 @@ int BubblePopGame::gameMs(int elapsed) const
     return std::clamp(elapsed, 0, m_tailStart.value_or(durationMs));
 }
 
-int BubblePopGame::paintMs(int elapsed) const { return std::clamp(elapsed, 0, endMs()); }
+int BubblePopGame::paintMs(int elapsed) const
+{
+    return std::clamp(elapsed, 0, endMs());
+}
 
-int BubblePopGame::endMs() const { return m_tailStart ? *m_tailStart + tailMs : durationMs; }
+int BubblePopGame::endMs() const
+{
+    return m_tailStart ? *m_tailStart + tailMs : durationMs;
+}
 
 int BubblePopGame::tap(QPointF position, int ms, QSizeF area)
 {

@@ -17,12 +17,12 @@ namespace kivoru {
 
 // One bubble; every value but `popped` is drawn when the game starts.
 struct BubbleSpec {
-    double r = 0;              // radius, 36 to 64
-    int delay = 0;             // ms before it first appears, 0 to 2,500
-    int riseTime = 0;          // ms from bottom to top, 2,800 to 5,199
-    double sway = 0;           // sideways swing, 14 to 36
-    double swayRate = 0;       // rad per ms
-    double swayPhase = 0;      // rad
+    double r = 0;                  // radius, 36 to 64
+    int delay = 0;                 // ms before it first appears, 0 to 2,500
+    int riseTime = 0;              // ms from bottom to top, 2,800 to 5,199
+    double sway = 0;               // sideways swing, 14 to 36
+    double swayRate = 0;           // rad per ms
+    double swayPhase = 0;          // rad
     std::array<double, 4> lanes{}; // share of the width, one per rise, repeating
     bool popped = false;
 

@@ -17,28 +17,33 @@ const QColor kRim(0xB8, 0x86, 0x0B);
 const QColor kWord(0x5D, 0x40, 0x37);
 } // namespace
 
-int CoinTossModel::halfTurnsFor(bool isHeads, int draw) {
+int CoinTossModel::halfTurnsFor(bool isHeads, int draw)
+{
     const int base = 5 + draw;
     const bool even = base % 2 == 0;
     return (even && !isHeads) || (!even && isHeads) ? base + 1 : base;
 }
 
 CoinTossModel::CoinTossModel(bool isHeads, EffectRandom &random)
-    : m_isHeads(isHeads), m_halfTurns(halfTurnsFor(isHeads, random.below(3))) {}
+    : m_isHeads(isHeads), m_halfTurns(halfTurnsFor(isHeads, random.below(3)))
+{
+}
 
-double CoinTossModel::coinDiameter(QSizeF size) {
+double CoinTossModel::coinDiameter(QSizeF size)
+{
     return std::min(0.4 * std::min(size.width(), size.height()), 260.0);
 }
 
-double CoinTossModel::throwHeight(QSizeF size) {
+double CoinTossModel::throwHeight(QSizeF size)
+{
     return 0.28 * std::min(size.width(), size.height());
 }
 
-CoinTossModel::Pose CoinTossModel::poseAt(double ms, double diameter, double height) const {
+CoinTossModel::Pose CoinTossModel::poseAt(double ms, double diameter, double height) const
+{
     Pose pose;
     ms = std::clamp(ms, 0.0, static_cast<double>(durationMs));
-    pose.contentOpacity =
-        ms < fadeStartMs ? 1.0 : effect_curves::clamp01(1 - (ms - fadeStartMs) / 300.0);
+    pose.contentOpacity = ms < fadeStartMs ? 1.0 : effect_curves::clamp01(1 - (ms - fadeStartMs) / 300.0);
     pose.scrimOpacity = std::min(ms / 250.0, 1.0) * pose.contentOpacity;
     const double fullTurn = m_halfTurns * std::numbers::pi;
     if (ms < flightMs) {
@@ -56,7 +61,8 @@ CoinTossModel::Pose CoinTossModel::poseAt(double ms, double diameter, double hei
     return pose;
 }
 
-QTransform CoinTossModel::turnTransform(double turn) {
+QTransform CoinTossModel::turnTransform(double turn)
+{
     // The identity with 0.0012 in row 3, column 2, after a rotation about the x axis: a point
     // (x, y) of the coin goes to (x, y cos φ) divided by 1 + 0.0012 · y sin φ.
     const double c = std::cos(turn);
@@ -64,19 +70,21 @@ QTransform CoinTossModel::turnTransform(double turn) {
     return QTransform(1, 0, 0, 0, c, 0.0012 * s, 0, 0, 1);
 }
 
-CoinTossEffectView::CoinTossEffectView(EffectEnvironment environment, bool isHeads,
-                                       std::function<void()> onResult,
+CoinTossEffectView::CoinTossEffectView(EffectEnvironment environment, bool isHeads, std::function<void()> onResult,
                                        std::function<void()> onFinished, QWidget *parent)
     : GameEffectView(std::move(environment), std::move(onFinished), parent),
-      m_model(isHeads, *this->environment().makeRandom()), m_onResult(std::move(onResult)) {
+      m_model(isHeads, *this->environment().makeRandom()), m_onResult(std::move(onResult))
+{
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-AppLanguage CoinTossEffectView::language() const {
+AppLanguage CoinTossEffectView::language() const
+{
     return appLanguageFromCode(scopeLanguageOf(this));
 }
 
-void CoinTossEffectView::advance(std::chrono::milliseconds elapsed) {
+void CoinTossEffectView::advance(std::chrono::milliseconds elapsed)
+{
     if (detached()) {
         return;
     }
@@ -90,7 +98,8 @@ void CoinTossEffectView::advance(std::chrono::milliseconds elapsed) {
     }
 }
 
-void CoinTossEffectView::paintFace(QPainter &painter, double diameter, bool heads) {
+void CoinTossEffectView::paintFace(QPainter &painter, double diameter, bool heads)
+{
     const double radius = diameter / 2;
     const QRectF disc(-radius, -radius, diameter, diameter);
     if (m_shadowDiameter != diameter) {
@@ -121,11 +130,12 @@ void CoinTossEffectView::paintFace(QPainter &painter, double diameter, bool head
     painter.drawText(disc, Qt::AlignCenter, heads ? texts.effectCoinHeads() : texts.effectCoinTails());
 }
 
-void CoinTossEffectView::paintEvent(QPaintEvent *) {
+void CoinTossEffectView::paintEvent(QPaintEvent *)
+{
     const QSizeF area(size());
     const double diameter = CoinTossModel::coinDiameter(area);
-    const CoinTossModel::Pose pose = m_model.poseAt(static_cast<double>(elapsed().count()),
-                                                    diameter, CoinTossModel::throwHeight(area));
+    const CoinTossModel::Pose pose =
+        m_model.poseAt(static_cast<double>(elapsed().count()), diameter, CoinTossModel::throwHeight(area));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

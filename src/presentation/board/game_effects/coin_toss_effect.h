@@ -53,9 +53,8 @@ private:
 class CoinTossEffectView final : public GameEffectView {
     Q_OBJECT
 public:
-    CoinTossEffectView(EffectEnvironment environment, bool isHeads,
-                       std::function<void()> onResult, std::function<void()> onFinished,
-                       QWidget *parent = nullptr);
+    CoinTossEffectView(EffectEnvironment environment, bool isHeads, std::function<void()> onResult,
+                       std::function<void()> onFinished, QWidget *parent = nullptr);
 
     void advance(std::chrono::milliseconds elapsed) override;
     const CoinTossModel &model() const { return m_model; }

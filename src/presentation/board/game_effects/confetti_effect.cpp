@@ -1,7 +1,7 @@
 #include "presentation/board/game_effects/confetti_effect.h"
 
-#include "presentation/board/game_effects/effect_painting.h"
 #include "presentation/board/game_effects/effect_curves.h"
+#include "presentation/board/game_effects/effect_painting.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -15,8 +15,8 @@ namespace {
 
 constexpr double kSeconds = ConfettiModel::durationMs / 1000.0;
 
-ConfettiModel::Piece randomPiece(EffectRandom &random, ConfettiModel::Cannon cannon,
-                                 double waveStart) {
+ConfettiModel::Piece randomPiece(EffectRandom &random, ConfettiModel::Cannon cannon, double waveStart)
+{
     ConfettiModel::Piece piece;
     piece.cannon = cannon;
     piece.streamer = random.uniform() < 0.18;
@@ -37,16 +37,17 @@ ConfettiModel::Piece randomPiece(EffectRandom &random, ConfettiModel::Cannon can
 
 } // namespace
 
-const std::vector<QColor> &effectPartyColors() {
+const std::vector<QColor> &effectPartyColors()
+{
     static const std::vector<QColor> colors{
-        QColor(0xFF, 0x52, 0x52), QColor(0xFF, 0xD7, 0x40), QColor(0x40, 0xC4, 0xFF),
-        QColor(0x69, 0xF0, 0xAE), QColor(0xE0, 0x40, 0xFB), QColor(0xFF, 0x6E, 0x40),
-        QColor(0x44, 0x8A, 0xFF), QColor(0xFF, 0x40, 0x81),
+        QColor(0xFF, 0x52, 0x52), QColor(0xFF, 0xD7, 0x40), QColor(0x40, 0xC4, 0xFF), QColor(0x69, 0xF0, 0xAE),
+        QColor(0xE0, 0x40, 0xFB), QColor(0xFF, 0x6E, 0x40), QColor(0x44, 0x8A, 0xFF), QColor(0xFF, 0x40, 0x81),
     };
     return colors;
 }
 
-ConfettiModel ConfettiModel::create(EffectRandom &random) {
+ConfettiModel ConfettiModel::create(EffectRandom &random)
+{
     ConfettiModel model;
     struct Group {
         Cannon cannon;
@@ -54,8 +55,8 @@ ConfettiModel ConfettiModel::create(EffectRandom &random) {
         double waveStart;
     };
     constexpr Group groups[] = {
-        {Cannon::left, 70, 0},     {Cannon::right, 70, 0},     {Cannon::center, 50, 0},
-        {Cannon::left, 35, 0.45},  {Cannon::right, 35, 0.45},
+        {Cannon::left, 70, 0},    {Cannon::right, 70, 0},    {Cannon::center, 50, 0},
+        {Cannon::left, 35, 0.45}, {Cannon::right, 35, 0.45},
     };
     model.m_pieces.reserve(260);
     for (const Group &group : groups) {
@@ -66,14 +67,16 @@ ConfettiModel ConfettiModel::create(EffectRandom &random) {
     return model;
 }
 
-double ConfettiModel::opacityAt(double t) {
+double ConfettiModel::opacityAt(double t)
+{
     if (t < 0.82) {
         return 1;
     }
     return effect_curves::clamp01((1 - t) / 0.18);
 }
 
-QPointF ConfettiModel::cannonOrigin(Cannon cannon, QSizeF size) {
+QPointF ConfettiModel::cannonOrigin(Cannon cannon, QSizeF size)
+{
     switch (cannon) {
     case Cannon::left:
         return {-10, size.height() + 10};
@@ -85,7 +88,8 @@ QPointF ConfettiModel::cannonOrigin(Cannon cannon, QSizeF size) {
     return {size.width() / 2, size.height() + 10};
 }
 
-double ConfettiModel::cannonAngle(Cannon cannon) {
+double ConfettiModel::cannonAngle(Cannon cannon)
+{
     switch (cannon) {
     case Cannon::left:
         return 0.55;
@@ -97,7 +101,8 @@ double ConfettiModel::cannonAngle(Cannon cannon) {
     return 0;
 }
 
-std::vector<ConfettiModel::Placed> ConfettiModel::placedAt(double t, QSizeF size) const {
+std::vector<ConfettiModel::Placed> ConfettiModel::placedAt(double t, QSizeF size) const
+{
     std::vector<Placed> placed;
     if (opacityAt(t) <= 0) {
         return placed;
@@ -120,23 +125,23 @@ std::vector<ConfettiModel::Placed> ConfettiModel::placedAt(double t, QSizeF size
         item.piece = &piece;
         item.position = {x, y};
         item.angle = piece.startAngle + piece.spin * a;
-        item.wobble = piece.streamer
-                          ? std::sin(piece.wobblePhase + 5 * a) * piece.length * 0.35
-                          : 0.25 + 0.75 * std::abs(std::sin(piece.wobbleRate * a + piece.wobblePhase));
+        item.wobble = piece.streamer ? std::sin(piece.wobblePhase + 5 * a) * piece.length * 0.35
+                                     : 0.25 + 0.75 * std::abs(std::sin(piece.wobbleRate * a + piece.wobblePhase));
         placed.push_back(item);
     }
     return placed;
 }
 
-ConfettiEffectView::ConfettiEffectView(EffectEnvironment environment,
-                                       std::function<void()> onFinished, QWidget *parent)
-    : GameEffectView(std::move(environment), std::move(onFinished), parent) {
+ConfettiEffectView::ConfettiEffectView(EffectEnvironment environment, std::function<void()> onFinished, QWidget *parent)
+    : GameEffectView(std::move(environment), std::move(onFinished), parent)
+{
     auto random = this->environment().makeRandom();
     m_model = ConfettiModel::create(*random);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void ConfettiEffectView::advance(std::chrono::milliseconds elapsed) {
+void ConfettiEffectView::advance(std::chrono::milliseconds elapsed)
+{
     if (detached()) {
         return;
     }
@@ -147,9 +152,9 @@ void ConfettiEffectView::advance(std::chrono::milliseconds elapsed) {
     }
 }
 
-void ConfettiEffectView::paintEvent(QPaintEvent *) {
-    const double t =
-        effect_curves::clamp01(static_cast<double>(elapsed().count()) / ConfettiModel::durationMs);
+void ConfettiEffectView::paintEvent(QPaintEvent *)
+{
+    const double t = effect_curves::clamp01(static_cast<double>(elapsed().count()) / ConfettiModel::durationMs);
     const double opacity = ConfettiModel::opacityAt(t);
     if (opacity <= 0) {
         return;

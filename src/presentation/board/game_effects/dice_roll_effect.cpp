@@ -14,7 +14,8 @@ namespace {
 const QColor kPipColor(0x1A, 0x1A, 0x1A);
 } // namespace
 
-std::vector<int> DiceRollModel::buildFaceSequence(int value, const std::function<int()> &draw) {
+std::vector<int> DiceRollModel::buildFaceSequence(int value, const std::function<int()> &draw)
+{
     std::vector<int> faces;
     faces.reserve(faceCount);
     for (int i = 0; i < faceCount; ++i) {
@@ -37,28 +38,29 @@ std::vector<int> DiceRollModel::buildFaceSequence(int value, const std::function
     return faces;
 }
 
-DiceRollModel::DiceRollModel(int value, EffectRandom &random) : m_value(value) {
+DiceRollModel::DiceRollModel(int value, EffectRandom &random) : m_value(value)
+{
     m_faces = buildFaceSequence(value, [&random] { return 1 + random.below(6); });
 }
 
-double DiceRollModel::dieSide(QSizeF size) {
+double DiceRollModel::dieSide(QSizeF size)
+{
     return std::min(0.4 * std::min(size.width(), size.height()), 260.0);
 }
 
-DiceRollModel::Pose DiceRollModel::poseAt(double ms, double side) const {
+DiceRollModel::Pose DiceRollModel::poseAt(double ms, double side) const
+{
     Pose pose;
     ms = std::clamp(ms, 0.0, static_cast<double>(durationMs));
-    pose.contentOpacity =
-        ms < fadeStartMs ? 1.0 : effect_curves::clamp01(1 - (ms - fadeStartMs) / 300.0);
+    pose.contentOpacity = ms < fadeStartMs ? 1.0 : effect_curves::clamp01(1 - (ms - fadeStartMs) / 300.0);
     pose.scrimOpacity = std::min(ms / 250.0, 1.0) * pose.contentOpacity;
     if (ms < tumbleMs) {
         const double g = ms / tumbleMs;
         pose.rotation = 0.55 * std::sin(14 * g);
-        pose.offset = {0.1 * side * std::sin(9 * g) * (1 - g),
-                       0.14 * side * std::sin(13 * g) * (1 - g)};
+        pose.offset = {0.1 * side * std::sin(9 * g) * (1 - g), 0.14 * side * std::sin(13 * g) * (1 - g)};
         pose.scale = 1 + 0.08 * std::sin(22 * g) * (1 - g) - 0.1 * g;
-        pose.face = m_faces[static_cast<std::size_t>(
-            std::min(static_cast<int>(std::floor(ms / faceMs)), faceCount - 1))];
+        pose.face =
+            m_faces[static_cast<std::size_t>(std::min(static_cast<int>(std::floor(ms / faceMs)), faceCount - 1))];
     } else if (ms < settleEndMs) {
         const double h = (ms - tumbleMs) / (settleEndMs - tumbleMs);
         const double endTumbleAngle = 0.55 * std::sin(14.0);
@@ -71,7 +73,8 @@ DiceRollModel::Pose DiceRollModel::poseAt(double ms, double side) const {
     return pose;
 }
 
-std::vector<QPointF> DiceRollModel::pipLayout(int face) {
+std::vector<QPointF> DiceRollModel::pipLayout(int face)
+{
     switch (face) {
     case 1:
         return {{0, 0}};
@@ -90,15 +93,16 @@ std::vector<QPointF> DiceRollModel::pipLayout(int face) {
     }
 }
 
-DiceRollEffectView::DiceRollEffectView(EffectEnvironment environment, int value,
-                                       std::function<void()> onResult,
+DiceRollEffectView::DiceRollEffectView(EffectEnvironment environment, int value, std::function<void()> onResult,
                                        std::function<void()> onFinished, QWidget *parent)
     : GameEffectView(std::move(environment), std::move(onFinished), parent),
-      m_model(value, *this->environment().makeRandom()), m_onResult(std::move(onResult)) {
+      m_model(value, *this->environment().makeRandom()), m_onResult(std::move(onResult))
+{
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void DiceRollEffectView::advance(std::chrono::milliseconds elapsed) {
+void DiceRollEffectView::advance(std::chrono::milliseconds elapsed)
+{
     if (detached()) {
         return;
     }
@@ -112,11 +116,11 @@ void DiceRollEffectView::advance(std::chrono::milliseconds elapsed) {
     }
 }
 
-void DiceRollEffectView::paintEvent(QPaintEvent *) {
+void DiceRollEffectView::paintEvent(QPaintEvent *)
+{
     const QSizeF area(size());
     const double side = DiceRollModel::dieSide(area);
-    const DiceRollModel::Pose pose =
-        m_model.poseAt(static_cast<double>(elapsed().count()), side);
+    const DiceRollModel::Pose pose = m_model.poseAt(static_cast<double>(elapsed().count()), side);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (pose.scrimOpacity > 0) {

@@ -18,10 +18,8 @@ namespace kivoru {
 
 namespace {
 
-
-const std::array<QColor, 6> kBurstColors{QColor(0x7C, 0xB6, 0x7C), QColor(0xFF, 0xD9, 0x3D),
-                                         QColor(0xFF, 0x6B, 0x6B), QColor(0x4D, 0x96, 0xFF),
-                                         QColor(0xFF, 0x9F, 0x45), QColor(0xB9, 0x80, 0xF0)};
+const std::array<QColor, 6> kBurstColors{QColor(0x7C, 0xB6, 0x7C), QColor(0xFF, 0xD9, 0x3D), QColor(0xFF, 0x6B, 0x6B),
+                                         QColor(0x4D, 0x96, 0xFF), QColor(0xFF, 0x9F, 0x45), QColor(0xB9, 0x80, 0xF0)};
 const QColor kDrumBody(0xD9, 0x57, 0x57);
 const QColor kDrumHead(0xF5, 0xEE, 0xDC);
 const QColor kOutline(0x2D, 0x34, 0x36);
@@ -96,9 +94,15 @@ double Drumroll::burstFade(double x)
     return std::clamp((1 - x) / 0.4, 0.0, 1.0);
 }
 
-double Drumroll::burstGrowth(double x) { return CubicCurve::easeOutCubic.transform(std::clamp(x, 0.0, 1.0)); }
+double Drumroll::burstGrowth(double x)
+{
+    return CubicCurve::easeOutCubic.transform(std::clamp(x, 0.0, 1.0));
+}
 
-double Drumroll::starScale(double x, double shorter) { return (0.04 + 0.18 * burstGrowth(x)) * shorter; }
+double Drumroll::starScale(double x, double shorter)
+{
+    return (0.04 + 0.18 * burstGrowth(x)) * shorter;
+}
 
 QPointF Drumroll::pieceCenter(const BurstSpec &piece, double x, QPointF center, double shorter)
 {
@@ -124,8 +128,7 @@ QPainterPath Drumroll::unitStar()
     return star;
 }
 
-DrumrollEffectView::DrumrollEffectView(EffectEnvironment environment, std::function<void()> onFinished,
-                                       QWidget *parent)
+DrumrollEffectView::DrumrollEffectView(EffectEnvironment environment, std::function<void()> onFinished, QWidget *parent)
     : GameEffectView(std::move(environment), std::move(onFinished), parent),
       _burst(Drumroll::randomBurst(*effectRandomOf(this->environment()))), m_star(Drumroll::unitStar())
 {
@@ -141,7 +144,10 @@ DrumrollEffectView::DrumrollEffectView(EffectEnvironment environment, std::funct
     _playSafe(QStringLiteral("sounds/drumroll.mp3"));
 }
 
-DrumrollEffectView::~DrumrollEffectView() { stopSound(); }
+DrumrollEffectView::~DrumrollEffectView()
+{
+    stopSound();
+}
 
 void DrumrollEffectView::stopSound()
 {

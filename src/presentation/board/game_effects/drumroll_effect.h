@@ -24,7 +24,7 @@ struct BurstSpec {
     double speed = 0; // 0.5 to 1.1
     double size = 0;  // 6 to 14
     QColor color;
-    double spin = 0;  // rad per second, 3 to 9 either way
+    double spin = 0; // rad per second, 3 to 9 either way
 
     static BurstSpec random(EffectRandom &random);
 };

@@ -6,9 +6,13 @@
 
 namespace kivoru::effect_curves {
 
-double clamp01(double value) { return std::clamp(value, 0.0, 1.0); }
+double clamp01(double value)
+{
+    return std::clamp(value, 0.0, 1.0);
+}
 
-double easeInOutCubic(double t) {
+double easeInOutCubic(double t)
+{
     t = clamp01(t);
     if (t < 0.5) {
         return 4 * t * t * t;
@@ -17,12 +21,14 @@ double easeInOutCubic(double t) {
     return 1 - u * u * u / 2;
 }
 
-double easeOutQuad(double t) {
+double easeOutQuad(double t)
+{
     t = clamp01(t);
     return t * (2 - t);
 }
 
-double elasticOut(double t) {
+double elasticOut(double t)
+{
     if (t <= 0) {
         return 0;
     }
@@ -34,7 +40,8 @@ double elasticOut(double t) {
     return std::pow(2.0, -10 * t) * std::sin((t - s) * (2 * std::numbers::pi) / period) + 1;
 }
 
-SpinShakePose spinShakePoseAt(double s) {
+SpinShakePose spinShakePoseAt(double s)
+{
     s = clamp01(s);
     SpinShakePose pose;
     if (s <= 0) {
@@ -51,7 +58,8 @@ SpinShakePose spinShakePoseAt(double s) {
     return pose;
 }
 
-int shakeStepAt(double s) {
+int shakeStepAt(double s)
+{
     if (s <= spinShare) {
         return -1;
     }

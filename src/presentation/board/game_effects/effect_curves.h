@@ -20,7 +20,7 @@ double clamp01(double value);
 // The transform of the board content during the spin-and-shake, at s in 0..1 of its 1,600 ms:
 // scaled about the centre, then rotated about the centre, then moved sideways.
 struct SpinShakePose {
-    double angle = 0;   // radians
+    double angle = 0; // radians
     double scale = 1;
     double offsetX = 0; // logical pixels
 };

@@ -72,9 +72,7 @@ struct EffectEnvironment {
     std::function<QString(const QString &assetPath)> soundAssetPath;
     // The picture a tile shows, decoded at `size`; a null image when it has none (the view
     // then draws a placeholder). May answer later: `ready` is called on the UI thread.
-    std::function<void(const TileEntityPtr &tile, QSize size,
-                       std::function<void(QImage)> ready)>
-        tilePicture;
+    std::function<void(const TileEntityPtr &tile, QSize size, std::function<void(QImage)> ready)> tilePicture;
 
     // Real clock, unseeded random numbers, no haptics, no sound, no pictures.
     static EffectEnvironment defaults();

@@ -30,8 +30,8 @@ QRectF containRect(QSizeF source, const QRectF &box)
 
 } // namespace
 
-void EffectTilePicture::request(const EffectEnvironment &environment, const TileEntityPtr &tile,
-                                QSize logicalSize, QObject *owner, std::function<void()> onReady)
+void EffectTilePicture::request(const EffectEnvironment &environment, const TileEntityPtr &tile, QSize logicalSize,
+                                QObject *owner, std::function<void()> onReady)
 {
     m_tile = tile;
     if (!environment.tilePicture || !tile)
@@ -63,9 +63,8 @@ void EffectTilePicture::paint(QPainter &painter, const QRectF &box) const
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize device(std::max(1, qRound(target.width() * ratio)), std::max(1, qRound(target.height() * ratio)));
     if (m_fittedFor != device) {
-        m_fitted = m_image.size() == device
-            ? m_image
-            : m_image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_fitted = m_image.size() == device ? m_image
+                                            : m_image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         m_fittedFor = device;
     }
     painter.drawImage(target, m_fitted);

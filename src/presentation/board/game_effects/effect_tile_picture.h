@@ -22,8 +22,8 @@ public:
     // Asks `environment` for the picture of `tile` at `logicalSize` (times the screen's pixel
     // ratio). `onReady` runs when it arrives, possibly at once, unless `owner` has gone by
     // then; this object must live inside `owner`.
-    void request(const EffectEnvironment &environment, const TileEntityPtr &tile, QSize logicalSize,
-                 QObject *owner, std::function<void()> onReady);
+    void request(const EffectEnvironment &environment, const TileEntityPtr &tile, QSize logicalSize, QObject *owner,
+                 std::function<void()> onReady);
 
     const QImage &image() const { return m_image; }
     bool hasPicture() const { return !m_image.isNull(); }

@@ -13,19 +13,20 @@
 namespace kivoru {
 
 namespace {
-template <typename T>
-const T *as(const GameEffectPtr &effect) {
+template <typename T> const T *as(const GameEffectPtr &effect)
+{
     return dynamic_cast<const T *>(effect.get());
 }
 } // namespace
 
-bool effectHasView(const GameEffectPtr &effect) {
+bool effectHasView(const GameEffectPtr &effect)
+{
     return effect && !isEffect<SpinShakeEffect>(effect);
 }
 
-GameEffectView *createEffectView(const GameEffectPtr &effect,
-                                 const EffectEnvironment &environment,
-                                 std::function<void()> onFinished, QWidget *parent) {
+GameEffectView *createEffectView(const GameEffectPtr &effect, const EffectEnvironment &environment,
+                                 std::function<void()> onFinished, QWidget *parent)
+{
     if (!effect) {
         return nullptr;
     }
@@ -33,12 +34,10 @@ GameEffectView *createEffectView(const GameEffectPtr &effect,
         return new ConfettiEffectView(environment, std::move(onFinished), parent);
     }
     if (const auto *dice = as<DiceRollEffect>(effect)) {
-        return new DiceRollEffectView(environment, dice->value, dice->onResult,
-                                      std::move(onFinished), parent);
+        return new DiceRollEffectView(environment, dice->value, dice->onResult, std::move(onFinished), parent);
     }
     if (const auto *coin = as<CoinTossEffect>(effect)) {
-        return new CoinTossEffectView(environment, coin->isHeads, coin->onResult,
-                                      std::move(onFinished), parent);
+        return new CoinTossEffectView(environment, coin->isHeads, coin->onResult, std::move(onFinished), parent);
     }
     if (isEffect<FireworksEffect>(effect)) {
         return new FireworksEffectView(environment, std::move(onFinished), parent);
@@ -56,8 +55,7 @@ GameEffectView *createEffectView(const GameEffectPtr &effect,
         return new DrumrollEffectView(environment, std::move(onFinished), parent);
     }
     if (const auto *timer = as<RevealTimerEffect>(effect)) {
-        return new RevealTimerEffectView(environment, timer->tile, std::move(onFinished),
-                                         parent);
+        return new RevealTimerEffectView(environment, timer->tile, std::move(onFinished), parent);
     }
     // The spin-and-shake has no view (the host moves the board content itself).
     return nullptr;

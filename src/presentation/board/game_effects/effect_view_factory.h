@@ -10,12 +10,11 @@
 
 namespace kivoru {
 
-using EffectViewFactory = std::function<GameEffectView *(
-    const GameEffectPtr &effect, const EffectEnvironment &environment,
-    std::function<void()> onFinished, QWidget *parent)>;
+using EffectViewFactory =
+    std::function<GameEffectView *(const GameEffectPtr &effect, const EffectEnvironment &environment,
+                                   std::function<void()> onFinished, QWidget *parent)>;
 
-GameEffectView *createEffectView(const GameEffectPtr &effect,
-                                 const EffectEnvironment &environment,
+GameEffectView *createEffectView(const GameEffectPtr &effect, const EffectEnvironment &environment,
                                  std::function<void()> onFinished, QWidget *parent);
 
 // Whether the host shows a view for `effect` (every descriptor but the spin-and-shake).

@@ -108,8 +108,8 @@ void EmojiRainEffectView::paintEvent(QPaintEvent *)
     const QSizeF area = size();
     for (std::size_t i = 0; i < _specs.size(); ++i) {
         const DropPlacement drop = EmojiRain::place(_specs[i], ms, area);
-        if (!drop.rect.intersects(QRectF(rect()).adjusted(-drop.rect.width(), -drop.rect.height(),
-                                                          drop.rect.width(), drop.rect.height())))
+        if (!drop.rect.intersects(QRectF(rect()).adjusted(-drop.rect.width(), -drop.rect.height(), drop.rect.width(),
+                                                          drop.rect.height())))
             continue;
         painter.save();
         painter.translate(drop.rect.center());

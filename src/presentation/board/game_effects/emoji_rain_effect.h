@@ -15,16 +15,16 @@ namespace kivoru {
 
 // One falling picture; every value is drawn when the rain starts.
 struct DropSpec {
-    double x = 0;          // share of the free width, 0.02 to 0.92
-    double size = 0;       // side of the square picture, 48 to 72
-    int delay = 0;         // ms before it starts to fall, 0 to 1,500
-    int fallTime = 0;      // ms from top to bottom, 1,900 to 2,499
-    double sway = 0;       // sideways swing, 10 to 36
-    double swayRate = 0;   // rad per ms
-    double swayPhase = 0;  // rad
-    double tilt = 0;       // rad, 0.15 to 0.4
-    double tiltRate = 0;   // rad per ms
-    double tiltPhase = 0;  // rad
+    double x = 0;         // share of the free width, 0.02 to 0.92
+    double size = 0;      // side of the square picture, 48 to 72
+    int delay = 0;        // ms before it starts to fall, 0 to 1,500
+    int fallTime = 0;     // ms from top to bottom, 1,900 to 2,499
+    double sway = 0;      // sideways swing, 10 to 36
+    double swayRate = 0;  // rad per ms
+    double swayPhase = 0; // rad
+    double tilt = 0;      // rad, 0.15 to 0.4
+    double tiltRate = 0;  // rad per ms
+    double tiltPhase = 0; // rad
 
     static DropSpec random(EffectRandom &random);
 };

@@ -1,8 +1,8 @@
 #include "presentation/board/game_effects/fireworks_effect.h"
 
-#include "presentation/board/game_effects/effect_painting.h"
 #include "presentation/board/game_effects/confetti_effect.h"
 #include "presentation/board/game_effects/effect_curves.h"
+#include "presentation/board/game_effects/effect_painting.h"
 
 #include <QPainter>
 
@@ -14,19 +14,19 @@ namespace kivoru {
 
 namespace {
 
-constexpr double kLaunchTimes[FireworksModel::rocketCount] = {0,   0.15, 0.7, 1.1, 1.5,
-                                                              1.9, 2.3,  2.9, 3.0, 3.1};
+constexpr double kLaunchTimes[FireworksModel::rocketCount] = {0, 0.15, 0.7, 1.1, 1.5, 1.9, 2.3, 2.9, 3.0, 3.1};
 constexpr int kFirstBig = 7;
 
-QColor randomColor(EffectRandom &random) {
+QColor randomColor(EffectRandom &random)
+{
     const auto &colors = effectPartyColors();
     return colors[static_cast<std::size_t>(random.below(static_cast<int>(colors.size())))];
 }
 
 } // namespace
 
-FireworksModel::Rocket FireworksModel::randomRocket(EffectRandom &random, bool big,
-                                                    double launch) {
+FireworksModel::Rocket FireworksModel::randomRocket(EffectRandom &random, bool big, double launch)
+{
     Rocket rocket;
     rocket.launch = launch;
     rocket.big = big;
@@ -48,9 +48,7 @@ FireworksModel::Rocket FireworksModel::randomRocket(EffectRandom &random, bool b
         spark.reach = random.between(0.35, 0.8) * k;
         spark.life = random.between(1.1, 1.7);
         const double pick = random.uniform();
-        spark.color = pick < 0.15  ? QColor(Qt::white)
-                      : pick < 0.45 ? rocket.secondColor
-                                    : rocket.color;
+        spark.color = pick < 0.15 ? QColor(Qt::white) : pick < 0.45 ? rocket.secondColor : rocket.color;
         spark.twinkles = random.uniform() < 0.35;
         rocket.sparks.push_back(spark);
     }
@@ -65,7 +63,8 @@ FireworksModel::Rocket FireworksModel::randomRocket(EffectRandom &random, bool b
     return rocket;
 }
 
-FireworksModel FireworksModel::create(EffectRandom &random) {
+FireworksModel FireworksModel::create(EffectRandom &random)
+{
     FireworksModel model;
     model.m_rockets.reserve(rocketCount);
     for (int i = 0; i < rocketCount; ++i) {
@@ -74,22 +73,24 @@ FireworksModel FireworksModel::create(EffectRandom &random) {
     return model;
 }
 
-double FireworksModel::dimmingAt(double seconds) {
+double FireworksModel::dimmingAt(double seconds)
+{
     return effect_curves::clamp01(seconds / 0.3) * effect_curves::clamp01((5 - seconds) / 0.4);
 }
 
-double FireworksModel::ascentY(const Rocket &rocket, double p, double height) {
-    return height * (1.02 + (rocket.burstHeight - 1.02) *
-                                effect_curves::easeOut.transform(effect_curves::clamp01(p)));
+double FireworksModel::ascentY(const Rocket &rocket, double p, double height)
+{
+    return height * (1.02 + (rocket.burstHeight - 1.02) * effect_curves::easeOut.transform(effect_curves::clamp01(p)));
 }
 
-QPointF FireworksModel::burstCentre(const Rocket &rocket, QSizeF size) {
+QPointF FireworksModel::burstCentre(const Rocket &rocket, QSizeF size)
+{
     return {rocket.x * size.width(), rocket.burstHeight * size.height()};
 }
 
-std::optional<FireworksModel::Streak> FireworksModel::streakAt(const Spark &spark,
-                                                               QPointF centre, double tau,
-                                                               double height) {
+std::optional<FireworksModel::Streak> FireworksModel::streakAt(const Spark &spark, QPointF centre, double tau,
+                                                               double height)
+{
     if (tau < 0 || spark.life <= tau) {
         return std::nullopt;
     }
@@ -108,14 +109,16 @@ std::optional<FireworksModel::Streak> FireworksModel::streakAt(const Spark &spar
     return streak;
 }
 
-FireworksEffectView::FireworksEffectView(EffectEnvironment environment,
-                                         std::function<void()> onFinished, QWidget *parent)
+FireworksEffectView::FireworksEffectView(EffectEnvironment environment, std::function<void()> onFinished,
+                                         QWidget *parent)
     : GameEffectView(std::move(environment), std::move(onFinished), parent),
-      m_model(FireworksModel::create(*this->environment().makeRandom())) {
+      m_model(FireworksModel::create(*this->environment().makeRandom()))
+{
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void FireworksEffectView::advance(std::chrono::milliseconds elapsed) {
+void FireworksEffectView::advance(std::chrono::milliseconds elapsed)
+{
     if (detached()) {
         return;
     }
@@ -126,9 +129,9 @@ void FireworksEffectView::advance(std::chrono::milliseconds elapsed) {
     }
 }
 
-void FireworksEffectView::paintEvent(QPaintEvent *) {
-    const double seconds =
-        std::clamp(static_cast<double>(elapsed().count()), 0.0, 5000.0) / 1000.0;
+void FireworksEffectView::paintEvent(QPaintEvent *)
+{
+    const double seconds = std::clamp(static_cast<double>(elapsed().count()), 0.0, 5000.0) / 1000.0;
     const QSizeF area(size());
     const double width = area.width();
     const double height = area.height();

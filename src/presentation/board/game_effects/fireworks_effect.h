@@ -30,9 +30,9 @@ public:
     };
 
     struct Rocket {
-        double launch = 0; // seconds
-        double ascent = 0; // seconds
-        double x = 0;      // fraction of the width
+        double launch = 0;      // seconds
+        double ascent = 0;      // seconds
+        double x = 0;           // fraction of the width
         double burstHeight = 0; // fraction of the height from the top
         QColor color;
         QColor secondColor;
@@ -60,8 +60,7 @@ public:
     // The y of the ascending head at p (0..1 of the ascent), in a window of height `height`.
     static double ascentY(const Rocket &rocket, double p, double height);
     static QPointF burstCentre(const Rocket &rocket, QSizeF size);
-    static std::optional<Streak> streakAt(const Spark &spark, QPointF centre, double tau,
-                                          double height);
+    static std::optional<Streak> streakAt(const Spark &spark, QPointF centre, double tau, double height);
 
 private:
     std::vector<Rocket> m_rockets;
@@ -70,8 +69,7 @@ private:
 class FireworksEffectView final : public GameEffectView {
     Q_OBJECT
 public:
-    FireworksEffectView(EffectEnvironment environment, std::function<void()> onFinished,
-                        QWidget *parent = nullptr);
+    FireworksEffectView(EffectEnvironment environment, std::function<void()> onFinished, QWidget *parent = nullptr);
 
     void advance(std::chrono::milliseconds elapsed) override;
     const FireworksModel &model() const { return m_model; }

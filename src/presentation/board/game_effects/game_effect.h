@@ -23,8 +23,7 @@ struct BubblePopEffect final : GameEffect {};
 struct DrumrollEffect final : GameEffect {};
 
 struct DiceRollEffect final : GameEffect {
-    DiceRollEffect(int value, std::function<void()> onResult)
-        : value(value), onResult(std::move(onResult)) {}
+    DiceRollEffect(int value, std::function<void()> onResult) : value(value), onResult(std::move(onResult)) {}
     // The face that the die settles on, 1 to 6, drawn by the caller.
     int value;
     // Called once, when the face shows.
@@ -32,8 +31,7 @@ struct DiceRollEffect final : GameEffect {
 };
 
 struct CoinTossEffect final : GameEffect {
-    CoinTossEffect(bool isHeads, std::function<void()> onResult)
-        : isHeads(isHeads), onResult(std::move(onResult)) {}
+    CoinTossEffect(bool isHeads, std::function<void()> onResult) : isHeads(isHeads), onResult(std::move(onResult)) {}
     bool isHeads;
     std::function<void()> onResult;
 };
@@ -61,8 +59,8 @@ const GameEffectPtr &bubblePop();
 const GameEffectPtr &drumroll();
 } // namespace game_effects
 
-template <typename T>
-bool isEffect(const GameEffectPtr &effect) {
+template <typename T> bool isEffect(const GameEffectPtr &effect)
+{
     return effect && dynamic_cast<const T *>(effect.get()) != nullptr;
 }
 

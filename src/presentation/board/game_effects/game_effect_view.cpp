@@ -10,7 +10,8 @@ namespace {
 
 class SteadyEffectClock final : public EffectClock {
 public:
-    std::chrono::milliseconds now() const override {
+    std::chrono::milliseconds now() const override
+    {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now().time_since_epoch());
     }
@@ -23,17 +24,20 @@ public:
 
 } // namespace
 
-std::shared_ptr<EffectClock> steadyEffectClock() {
+std::shared_ptr<EffectClock> steadyEffectClock()
+{
     static const auto clock = std::make_shared<SteadyEffectClock>();
     return clock;
 }
 
-std::shared_ptr<Haptics> desktopHaptics() {
+std::shared_ptr<Haptics> desktopHaptics()
+{
     static const auto haptics = std::make_shared<SilentHaptics>();
     return haptics;
 }
 
-int EffectRandom::below(int count) {
+int EffectRandom::below(int count)
+{
     if (count <= 1) {
         return 0;
     }
@@ -45,30 +49,35 @@ GeneratorEffectRandom::GeneratorEffectRandom() : m_engine(std::random_device{}()
 
 GeneratorEffectRandom::GeneratorEffectRandom(std::uint32_t seed) : m_engine(seed) {}
 
-double GeneratorEffectRandom::uniform() {
+double GeneratorEffectRandom::uniform()
+{
     return std::generate_canonical<double, 53>(m_engine);
 }
 
-EffectEnvironment EffectEnvironment::defaults() {
+EffectEnvironment EffectEnvironment::defaults()
+{
     EffectEnvironment environment;
     environment.clock = steadyEffectClock();
     environment.makeRandom = [] { return std::make_unique<GeneratorEffectRandom>(); };
     environment.haptics = desktopHaptics();
     environment.makeAudioPlayer = [] { return std::unique_ptr<AudioPlayer>(); };
     environment.soundAssetPath = [](const QString &) { return QString(); };
-    environment.tilePicture = [](const TileEntityPtr &, QSize,
-                                 std::function<void(QImage)> ready) { ready(QImage()); };
+    environment.tilePicture = [](const TileEntityPtr &, QSize, std::function<void(QImage)> ready) { ready(QImage()); };
     return environment;
 }
 
-GameEffectView::GameEffectView(EffectEnvironment environment, std::function<void()> onFinished,
-                               QWidget *parent)
-    : QWidget(parent), m_environment(std::move(environment)),
-      m_onFinished(std::move(onFinished)) {}
+GameEffectView::GameEffectView(EffectEnvironment environment, std::function<void()> onFinished, QWidget *parent)
+    : QWidget(parent), m_environment(std::move(environment)), m_onFinished(std::move(onFinished))
+{
+}
 
-void GameEffectView::detach() { m_detached = true; }
+void GameEffectView::detach()
+{
+    m_detached = true;
+}
 
-void GameEffectView::finishOnce() {
+void GameEffectView::finishOnce()
+{
     if (m_finished || m_detached) {
         return;
     }
@@ -78,7 +87,8 @@ void GameEffectView::finishOnce() {
     }
 }
 
-void GameEffectView::callOnce(bool &done, const std::function<void()> &callback) {
+void GameEffectView::callOnce(bool &done, const std::function<void()> &callback)
+{
     if (done || m_detached) {
         return;
     }

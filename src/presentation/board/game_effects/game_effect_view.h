@@ -17,8 +17,7 @@ namespace kivoru {
 class GameEffectView : public QWidget {
     Q_OBJECT
 public:
-    GameEffectView(EffectEnvironment environment, std::function<void()> onFinished,
-                   QWidget *parent = nullptr);
+    GameEffectView(EffectEnvironment environment, std::function<void()> onFinished, QWidget *parent = nullptr);
 
     // Moves the effect to `elapsed` since creation; frames may skip (callbacks due in the
     // skipped time still run, once). Calls update() when something changed.

@@ -4,15 +4,14 @@ namespace kivoru {
 
 GameEffectsController::GameEffectsController(QObject *parent) : QObject(parent) {}
 
-bool GameEffectsController::play(GameEffectPtr effect) {
+bool GameEffectsController::play(GameEffectPtr effect)
+{
     if (m_disposed || !effect) {
         return false;
     }
     if (m_current) {
-        const bool confettiAgain =
-            isEffect<ConfettiEffect>(effect) && isEffect<ConfettiEffect>(m_current);
-        const bool fireworksAgain =
-            isEffect<FireworksEffect>(effect) && isEffect<FireworksEffect>(m_current);
+        const bool confettiAgain = isEffect<ConfettiEffect>(effect) && isEffect<ConfettiEffect>(m_current);
+        const bool fireworksAgain = isEffect<FireworksEffect>(effect) && isEffect<FireworksEffect>(m_current);
         if (!confettiAgain && !fireworksAgain) {
             return false;
         }
@@ -23,7 +22,8 @@ bool GameEffectsController::play(GameEffectPtr effect) {
     return true;
 }
 
-void GameEffectsController::finish(int generation) {
+void GameEffectsController::finish(int generation)
+{
     if (m_disposed || generation != m_generation || !m_current) {
         return;
     }
@@ -31,7 +31,8 @@ void GameEffectsController::finish(int generation) {
     notify();
 }
 
-void GameEffectsController::stopAll() {
+void GameEffectsController::stopAll()
+{
     if (m_disposed || !m_current) {
         return;
     }
@@ -39,7 +40,8 @@ void GameEffectsController::stopAll() {
     notify();
 }
 
-void GameEffectsController::dispose() {
+void GameEffectsController::dispose()
+{
     if (m_disposed) {
         return;
     }
@@ -47,7 +49,8 @@ void GameEffectsController::dispose() {
     disconnect(this, &GameEffectsController::changed, nullptr, nullptr);
 }
 
-void GameEffectsController::notify() {
+void GameEffectsController::notify()
+{
     if (!m_disposed) {
         emit changed();
     }

@@ -15,13 +15,15 @@ namespace kivoru {
 // touch (the layer lets them through).
 class SpinShakeLayer final : public QWidget {
 public:
-    explicit SpinShakeLayer(QWidget *parent) : QWidget(parent) {
+    explicit SpinShakeLayer(QWidget *parent) : QWidget(parent)
+    {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_OpaquePaintEvent);
         hide();
     }
 
-    void begin(const QPixmap &picture, QColor background) {
+    void begin(const QPixmap &picture, QColor background)
+    {
         m_picture = picture;
         m_background = background;
         m_pose = {};
@@ -29,19 +31,22 @@ public:
         raise();
         update();
     }
-    void end() {
+    void end()
+    {
         hide();
         m_picture = QPixmap();
         m_pose = {};
     }
-    void setPose(const effect_curves::SpinShakePose &pose) {
+    void setPose(const effect_curves::SpinShakePose &pose)
+    {
         m_pose = pose;
         update();
     }
     const effect_curves::SpinShakePose &pose() const { return m_pose; }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter painter(this);
         painter.fillRect(rect(), m_background);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -61,10 +66,10 @@ private:
     effect_curves::SpinShakePose m_pose;
 };
 
-GameEffectsHost::GameEffectsHost(GameEffectsController *controller, QWidget *child,
-                                 EffectEnvironment environment, QWidget *parent)
-    : QWidget(parent), m_environment(std::move(environment)), m_child(child),
-      m_factory(createEffectView) {
+GameEffectsHost::GameEffectsHost(GameEffectsController *controller, QWidget *child, EffectEnvironment environment,
+                                 QWidget *parent)
+    : QWidget(parent), m_environment(std::move(environment)), m_child(child), m_factory(createEffectView)
+{
     if (!m_environment.clock) {
         m_environment.clock = steadyEffectClock();
     }
@@ -84,7 +89,8 @@ GameEffectsHost::GameEffectsHost(GameEffectsController *controller, QWidget *chi
     setController(controller);
 }
 
-GameEffectsHost::~GameEffectsHost() {
+GameEffectsHost::~GameEffectsHost()
+{
     m_ticker.stop();
     if (m_controller) {
         disconnect(m_controllerConnection);
@@ -94,7 +100,8 @@ GameEffectsHost::~GameEffectsHost() {
     }
 }
 
-void GameEffectsHost::setController(GameEffectsController *controller) {
+void GameEffectsHost::setController(GameEffectsController *controller)
+{
     if (controller == m_controller && m_controllerConnection) {
         return;
     }
@@ -106,25 +113,34 @@ void GameEffectsHost::setController(GameEffectsController *controller) {
     stopSpin();
     m_controller = controller;
     if (m_controller) {
-        m_controllerConnection = connect(m_controller, &GameEffectsController::changed, this,
-                                         &GameEffectsHost::onControllerChanged);
+        m_controllerConnection =
+            connect(m_controller, &GameEffectsController::changed, this, &GameEffectsHost::onControllerChanged);
     }
     onControllerChanged();
 }
 
-void GameEffectsHost::setViewFactory(EffectViewFactory factory) {
+void GameEffectsHost::setViewFactory(EffectViewFactory factory)
+{
     m_factory = factory ? std::move(factory) : EffectViewFactory(createEffectView);
 }
 
-effect_curves::SpinShakePose GameEffectsHost::spinPose() const {
+effect_curves::SpinShakePose GameEffectsHost::spinPose() const
+{
     return effect_curves::spinShakePoseAt(m_spinValue);
 }
 
-bool GameEffectsHost::spinLayerVisible() const { return !m_spinLayer->isHidden(); }
+bool GameEffectsHost::spinLayerVisible() const
+{
+    return !m_spinLayer->isHidden();
+}
 
-std::chrono::milliseconds GameEffectsHost::now() const { return m_environment.clock->now(); }
+std::chrono::milliseconds GameEffectsHost::now() const
+{
+    return m_environment.clock->now();
+}
 
-void GameEffectsHost::onControllerChanged() {
+void GameEffectsHost::onControllerChanged()
+{
     const GameEffectPtr current = m_controller ? m_controller->current() : GameEffectPtr();
     if (isEffect<SpinShakeEffect>(current) && !m_spinRunning) {
         startSpin();
@@ -137,7 +153,8 @@ void GameEffectsHost::onControllerChanged() {
     rebuild();
 }
 
-void GameEffectsHost::rebuild() {
+void GameEffectsHost::rebuild()
+{
     const GameEffectPtr current = m_controller ? m_controller->current() : GameEffectPtr();
     if (!effectHasView(current)) {
         removeView();
@@ -179,7 +196,8 @@ void GameEffectsHost::rebuild() {
     updateTicker();
 }
 
-void GameEffectsHost::removeView() {
+void GameEffectsHost::removeView()
+{
     if (!m_view) {
         m_viewGeneration = -1;
         return;
@@ -192,7 +210,8 @@ void GameEffectsHost::removeView() {
     view->deleteLater();
 }
 
-void GameEffectsHost::startSpin() {
+void GameEffectsHost::startSpin()
+{
     m_shakeStarted = false;
     m_lastShakeStep = -1;
     m_environment.haptics->feedback(Haptics::Kind::heavyImpact);
@@ -206,14 +225,16 @@ void GameEffectsHost::startSpin() {
     updateTicker();
 }
 
-void GameEffectsHost::stopSpin() {
+void GameEffectsHost::stopSpin()
+{
     m_spinRunning = false;
     m_spinValue = 0;
     m_spinLayer->end();
     updateTicker();
 }
 
-void GameEffectsHost::onSpinTick(double value) {
+void GameEffectsHost::onSpinTick(double value)
+{
     m_spinValue = value;
     m_spinLayer->setPose(effect_curves::spinShakePoseAt(value));
     if (value >= effect_curves::spinShare && !m_shakeStarted) {
@@ -229,11 +250,11 @@ void GameEffectsHost::onSpinTick(double value) {
     }
 }
 
-void GameEffectsHost::tick() {
+void GameEffectsHost::tick()
+{
     const std::chrono::milliseconds time = now();
     if (m_spinRunning) {
-        const double value = std::clamp(
-            static_cast<double>((time - m_spinStart).count()) / spinDurationMs, 0.0, 1.0);
+        const double value = std::clamp(static_cast<double>((time - m_spinStart).count()) / spinDurationMs, 0.0, 1.0);
         onSpinTick(value);
         if (value >= 1) {
             // The spin has come round to the plain form; end it for the generation of now.
@@ -251,7 +272,8 @@ void GameEffectsHost::tick() {
     updateTicker();
 }
 
-void GameEffectsHost::updateTicker() {
+void GameEffectsHost::updateTicker()
+{
     const bool needed = m_spinRunning || m_view;
     if (needed && !m_ticker.isActive()) {
         m_ticker.start();
@@ -260,7 +282,8 @@ void GameEffectsHost::updateTicker() {
     }
 }
 
-void GameEffectsHost::resizeEvent(QResizeEvent *event) {
+void GameEffectsHost::resizeEvent(QResizeEvent *event)
+{
     QWidget::resizeEvent(event);
     const QRect area(QPoint(0, 0), event->size());
     if (m_child) {

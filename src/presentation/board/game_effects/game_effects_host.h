@@ -29,8 +29,7 @@ public:
 
     // `child` (the board content) becomes the host's child and fills it.
     GameEffectsHost(GameEffectsController *controller, QWidget *child,
-                    EffectEnvironment environment = EffectEnvironment::defaults(),
-                    QWidget *parent = nullptr);
+                    EffectEnvironment environment = EffectEnvironment::defaults(), QWidget *parent = nullptr);
     ~GameEffectsHost() override;
 
     GameEffectsController *controller() const { return m_controller; }

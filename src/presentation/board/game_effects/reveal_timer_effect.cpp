@@ -40,7 +40,10 @@ QFont numberFont()
 
 } // namespace
 
-double RevealTimer::countdown(double ms) { return std::clamp(ms / countdownMs, 0.0, 1.0); }
+double RevealTimer::countdown(double ms)
+{
+    return std::clamp(ms / countdownMs, 0.0, 1.0);
+}
 
 double RevealTimer::reveal(double ms)
 {
@@ -62,7 +65,10 @@ int RevealTimer::number(double ms)
     return std::clamp(static_cast<int>(std::ceil(10 - 10 * countdown(ms))), 0, 10);
 }
 
-bool RevealTimer::showsNumber(double ms) { return ms < countdownMs; }
+bool RevealTimer::showsNumber(double ms)
+{
+    return ms < countdownMs;
+}
 
 double RevealTimer::windowScale(double ms)
 {
@@ -124,8 +130,8 @@ double RevealTimerEffectView::pillSlotHeight() const
 
 double RevealTimerEffectView::columnTop() const
 {
-    const double column = RevealTimer::windowDiameter(size()) + kGapAboveNumber + pillSlotHeight()
-        + kGapAboveButton + RoundCloseButton::diameter;
+    const double column = RevealTimer::windowDiameter(size()) + kGapAboveNumber + pillSlotHeight() + kGapAboveButton +
+                          RoundCloseButton::diameter;
     return (height() - column) / 2;
 }
 
@@ -156,9 +162,15 @@ void RevealTimerEffectView::layoutChildren()
         QPoint(qRound(window.center().x() - RoundCloseButton::diameter / 2.0), qRound(buttonTop)));
 }
 
-void RevealTimerEffectView::resizeEvent(QResizeEvent *) { layoutChildren(); }
+void RevealTimerEffectView::resizeEvent(QResizeEvent *)
+{
+    layoutChildren();
+}
 
-void RevealTimerEffectView::_finish() { finishOnce(); }
+void RevealTimerEffectView::_finish()
+{
+    finishOnce();
+}
 
 void RevealTimerEffectView::advance(std::chrono::milliseconds elapsed)
 {
@@ -205,8 +217,8 @@ void RevealTimerEffectView::paintWindow(QPainter &painter, double ms) const
     painter.save();
     painter.setClipPath(circle);
     painter.fillRect(box, Qt::white);
-    m_picture.paint(painter, box.adjusted(kPictureMargin * d, kPictureMargin * d, -kPictureMargin * d,
-                                          -kPictureMargin * d));
+    m_picture.paint(painter,
+                    box.adjusted(kPictureMargin * d, kPictureMargin * d, -kPictureMargin * d, -kPictureMargin * d));
     // The iris cover: the part of the turn still to come, from the clock hand clockwise.
     const double remaining = (1 - b) * 2 * std::numbers::pi;
     if (remaining > 0.001) {

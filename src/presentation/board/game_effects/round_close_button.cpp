@@ -15,7 +15,8 @@ const QColor kIconColor(0x2D, 0x34, 0x36);
 } // namespace
 
 RoundCloseButton::RoundCloseButton(std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), m_onTap(std::move(onTap)) {
+    : QWidget(parent), m_onTap(std::move(onTap))
+{
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -23,36 +24,43 @@ RoundCloseButton::RoundCloseButton(std::function<void()> onTap, QWidget *parent)
     retranslate();
 }
 
-void RoundCloseButton::retranslate() {
+void RoundCloseButton::retranslate()
+{
     setAccessibleName(l10nOr(this, AppLanguage::he).commonClose());
 }
 
-void RoundCloseButton::changeEvent(QEvent *event) {
+void RoundCloseButton::changeEvent(QEvent *event)
+{
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
     }
 }
 
-void RoundCloseButton::showEvent(QShowEvent *event) {
+void RoundCloseButton::showEvent(QShowEvent *event)
+{
     QWidget::showEvent(event);
     // Made before it was placed in its scope, it takes the scope's language once shown.
     retranslate();
 }
 
-QSize RoundCloseButton::sizeHint() const {
+QSize RoundCloseButton::sizeHint() const
+{
     return {diameter + 2 * shadowMargin, diameter + 2 * shadowMargin};
 }
 
-QRect RoundCloseButton::circleRect() const {
+QRect RoundCloseButton::circleRect() const
+{
     return {shadowMargin, shadowMargin, diameter, diameter};
 }
 
-void RoundCloseButton::moveCircleTo(QPoint topLeft) {
+void RoundCloseButton::moveCircleTo(QPoint topLeft)
+{
     move(topLeft - QPoint(shadowMargin, shadowMargin));
 }
 
-void RoundCloseButton::paintEvent(QPaintEvent *) {
+void RoundCloseButton::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle = circleRect();
@@ -77,13 +85,15 @@ void RoundCloseButton::paintEvent(QPaintEvent *) {
     }
 }
 
-bool RoundCloseButton::inCircle(QPointF point) const {
+bool RoundCloseButton::inCircle(QPointF point) const
+{
     const QPointF delta = point - QRectF(circleRect()).center();
     const double radius = diameter / 2.0;
     return delta.x() * delta.x() + delta.y() * delta.y() <= radius * radius;
 }
 
-void RoundCloseButton::mousePressEvent(QMouseEvent *event) {
+void RoundCloseButton::mousePressEvent(QMouseEvent *event)
+{
     if (event->button() == Qt::LeftButton && inCircle(event->position())) {
         m_pressed = true;
         event->accept();
@@ -92,7 +102,8 @@ void RoundCloseButton::mousePressEvent(QMouseEvent *event) {
     event->ignore();
 }
 
-void RoundCloseButton::mouseReleaseEvent(QMouseEvent *event) {
+void RoundCloseButton::mouseReleaseEvent(QMouseEvent *event)
+{
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -105,7 +116,8 @@ void RoundCloseButton::mouseReleaseEvent(QMouseEvent *event) {
     event->accept();
 }
 
-void RoundCloseButton::keyPressEvent(QKeyEvent *event) {
+void RoundCloseButton::keyPressEvent(QKeyEvent *event)
+{
     switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:
@@ -117,7 +129,8 @@ void RoundCloseButton::keyPressEvent(QKeyEvent *event) {
     }
 }
 
-void RoundCloseButton::tap() {
+void RoundCloseButton::tap()
+{
     emit tapped();
     if (m_onTap) {
         m_onTap();

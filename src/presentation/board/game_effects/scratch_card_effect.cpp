@@ -29,7 +29,10 @@ const std::array<QColor, 6> kConfettiColors{QColor(0xFF, 0x6B, 0x6B), QColor(0xF
                                             QColor(0x6B, 0xCB, 0x77), QColor(0x4D, 0x96, 0xFF),
                                             QColor(0xFF, 0x9F, 0x45), QColor(0xB9, 0x80, 0xF0)};
 
-double frac(double value) { return value - std::floor(value); }
+double frac(double value)
+{
+    return value - std::floor(value);
+}
 
 void addStar(QPainterPath &path, QPointF c, double s)
 {
@@ -72,9 +75,7 @@ ScratchCard::PointResult ScratchCard::addPoint(QPointF position, QSizeF card, bo
         return result;
     const double cw = card.width() / gridSide;
     const double ch = card.height() / gridSide;
-    auto cellIndex = [](double value) {
-        return std::clamp(static_cast<int>(std::floor(value)), 0, gridSide - 1);
-    };
+    auto cellIndex = [](double value) { return std::clamp(static_cast<int>(std::floor(value)), 0, gridSide - 1); };
     const int firstColumn = cellIndex((position.x() - brushRadius) / cw);
     const int lastColumn = cellIndex((position.x() + brushRadius) / cw);
     const int firstRow = cellIndex((position.y() - brushRadius) / ch);
@@ -169,13 +170,16 @@ QRectF ScratchCardEffectView::cardRect() const
 void ScratchCardEffectView::layoutChildren()
 {
     const QRectF card = cardRect();
-    m_closeButton->moveCircleTo(QPoint(qRound(card.center().x() - RoundCloseButton::diameter / 2.0),
-                                       qRound(card.bottom() + kButtonGap)));
+    m_closeButton->moveCircleTo(
+        QPoint(qRound(card.center().x() - RoundCloseButton::diameter / 2.0), qRound(card.bottom() + kButtonGap)));
     if (card.size() != m_coverFor)
         rebuildCover(card.size());
 }
 
-void ScratchCardEffectView::resizeEvent(QResizeEvent *) { layoutChildren(); }
+void ScratchCardEffectView::resizeEvent(QResizeEvent *)
+{
+    layoutChildren();
+}
 
 void ScratchCardEffectView::rebuildCover(QSizeF cardSize)
 {
@@ -252,7 +256,10 @@ void ScratchCardEffectView::_addPoint(QPointF position, QSizeF cardSize, bool ne
     update();
 }
 
-void ScratchCardEffectView::_finish() { finishOnce(); }
+void ScratchCardEffectView::_finish()
+{
+    finishOnce();
+}
 
 void ScratchCardEffectView::advance(std::chrono::milliseconds elapsed)
 {
@@ -316,7 +323,8 @@ void ScratchCardEffectView::paintEvent(QPaintEvent *)
     corners.addRoundedRect(card, kCornerRadius, kCornerRadius);
     painter.setClipPath(corners);
     painter.fillRect(card, Qt::white);
-    m_picture.paint(painter, card.adjusted(kCardPictureMargin, kCardPictureMargin, -kCardPictureMargin, -kCardPictureMargin));
+    m_picture.paint(painter,
+                    card.adjusted(kCardPictureMargin, kCardPictureMargin, -kCardPictureMargin, -kCardPictureMargin));
 
     const double cover = ScratchCard::coverOpacity(v, revealed);
     if (cover > 0 && !m_cover.isNull()) {

@@ -48,9 +48,9 @@ public:
     static constexpr int confettiCount = 36;
 
     struct PointResult {
-        bool recorded = false;      // false after the reveal
+        bool recorded = false; // false after the reveal
         bool startedStroke = false;
-        bool revealed = false;      // this point uncovered the card
+        bool revealed = false; // this point uncovered the card
         int newlyCleared = 0;
     };
 

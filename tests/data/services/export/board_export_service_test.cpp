@@ -2,12 +2,12 @@
 
 #include "data/providers/repository_providers.h"
 #include "data/providers/settings_providers.h"
+#include "data/services/task_result.h"
 #include "platform/provider_container.h"
 #include "support/fake_user_settings_repository.h"
 #include "support/run_task.h"
 #include "support/scoped_data_directory.h"
 #include "support/time_zone.h"
-#include "data/services/task_result.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,18 +164,23 @@ TEST(BoardExportServiceTest, WritesTheDocumentInItsOrderWithoutMedia)
 {
     const std::vector<BoardExportEntry> entries{
         {board(QStringLiteral("b1"), QStringLiteral("אוכל")),
-         {tile({.id = QStringLiteral("t1"), .wordHebrew = QStringLiteral("תפוח"),
-                .wordCategory = WordCategory::noun, .imageSource = ImageSource::pixabay,
-                .imagePath = QStringLiteral("pixabay://123"), .arasaacId = 2462,
+         {tile({.id = QStringLiteral("t1"),
+                .wordHebrew = QStringLiteral("תפוח"),
+                .wordCategory = WordCategory::noun,
+                .imageSource = ImageSource::pixabay,
+                .imagePath = QStringLiteral("pixabay://123"),
+                .arasaacId = 2462,
                 .soundSource = SoundSource::recorded,
-                .soundPath = QStringLiteral("media/audio/a.wav"), .borderWidth = 2.0}),
-          tile({.id = QStringLiteral("t2"), .wordHebrew = QStringLiteral("לרקוד"),
+                .soundPath = QStringLiteral("media/audio/a.wav"),
+                .borderWidth = 2.0}),
+          tile({.id = QStringLiteral("t2"),
+                .wordHebrew = QStringLiteral("לרקוד"),
                 .imageSource = ImageSource::animation,
                 .imagePath = QStringLiteral("animations/dance.webp"),
                 .tileAction = TileAction::openUrl,
-                .actionTarget = QStringLiteral("https://example.org"), .gridColumn = 1}),
-          tile({.id = QStringLiteral("t3"), .wordHebrew = QStringLiteral("מחוק"),
-                .deletedAt = onExportDay(10, 0)})}},
+                .actionTarget = QStringLiteral("https://example.org"),
+                .gridColumn = 1}),
+          tile({.id = QStringLiteral("t3"), .wordHebrew = QStringLiteral("מחוק"), .deletedAt = onExportDay(10, 0)})}},
     };
     const QString text = BoardExportService().exportToJson(entries, onExportDay(12, 5, 7009));
 
@@ -201,7 +206,9 @@ TEST(BoardExportServiceTest, SafeFileNames)
         {QStringLiteral("._.._"), QStringLiteral("board")},
         {QString(), QStringLiteral("board")},
         {QStringLiteral("a\\b/c*d\"e<f>g|h"), QStringLiteral("a_b_c_d_e_f_g_h")},
-        {QStringLiteral("tab\tand\x01" "ctl"), QStringLiteral("tab_and_ctl")},
+        {QStringLiteral("tab\tand\x01"
+                        "ctl"),
+         QStringLiteral("tab_and_ctl")},
         {QStringLiteral("  אוכל   טעים  "), QStringLiteral("אוכל_טעים")},
         {QString(70, u'x'), QString(60, u'x')},
         {QStringLiteral("..hidden.name.."), QStringLiteral("hidden.name")},
@@ -225,8 +232,7 @@ TEST(BoardExportServiceTest, WritesTheTemporaryFileReplacingAnOldOne)
     EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("{\"שלום\": 1}"));
     file.remove();
 
-    EXPECT_THROW(BoardExportService::writeTemporaryFile(QStringLiteral("x"),
-                                                        QStringLiteral("no/such/folder/x.json")),
+    EXPECT_THROW(BoardExportService::writeTemporaryFile(QStringLiteral("x"), QStringLiteral("no/such/folder/x.json")),
                  BoardExportError);
 }
 
@@ -245,16 +251,17 @@ protected:
         b.isLocked = locked;
         b.description = description;
         runTask(container.read(boardRepositoryProvider)->createBoard(b));
-        TileEntity t{.id = id + QStringLiteral("-tile"), .boardId = id, .wordHebrew = id,
-                     .createdAt = DateTime::now(), .updatedAt = DateTime::now()};
+        TileEntity t{.id = id + QStringLiteral("-tile"),
+                     .boardId = id,
+                     .wordHebrew = id,
+                     .createdAt = DateTime::now(),
+                     .updatedAt = DateTime::now()};
         runTask(container.read(tileRepositoryProvider)->createTile(t));
     }
 
     test::ScopedDataDirectory dataDirectory;
-    std::shared_ptr<test::FakeUserSettingsRepository> settings =
-        std::make_shared<test::FakeUserSettingsRepository>();
-    ProviderContainer container{
-        std::vector<Override>{userSettingsRepositoryProvider.overrideWithValue(settings)}};
+    std::shared_ptr<test::FakeUserSettingsRepository> settings = std::make_shared<test::FakeUserSettingsRepository>();
+    ProviderContainer container{std::vector<Override>{userSettingsRepositoryProvider.overrideWithValue(settings)}};
 };
 
 TEST_F(ExportableBoardsTest, LeavesOutLockedAndBuiltinPackBoards)
@@ -264,8 +271,8 @@ TEST_F(ExportableBoardsTest, LeavesOutLockedAndBuiltinPackBoards)
     add(QStringLiteral("keyboard"), 9, /*locked=*/true);
     add(QStringLiteral("pack"), 8, false, QStringLiteral("kivoru_pack"));
 
-    const auto entries = resultOf(BoardExportService::exportableBoards(
-        *container.read(boardRepositoryProvider), *container.read(tileRepositoryProvider)));
+    const auto entries = resultOf(BoardExportService::exportableBoards(*container.read(boardRepositoryProvider),
+                                                                       *container.read(tileRepositoryProvider)));
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].board->id, QStringLiteral("high"));
     EXPECT_EQ(entries[1].board->id, QStringLiteral("low"));

@@ -17,8 +17,8 @@ bool safeNameEndsOnCharacter(const QString &whole, const QString &text)
 
 TEST(SafeFileNameCutTest, TheSixtyUnitCutFallsBetweenCharacters)
 {
-    const QString emoji = QString::fromUtf8("\xF0\x9F\x90\xB6"); // 🐶, a surrogate pair
-    const QString shin = QString::fromUtf8("\xD7\xA9\xD6\xB8"); // שָ, a letter with a vowel mark
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x90\xB6");       // 🐶, a surrogate pair
+    const QString shin = QString::fromUtf8("\xD7\xA9\xD6\xB8");        // שָ, a letter with a vowel mark
     const QString bet = QString::fromUtf8("\xD7\x91\xD6\xBC\xD6\xB7"); // בַּ, a letter with two marks
     struct Case {
         const char *name;

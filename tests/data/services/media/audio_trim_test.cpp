@@ -119,8 +119,8 @@ TEST(WavFile, ReadsChannelsSkipsOtherChunksAndRefusesWhatItCannotRead)
     // A recording that was never closed declares more than it holds.
     EXPECT_EQ(decodeWav(stereoFile(16, 0xffffffffu, frames + "x")).channels[0].size(), 2u);
 
-    for (const QByteArray &bad : {QByteArray(), QByteArray("RIFF1234WAVX"), stereoFile(8, 8, frames),
-                                  stereoFile(16, 8, frames).left(30)})
+    for (const QByteArray &bad :
+         {QByteArray(), QByteArray("RIFF1234WAVX"), stereoFile(8, 8, frames), stereoFile(16, 8, frames).left(30)})
         EXPECT_THROW(decodeWav(bad), WavFormatError);
     EXPECT_THROW(readWavFile(QStringLiteral("/nonexistent/a.wav")), WavFormatError);
 }

@@ -67,8 +67,9 @@ TEST_F(ImageSearchServiceTest, PagesAreBuiltFromTheAnswer)
     EXPECT_EQ(backend->searches[0].imageType, QStringLiteral("photo"));
     EXPECT_EQ(backend->searches[0].language, QStringLiteral("ar"));
     ImageSearchPage expected;
-    expected.hits = {WebImageResult{QStringLiteral("123"), QStringLiteral("pixabay"), 640, 480, QStringLiteral("Ann")},
-                     WebImageResult{QStringLiteral("abc"), QStringLiteral("other"), std::nullopt, std::nullopt, std::nullopt}};
+    expected.hits = {
+        WebImageResult{QStringLiteral("123"), QStringLiteral("pixabay"), 640, 480, QStringLiteral("Ann")},
+        WebImageResult{QStringLiteral("abc"), QStringLiteral("other"), std::nullopt, std::nullopt, std::nullopt}};
     expected.page = 2;
     expected.resolvedQuery = QStringLiteral("dog");
     expected.attribution = QStringLiteral("Pixabay GmbH");
@@ -80,8 +81,8 @@ TEST_F(ImageSearchServiceTest, PagesAreBuiltFromTheAnswer)
     EXPECT_EQ(empty, (ImageSearchPage{{}, 3, QString(), QStringLiteral("Pixabay")}));
     EXPECT_EQ(backend->searches[1].language, QStringLiteral("en"));
 
-    for (const char *wrong : {R"({"hits": [1]})", R"({"hits": [{"id": 1, "width": "wide"}]})", R"({"hits": {}})",
-                              R"([])"}) {
+    for (const char *wrong :
+         {R"({"hits": [1]})", R"({"hits": [{"id": 1, "width": "wide"}]})", R"({"hits": {}})", R"([])"}) {
         backend->answer = [wrong] { return Json::parse(wrong); };
         EXPECT_THROW(
             {
@@ -107,24 +108,33 @@ TEST_F(ImageSearchServiceTest, BackendFailuresMapToTheirKinds)
     const std::vector<Case> cases = {
         {"no connection", []() -> Json { throw OfflineException(QStringLiteral("refused")); },
          ImageSearchFailure::offline, std::nullopt},
-        {"429 without a body", []() -> Json { throw ApiException(429, std::nullopt); },
-         ImageSearchFailure::rateLimited, std::nullopt},
-        {"403 rate-limit code", []() -> Json {
+        {"429 without a body", []() -> Json { throw ApiException(429, std::nullopt); }, ImageSearchFailure::rateLimited,
+         std::nullopt},
+        {"403 rate-limit code",
+         []() -> Json {
              throw ApiException(403, QStringLiteral("slow down"),
                                 Json{{"code", "image_search_rate_limited"}, {"retry_after", 30}});
          },
          ImageSearchFailure::rateLimited, 30},
-        {"429 with a fractional wait", []() -> Json { throw ApiException(429, std::nullopt, Json{{"retry_after", 12.7}}); },
+        {"429 with a fractional wait",
+         []() -> Json {
+             throw ApiException(429, std::nullopt, Json{{"retry_after", 12.7}});
+         },
          ImageSearchFailure::rateLimited, 12},
-        {"400 blocked term", []() -> Json {
+        {"400 blocked term",
+         []() -> Json {
              throw ApiException(400, std::nullopt, Json{{"code", "image_search_blocked_term"}, {"retry_after", 5}});
          },
          ImageSearchFailure::blocked, std::nullopt},
         {"500", []() -> Json { throw ApiException(500, QStringLiteral("boom")); }, ImageSearchFailure::unavailable,
          std::nullopt},
-        {"detail that is text", []() -> Json { throw ApiException(400, std::nullopt, Json("image_search_blocked_term")); },
+        {"detail that is text",
+         []() -> Json { throw ApiException(400, std::nullopt, Json("image_search_blocked_term")); },
          ImageSearchFailure::unavailable, std::nullopt},
-        {"code that is not text", []() -> Json { throw ApiException(403, std::nullopt, Json{{"code", 5}}); },
+        {"code that is not text",
+         []() -> Json {
+             throw ApiException(403, std::nullopt, Json{{"code", 5}});
+         },
          ImageSearchFailure::unavailable, std::nullopt},
     };
     for (const Case &c : cases) {
@@ -139,8 +149,8 @@ TEST_F(ImageSearchServiceTest, BackendFailuresMapToTheirKinds)
             } catch (const ImageSearchException &error) {
                 EXPECT_EQ(error.failure(), c.kind) << c.name;
                 EXPECT_EQ(error.retryAfter(), c.retryAfter) << c.name;
-                EXPECT_EQ(std::string(error.what()),
-                          "ImageSearchException(ImageSearchFailure." + imageSearchFailureName(c.kind).toStdString() + ")");
+                EXPECT_EQ(std::string(error.what()), "ImageSearchException(ImageSearchFailure." +
+                                                         imageSearchFailureName(c.kind).toStdString() + ")");
             }
         }
     }

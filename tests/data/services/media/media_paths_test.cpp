@@ -24,7 +24,8 @@ protected:
         writeFile(abs(QStringLiteral("kivoru.sqlite")), "database");
         QDir().mkpath(abs(QStringLiteral("media/images")));
         QDir().mkpath(abs(QStringLiteral("media/audio")));
-        ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/secret.jpg"), abs(QStringLiteral("media/images/link.jpg"))));
+        ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/secret.jpg"),
+                                abs(QStringLiteral("media/images/link.jpg"))));
         ASSERT_TRUE(QFile::link(elsewhere.path(), abs(QStringLiteral("media/audio/linkdir"))));
         ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/nothing.jpg"),
                                 abs(QStringLiteral("media/images/dangling.jpg"))));
@@ -36,21 +37,21 @@ protected:
     QStringList escaping() const
     {
         return {
-            elsewhere.path() + QStringLiteral("/secret.jpg"),       // absolute, elsewhere
-            abs(QStringLiteral("kivoru.sqlite")),                    // absolute, beside media
-            QStringLiteral("../secret.jpg"),                         // above the data directory
-            QStringLiteral("media/../kivoru.sqlite"),                // local, climbs out
-            QStringLiteral("media/images/../../kivoru.sqlite"),      // synced, climbs out
+            elsewhere.path() + QStringLiteral("/secret.jpg"),   // absolute, elsewhere
+            abs(QStringLiteral("kivoru.sqlite")),               // absolute, beside media
+            QStringLiteral("../secret.jpg"),                    // above the data directory
+            QStringLiteral("media/../kivoru.sqlite"),           // local, climbs out
+            QStringLiteral("media/images/../../kivoru.sqlite"), // synced, climbs out
             QStringLiteral("media/local_only/t/../../../kivoru.sqlite"),
             QStringLiteral("inspect_media/images/../../kivoru.sqlite"), // inspected, climbs out
             QStringLiteral("kivoru.sqlite"),
             QStringLiteral("assets/images/kivoru/1.png"),
             QStringLiteral("media"),
-            QStringLiteral("media/images/link.jpg"),         // link to a file elsewhere
-            QStringLiteral("media/images/dangling.jpg"),     // link to nothing, elsewhere
+            QStringLiteral("media/images/link.jpg"),          // link to a file elsewhere
+            QStringLiteral("media/images/dangling.jpg"),      // link to nothing, elsewhere
             QStringLiteral("media/audio/linkdir/secret.jpg"), // through a linked folder
             QStringLiteral("media/audio/linkdir/new.wav"),
-            QStringLiteral("inspect_media/images/x.jpg"),    // the inspection folder is a link
+            QStringLiteral("inspect_media/images/x.jpg"), // the inspection folder is a link
         };
     }
 
@@ -116,7 +117,8 @@ TEST_F(MediaPathsTest, SyncedBytesAreWrittenReadAndFound)
         EXPECT_EQ(resultOf(service.saveRemoteMediaBytes(reference, "first")), reference);
         EXPECT_EQ(resultOf(service.saveRemoteMediaBytes(reference, "bytes of " + reference.toUtf8())), reference);
         EXPECT_TRUE(resultOf(service.remoteMediaFileExists(reference)));
-        EXPECT_EQ(resultOf(service.readMediaBytes(reference)), std::optional<QByteArray>("bytes of " + reference.toUtf8()));
+        EXPECT_EQ(resultOf(service.readMediaBytes(reference)),
+                  std::optional<QByteArray>("bytes of " + reference.toUtf8()));
     }
 }
 
@@ -159,16 +161,18 @@ TEST_F(MediaPathsTest, LocalOnlyPhotoReplacesTheTilesPhoto)
 {
     writeFile(abs(QStringLiteral("picked/first.PNG")), "first");
     writeFile(abs(QStringLiteral("picked/second")), "second");
-    const QString first = resultOf(service.saveLocalOnlyPhoto(abs(QStringLiteral("picked/first.PNG")), QStringLiteral("tile-1")));
+    const QString first =
+        resultOf(service.saveLocalOnlyPhoto(abs(QStringLiteral("picked/first.PNG")), QStringLiteral("tile-1")));
     EXPECT_TRUE(first.startsWith(QStringLiteral("media/local_only/tile-1/")));
     EXPECT_TRUE(first.endsWith(QStringLiteral(".PNG")));
-    const QString second = resultOf(service.saveLocalOnlyPhoto(abs(QStringLiteral("picked/second")), QStringLiteral("tile-1")));
+    const QString second =
+        resultOf(service.saveLocalOnlyPhoto(abs(QStringLiteral("picked/second")), QStringLiteral("tile-1")));
     EXPECT_TRUE(second.endsWith(QStringLiteral(".jpg")));
     EXPECT_EQ(filesBelow(abs(QStringLiteral("media/local_only/tile-1"))), QStringList{abs(second)});
     EXPECT_EQ(readFile(abs(second)), "second");
 
-    for (const QString &tileId : {QStringLiteral("../images"), QStringLiteral(".."), QStringLiteral(""),
-                                  QStringLiteral("a/b")})
+    for (const QString &tileId :
+         {QStringLiteral("../images"), QStringLiteral(".."), QStringLiteral(""), QStringLiteral("a/b")})
         EXPECT_THROW(resultOf(service.saveLocalOnlyPhoto(abs(QStringLiteral("picked/second")), tileId)),
                      MediaStorageError)
             << tileId.toStdString();

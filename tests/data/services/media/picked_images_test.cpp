@@ -153,9 +153,9 @@ TEST_F(PickedImagesTest, LocalOnlyPhotoAsksTheCameraForALargerPicture)
 
 TEST_F(PickedImagesTest, MultiplePickReportsProgressAndCountsFailedCopies)
 {
-    picker->multiple = std::vector<QString>{picked(QStringLiteral("1.jpg"), "1"),
-                                            base + QStringLiteral("/picked/missing.jpg"),
-                                            picked(QStringLiteral("3.png"), "3")};
+    picker->multiple =
+        std::vector<QString>{picked(QStringLiteral("1.jpg"), "1"), base + QStringLiteral("/picked/missing.jpg"),
+                             picked(QStringLiteral("3.png"), "3")};
     std::vector<std::pair<int, int>> progress;
     std::vector<int> failures;
     const auto stored = resultOf(service->pickMultipleImagesFromGallery(
@@ -172,16 +172,18 @@ TEST_F(PickedImagesTest, MultiplePickReportsProgressAndCountsFailedCopies)
     picker->multiple = std::vector<QString>{};
     progress.clear();
     failures.clear();
-    EXPECT_TRUE(resultOf(service->pickMultipleImagesFromGallery(
-                             5, [&](int i, int n) { progress.emplace_back(i, n); }, [&](int c) { failures.push_back(c); }))
-                    .empty());
+    EXPECT_TRUE(
+        resultOf(service->pickMultipleImagesFromGallery(
+                     5, [&](int i, int n) { progress.emplace_back(i, n); }, [&](int c) { failures.push_back(c); }))
+            .empty());
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 0}}));
     EXPECT_TRUE(failures.empty());
 
     progress.clear();
-    EXPECT_TRUE(resultOf(service->pickMultipleImagesFromGallery(
-                             1, [&](int i, int n) { progress.emplace_back(i, n); }, [&](int c) { failures.push_back(c); }))
-                    .empty());
+    EXPECT_TRUE(
+        resultOf(service->pickMultipleImagesFromGallery(
+                     1, [&](int i, int n) { progress.emplace_back(i, n); }, [&](int c) { failures.push_back(c); }))
+            .empty());
     EXPECT_TRUE(progress.empty());
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(images().size(), 2);

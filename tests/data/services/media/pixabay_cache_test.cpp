@@ -38,18 +38,20 @@ protected:
     void SetUp() override
     {
         MediaDirectoryTest::SetUp();
-        server.route("GET", "/api/images/([A-Za-z0-9_-]+)", [this](const httplib::Request &request, httplib::Response &response) {
-            const int delay = delayMs.load();
-            if (delay > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-            // A held answer waits until the test lets it go (at most 10 s).
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (hold.load() && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            response.status = status.load();
-            if (response.status == 200 && !emptyBody.load())
-                response.set_content("picture " + request.path.substr(request.path.rfind('/') + 1), "image/jpeg");
-        });
+        server.route("GET", "/api/images/([A-Za-z0-9_-]+)",
+                     [this](const httplib::Request &request, httplib::Response &response) {
+                         const int delay = delayMs.load();
+                         if (delay > 0)
+                             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                         // A held answer waits until the test lets it go (at most 10 s).
+                         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                         while (hold.load() && std::chrono::steady_clock::now() < until)
+                             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                         response.status = status.load();
+                         if (response.status == 200 && !emptyBody.load())
+                             response.set_content("picture " + request.path.substr(request.path.rfind('/') + 1),
+                                                  "image/jpeg");
+                     });
         MediaStorageService::setAuthTokenProvider([this] { return token; });
     }
     void TearDown() override
@@ -59,7 +61,10 @@ protected:
         MediaStorageService::setPixabayDownloadTimeout(MediaStorageService::defaultPixabayDownloadTimeout);
         MediaDirectoryTest::TearDown();
     }
-    QString cached(const QString &id) const { return abs(QStringLiteral("media/pixabay/") + id + QStringLiteral(".jpg")); }
+    QString cached(const QString &id) const
+    {
+        return abs(QStringLiteral("media/pixabay/") + id + QStringLiteral(".jpg"));
+    }
     QStringList pixabayFiles() const { return filesBelow(abs(QStringLiteral("media/pixabay"))); }
 
     test::FakeHttpServer server;

@@ -59,9 +59,9 @@ TEST(BubblePopModel, RisesEvenlyAndStartsAgainInItsNextLane)
         double y;
     };
     // y = H + r - share * (H + 2r), H + 2r = 880.
-    const Case cases[] = {{500, 40, 840},        {1500, 40, 620},   {4499, 40, 840 - 880 * 3999.0 / 4000},
-                          {4500, 120, 840},      {8500, 240, 840},  {12500, 360, 840},
-                          {16500, 40, 840},      {18500, 40, 400}};
+    const Case cases[] = {{500, 40, 840},   {1500, 40, 620},  {4499, 40, 840 - 880 * 3999.0 / 4000},
+                          {4500, 120, 840}, {8500, 240, 840}, {12500, 360, 840},
+                          {16500, 40, 840}, {18500, 40, 400}};
     for (const Case &c : cases) {
         const std::optional<QPointF> center = bubble.centerAt(c.ms, kBubbleArea);
         ASSERT_TRUE(center) << c.ms;
@@ -76,8 +76,8 @@ TEST(BubblePopModel, ATapPopsABubbleWithinItsRadiusAndTwelvePixels)
         QPointF offset;
         bool pops;
     };
-    const Case cases[] = {{{0, 0}, true},     {{40, 0}, true},    {{52, 0}, true},   {{53, 0}, false},
-                          {{0, -52}, true},   {{0, 52.5}, false}, {{-36, 36}, true}, {{-37, 37}, false}};
+    const Case cases[] = {{{0, 0}, true},   {{40, 0}, true},    {{52, 0}, true},   {{53, 0}, false},
+                          {{0, -52}, true}, {{0, 52.5}, false}, {{-36, 36}, true}, {{-37, 37}, false}};
     for (const Case &c : cases) {
         BubblePopGame game({straightBubble()});
         const int popped = game.tap(QPointF(200, 620) + c.offset, 1000, kBubbleArea);
@@ -149,8 +149,8 @@ TEST(BubblePopModel, TheLastPopStopsTheClockAndStartsTheTail)
         int game;
         int paint;
     };
-    const Case cases[] = {{2000, 2000, 2000}, {3000, 3000, 3000}, {3200, 3000, 3200}, {3400, 3000, 3400},
-                          {5000, 3000, 3400}};
+    const Case cases[] = {
+        {2000, 2000, 2000}, {3000, 3000, 3000}, {3200, 3000, 3200}, {3400, 3000, 3400}, {5000, 3000, 3400}};
     for (const Case &c : cases) {
         EXPECT_EQ(game.gameMs(c.elapsed), c.game) << c.elapsed;
         EXPECT_EQ(game.paintMs(c.elapsed), c.paint) << c.elapsed;

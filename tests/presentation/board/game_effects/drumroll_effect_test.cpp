@@ -105,8 +105,8 @@ TEST_F(DrumrollViewTest, RemovedEarlyStopsItsSound)
 TEST_F(DrumrollViewTest, RunsSilentlyWhenSoundFails)
 {
     enum class Fault { noFiles, noDevice, failsLater, failsAtOnce, throwingFactory };
-    for (const Fault fault : {Fault::noFiles, Fault::noDevice, Fault::failsLater, Fault::failsAtOnce,
-                              Fault::throwingFactory}) {
+    for (const Fault fault :
+         {Fault::noFiles, Fault::noDevice, Fault::failsLater, Fault::failsAtOnce, Fault::throwingFactory}) {
         PictureEffectsEnvironment broken;
         switch (fault) {
         case Fault::noFiles:
@@ -156,7 +156,7 @@ TEST(DrumrollScene, SticksStrikeInTurnTwelveTimesASecond)
         bool leftDown;
         bool rightDown;
     };
-    const Case cases[] = {{0, false, true}, {0.05, false, true}, {0.09, true, false}, {0.5, false, true},
+    const Case cases[] = {{0, false, true},    {0.05, false, true}, {0.09, true, false}, {0.5, false, true},
                           {0.55, false, true}, {0.59, true, false}, {1.49, true, false}};
     for (const Case &c : cases) {
         EXPECT_EQ(Drumroll::stickDown(-1, c.t), c.leftDown) << c.t;
@@ -173,7 +173,8 @@ TEST(DrumrollScene, VignetteFadesInThenPulsesStronger)
     EXPECT_DOUBLE_EQ(Drumroll::vignetteAlpha(0, 0), 0);
     // At x = 0.075 the fade-in is half done; t = 0.0625 s is on the crest of a pulse.
     EXPECT_NEAR(Drumroll::vignetteAlpha(0.075, 0.0625), (0.08 + 0.14 * 0.075) * 0.5, 1e-9);
-    EXPECT_NEAR(Drumroll::vignetteAlpha(1, 1.8 - 0.125), 0.08 + 0.14 * (0.5 + 0.5 * std::sin(2 * std::numbers::pi * 4 * 1.675)), 1e-9);
+    EXPECT_NEAR(Drumroll::vignetteAlpha(1, 1.8 - 0.125),
+                0.08 + 0.14 * (0.5 + 0.5 * std::sin(2 * std::numbers::pi * 4 * 1.675)), 1e-9);
     EXPECT_LE(Drumroll::vignetteAlpha(1, 1.7), 0.22 + 1e-9);
 }
 

@@ -21,7 +21,8 @@ const QSizeF kWindow(800, 600);
 
 // ---- confetti ----
 
-TEST(ConfettiModelTest, PiecesByCannonAndWave) {
+TEST(ConfettiModelTest, PiecesByCannonAndWave)
+{
     GeneratorEffectRandom random(3);
     const ConfettiModel model = ConfettiModel::create(random);
     ASSERT_EQ(model.pieces().size(), 260u);
@@ -46,7 +47,8 @@ TEST(ConfettiModelTest, PiecesByCannonAndWave) {
     EXPECT_EQ(secondWave, 70);
 }
 
-TEST(ConfettiModelTest, NothingAtStartAndSecondWaveOnlyAfterItsDelay) {
+TEST(ConfettiModelTest, NothingAtStartAndSecondWaveOnlyAfterItsDelay)
+{
     GeneratorEffectRandom random(11);
     const ConfettiModel model = ConfettiModel::create(random);
     EXPECT_TRUE(model.placedAt(0, kWindow).empty());
@@ -68,7 +70,8 @@ TEST(ConfettiModelTest, NothingAtStartAndSecondWaveOnlyAfterItsDelay) {
     EXPECT_GT(model.placedAt(0.2 / 3.2, kWindow).size(), 150u);
 }
 
-TEST(ConfettiModelTest, CannonsShootInwardsAndTheConfettiFades) {
+TEST(ConfettiModelTest, CannonsShootInwardsAndTheConfettiFades)
+{
     ScriptedRandom random({}, 0.5); // spread 0 for every piece
     const ConfettiModel model = ConfettiModel::create(random);
     const auto placed = model.placedAt(0.2 / 3.2, kWindow);
@@ -96,7 +99,8 @@ TEST(ConfettiModelTest, CannonsShootInwardsAndTheConfettiFades) {
 
 // ---- dice ----
 
-TEST(DiceRollModelTest, FaceSequenceInvariantsOverManySeeds) {
+TEST(DiceRollModelTest, FaceSequenceInvariantsOverManySeeds)
+{
     for (std::uint32_t seed = 0; seed < 3000; ++seed) {
         GeneratorEffectRandom random(seed);
         const int value = 1 + static_cast<int>(seed % 6);
@@ -114,7 +118,8 @@ TEST(DiceRollModelTest, FaceSequenceInvariantsOverManySeeds) {
     }
 }
 
-TEST(DiceRollModelTest, FaceBeforeTheLastIsRedrawnWhenItEqualsTheValue) {
+TEST(DiceRollModelTest, FaceBeforeTheLastIsRedrawnWhenItEqualsTheValue)
+{
     // Draws: 1 2 1 2 1 2 1 2 1 2 5 3 (twelfth is 3), the last draw is replaced by the value 3;
     // the redraw answers 3 (refused: the value), 5 (refused: the eleventh), then 6.
     std::deque<int> draws{1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 5, 3, 4, 3, 5, 6};
@@ -130,7 +135,8 @@ TEST(DiceRollModelTest, FaceBeforeTheLastIsRedrawnWhenItEqualsTheValue) {
     EXPECT_TRUE(draws.empty());
 }
 
-TEST(DiceRollModelTest, PosesThroughTheRoll) {
+TEST(DiceRollModelTest, PosesThroughTheRoll)
+{
     GeneratorEffectRandom random(5);
     const DiceRollModel model(4, random);
     const double side = DiceRollModel::dieSide(kWindow);
@@ -163,7 +169,8 @@ TEST(DiceRollModelTest, PosesThroughTheRoll) {
     EXPECT_DOUBLE_EQ(end.scrimOpacity, 0);
 }
 
-TEST(DiceRollModelTest, PipLayouts) {
+TEST(DiceRollModelTest, PipLayouts)
+{
     for (int face = 1; face <= 6; ++face) {
         EXPECT_EQ(DiceRollModel::pipLayout(face).size(), static_cast<std::size_t>(face));
     }
@@ -173,17 +180,16 @@ TEST(DiceRollModelTest, PipLayouts) {
 
 // ---- coin ----
 
-TEST(CoinTossModelTest, HalfTurnsMatchTheSide) {
+TEST(CoinTossModelTest, HalfTurnsMatchTheSide)
+{
     struct Case {
         bool heads;
         int draw;
         int halfTurns;
     };
-    const Case cases[] = {{true, 0, 6}, {true, 1, 6}, {true, 2, 8},
-                          {false, 0, 5}, {false, 1, 7}, {false, 2, 7}};
+    const Case cases[] = {{true, 0, 6}, {true, 1, 6}, {true, 2, 8}, {false, 0, 5}, {false, 1, 7}, {false, 2, 7}};
     for (const Case &c : cases) {
-        EXPECT_EQ(CoinTossModel::halfTurnsFor(c.heads, c.draw), c.halfTurns)
-            << c.heads << ' ' << c.draw;
+        EXPECT_EQ(CoinTossModel::halfTurnsFor(c.heads, c.draw), c.halfTurns) << c.heads << ' ' << c.draw;
     }
     for (std::uint32_t seed = 0; seed < 200; ++seed) {
         for (bool heads : {true, false}) {
@@ -199,7 +205,8 @@ TEST(CoinTossModelTest, HalfTurnsMatchTheSide) {
     }
 }
 
-TEST(CoinTossModelTest, FlightHopAndFade) {
+TEST(CoinTossModelTest, FlightHopAndFade)
+{
     ScriptedRandom random({0.0}); // base 5: heads gives 6 half turns
     const CoinTossModel model(true, random);
     ASSERT_EQ(model.halfTurns(), 6);
@@ -224,7 +231,8 @@ TEST(CoinTossModelTest, FlightHopAndFade) {
 
 // ---- fireworks ----
 
-TEST(FireworksModelTest, RocketsAndSparks) {
+TEST(FireworksModelTest, RocketsAndSparks)
+{
     GeneratorEffectRandom random(9);
     const FireworksModel model = FireworksModel::create(random);
     ASSERT_EQ(model.rockets().size(), 10u);
@@ -243,7 +251,8 @@ TEST(FireworksModelTest, RocketsAndSparks) {
     }
 }
 
-TEST(FireworksModelTest, CoincidingColoursGiveWhite) {
+TEST(FireworksModelTest, CoincidingColoursGiveWhite)
+{
     // ascent, x, burst height, then the same colour twice.
     ScriptedRandom random({0.5, 0.5, 0.5, 0.1, 0.1});
     const auto rocket = FireworksModel::randomRocket(random, false, 0);
@@ -251,7 +260,8 @@ TEST(FireworksModelTest, CoincidingColoursGiveWhite) {
     EXPECT_NE(rocket.color, QColor(Qt::white));
 }
 
-TEST(FireworksModelTest, AscentBurstAndFade) {
+TEST(FireworksModelTest, AscentBurstAndFade)
+{
     GeneratorEffectRandom random(2);
     const FireworksModel model = FireworksModel::create(random);
     const auto &first = model.rockets().front();
@@ -288,8 +298,9 @@ struct CallbackCase {
     int finishMs;
 };
 
-GameEffectView *makeView(const char *name, EffectEnvironment environment,
-                         std::function<void()> onResult, std::function<void()> onFinished) {
+GameEffectView *makeView(const char *name, EffectEnvironment environment, std::function<void()> onResult,
+                         std::function<void()> onFinished)
+{
     const std::string kind(name);
     if (kind == "confetti") {
         return new ConfettiEffectView(environment, std::move(onFinished));
@@ -298,8 +309,7 @@ GameEffectView *makeView(const char *name, EffectEnvironment environment,
         return new DiceRollEffectView(environment, 2, std::move(onResult), std::move(onFinished));
     }
     if (kind == "coin") {
-        return new CoinTossEffectView(environment, false, std::move(onResult),
-                                      std::move(onFinished));
+        return new CoinTossEffectView(environment, false, std::move(onResult), std::move(onFinished));
     }
     return new FireworksEffectView(environment, std::move(onFinished));
 }
@@ -311,13 +321,14 @@ const CallbackCase kCallbackCases[] = {
     {"fireworks", -1, 5000},
 };
 
-TEST(EffectViewCallbacksTest, EachCallbackOnceAtItsMoment) {
+TEST(EffectViewCallbacksTest, EachCallbackOnceAtItsMoment)
+{
     for (const CallbackCase &c : kCallbackCases) {
         TestEffectEnvironment env;
         int results = 0;
         int finishes = 0;
-        std::unique_ptr<GameEffectView> view(
-            makeView(c.name, env.environment(), [&] { ++results; }, [&] { ++finishes; }));
+        std::unique_ptr<GameEffectView> view(makeView(
+            c.name, env.environment(), [&] { ++results; }, [&] { ++finishes; }));
         view->resize(400, 300);
         for (int ms = 0; ms <= c.finishMs + 200; ms += 16) {
             view->advance(milliseconds(ms));
@@ -329,13 +340,14 @@ TEST(EffectViewCallbacksTest, EachCallbackOnceAtItsMoment) {
     }
 }
 
-TEST(EffectViewCallbacksTest, SkippedFramesStillCallOnce) {
+TEST(EffectViewCallbacksTest, SkippedFramesStillCallOnce)
+{
     for (const CallbackCase &c : kCallbackCases) {
         TestEffectEnvironment env;
         int results = 0;
         int finishes = 0;
-        std::unique_ptr<GameEffectView> view(
-            makeView(c.name, env.environment(), [&] { ++results; }, [&] { ++finishes; }));
+        std::unique_ptr<GameEffectView> view(makeView(
+            c.name, env.environment(), [&] { ++results; }, [&] { ++finishes; }));
         view->advance(milliseconds(100));
         view->advance(milliseconds(c.finishMs + 500)); // one frame jumps past everything
         view->advance(milliseconds(c.finishMs + 600));
@@ -344,12 +356,13 @@ TEST(EffectViewCallbacksTest, SkippedFramesStillCallOnce) {
     }
 }
 
-TEST(EffectViewCallbacksTest, DetachedViewCallsNothing) {
+TEST(EffectViewCallbacksTest, DetachedViewCallsNothing)
+{
     for (const CallbackCase &c : kCallbackCases) {
         TestEffectEnvironment env;
         int calls = 0;
-        std::unique_ptr<GameEffectView> view(
-            makeView(c.name, env.environment(), [&] { ++calls; }, [&] { ++calls; }));
+        std::unique_ptr<GameEffectView> view(makeView(
+            c.name, env.environment(), [&] { ++calls; }, [&] { ++calls; }));
         view->advance(milliseconds(500));
         view->detach();
         view->advance(milliseconds(6000));

@@ -33,14 +33,13 @@ struct TestEffectEnvironment {
     std::shared_ptr<RecordingHaptics> haptics = std::make_shared<RecordingHaptics>();
     std::uint32_t seed = 7;
 
-    EffectEnvironment environment() {
+    EffectEnvironment environment()
+    {
         EffectEnvironment environment = EffectEnvironment::defaults();
         environment.clock = clock;
         environment.haptics = haptics;
         auto counter = std::make_shared<std::uint32_t>(seed);
-        environment.makeRandom = [counter] {
-            return std::make_unique<GeneratorEffectRandom>((*counter)++);
-        };
+        environment.makeRandom = [counter] { return std::make_unique<GeneratorEffectRandom>((*counter)++); };
         return environment;
     }
 };

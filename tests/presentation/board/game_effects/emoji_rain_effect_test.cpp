@@ -58,7 +58,7 @@ TEST(EmojiRainModel, DropFallsEvenlyFromAboveTheTopToBelowTheBottom)
         double top;
     };
     // Top edge = -size + share of the fall * (H + 2 * size); H + 2 * size = 720.
-    const Case cases[] = {{0, -60}, {499, -60}, {500, -60}, {1000, -60 + 0.25 * 720}, {1500, -60 + 0.5 * 720},
+    const Case cases[] = {{0, -60},    {499, -60}, {500, -60}, {1000, -60 + 0.25 * 720}, {1500, -60 + 0.5 * 720},
                           {2500, 660}, {3999, 660}};
     for (const Case &c : cases)
         EXPECT_NEAR(EmojiRain::place(drop, c.ms, kRainArea).rect.top(), c.top, 1e-9) << c.ms;

@@ -50,8 +50,14 @@ protected:
     }
 };
 
-int brightness(QRgb pixel) { return (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3; }
-bool isRed(QRgb pixel) { return qRed(pixel) > 170 && qGreen(pixel) < 110 && qBlue(pixel) < 110; }
+int brightness(QRgb pixel)
+{
+    return (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3;
+}
+bool isRed(QRgb pixel)
+{
+    return qRed(pixel) > 170 && qGreen(pixel) < 110 && qBlue(pixel) < 110;
+}
 
 class GameEffectsBRender : public ::testing::Test {
 protected:
@@ -132,8 +138,10 @@ TEST_F(GameEffectsBRender, EmojiRainOfATileWithoutAPicture)
         ++shown;
         // The left side of the placeholder's 32-pixel frame, turned with the drop.
         const double offset = -8 * 32.0 / 24;
-        const QPointF side = placed.rect.center() + QPointF(offset * std::cos(placed.angle), offset * std::sin(placed.angle));
-        marked += std::abs(brightness(image.pixel(side.toPoint())) - brightness(plain.pixel(side.toPoint()))) > 20 ? 1 : 0;
+        const QPointF side =
+            placed.rect.center() + QPointF(offset * std::cos(placed.angle), offset * std::sin(placed.angle));
+        marked +=
+            std::abs(brightness(image.pixel(side.toPoint())) - brightness(plain.pixel(side.toPoint()))) > 20 ? 1 : 0;
     }
     ASSERT_GT(shown, 3);
     EXPECT_GE(marked, shown - 2) << marked << " of " << shown;
@@ -188,7 +196,8 @@ TEST_F(GameEffectsBRender, ScratchCard)
     QTest::mousePress(view, Qt::LeftButton, {}, (card.topLeft() + QPointF(20, card.height() / 2 + 20)).toPoint());
     for (double x = 20; x <= card.width() - 20; x += 12)
         sendMove(view, card.topLeft() + QPointF(x, card.height() / 2 + 20));
-    QTest::mouseRelease(view, Qt::LeftButton, {}, (card.topLeft() + QPointF(card.width() - 20, card.height() / 2 + 20)).toPoint());
+    QTest::mouseRelease(view, Qt::LeftButton, {},
+                        (card.topLeft() + QPointF(card.width() - 20, card.height() / 2 + 20)).toPoint());
     const QImage scratched = frame(view, 500ms, "scratch_card");
     EXPECT_TRUE(isRed(scratched.pixel(middle)));
     // Still silver well away from the stroke.

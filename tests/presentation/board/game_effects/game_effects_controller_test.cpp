@@ -13,7 +13,8 @@ struct Named {
     GameEffectPtr effect;
 };
 
-std::vector<Named> everyEffect() {
+std::vector<Named> everyEffect()
+{
     return {
         {"confetti", game_effects::confetti()},
         {"dice", std::make_shared<DiceRollEffect>(4, nullptr)},
@@ -30,7 +31,8 @@ std::vector<Named> everyEffect() {
 
 // Every pair of a running effect and a new one: only confetti over confetti and fireworks over
 // fireworks start afresh; the rest are refused and the running effect stays.
-TEST(GameEffectsControllerTest, AdmissionMatrix) {
+TEST(GameEffectsControllerTest, AdmissionMatrix)
+{
     const std::vector<Named> effects = everyEffect();
     int accepted = 0;
     for (const Named &running : effects) {
@@ -40,10 +42,8 @@ TEST(GameEffectsControllerTest, AdmissionMatrix) {
             int told = 0;
             QObject::connect(&controller, &GameEffectsController::changed, [&] { ++told; });
             const std::string pair = std::string(running.name) + " then " + next.name;
-            const bool restarts = (std::string(running.name) == "confetti" &&
-                                   std::string(next.name) == "confetti") ||
-                                  (std::string(running.name) == "fireworks" &&
-                                   std::string(next.name) == "fireworks");
+            const bool restarts = (std::string(running.name) == "confetti" && std::string(next.name) == "confetti") ||
+                                  (std::string(running.name) == "fireworks" && std::string(next.name) == "fireworks");
             EXPECT_EQ(controller.play(next.effect), restarts) << pair;
             EXPECT_EQ(controller.generation(), restarts ? 2 : 1) << pair;
             EXPECT_EQ(controller.current(), restarts ? next.effect : running.effect) << pair;
@@ -54,7 +54,8 @@ TEST(GameEffectsControllerTest, AdmissionMatrix) {
     EXPECT_EQ(accepted, 2);
 }
 
-TEST(GameEffectsControllerTest, EveryEffectStartsWhenIdle) {
+TEST(GameEffectsControllerTest, EveryEffectStartsWhenIdle)
+{
     for (const Named &named : everyEffect()) {
         GameEffectsController controller;
         int told = 0;
@@ -69,7 +70,8 @@ TEST(GameEffectsControllerTest, EveryEffectStartsWhenIdle) {
     EXPECT_EQ(controller.generation(), 0);
 }
 
-TEST(GameEffectsControllerTest, StaleFinishIsIgnored) {
+TEST(GameEffectsControllerTest, StaleFinishIsIgnored)
+{
     GameEffectsController controller;
     int told = 0;
     QObject::connect(&controller, &GameEffectsController::changed, [&] { ++told; });
@@ -96,7 +98,8 @@ TEST(GameEffectsControllerTest, StaleFinishIsIgnored) {
     EXPECT_EQ(controller.generation(), 3);
 }
 
-TEST(GameEffectsControllerTest, StopAllEndsAnyEffect) {
+TEST(GameEffectsControllerTest, StopAllEndsAnyEffect)
+{
     GameEffectsController controller;
     int told = 0;
     QObject::connect(&controller, &GameEffectsController::changed, [&] { ++told; });
@@ -108,7 +111,8 @@ TEST(GameEffectsControllerTest, StopAllEndsAnyEffect) {
     EXPECT_TRUE(controller.play(std::make_shared<DiceRollEffect>(2, nullptr)));
 }
 
-TEST(GameEffectsControllerTest, DisposedControllerRefusesAndStaysSilent) {
+TEST(GameEffectsControllerTest, DisposedControllerRefusesAndStaysSilent)
+{
     GameEffectsController controller;
     int told = 0;
     QObject::connect(&controller, &GameEffectsController::changed, [&] { ++told; });

@@ -34,7 +34,8 @@ public:
     int presses = 0;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override {
+    void mousePressEvent(QMouseEvent *event) override
+    {
         ++presses;
         event->accept();
     }
@@ -42,7 +43,8 @@ protected:
 
 class GameEffectsHostTest : public ::testing::Test {
 protected:
-    GameEffectsHostTest() {
+    GameEffectsHostTest()
+    {
         board = new QWidget;
         auto *layout = new QVBoxLayout(board);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -55,12 +57,14 @@ protected:
         host->resize(400, 300);
     }
 
-    void frame(int ms = 16) {
+    void frame(int ms = 16)
+    {
         env.clock->advance(milliseconds(ms));
         host->tick();
     }
 
-    void clickCentre() {
+    void clickCentre()
+    {
         QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {}, QPoint(200, 150));
         processPendingEvents();
     }
@@ -73,7 +77,8 @@ protected:
     std::unique_ptr<GameEffectsHost> host;
 };
 
-TEST_F(GameEffectsHostTest, EveryAcceptedPlayGetsAFreshView) {
+TEST_F(GameEffectsHostTest, EveryAcceptedPlayGetsAFreshView)
+{
     ASSERT_TRUE(controller.play(game_effects::confetti()));
     QPointer<GameEffectView> first = host->currentView();
     ASSERT_TRUE(first);
@@ -116,7 +121,8 @@ TEST_F(GameEffectsHostTest, EveryAcceptedPlayGetsAFreshView) {
     EXPECT_EQ(spoken, 0);
 }
 
-TEST_F(GameEffectsHostTest, StopAllDuringTheDiceSpeaksNothing) {
+TEST_F(GameEffectsHostTest, StopAllDuringTheDiceSpeaksNothing)
+{
     int spoken = 0;
     ASSERT_TRUE(controller.play(std::make_shared<DiceRollEffect>(5, [&] { ++spoken; })));
     QPointer<GameEffectView> view = host->currentView();
@@ -146,14 +152,15 @@ struct PoseCase {
     double offsetX;
 };
 
-TEST(SpinShakePoseTest, ValuesAtSampleTimes) {
+TEST(SpinShakePoseTest, ValuesAtSampleTimes)
+{
     const double pi = std::numbers::pi;
     const double shake = 0.4375;
     const PoseCase cases[] = {
         {0, 0, 1, 0},
-        {0.5625 / 2, pi, 0.85, 0},               // half a turn, smallest
-        {0.5625, 0, 1, 0},                       // the shake begins at rest
-        {0.5625 + shake / 16, 0, 1, 14 * 15.0 / 16},  // first swing to the right
+        {0.5625 / 2, pi, 0.85, 0},                   // half a turn, smallest
+        {0.5625, 0, 1, 0},                           // the shake begins at rest
+        {0.5625 + shake / 16, 0, 1, 14 * 15.0 / 16}, // first swing to the right
         {0.5625 + shake * 3 / 16, 0, 1, -14 * 13.0 / 16},
         {0.5625 + shake / 2, 0, 1, 0},
         {1, 0, 1, 0},
@@ -174,7 +181,8 @@ TEST(SpinShakePoseTest, ValuesAtSampleTimes) {
     EXPECT_NEAR(effect_curves::spinShakePoseAt(0.5624999).angle, 2 * pi, 1e-4);
 }
 
-TEST_F(GameEffectsHostTest, SpinAndShakeRunsItsCourseWithHaptics) {
+TEST_F(GameEffectsHostTest, SpinAndShakeRunsItsCourseWithHaptics)
+{
     ASSERT_TRUE(controller.play(game_effects::spinShake()));
     EXPECT_TRUE(host->spinning());
     EXPECT_EQ(host->currentView(), nullptr);
@@ -197,20 +205,21 @@ TEST_F(GameEffectsHostTest, SpinAndShakeRunsItsCourseWithHaptics) {
     EXPECT_FALSE(host->tickerActive());
 }
 
-TEST_F(GameEffectsHostTest, ShakeStepsFollowTheFramesThatCome) {
+TEST_F(GameEffectsHostTest, ShakeStepsFollowTheFramesThatCome)
+{
     ASSERT_TRUE(controller.play(game_effects::spinShake()));
     frame(900); // exactly the start of the shake: the vibration, no step yet
     EXPECT_EQ(env.haptics->kinds, (std::vector<HapticKind>{HapticKind::heavyImpact, HapticKind::vibrate}));
     frame(300); // step 3 (of 0 to 8) straight away
     frame(10);  // same step: nothing
     frame(400); // the last frame, step 8, ends the spin
-    EXPECT_EQ(env.haptics->kinds,
-              (std::vector<HapticKind>{HapticKind::heavyImpact, HapticKind::vibrate, HapticKind::mediumImpact,
-                                 HapticKind::mediumImpact}));
+    EXPECT_EQ(env.haptics->kinds, (std::vector<HapticKind>{HapticKind::heavyImpact, HapticKind::vibrate,
+                                                           HapticKind::mediumImpact, HapticKind::mediumImpact}));
     EXPECT_EQ(controller.current(), nullptr);
 }
 
-TEST_F(GameEffectsHostTest, StopAllMidSpinSnapsTheBoardBack) {
+TEST_F(GameEffectsHostTest, StopAllMidSpinSnapsTheBoardBack)
+{
     host->show();
     processPendingEvents();
     const QImage plain = host->grab().toImage();
@@ -231,7 +240,8 @@ TEST_F(GameEffectsHostTest, StopAllMidSpinSnapsTheBoardBack) {
     EXPECT_EQ(env.haptics->kinds, std::vector<HapticKind>{HapticKind::heavyImpact});
 }
 
-TEST_F(GameEffectsHostTest, TouchesPassThroughOnlyTheNonGames) {
+TEST_F(GameEffectsHostTest, TouchesPassThroughOnlyTheNonGames)
+{
     host->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
     clickCentre();
@@ -275,11 +285,10 @@ TEST_F(GameEffectsHostTest, TouchesPassThroughOnlyTheNonGames) {
     EXPECT_EQ(game->presses, 1);
 }
 
-TEST_F(GameEffectsHostTest, AnEffectWithoutAViewDoesNotHoldTheBoard) {
-    host->setViewFactory([](const GameEffectPtr &, const EffectEnvironment &,
-                            std::function<void()>, QWidget *) -> GameEffectView * {
-        return nullptr;
-    });
+TEST_F(GameEffectsHostTest, AnEffectWithoutAViewDoesNotHoldTheBoard)
+{
+    host->setViewFactory([](const GameEffectPtr &, const EffectEnvironment &, std::function<void()>,
+                            QWidget *) -> GameEffectView * { return nullptr; });
     ASSERT_TRUE(controller.play(game_effects::drumroll()));
     EXPECT_EQ(host->currentView(), nullptr);
     processPendingEvents();
@@ -287,7 +296,8 @@ TEST_F(GameEffectsHostTest, AnEffectWithoutAViewDoesNotHoldTheBoard) {
     EXPECT_TRUE(controller.play(game_effects::confetti()));
 }
 
-TEST_F(GameEffectsHostTest, AnotherControllerTakesOver) {
+TEST_F(GameEffectsHostTest, AnotherControllerTakesOver)
+{
     ASSERT_TRUE(controller.play(game_effects::fireworks()));
     QPointer<GameEffectView> old = host->currentView();
     ASSERT_TRUE(old);
@@ -305,7 +315,8 @@ TEST_F(GameEffectsHostTest, AnotherControllerTakesOver) {
 }
 
 // The view of every descriptor, and whether it keeps the touches from the board.
-TEST(EffectViewFactoryTest, EveryDescriptorGetsItsView) {
+TEST(EffectViewFactoryTest, EveryDescriptorGetsItsView)
+{
     struct Case {
         GameEffectPtr effect;
         const char *viewClass;
@@ -324,18 +335,20 @@ TEST(EffectViewFactoryTest, EveryDescriptorGetsItsView) {
     };
     test::TestEffectEnvironment env;
     for (const Case &c : cases) {
-        std::unique_ptr<GameEffectView> view(
-            createEffectView(c.effect, env.environment(), [] {}, nullptr));
+        std::unique_ptr<GameEffectView> view(createEffectView(
+            c.effect, env.environment(), [] {}, nullptr));
         ASSERT_TRUE(view) << c.viewClass;
         EXPECT_STREQ(view->metaObject()->className(), c.viewClass);
         EXPECT_EQ(view->capturesInput(), c.captures) << c.viewClass;
         view->detach();
     }
-    EXPECT_FALSE(createEffectView(game_effects::spinShake(), env.environment(), [] {}, nullptr));
+    EXPECT_FALSE(createEffectView(
+        game_effects::spinShake(), env.environment(), [] {}, nullptr));
     EXPECT_FALSE(effectHasView(game_effects::spinShake()));
 }
 
-TEST(RoundCloseButtonTest, ClickInsideTheCircleRunsOnTapOnce) {
+TEST(RoundCloseButtonTest, ClickInsideTheCircleRunsOnTapOnce)
+{
     int taps = 0;
     RoundCloseButton button([&] { ++taps; });
     EXPECT_EQ(button.circleRect().size(), QSize(52, 52));

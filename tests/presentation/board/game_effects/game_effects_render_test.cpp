@@ -26,7 +26,8 @@ constexpr int kHeight = 270;
 
 // A board of coloured word tiles under the effect, so that the pictures show how the effect
 // lies over it.
-QWidget *makeBoard() {
+QWidget *makeBoard()
+{
     auto *board = new QWidget;
     board->setAutoFillBackground(true);
     QPalette palette = board->palette();
@@ -35,13 +36,12 @@ QWidget *makeBoard() {
     auto *grid = new QGridLayout(board);
     grid->setSpacing(8);
     const char *words[] = {"I", "want", "eat", "drink", "more", "stop", "yes", "no", "play"};
-    const QColor colours[] = {QColor(0xFF, 0xE0, 0x82), QColor(0xA5, 0xD6, 0xA7),
-                              QColor(0x90, 0xCA, 0xF9)};
+    const QColor colours[] = {QColor(0xFF, 0xE0, 0x82), QColor(0xA5, 0xD6, 0xA7), QColor(0x90, 0xCA, 0xF9)};
     for (int i = 0; i < 9; ++i) {
         auto *tile = new QLabel(QString::fromUtf8(words[i]), board);
         tile->setAlignment(Qt::AlignCenter);
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; font-size: 18px;")
-                                .arg(colours[i % 3].name()));
+        tile->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 10px; font-size: 18px;").arg(colours[i % 3].name()));
         grid->addWidget(tile, i / 3, i % 3);
     }
     return board;
@@ -57,7 +57,8 @@ struct Strip {
 class GameEffectsRender : public ::testing::Test {
 protected:
     // Plays the effect on a fresh board and pictures it at each of `times` (ms from the start).
-    std::vector<QImage> frames(const Strip &strip) {
+    std::vector<QImage> frames(const Strip &strip)
+    {
         test::TestEffectEnvironment env;
         GameEffectsController controller;
         GameEffectsHost host(&controller, makeBoard(), env.environment());
@@ -78,7 +79,8 @@ protected:
         return images;
     }
 
-    void save(const Strip &strip, const std::vector<QImage> &images) {
+    void save(const Strip &strip, const std::vector<QImage> &images)
+    {
         QImage sheet(kWidth * static_cast<int>(images.size()), kHeight + 20, QImage::Format_RGB32);
         sheet.fill(Qt::white);
         QPainter painter(&sheet);
@@ -90,8 +92,7 @@ protected:
                              QStringLiteral("%1 ms").arg(strip.times[i]));
         }
         painter.end();
-        const QString directory =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/game_effects");
+        const QString directory = QCoreApplication::applicationDirPath() + QStringLiteral("/game_effects");
         QDir().mkpath(directory);
         const QString path = directory + u'/' + QString::fromUtf8(strip.name) + ".png";
         EXPECT_TRUE(sheet.save(path)) << path.toStdString();
@@ -99,7 +100,8 @@ protected:
     }
 
     static QColor centre(const QImage &image) { return image.pixelColor(kWidth / 2, kHeight / 2); }
-    static double meanLightness(const QImage &image) {
+    static double meanLightness(const QImage &image)
+    {
         double sum = 0;
         for (int y = 0; y < image.height(); y += 3) {
             for (int x = 0; x < image.width(); x += 3) {
@@ -108,7 +110,8 @@ protected:
         }
         return sum / ((image.height() / 3 + 1) * (image.width() / 3 + 1));
     }
-    static int differingPixels(const QImage &a, const QImage &b) {
+    static int differingPixels(const QImage &a, const QImage &b)
+    {
         int count = 0;
         const QImage left = a.convertToFormat(QImage::Format_RGB32);
         const QImage right = b.convertToFormat(QImage::Format_RGB32);
@@ -123,7 +126,8 @@ protected:
     QImage plain;
 };
 
-TEST_F(GameEffectsRender, Confetti) {
+TEST_F(GameEffectsRender, Confetti)
+{
     const Strip strip{"confetti", game_effects::confetti(), {0, 250, 600, 1200, 2200, 3000}};
     const auto images = frames(strip);
     save(strip, images);
@@ -132,10 +136,9 @@ TEST_F(GameEffectsRender, Confetti) {
     EXPECT_GT(differingPixels(images[3], plain), 2000);
 }
 
-TEST_F(GameEffectsRender, DiceRoll) {
-    const Strip strip{"dice_roll",
-                      std::make_shared<DiceRollEffect>(5, nullptr),
-                      {100, 500, 1000, 1200, 1600, 2450}};
+TEST_F(GameEffectsRender, DiceRoll)
+{
+    const Strip strip{"dice_roll", std::make_shared<DiceRollEffect>(5, nullptr), {100, 500, 1000, 1200, 1600, 2450}};
     const auto images = frames(strip);
     save(strip, images);
     // At rest, five pips: the centre pip is near-black, the die around it white.
@@ -147,32 +150,31 @@ TEST_F(GameEffectsRender, DiceRoll) {
     EXPECT_LT(rest.pixelColor(5, 5).lightnessF(), plain.pixelColor(5, 5).lightnessF());
 }
 
-TEST_F(GameEffectsRender, CoinTossHeadsInEnglish) {
-    const Strip strip{"coin_toss_heads_en",
-                      std::make_shared<CoinTossEffect>(true, nullptr),
-                      {0, 300, 650, 1000, 1450, 2000}};
+TEST_F(GameEffectsRender, CoinTossHeadsInEnglish)
+{
+    const Strip strip{
+        "coin_toss_heads_en", std::make_shared<CoinTossEffect>(true, nullptr), {0, 300, 650, 1000, 1450, 2000}};
     const auto images = frames(strip);
     save(strip, images);
     // Resting coin: gold above the word.
     const double diameter = 0.4 * kHeight;
-    const QColor gold =
-        images[5].pixelColor(kWidth / 2, kHeight / 2 - static_cast<int>(0.35 * diameter));
+    const QColor gold = images[5].pixelColor(kWidth / 2, kHeight / 2 - static_cast<int>(0.35 * diameter));
     EXPECT_GT(gold.red(), 200);
     EXPECT_GT(gold.green(), 150);
     EXPECT_LT(gold.blue(), 170);
 }
 
-TEST_F(GameEffectsRender, CoinTossTailsInHebrew) {
-    const Strip strip{"coin_toss_tails_he",
-                      std::make_shared<CoinTossEffect>(false, nullptr),
-                      {0, 200, 400, 650, 1300, 2000},
-                      "he"};
+TEST_F(GameEffectsRender, CoinTossTailsInHebrew)
+{
+    const Strip strip{
+        "coin_toss_tails_he", std::make_shared<CoinTossEffect>(false, nullptr), {0, 200, 400, 650, 1300, 2000}, "he"};
     const auto images = frames(strip);
     save(strip, images);
     EXPECT_GT(differingPixels(images[5], plain), 5000);
 }
 
-TEST_F(GameEffectsRender, Fireworks) {
+TEST_F(GameEffectsRender, Fireworks)
+{
     const Strip strip{"fireworks", game_effects::fireworks(), {100, 400, 800, 1500, 3300, 4300}};
     const auto images = frames(strip);
     save(strip, images);
@@ -180,7 +182,8 @@ TEST_F(GameEffectsRender, Fireworks) {
     EXPECT_GT(differingPixels(images[4], plain), 5000);
 }
 
-TEST_F(GameEffectsRender, SpinAndShake) {
+TEST_F(GameEffectsRender, SpinAndShake)
+{
     const Strip strip{"spin_shake", game_effects::spinShake(), {0, 225, 450, 700, 980, 1600}};
     const auto images = frames(strip);
     save(strip, images);

@@ -4,9 +4,9 @@
 // drumroll, reveal timer) share: a tapped tile, a picture source the test answers by hand, a
 // sound setup with a recording player, and frames saved as PNGs for a person to look at.
 
+#include "platform/audio_player.h"
 #include "presentation/board/game_effects/effect_test_support.h"
 #include "presentation/board/game_effects/game_effect_view.h"
-#include "platform/audio_player.h"
 
 #include "domain/tile_entity.h"
 

@@ -23,9 +23,9 @@ TEST(RevealTimerModel, CountsDownFromTenToOne)
         int number;
         bool shows;
     };
-    const Case cases[] = {{0, 10, true},   {500, 10, true}, {999, 10, true}, {1000, 9, true},  {1001, 9, true},
-                          {4500, 6, true}, {8999, 2, true}, {9000, 1, true}, {9500, 1, true},  {9999, 1, true},
-                          {10000, 0, false}, {11000, 0, false}};
+    const Case cases[] = {{0, 10, true},   {500, 10, true}, {999, 10, true},   {1000, 9, true},
+                          {1001, 9, true}, {4500, 6, true}, {8999, 2, true},   {9000, 1, true},
+                          {9500, 1, true}, {9999, 1, true}, {10000, 0, false}, {11000, 0, false}};
     for (const Case &c : cases) {
         EXPECT_EQ(RevealTimer::number(c.ms), c.number) << c.ms;
         EXPECT_EQ(RevealTimer::showsNumber(c.ms), c.shows) << c.ms;
@@ -40,9 +40,8 @@ TEST(RevealTimerModel, CountdownRevealAndFade)
         double reveal;
         double opacity;
     };
-    const Case cases[] = {{0, 0, 0, 1},          {5000, 0.5, 0, 1},     {10000, 1, 0, 1},
-                          {10750, 1, 0.5, 1},    {11500, 1, 1, 1},      {11650, 1, 1, 0.5},
-                          {11800, 1, 1, 0},      {12500, 1, 1, 0}};
+    const Case cases[] = {{0, 0, 0, 1},     {5000, 0.5, 0, 1},  {10000, 1, 0, 1}, {10750, 1, 0.5, 1},
+                          {11500, 1, 1, 1}, {11650, 1, 1, 0.5}, {11800, 1, 1, 0}, {12500, 1, 1, 0}};
     for (const Case &c : cases) {
         EXPECT_NEAR(RevealTimer::countdown(c.ms), c.countdown, 1e-9) << c.ms;
         EXPECT_NEAR(RevealTimer::reveal(c.ms), c.reveal, 1e-9) << c.ms;
@@ -84,8 +83,7 @@ class RevealTimerViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        view = std::make_unique<RevealTimerEffectView>(setup.environment(), tappedTile(),
-                                                       [this] { ++finishedCalls; });
+        view = std::make_unique<RevealTimerEffectView>(setup.environment(), tappedTile(), [this] { ++finishedCalls; });
         view->resize(1000, 1400);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));

@@ -29,8 +29,8 @@ std::set<int> expectedCells(QPointF point, QSizeF card)
     std::set<int> cells;
     for (int row = 0; row < 14; ++row) {
         for (int column = 0; column < 14; ++column) {
-            const bool meets = column * cw <= point.x() + 26 && (column + 1) * cw > point.x() - 26
-                && row * ch <= point.y() + 26 && (row + 1) * ch > point.y() - 26;
+            const bool meets = column * cw <= point.x() + 26 && (column + 1) * cw > point.x() - 26 &&
+                               row * ch <= point.y() + 26 && (row + 1) * ch > point.y() - 26;
             const double distance = std::hypot((column + 0.5) * cw - point.x(), (row + 0.5) * ch - point.y());
             if (meets && distance <= 0.35 * cw + 26)
                 cells.insert(row * 14 + column);
@@ -89,8 +89,8 @@ TEST(ScratchCardModel, TheHundredSixtySeventhCellRevealsTheCard)
     }
     EXPECT_EQ(scratch.clearedCount(), 166);
     EXPECT_FALSE(scratch.revealed());
-    const ScratchCard::PointResult last = scratch.addPoint(QPointF((166 % 14 + 0.5) * 200, (166 / 14 + 0.5) * 200),
-                                                           card, false, 5000);
+    const ScratchCard::PointResult last =
+        scratch.addPoint(QPointF((166 % 14 + 0.5) * 200, (166 / 14 + 0.5) * 200), card, false, 5000);
     EXPECT_TRUE(last.revealed);
     EXPECT_EQ(scratch.clearedCount(), 167);
     EXPECT_NEAR(scratch.progress(), 167.0 / 196, 1e-12);
@@ -159,17 +159,13 @@ class ScratchCardViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        view = std::make_unique<ScratchCardEffectView>(setup.environment(), tappedTile(),
-                                                       [this] { ++finishedCalls; });
+        view = std::make_unique<ScratchCardEffectView>(setup.environment(), tappedTile(), [this] { ++finishedCalls; });
         view->resize(600, 800);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
 
-    QPoint onCard(double x, double y) const
-    {
-        return (view->cardRect().topLeft() + QPointF(x, y)).toPoint();
-    }
+    QPoint onCard(double x, double y) const { return (view->cardRect().topLeft() + QPointF(x, y)).toPoint(); }
 
     // Drags across the whole card, row by row, one frame per point.
     void scratchEverything()
