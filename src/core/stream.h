@@ -488,7 +488,15 @@ private:
 template <typename T> class BroadcastController {
 public:
     BroadcastController() : m_state(std::make_shared<State>()) {}
-    ~BroadcastController() { close(); }
+    ~BroadcastController()
+    {
+        // A destructor must not throw: a failure to close (locking, allocation) is reported.
+        try {
+            close();
+        } catch (...) {
+            reportUnhandledError(std::current_exception());
+        }
+    }
     BroadcastController(const BroadcastController &) = delete;
     BroadcastController &operator=(const BroadcastController &) = delete;
 

@@ -79,7 +79,7 @@ QString DesktopImagePicker::prepare(const QString &path, const ImagePickOptions 
     const QString folder = m_output.path() + QLatin1Char('/') + QString::number(++m_counter);
     if (!QDir().mkpath(folder))
         throw ImagePickerError("cannot make " + folder.toStdString());
-    const QString target = folder + QLatin1Char('/') + fileName;
+    QString target = folder + QLatin1Char('/') + fileName;
     QImageWriter writer(target, format);
     if (format != "png")
         writer.setQuality(options.imageQuality);

@@ -781,6 +781,9 @@ std::optional<sqlite::Command> updateCommand(const Table &table, const ColumnVal
 } // namespace kivoru
 
 // ---- Declaration macros ----
+
+// The macro parameters below are field names and types, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 //
 // A table is declared as a column list macro whose every entry is
 //   X(field, "column_name", Kind, Nullability, default, extra)
@@ -900,3 +903,5 @@ std::optional<sqlite::Command> updateCommand(const Table &table, const ColumnVal
     template <> struct std::hash<::kivoru::Type> {                                                                     \
         std::size_t operator()(const ::kivoru::Type &value) const noexcept { return value.hash(); }                    \
     };
+
+// NOLINTEND(bugprone-macro-parentheses)

@@ -128,7 +128,7 @@ const FutureProvider<std::map<QString, int>>
                                   [](Ref &ref) { return readInstalled(ref.watch(packDownloadServiceProvider)); });
 
 const Provider<QString> effectiveImagePackIdProvider(QStringLiteral("effectiveImagePackIdProvider"), [](Ref &ref) {
-    const QString active = ref.watch(activeImagePackIdProvider);
+    QString active = ref.watch(activeImagePackIdProvider);
     if (active == builtInPack)
         return active;
     const std::optional<std::map<QString, int>> installed = ref.watch(installedPackVersionsProvider).value();

@@ -103,7 +103,7 @@ std::shared_ptr<SecureStorage> BackendAuthService::storage()
 void BackendAuthService::emitSession(MaybeSession session)
 {
     m_changes->latest = session;
-    m_changes->controller.add(std::move(session));
+    m_changes->controller.add(session);
 }
 
 void BackendAuthService::setToken(std::optional<QString> token)

@@ -144,7 +144,7 @@ QString BoardExportService::boardFileName(const QString &boardName, qint64 msSin
 
 QString BoardExportService::writeTemporaryFile(const QString &text, const QString &fileName)
 {
-    const QString path = QDir(QDir::tempPath()).filePath(fileName);
+    QString path = QDir(QDir::tempPath()).filePath(fileName);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw BoardExportError("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());

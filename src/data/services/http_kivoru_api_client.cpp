@@ -799,7 +799,7 @@ QCoro::Task<QString> signIn(std::shared_ptr<Core> core, QString email, QString p
     if (!token || token->isEmpty())
         throw ApiException(answer.status, failed, decoded);
     core->tokens->accessToken = token;
-    const QString signedIn = *token;
+    QString signedIn = *token;
     co_return signedIn;
 }
 

@@ -70,7 +70,7 @@ QCoro::Task<QHash<int, WordReplacementEntry>> WordReplacements::byKivoruId()
     QHash<int, WordReplacementEntry> built;
     for (const Json &item : list) {
         if (std::optional<WordReplacementEntry> entry = parse(item, idMap))
-            built.insert(entry->kivoruId, std::move(*entry));
+            built.insert(entry->kivoruId, *entry);
     }
     m_byKivoruId = built;
     co_return built;

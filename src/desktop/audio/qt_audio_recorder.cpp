@@ -22,14 +22,20 @@ void putU32(char *at, std::uint32_t value)
         at[i] = char((value >> (8 * i)) & 0xff);
 }
 
+// Writes a chunk tag's characters without its terminating zero.
+template <std::size_t N> void putTag(char *at, const char (&tag)[N])
+{
+    std::copy_n(tag, N - 1, at);
+}
+
 // The 44-byte header of 16-bit PCM.
 QByteArray pcmHeader(int sampleRate, int channels, std::uint32_t dataBytes)
 {
     QByteArray header(44, '\0');
     char *h = header.data();
-    std::memcpy(h, "RIFF", 4);
+    putTag(h, "RIFF");
     putU32(h + 4, 36 + dataBytes);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
+    putTag(h + 8, "WAVEfmt ");
     putU32(h + 16, 16);
     h[20] = 1; // PCM
     h[22] = char(channels);
@@ -37,7 +43,7 @@ QByteArray pcmHeader(int sampleRate, int channels, std::uint32_t dataBytes)
     putU32(h + 28, std::uint32_t(sampleRate * channels * 2));
     h[32] = char(channels * 2);
     h[34] = 16;
-    std::memcpy(h + 36, "data", 4);
+    putTag(h + 36, "data");
     putU32(h + 40, dataBytes);
     return header;
 }

@@ -151,10 +151,10 @@ QStringList EspeakSynthesizer::languages()
 QString EspeakSynthesizer::voiceFor(const QString &language)
 {
     start();
-    const QString wanted = normalizedLanguage(language);
+    QString wanted = normalizedLanguage(language);
     if (m_languages.contains(wanted))
         return wanted;
-    const QString primary = primaryOf(wanted);
+    QString primary = primaryOf(wanted);
     if (m_languages.contains(primary))
         return primary;
     return {};

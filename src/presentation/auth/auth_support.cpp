@@ -47,9 +47,9 @@ LocalizedText authFailureText(const std::exception_ptr &error)
     } catch (const OfflineException &) {
         return [](const AppLocalizations &t) { return t.authOffline(); };
     } catch (const ApiException &refusal) {
-        const std::optional<QString> message = refusal.message();
-        const int status = refusal.statusCode();
-        return [message, status](const AppLocalizations &t) { return authBackendError(t, message, status); };
+        return [message = refusal.message(), status = refusal.statusCode()](const AppLocalizations &t) {
+            return authBackendError(t, message, status);
+        };
     } catch (const std::exception &) {
         // Any other failure (an answer of the wrong shape, no session service): try again.
     }

@@ -239,7 +239,7 @@ AsyncValue<BoardTiles> BoardScreenModel::tiles() const
 
 BoardEntityPtr BoardScreenModel::backgroundBoard() const
 {
-    const BoardEntityPtr own = board();
+    BoardEntityPtr own = board();
     if (!own)
         return nullptr;
     const QString rootId = rootBoardId();

@@ -29,7 +29,8 @@ std::vector<TileEntityPtr> normalized(const std::vector<TileEntityPtr> &tiles)
 DynamicRowState DynamicRowState::copyWith(std::optional<std::vector<TileEntityPtr>> newTiles,
                                           std::optional<bool> newVisible) const
 {
-    return DynamicRowState{newTiles ? std::move(*newTiles) : tiles, newVisible.value_or(visible), hostGridRows};
+    return DynamicRowState{newTiles ? std::move(*newTiles) : std::vector<TileEntityPtr>(tiles),
+                           newVisible.value_or(visible), hostGridRows};
 }
 
 std::vector<TileEntityPtr> dynamicRowTilesFrom(const std::vector<TileEntityPtr> &tiles)

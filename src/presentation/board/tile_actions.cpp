@@ -64,8 +64,7 @@ QString resolvedRecordedFile(const std::function<QString()> &customBase, const Q
         return recordedSoundFile(customBase(), soundPath);
     try {
         // The path may hold the person's words: the refusal is logged without it.
-        const QString file =
-            MediaStorageService::resolveMediaPath(soundPath, MediaStorageService::ReferenceInLog::hidden);
+        QString file = MediaStorageService::resolveMediaPath(soundPath, MediaStorageService::ReferenceInLog::hidden);
         if (file.isEmpty() || QDir::isAbsolutePath(file))
             return file;
         // An address would make the player fetch what a received tile names.

@@ -140,8 +140,10 @@ void BoardFolderCard::paintEvent(QPaintEvent *)
     painter.setPen(toQColor(palette.textPrimary));
     const QRectF name = mirrored(layout.name);
     const QString elided = QFontMetricsF(nameFont).elidedText(m_folder->name, Qt::ElideRight, name.width());
-    painter.drawText(name, Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
-                     elided);
+    painter.drawText(
+        name,
+        static_cast<int>(Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)),
+        elided);
 
     // Previews, or the new-folder icon for an empty folder.
     const int shown = static_cast<int>(m_previews.size());
@@ -200,8 +202,10 @@ void BoardFolderCard::paintEvent(QPaintEvent *)
     painter.setPen(toQColor(palette.textSecondary));
     const QRectF count = mirrored(layout.count);
     const QString countText = l10nOr(this, AppLanguage::he).homeFolderBoardCount(std::ssize(m_members));
-    painter.drawText(count, Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
-                     QFontMetricsF(countFont).elidedText(countText, Qt::ElideRight, count.width()));
+    painter.drawText(
+        count,
+        static_cast<int>(Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)),
+        QFontMetricsF(countFont).elidedText(countText, Qt::ElideRight, count.width()));
     if (m_withAddButton) {
         const QRectF add = mirrored(layout.addButton);
         painter.setPen(QPen(toQColor(palette.border), 1));

@@ -135,7 +135,7 @@ QString danglingNavLine(const std::optional<QString> &boardName, const std::vect
         else
             words << gershayim + label + gershayim;
     }
-    const QString joined = words.join(QStringLiteral(", "));
+    QString joined = words.join(QStringLiteral(", "));
     if (boardName && !boardName->isEmpty())
         return *boardName + QStringLiteral(": ") + joined;
     return joined;
@@ -274,6 +274,7 @@ QCoro::Task<bool> runPropagation(QWidget *context, ProviderContainer &container,
         DialogBarrier::open(window, new PropagationProgressDialog(state.get(), language), options);
 
     std::vector<PropagationRecipient> recipients;
+    recipients.reserve(patients.size());
     for (const Patient &patient : patients)
         recipients.push_back({patient.recipientEmail, patient.recipientId});
     std::weak_ptr<PropagationProgressState> progress = state;

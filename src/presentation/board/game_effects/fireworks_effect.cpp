@@ -41,7 +41,7 @@ FireworksModel::Rocket FireworksModel::randomRocket(EffectRandom &random, bool b
     const double k = big ? 1.35 : 1.0;
     const int randomSparks = big ? 90 : 70;
     const int ringSparks = big ? 32 : 24;
-    rocket.sparks.reserve(static_cast<std::size_t>(randomSparks + ringSparks));
+    rocket.sparks.reserve(static_cast<std::size_t>(randomSparks) + static_cast<std::size_t>(ringSparks));
     for (int i = 0; i < randomSparks; ++i) {
         Spark spark;
         spark.angle = random.between(0, kTwoPi);

@@ -83,7 +83,8 @@ ScratchCard::PointResult ScratchCard::addPoint(QPointF position, QSizeF card, bo
     const double reach = 0.35 * cw + brushRadius;
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
-            bool &cell = _cleared[static_cast<std::size_t>(row * gridSide + column)];
+            const int index = row * gridSide + column;
+            bool &cell = _cleared[static_cast<std::size_t>(index)];
             if (cell)
                 continue;
             const double dx = (column + 0.5) * cw - position.x();

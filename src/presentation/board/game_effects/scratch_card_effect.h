@@ -59,7 +59,11 @@ public:
     PointResult addPoint(QPointF position, QSizeF card, bool newStroke, int ms);
 
     const std::vector<std::vector<QPointF>> &strokes() const { return m_strokes; }
-    bool cleared(int column, int row) const { return _cleared[static_cast<std::size_t>(row * gridSide + column)]; }
+    bool cleared(int column, int row) const
+    {
+        const int index = row * gridSide + column;
+        return _cleared[static_cast<std::size_t>(index)];
+    }
     int clearedCount() const { return m_clearedCount; }
     double progress() const { return static_cast<double>(m_clearedCount) / cellCount; }
     bool revealed() const { return m_revealedAt.has_value(); }
