@@ -71,6 +71,9 @@ struct TileEntity {
 
     // source, isCorePack, sortOrder and deletedAt are always copied.
     TileEntity copyWith(const TileEntityChanges &changes) const;
+
+    // Field by field, every stored field (dates by instant and kind).
+    friend bool operator==(const TileEntity &, const TileEntity &) = default;
 };
 
 using TileEntityPtr = std::shared_ptr<const TileEntity>;

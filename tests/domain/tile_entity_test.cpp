@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string>
@@ -306,6 +307,80 @@ TEST(TileEntityCopyWith, KeepsClearsAndSets)
     EXPECT_TRUE(moved.isCorePack);
     EXPECT_EQ(moved.sortOrder, 9);
     EXPECT_EQ(moved.deletedAt, link.deletedAt);
+}
+
+// Views compare tiles instead of serialising them, so equality must see every field the JSON
+// form holds: each row changes one field and must make the tiles unequal, and together the rows
+// must touch every key of the JSON form.
+TEST(TileEntityEquality, EachStoredFieldMakesTilesUnequal)
+{
+    const TileEntity base = fullTile();
+    EXPECT_EQ(base, fullTile());
+    struct Row {
+        const char *field;
+        std::function<void(TileEntity &)> change;
+    };
+    const Row rows[] = {
+        {"id", [](TileEntity &t) { t.id = "t3"; }},
+        {"boardId", [](TileEntity &t) { t.boardId = "b2"; }},
+        {"wordHebrew", [](TileEntity &t) { t.wordHebrew = "שלוםם"; }},
+        {"wordCategory", [](TileEntity &t) { t.wordCategory = WordCategory::noun; }},
+        {"imageSource", [](TileEntity &t) { t.imageSource = ImageSource::custom; }},
+        {"imagePath", [](TileEntity &t) { t.imagePath = "media/y.png"; }},
+        {"kivoruId", [](TileEntity &t) { t.kivoruId.reset(); }},
+        {"conceptId", [](TileEntity &t) { t.conceptId = "c-78"; }},
+        {"imagePinned", [](TileEntity &t) { t.imagePinned = false; }},
+        {"arasaacId", [](TileEntity &t) { t.arasaacId = 2346; }},
+        {"source", [](TileEntity &t) { t.source = "user"; }},
+        {"soundSource", [](TileEntity &t) { t.soundSource = SoundSource::tts; }},
+        {"soundPath", [](TileEntity &t) { t.soundPath.reset(); }},
+        {"backgroundColor", [](TileEntity &t) { t.backgroundColor = "#111112"; }},
+        {"textColor", [](TileEntity &t) { t.textColor = "#222223"; }},
+        {"borderColor", [](TileEntity &t) { t.borderColor.reset(); }},
+        {"borderWidth", [](TileEntity &t) { t.borderWidth = 2.5; }},
+        {"tileShape", [](TileEntity &t) { t.tileShape = TileShape::circle; }},
+        {"tileAction", [](TileEntity &t) { t.tileAction = TileAction::addWord; }},
+        {"navigationBoardId", [](TileEntity &t) { t.navigationBoardId = "b10"; }},
+        {"actionTarget", [](TileEntity &t) { t.actionTarget.reset(); }},
+        {"textScale", [](TileEntity &t) { t.textScale = 1.25; }},
+        {"imageScale", [](TileEntity &t) { t.imageScale.reset(); }},
+        {"displayMode", [](TileEntity &t) { t.displayMode = TileDisplayMode::pictureOnly; }},
+        {"speakOnNavigate", [](TileEntity &t) { t.speakOnNavigate = false; }},
+        {"isAnchored", [](TileEntity &t) { t.isAnchored = false; }},
+        {"isCorePack", [](TileEntity &t) { t.isCorePack = false; }},
+        {"isDynamicRow", [](TileEntity &t) { t.isDynamicRow = false; }},
+        {"nikudText", [](TileEntity &t) { t.nikudText = "שָׁלֹום"; }},
+        {"animationPlayMode", [](TileEntity &t) { t.animationPlayMode = "once"; }},
+        {"animationLineMode", [](TileEntity &t) { t.animationLineMode.reset(); }},
+        {"animationShowBackground", [](TileEntity &t) { t.animationShowBackground = true; }},
+        {"gridColumn", [](TileEntity &t) { t.gridColumn = 4; }},
+        {"gridRow", [](TileEntity &t) { t.gridRow = 1; }},
+        {"gridColumnSpan", [](TileEntity &t) { t.gridColumnSpan = 1; }},
+        {"gridRowSpan", [](TileEntity &t) { t.gridRowSpan = 2; }},
+        {"sortOrder", [](TileEntity &t) { t.sortOrder = 10; }},
+        {"createdAt", [](TileEntity &t) { t.createdAt = local(2025, 5, 1, 12, 0, 0, 1); }},
+        // The same instant, read as local time: the JSON form differs, so the tiles do.
+        {"updatedAt",
+         [](TileEntity &t) { t.updatedAt = DateTime::fromSecondsSinceEpoch(1'750'000'000, DateTime::Kind::Local); }},
+        {"deletedAt", [](TileEntity &t) { t.deletedAt.reset(); }},
+    };
+    const Json baseJson = base.toJson();
+    std::vector<std::string> touched;
+    for (const Row &row : rows) {
+        TileEntity changed = base;
+        row.change(changed);
+        EXPECT_FALSE(changed == base) << row.field;
+        EXPECT_NE(changed.toJson(), baseJson) << row.field << ": the row must change the stored form";
+        const Json changedJson = changed.toJson();
+        for (auto it = baseJson.begin(); it != baseJson.end(); ++it)
+            if (!changedJson.contains(it.key()) || changedJson.at(it.key()) != it.value())
+                touched.push_back(it.key());
+    }
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    std::vector<std::string> everyKey = keysOf(baseJson);
+    std::sort(everyKey.begin(), everyKey.end());
+    EXPECT_EQ(touched, everyKey) << "every key of the JSON form has a row";
 }
 
 } // namespace

@@ -20,7 +20,8 @@ BoardTilesWatch::BoardTilesWatch(ProviderContainer &container, QWidget *owner, c
     : m_container(container), m_boardId(boardId)
 {
     QPointer<QWidget> guarded(owner);
-    m_subscription = container.listen(boardTilesProvider(boardId), [guarded](const auto &, const auto &) {
+    m_subscription = container.listen(boardTilesProvider(boardId), [this, guarded](const auto &, const auto &) {
+        showPictures();
         if (guarded)
             guarded->update();
     });
@@ -36,6 +37,18 @@ std::vector<TileEntityPtr> BoardTilesWatch::tiles() const
     return value.hasValue() ? value.value().value_or(BoardTiles{}) : BoardTiles{};
 }
 
+void BoardTilesWatch::showPreview(const QRectF &area, BoardEntityPtr board, const TilePaintStyle &style, double dpr)
+{
+    m_place = PreviewPlace{area, std::move(board), style, dpr};
+    showPictures();
+}
+
+void BoardTilesWatch::showPictures() const
+{
+    if (m_place && m_place->board)
+        showBoardPreview(m_place->area, *m_place->board, tiles(), m_place->style, m_lookup, m_place->dpr);
+}
+
 BoardCard::BoardCard(ProviderContainer &container, BoardEntityPtr board, TilePictureSource *pictures, QWidget *parent)
     : QWidget(parent), m_container(container), m_board(std::move(board))
 {
@@ -43,6 +56,7 @@ BoardCard::BoardCard(ProviderContainer &container, BoardEntityPtr board, TilePic
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_board->name);
     m_tiles = std::make_unique<BoardTilesWatch>(container, this, m_board->id, pictures);
+    showPreview();
 }
 
 BoardCard::~BoardCard() = default;
@@ -63,16 +77,72 @@ void BoardCard::setSelected(bool selected)
     update();
 }
 
+BoardCard::Frame BoardCard::frame() const
+{
+    // The card leaves room around itself for its press ring (a stroke of 5 outside its edge).
+    constexpr double ringWidth = 5;
+    Frame f;
+    f.bounds = QRectF(rect()).adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth);
+    f.content = f.bounds.adjusted(16, 16, -16, -16);
+    QFont nameFont = font();
+    nameFont.setPixelSize(18);
+    nameFont.setWeight(QFont::DemiBold);
+    f.nameHeight = QFontMetricsF(nameFont).height();
+    if (f.content.height() > 120) {
+        QFont sizeFont = font();
+        sizeFont.setPixelSize(13);
+        f.sizeHeight = QFontMetricsF(sizeFont).height();
+    }
+    f.preview = QRectF(f.content.left(), f.content.top(), f.content.width(),
+                       std::max(0.0, f.content.height() - f.nameHeight - f.sizeHeight - 8));
+    return f;
+}
+
+TilePaintStyle BoardCard::previewStyle() const
+{
+    TilePaintStyle style = TilePaintStyle::fromSettings(nullptr, this);
+    style.layoutDirection = layoutDirection();
+    style.densityScale = 0.3;
+    return style;
+}
+
+void BoardCard::showPreview()
+{
+    m_tiles->showPreview(frame().preview, m_board, previewStyle(), devicePixelRatioF());
+}
+
+void BoardCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showPreview();
+}
+
+void BoardCard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::LayoutDirectionChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+        showPreview();
+        break;
+    default:
+        break;
+    }
+}
+
 void BoardCard::paintEvent(QPaintEvent *)
 {
     const AppPalette &palette = colors(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The card leaves room around itself for its press ring: a stroke of 5 on the card grown by
-    // 2.5, so the ring covers the band from the card's edge to 5 outside it, under the card.
+    // The press ring: a stroke of 5 on the card grown by 2.5, so the ring covers the band from
+    // the card's edge to 5 outside it, under the card.
     constexpr double ringWidth = 5;
     constexpr double ringGrowth = ringWidth / 2;
-    const QRectF bounds = QRectF(rect()).adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth);
+    const Frame f = frame();
+    const QRectF bounds = f.bounds;
     if (m_pressed) {
         painter.setPen(QPen(QColor(0xFF, 0xA7, 0x26), ringWidth));
         painter.setBrush(Qt::NoBrush);
@@ -89,23 +159,18 @@ void BoardCard::paintEvent(QPaintEvent *)
         painter.drawPath(card);
     }
 
-    const QRectF content = bounds.adjusted(16, 16, -16, -16);
+    const QRectF content = f.content;
     QFont nameFont = font();
     nameFont.setPixelSize(18);
     nameFont.setWeight(QFont::DemiBold);
     const QFontMetricsF metrics(nameFont);
-    const double nameHeight = metrics.height();
-    const bool showSize = content.height() > 120;
+    const double nameHeight = f.nameHeight;
+    const bool showSize = f.sizeHeight > 0;
     QFont sizeFont = font();
     sizeFont.setPixelSize(13);
-    const double sizeHeight = showSize ? QFontMetricsF(sizeFont).height() : 0;
-    QRectF previewArea(content.left(), content.top(), content.width(),
-                       std::max(0.0, content.height() - nameHeight - sizeHeight - 8));
-
-    TilePaintStyle style = TilePaintStyle::fromSettings(nullptr, this);
-    style.layoutDirection = layoutDirection();
-    style.densityScale = 0.3;
-    paintBoardPreview(painter, previewArea, *m_board, m_tiles->tiles(), style, m_tiles->lookup(), false);
+    const double sizeHeight = f.sizeHeight;
+    const QRectF previewArea = f.preview;
+    paintBoardPreview(painter, previewArea, *m_board, m_tiles->tiles(), previewStyle(), m_tiles->lookup(), false);
 
     painter.setFont(nameFont);
     painter.setPen(toQColor(palette.textPrimary));

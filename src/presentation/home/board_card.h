@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 namespace kivoru {
 
 class TilePictureSource;
@@ -21,12 +23,24 @@ public:
     // The board's live tiles, empty while loading or on an error.
     std::vector<TileEntityPtr> tiles() const;
     const TilePictureLookup &lookup() const { return m_lookup; }
+    // Where the owner draws the preview of `board`: its pictures load for that place now and
+    // again whenever the tiles change.
+    void showPreview(const QRectF &area, BoardEntityPtr board, const TilePaintStyle &style, double dpr);
 
 private:
+    struct PreviewPlace {
+        QRectF area;
+        BoardEntityPtr board;
+        TilePaintStyle style;
+        double dpr = 1;
+    };
+    void showPictures() const;
+
     ProviderContainer &m_container;
     QString m_boardId;
     ProviderSubscription m_subscription;
     TilePictureLookup m_lookup;
+    std::optional<PreviewPlace> m_place;
 };
 
 class BoardCard : public QWidget {
@@ -50,11 +64,25 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    struct Frame {
+        QRectF bounds;  // the card, inside the room for its press ring
+        QRectF content; // inside the card's padding
+        QRectF preview;
+        double nameHeight = 0;
+        double sizeHeight = 0; // 0 when the grid size is left out
+    };
+    Frame frame() const;
+    TilePaintStyle previewStyle() const;
+    // Tells the picture source where the preview shows which tiles.
+    void showPreview();
+
     ProviderContainer &m_container;
     BoardEntityPtr m_board;
     std::unique_ptr<BoardTilesWatch> m_tiles;

@@ -79,6 +79,36 @@ BoardFolderCard::BoardFolderCard(ProviderContainer &container, BoardEntityPtr fo
     const int shown = std::min<int>(kMaxPreviews, static_cast<int>(m_members.size()));
     for (int i = 0; i < shown; ++i)
         m_previews.push_back(std::make_unique<BoardTilesWatch>(container, this, m_members[i]->id, pictures));
+    showPreviews();
+}
+
+std::vector<QRectF> BoardFolderCard::previewCells() const
+{
+    const int shown = static_cast<int>(m_previews.size());
+    const FolderCardLayout layout = folderCardLayout(size(), width() < 220, m_withAddButton);
+    const FolderPreviewGrid grid = folderPreviewGrid(shown, layout.previews.size());
+    std::vector<QRectF> cells;
+    for (int i = 0; i < shown && i < static_cast<int>(grid.cells.size()); ++i)
+        cells.push_back(mirrored(grid.cells[i].translated(layout.previews.topLeft())));
+    return cells;
+}
+
+void BoardFolderCard::showPreviews()
+{
+    if (m_previews.empty())
+        return;
+    TilePaintStyle style = TilePaintStyle::fromSettings(nullptr, this);
+    style.layoutDirection = layoutDirection();
+    style.densityScale = 0.3;
+    const std::vector<QRectF> cells = previewCells();
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        m_previews[i]->showPreview(cells[i], m_members[i], style, devicePixelRatioF());
+}
+
+void BoardFolderCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showPreviews();
 }
 
 BoardFolderCard::~BoardFolderCard() = default;
@@ -162,12 +192,12 @@ void BoardFolderCard::paintEvent(QPaintEvent *)
         painter.drawLine(c - QPointF(8, 0), c + QPointF(8, 0));
         painter.drawLine(c - QPointF(0, 8), c + QPointF(0, 8));
     } else {
-        const FolderPreviewGrid grid = folderPreviewGrid(shown, layout.previews.size());
         TilePaintStyle style = TilePaintStyle::fromSettings(nullptr, this);
         style.layoutDirection = layoutDirection();
         style.densityScale = 0.3;
-        for (int i = 0; i < shown && i < static_cast<int>(grid.cells.size()); ++i) {
-            const QRectF cell = mirrored(grid.cells[i].translated(layout.previews.topLeft()));
+        const std::vector<QRectF> cells = previewCells();
+        for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
+            const QRectF cell = cells[std::size_t(i)];
             QPainterPath cellPath;
             cellPath.addRoundedRect(cell, 8, 8);
             painter.save();
@@ -247,8 +277,19 @@ void BoardFolderCard::mouseReleaseEvent(QMouseEvent *event)
 void BoardFolderCard::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    switch (event->type()) {
+    case QEvent::LanguageChange:
         setAccessibleDescription(accessibilityHint());
+        break;
+    case QEvent::LayoutDirectionChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+        showPreviews();
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace kivoru

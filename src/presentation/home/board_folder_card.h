@@ -55,9 +55,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QRectF mirrored(const QRectF &rect) const;
+    // The cell of each member preview, in this widget (mirrored for right to left).
+    std::vector<QRectF> previewCells() const;
+    // Tells the picture source where each preview shows which tiles.
+    void showPreviews();
 
     ProviderContainer &m_container;
     BoardEntityPtr m_folder;

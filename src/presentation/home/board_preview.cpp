@@ -49,6 +49,48 @@ QRectF miniFolderContentRect(const QRectF &cell)
     return cell.adjusted(2, cell.height() * 0.18, -2, -1);
 }
 
+namespace {
+
+// One tile of a preview: where it goes and the tile as drawn there (a folder tile's picture and
+// word lie over a mini folder, without a fill or border of their own).
+struct BoardPreviewTile {
+    const TileEntity *tile = nullptr;
+    TileEntity shown;
+    QRectF cell;
+    QRectF target;
+    bool folder = false;
+};
+
+std::vector<BoardPreviewTile> boardPreviewTilesOf(const QRectF &area, const BoardEntity &board,
+                                                  const std::vector<TileEntityPtr> &tiles, const TilePaintStyle &style)
+{
+    std::vector<BoardPreviewTile> placed;
+    const std::vector<QRectF> cells = boardPreviewCells(board, tiles, area, style.layoutDirection);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const QRectF &cell = cells[i];
+        if (cell.isEmpty() || !tiles[i] || tiles[i]->deletedAt)
+            continue;
+        BoardPreviewTile preview{tiles[i].get(), *tiles[i], cell, cell, tiles[i]->tileShape == TileShape::folder};
+        if (preview.folder) {
+            preview.target = miniFolderContentRect(cell);
+            preview.shown.tileShape = TileShape::square;
+            preview.shown.backgroundColor = QStringLiteral("#00000000");
+            preview.shown.borderWidth = 0.0;
+        }
+        placed.push_back(std::move(preview));
+    }
+    return placed;
+}
+
+QSize boardPreviewPictureBox(const BoardPreviewTile &preview, const TilePaintStyle &style,
+                             const TilePictureLookup &pictures, double dpr, bool &renderable)
+{
+    renderable = pictures.isRenderable(preview.shown);
+    return tilePictureBoxSize(preview.target, preview.shown, renderable, style, dpr);
+}
+
+} // namespace
+
 void paintBoardPreview(QPainter &painter, const QRectF &area, const BoardEntity &board,
                        const std::vector<TileEntityPtr> &tiles, const TilePaintStyle &style,
                        const TilePictureLookup &pictures, bool plain)
@@ -61,32 +103,30 @@ void paintBoardPreview(QPainter &painter, const QRectF &area, const BoardEntity 
         painter.setClipPath(clip);
         painter.fillRect(area, toQColor(colorFromHex(board.backgroundColor, 0xFFFAF8F5)));
     }
-    const std::vector<QRectF> cells = boardPreviewCells(board, tiles, area, style.layoutDirection);
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        const QRectF &cell = cells[i];
-        if (cell.isEmpty() || !tiles[i] || tiles[i]->deletedAt)
-            continue;
-        const TileEntity &tile = *tiles[i];
-        const bool folder = tile.tileShape == TileShape::folder;
-        QRectF target = cell;
-        TileEntity shown = tile;
-        if (folder) {
-            const TileColors colors = tileColorsFor(tile, style);
-            paintMiniFolder(painter, cell, colors.fill.firstColor(), colors.border, 1);
-            target = miniFolderContentRect(cell);
-            shown.tileShape = TileShape::square;
-            shown.backgroundColor = QStringLiteral("#00000000");
-            shown.borderWidth = 0.0;
+    for (const BoardPreviewTile &preview : boardPreviewTilesOf(area, board, tiles, style)) {
+        if (preview.folder) {
+            const TileColors colors = tileColorsFor(*preview.tile, style);
+            paintMiniFolder(painter, preview.cell, colors.fill.firstColor(), colors.border, 1);
         }
         ResolvedTilePicture picture;
-        picture.renderable = pictures.isRenderable(shown);
-        const QSize box = tilePictureBoxSize(target, shown, picture.renderable, style, dpr);
+        const QSize box = boardPreviewPictureBox(preview, style, pictures, dpr, picture.renderable);
         if (!box.isEmpty())
-            picture.picture = pictures.pictureFor(shown, box);
-        paintTile(painter, target, shown, picture, style);
+            picture.picture = pictures.pictureFor(preview.shown, box);
+        paintTile(painter, preview.target, preview.shown, picture, style);
     }
     painter.restore();
+}
+
+void showBoardPreview(const QRectF &area, const BoardEntity &board, const std::vector<TileEntityPtr> &tiles,
+                      const TilePaintStyle &style, const TilePictureLookup &pictures, double dpr)
+{
+    for (const BoardPreviewTile &preview : boardPreviewTilesOf(area, board, tiles, style)) {
+        bool renderable = false;
+        const QSize box = boardPreviewPictureBox(preview, style, pictures, dpr, renderable);
+        if (!box.isEmpty())
+            pictures.showAt(preview.shown, box);
+    }
 }
 
 } // namespace kivoru

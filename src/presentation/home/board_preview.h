@@ -27,10 +27,15 @@ std::vector<QRectF> boardPreviewCells(const BoardEntity &board, const std::vecto
 // at the bottom and 0.18 of the height at the top.
 QRectF miniFolderContentRect(const QRectF &cell);
 
-// Draws the preview. `plain` leaves out the board's own background (folder card cells bring
-// theirs).
+// Draws the preview; pictures are only looked up. `plain` leaves out the board's own background
+// (folder card cells bring theirs).
 void paintBoardPreview(QPainter &painter, const QRectF &area, const BoardEntity &board,
                        const std::vector<TileEntityPtr> &tiles, const TilePaintStyle &style,
                        const TilePictureLookup &pictures, bool plain);
+
+// Tells `pictures` which tiles a preview of `area` shows, at which size in device pixels (`dpr`):
+// when the tiles, the area or the look change, so that painting finds them loaded.
+void showBoardPreview(const QRectF &area, const BoardEntity &board, const std::vector<TileEntityPtr> &tiles,
+                      const TilePaintStyle &style, const TilePictureLookup &pictures, double dpr);
 
 } // namespace kivoru

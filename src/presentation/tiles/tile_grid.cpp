@@ -32,6 +32,7 @@ constexpr double kGridDragThreshold = 10;
 constexpr int kIndicatorFadeMs = 150;
 constexpr int kTabWidthMs = 80;
 
+// Only looks the picture up: painting starts nothing.
 ResolvedTilePicture pictureOf(const TilePictureLookup &lookup, const TileEntity &tile, const QRectF &cell,
                               const TilePaintStyle &style, double dpr)
 {
@@ -43,6 +44,15 @@ ResolvedTilePicture pictureOf(const TilePictureLookup &lookup, const TileEntity 
     return resolved;
 }
 
+// The same box, told to the source when the cell's tile or size changes.
+void showPictureOf(const TilePictureLookup &lookup, const TileEntity &tile, const QRectF &cell,
+                   const TilePaintStyle &style, double dpr)
+{
+    const QSize box = tilePictureBoxSize(cell, tile, lookup.isRenderable(tile), style, dpr);
+    if (!box.isEmpty())
+        lookup.showAt(tile, box);
+}
+
 // Shadows and rings reach a little past a cell.
 constexpr int kCellOverdraw = 8;
 
@@ -52,9 +62,7 @@ bool sameTile(const TileEntityPtr &a, const TileEntityPtr &b)
 {
     if (a == b)
         return true;
-    if (!a || !b || a->id != b->id || a->updatedAt != b->updatedAt)
-        return false;
-    return a->toJson() == b->toJson();
+    return a && b && *a == *b;
 }
 
 } // namespace
@@ -73,13 +81,25 @@ TilePicture TilePictureLookup::pictureFor(const TileEntity &tile, QSize devicePi
     return {};
 }
 
+void TilePictureLookup::showAt(const TileEntity &tile, QSize devicePixels) const
+{
+    if (show)
+        show(tile, devicePixels);
+}
+
 TilePictureLookup pictureLookupFrom(TilePictureSource &source, TileAnimationContext context,
                                     std::function<bool(const TileEntity &)> renderable)
 {
     QPointer<TilePictureSource> guarded(&source);
-    return {.renderable = std::move(renderable), .picture = [guarded, context](const TileEntity &tile, QSize box) {
-                return guarded ? guarded->picture(tile, box, context) : TilePicture{};
-            }};
+    return {.renderable = std::move(renderable),
+            .picture = [guarded,
+                        context](const TileEntity &tile,
+                                 QSize box) { return guarded ? guarded->picture(tile, box, context) : TilePicture{}; },
+            .show =
+                [guarded, context](const TileEntity &tile, QSize box) {
+                    if (guarded)
+                        guarded->show(tile, box, context);
+                }};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -141,8 +161,16 @@ void TileGridCanvas::setCells(std::vector<TileGridCell> cells, std::optional<QRe
             return cell.tile->id == m_pressedId;
         }))
         cancelPress();
+    showPictures();
     if (everything)
         update();
+}
+
+void TileGridCanvas::showPictures() const
+{
+    const double dpr = devicePixelRatioF();
+    for (const TileGridCell &cell : m_cells)
+        showPictureOf(m_pictures, *cell.tile, cell.rect, m_style, dpr);
 }
 
 const TileGridCell *TileGridCanvas::cellAt(const QPointF &point) const
@@ -156,6 +184,7 @@ const TileGridCell *TileGridCanvas::cellAt(const QPointF &point) const
 void TileGridCanvas::setPictureLookup(TilePictureLookup lookup)
 {
     m_pictures = std::move(lookup);
+    showPictures();
     update();
 }
 
@@ -320,13 +349,23 @@ void DynamicRowBandView::setInputs(Inputs inputs)
     if (m_attached)
         m_offset = std::clamp(m_offset, 0.0, maxOffset());
     updateFades();
+    showPictures();
     update();
 }
 
 void DynamicRowBandView::setPictureLookup(TilePictureLookup lookup)
 {
     m_pictures = std::move(lookup);
+    showPictures();
     update();
+}
+
+void DynamicRowBandView::showPictures() const
+{
+    const double dpr = devicePixelRatioF();
+    const std::vector<QRectF> rects = cellRects();
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        showPictureOf(m_pictures, *m_in.tiles[i], rects[i], m_in.style, dpr);
 }
 
 void DynamicRowBandView::setScrollStore(DynamicRowNotifier *store)
@@ -450,6 +489,7 @@ void DynamicRowBandView::resizeEvent(QResizeEvent *event)
     m_fadeLeft->placeIn(size());
     m_fadeRight->placeIn(size());
     updateFades();
+    showPictures();
 }
 
 void DynamicRowBandView::updateFades()

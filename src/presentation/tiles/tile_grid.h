@@ -32,17 +32,22 @@ class EdgeFade;
 class MagnifiedViewport;
 class UiDelay;
 
-// Where the grid and the reading line get their pictures: whether a tile lays out a picture, and
-// the picture for a box of device pixels. Hosts resolve catalogue keys, media paths and web
-// pictures (TilePictureSource); a view only asks and repaints a tile when told it changed.
+// Where the grid and the reading line get their pictures: whether a tile lays out a picture, the
+// notice that a tile is shown in a box of device pixels, and the picture for that box. Hosts
+// resolve catalogue keys, media paths and web pictures (TilePictureSource); a view tells what it
+// shows when its tiles or boxes change, only looks pictures up while painting, and repaints a
+// tile when told it changed.
 struct TilePictureLookup {
     std::function<bool(const TileEntity &)> renderable;
     std::function<TilePicture(const TileEntity &, QSize devicePixels)> picture;
+    std::function<void(const TileEntity &, QSize devicePixels)> show;
 
     // Without a rule: a tile with a path or a catalogue key lays out a picture.
     bool isRenderable(const TileEntity &tile) const;
     // Without a source: nothing yet (the cell shows its layout without pixels).
     TilePicture pictureFor(const TileEntity &tile, QSize devicePixels) const;
+    // Starts loading the tile's picture for the box (without a source: nothing).
+    void showAt(const TileEntity &tile, QSize devicePixels) const;
 };
 
 // A lookup over a picture source for pictures shown in `context`; `renderable` is the
@@ -113,6 +118,8 @@ protected:
 private:
     void setPressScale(double scale);
     QRect dirtyRectOf(const QRectF &cell) const;
+    // Tells the picture source which tiles the cells show, at which size.
+    void showPictures() const;
 
     std::vector<TileGridCell> m_cells;
     std::optional<QRectF> m_corePack;
@@ -185,6 +192,7 @@ protected:
 private:
     void updateFades();
     int tileIndexAt(const QPointF &point) const;
+    void showPictures() const;
 
     Inputs m_in;
     TilePictureLookup m_pictures;

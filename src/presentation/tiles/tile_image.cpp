@@ -2,6 +2,9 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
+
+#include <utility>
 
 namespace kivoru {
 
@@ -14,8 +17,10 @@ TilePictureView::TilePictureView(ProviderContainer &container, TilePictureSource
     }
     m_source = shared;
     connect(m_source, &TilePictureSource::pictureChanged, this, [this](const QString &key) {
-        if (key == m_key)
-            update();
+        if (key != m_key)
+            return;
+        take(current(boxInDevicePixels()));
+        update();
     });
 }
 
@@ -26,6 +31,26 @@ QSize TilePictureView::boxInDevicePixels() const
     const QSizeF logical = contentsRect().size();
     const qreal ratio = devicePixelRatioF();
     return QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+}
+
+void TilePictureView::take(const TilePicture &next)
+{
+    const TilePicture before = std::exchange(m_shown, next);
+    shownChanged(before);
+}
+
+void TilePictureView::refresh()
+{
+    const QSize box = boxInDevicePixels();
+    showAt(box);
+    take(current(box));
+    update();
+}
+
+void TilePictureView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refresh();
 }
 
 void TilePictureView::paintEvent(QPaintEvent *)
@@ -43,6 +68,7 @@ TileImage::TileImage(ProviderContainer &container, TileEntity tile, TileAnimatio
 {
     watchKey(TilePictureSource::keyOf(m_tile));
     setPlayTrigger(playTrigger);
+    refresh();
 }
 
 TileImage::~TileImage()
@@ -55,13 +81,13 @@ void TileImage::setTile(TileEntity tile)
 {
     m_tile = std::move(tile);
     watchKey(TilePictureSource::keyOf(m_tile));
-    update();
+    refresh();
 }
 
 void TileImage::setAnimationContext(TileAnimationContext context)
 {
     m_context = context;
-    update();
+    refresh();
 }
 
 void TileImage::setPlayTrigger(PlayTrigger *trigger)
@@ -74,7 +100,12 @@ void TileImage::setPlayTrigger(PlayTrigger *trigger)
     }
 }
 
-TilePicture TileImage::current(QSize box)
+void TileImage::showAt(QSize box)
+{
+    source().show(m_tile, box, m_context);
+}
+
+TilePicture TileImage::current(QSize box) const
 {
     return source().picture(m_tile, box, m_context);
 }
@@ -86,6 +117,7 @@ CatalogTileImage::CatalogTileImage(ProviderContainer &container, TileEntity tile
     : TilePictureView(container, sharedSource, parent), m_tile(std::move(tile)), m_fallback(fallback)
 {
     watchKey(TilePictureSource::keyOf(m_tile));
+    refresh();
 }
 
 void CatalogTileImage::setTile(TileEntity tile)
@@ -93,7 +125,7 @@ void CatalogTileImage::setTile(TileEntity tile)
     m_tile = std::move(tile);
     watchKey(TilePictureSource::keyOf(m_tile));
     updateGeometry();
-    update();
+    refresh();
 }
 
 QSize CatalogTileImage::sizeHint() const
@@ -104,12 +136,20 @@ QSize CatalogTileImage::sizeHint() const
     return TilePictureView::sizeHint();
 }
 
-TilePicture CatalogTileImage::current(QSize box)
+void CatalogTileImage::showAt(QSize box)
 {
-    const TilePicture picture = source().cataloguePicture(m_tile, box, m_fallback);
-    if ((picture.kind == TilePictureKind::empty) != (shown().kind == TilePictureKind::empty))
+    source().showCatalogue(m_tile, box, m_fallback);
+}
+
+TilePicture CatalogTileImage::current(QSize box) const
+{
+    return source().cataloguePicture(m_tile, box, m_fallback);
+}
+
+void CatalogTileImage::shownChanged(const TilePicture &before)
+{
+    if ((before.kind == TilePictureKind::empty) != (shown().kind == TilePictureKind::empty))
         updateGeometry();
-    return picture;
 }
 
 // ---- PixabayImage
@@ -133,16 +173,22 @@ PixabayImage::PixabayImage(ProviderContainer &container, QString pixabayId, QCol
       m_placeholderColor(placeholderColor)
 {
     watchKey(TilePictureSource::keyOf(m_tile));
+    refresh();
 }
 
 void PixabayImage::setPixabayId(QString pixabayId)
 {
     m_tile = webPictureTile(pixabayId);
     watchKey(TilePictureSource::keyOf(m_tile));
-    update();
+    refresh();
 }
 
-TilePicture PixabayImage::current(QSize box)
+void PixabayImage::showAt(QSize box)
+{
+    source().show(m_tile, box, TileAnimationContext::still);
+}
+
+TilePicture PixabayImage::current(QSize box) const
 {
     TilePicture picture = source().picture(m_tile, box, TileAnimationContext::still);
     picture.placeholderColor = m_placeholderColor;

@@ -4,7 +4,8 @@
 // picture, own file, catalogue picture) and shows a placeholder icon for whatever is missing;
 // CatalogTileImage shows only the catalogue picture and PixabayImage one web picture. All fit
 // the picture whole inside their box (contain). Each view draws through a TilePictureSource:
-// its own, or one shared with others (a board's).
+// its own, or one shared with others (a board's). A view tells its source what it shows when its
+// tile or its size changes; painting only looks the picture up.
 
 #include "domain/tile_entity.h"
 #include "presentation/tiles/tile_animation.h"
@@ -34,12 +35,21 @@ protected:
 
     // The tile whose changes this view repaints for.
     void watchKey(const QString &key) { m_key = key; }
-    // The picture at the view's box size in device pixels.
-    virtual TilePicture current(QSize box) = 0;
+    // Tells the source what the view shows at `box` (device pixels).
+    virtual void showAt(QSize box) = 0;
+    // The picture at the view's box size in device pixels, as loaded now.
+    virtual TilePicture current(QSize box) const = 0;
+    // What is shown went from `before` to shown().
+    virtual void shownChanged(const TilePicture &before) { Q_UNUSED(before); }
+    // The tile, its place or the box changed: tells the source and repaints.
+    void refresh();
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     QSize boxInDevicePixels() const;
 
 private:
+    void take(const TilePicture &next);
+
     std::unique_ptr<TilePictureSource> m_own;
     TilePictureSource *m_source;
     QString m_key;
@@ -63,7 +73,8 @@ public:
     void setPlayTrigger(PlayTrigger *trigger);
 
 protected:
-    TilePicture current(QSize box) override;
+    void showAt(QSize box) override;
+    TilePicture current(QSize box) const override;
 
 private:
     TileEntity m_tile;
@@ -83,7 +94,9 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    TilePicture current(QSize box) override;
+    void showAt(QSize box) override;
+    TilePicture current(QSize box) const override;
+    void shownChanged(const TilePicture &before) override;
 
 private:
     TileEntity m_tile;
@@ -106,7 +119,8 @@ public:
     }
 
 protected:
-    TilePicture current(QSize box) override;
+    void showAt(QSize box) override;
+    TilePicture current(QSize box) const override;
 
 private:
     TileEntity m_tile; // the web picture as a tile of source pixabay

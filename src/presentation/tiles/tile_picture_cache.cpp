@@ -142,6 +142,15 @@ DecodedPicture TilePictureCache::picture(const PictureKey &key, QSize box)
     return {};
 }
 
+DecodedPicture TilePictureCache::find(const PictureKey &key, QSize box) const
+{
+    if (const auto found = m_entries.constFind(SizedKey{key, box}); found != m_entries.constEnd())
+        return found->picture;
+    if (key.path.isEmpty() || box.isEmpty())
+        return {PictureStatus::failed, {}};
+    return {};
+}
+
 DecodedPicture TilePictureCache::pictureNow(const PictureKey &key, QSize box)
 {
     const SizedKey sized{key, box};

@@ -71,6 +71,9 @@ public:
     // and decoding it away from the interface thread and answers loading (pictureChanged
     // follows once it is ready or has failed). Never decodes the same key and size twice at once.
     DecodedPicture picture(const PictureKey &key, QSize box);
+    // Only looks: the picture when it is cached (ready or failed), else loading; starts nothing
+    // and leaves the order of use alone (painting).
+    DecodedPicture find(const PictureKey &key, QSize box) const;
     // The same, decoded at once on this thread when not cached (printing, first frames of a
     // test). Web pictures are never fetched here: they answer loading and are fetched as above.
     DecodedPicture pictureNow(const PictureKey &key, QSize box);

@@ -1,269 +1,61 @@
 #include "presentation/tiles/tile_picture_source.h"
 
-#include "core/thread_handoff.h"
-#include "data/providers/picture_providers.h"
 #include "data/providers/reduce_motion_provider.h"
 #include "data/services/animated_pictograms.h"
 #include "data/services/kivoru_id_map.h"
-#include "domain/colors/tile_color_resolver.h"
-#include "platform/app_directories.h"
+#include "presentation/tiles/catalogue_picture_resolver.h"
+#include "presentation/tiles/tile_clip_resolver.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
-#include <QFutureWatcher>
-#include <QImageReader>
-#include <QMovie>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPointer>
-
-#include <array>
-#include <list>
+#include <algorithm>
+#include <vector>
 
 namespace kivoru {
 
-// ---- placeholders
-
-QColor tilePlaceholderColor(const TileEntity &tile)
-{
-    const Argb text = TileColorResolver::categoryColorsFor(tile, false).text;
-    QColor color = QColor::fromRgba(text);
-    color.setAlpha(128);
-    return color;
-}
-
 namespace {
 
-// Outlined picture and folder icons on a 24-unit grid (the outlined icons of the toolkit).
-QPainterPath pictureIconPath()
-{
-    QPainterPath frame;
-    frame.addRoundedRect(QRectF(3, 3, 18, 18), 2, 2);
-    QPainterPath inner;
-    inner.addRect(QRectF(5, 5, 14, 14));
-    QPainterPath path = frame.subtracted(inner);
-    QPainterPath hills;
-    hills.moveTo(6, 17);
-    hills.lineTo(9, 13.14);
-    hills.lineTo(11.14, 15.73);
-    hills.lineTo(14.14, 11.86);
-    hills.lineTo(18, 17);
-    hills.closeSubpath();
-    path.addPath(hills);
-    return path;
-}
+// Places remembered per tile: a cell, a band cell, a chip and a catalogue view, and a few
+// boxes left behind by a resize.
+constexpr std::size_t kPlacesKeptPerTile = 6;
+// Rounds of starting what a tile waits for, when one wait ends at once and the next follows.
+constexpr int kDriveRounds = 4;
 
-QPainterPath folderIconPath()
+std::optional<int> clipIdOf(const TileEntity &tile)
 {
-    QPainterPath outer;
-    outer.moveTo(4, 4);
-    outer.lineTo(10, 4);
-    outer.lineTo(12, 6);
-    outer.lineTo(20, 6);
-    outer.quadTo(22, 6, 22, 8);
-    outer.lineTo(22, 18);
-    outer.quadTo(22, 20, 20, 20);
-    outer.lineTo(4, 20);
-    outer.quadTo(2, 20, 2, 18);
-    outer.lineTo(2, 6);
-    outer.quadTo(2, 4, 4, 4);
-    outer.closeSubpath();
-    QPainterPath inner;
-    inner.moveTo(4, 6);
-    inner.lineTo(9.17, 6);
-    inner.lineTo(11.17, 8);
-    inner.lineTo(20, 8);
-    inner.lineTo(20, 18);
-    inner.lineTo(4, 18);
-    inner.closeSubpath();
-    return outer.subtracted(inner);
+    return effectiveKivoruId({.arasaacId = tile.arasaacId, .kivoruId = tile.kivoruId});
 }
 
 } // namespace
 
-void paintTilePlaceholder(QPainter &painter, const QRectF &box, TilePictureKind kind, const QColor &color)
-{
-    if (kind != TilePictureKind::placeholderPicture && kind != TilePictureKind::placeholderFolder)
-        return;
-    const double side = std::min({kTilePlaceholderIconSize, box.width(), box.height()});
-    if (side <= 0)
-        return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.center().x() - side / 2, box.center().y() - side / 2);
-    painter.scale(side / 24, side / 24);
-    painter.fillPath(kind == TilePictureKind::placeholderFolder ? folderIconPath() : pictureIconPath(), color);
-    painter.restore();
-}
-
-void paintTilePicture(QPainter &painter, const QRectF &box, const TilePicture &picture)
-{
-    if (picture.kind != TilePictureKind::picture || picture.image.isNull()) {
-        paintTilePlaceholder(painter, box, picture.kind, picture.placeholderColor);
-        return;
-    }
-    // Contain: the whole picture, proportions kept, centred.
-    const QSizeF source = picture.image.size();
-    const QSizeF fitted = source.scaled(box.size(), Qt::KeepAspectRatio);
-    const QRectF target(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2, fitted.width(),
-                        fitted.height());
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, picture.image);
-    painter.restore();
-}
-
-// ---- references
-
-std::optional<QString> ownPictureFile(const QString &imagePath)
-{
-    if (imagePath.isEmpty())
-        return std::nullopt;
-    const QString base = QDir::cleanPath(appDataDirectory());
-    const QString joined =
-        QDir::cleanPath(QDir::isAbsolutePath(imagePath) ? imagePath : base + QLatin1Char('/') + imagePath);
-    if (!joined.startsWith(base + QLatin1Char('/')))
-        return std::nullopt;
-    return joined;
-}
-
-namespace {
-
-WebPictureAccess &webAccessSlot()
-{
-    static WebPictureAccess access = mediaStorageWebPictureAccess();
-    return access;
-}
-
-struct ThumbHintStore {
-    std::list<std::pair<QString, QString>> entries; // oldest first
-    QHash<QString, std::list<std::pair<QString, QString>>::iterator> index;
+// Where a tile is shown: its box in device pixels, the place that decides how a clip plays,
+// and, for the catalogue views, the picture kind shown without a catalogue picture.
+struct TilePictureSource::Place {
+    TileAnimationContext context = TileAnimationContext::boardCell;
+    QSize box;
+    std::optional<TilePictureKind> catalogueOnly;
+    friend bool operator==(const Place &, const Place &) = default;
 };
 
-ThumbHintStore &thumbHints()
-{
-    static ThumbHintStore store;
-    return store;
-}
+// What a composed picture still waits for.
+struct TilePictureSource::Wants {
+    std::vector<std::pair<PictureKey, QSize>> pictures;
+    std::optional<CatalogImageKey> catalogue;
+    std::optional<QString> webId;
+    // The picture the cache last had ready: kept on screen while the tile's next one decodes.
+    QImage cached;
+};
 
-} // namespace
-
-const WebPictureAccess &webPictureAccess()
-{
-    return webAccessSlot();
-}
-void setWebPictureAccess(WebPictureAccess access)
-{
-    webAccessSlot() = std::move(access);
-}
-
-void PixabayThumbHints::registerThumbHint(const QString &id, const QString &url)
-{
-    ThumbHintStore &store = thumbHints();
-    if (auto found = store.index.find(id); found != store.index.end()) {
-        store.entries.erase(*found);
-        store.index.erase(found);
-    }
-    store.entries.emplace_back(id, url);
-    store.index.insert(id, std::prev(store.entries.end()));
-    while (store.entries.size() > static_cast<size_t>(kCapacity)) {
-        store.index.remove(store.entries.front().first);
-        store.entries.pop_front();
-    }
-}
-
-std::optional<QString> PixabayThumbHints::thumbHintFor(const QString &id)
-{
-    const ThumbHintStore &store = thumbHints();
-    if (auto found = store.index.constFind(id); found != store.index.constEnd())
-        return (*found)->second;
-    return std::nullopt;
-}
-
-int PixabayThumbHints::count()
-{
-    return static_cast<int>(thumbHints().entries.size());
-}
-
-QStringList PixabayThumbHints::ids()
-{
-    QStringList ids;
-    for (const auto &[id, url] : thumbHints().entries)
-        ids.append(id);
-    return ids;
-}
-
-void PixabayThumbHints::clear()
-{
-    thumbHints().entries.clear();
-    thumbHints().index.clear();
-}
-
-// ---- the source
-
-namespace {
-
-enum class WebState { waiting, ready, failed };
-
-} // namespace
+struct TilePictureSource::TileState {
+    TileEntity tile;
+    std::vector<Place> places; // the newest last
+    CataloguePictureResolver catalogue;
+    std::unique_ptr<WebPictureResolver> web;
+    std::unique_ptr<TileClipResolver> clip;
+    QImage lastImage;
+    bool driving = false;
+    bool again = false;
+};
 
 struct TilePictureSource::Impl {
-    // The clip of a tile in one place.
-    struct ClipState {
-        TileAnimationPlayback playback = TileAnimationPlayback::still;
-        std::unique_ptr<PlayOnceAnimation> playOnce;
-        // The looping clip: its bytes, then the movie reading them (destroyed first).
-        std::unique_ptr<QBuffer> loopBytes;
-        std::unique_ptr<QMovie> loop;
-        QSize loopSource;   // the clip's own frame size
-        QSize box;          // the box the place draws the clip in
-        int loopTicket = 0; // raised to drop a load under way
-        bool loopLoading = false;
-        bool loopFailed = false; // the clip could not be read: the poster, without retrying
-
-        void stopLoop()
-        {
-            ++loopTicket;
-            loop.reset();
-            loopBytes.reset();
-            loopLoading = false;
-            loopFailed = false;
-        }
-        void stop()
-        {
-            if (playOnce)
-                playOnce->stop();
-            stopLoop();
-        }
-    };
-
-    struct TileState {
-        TileEntity tile;
-        // The catalogue resolution watched for the tile.
-        std::optional<CatalogImageKey> catalogKey;
-        ProviderSubscription catalogWatch;
-        AsyncValue<std::optional<ResolvedCatalogImage>> resolution;
-        // The web picture being made available.
-        QString webId;
-        WebState webState = WebState::waiting;
-        int webTicket = 0;
-        // The clip, played apart in each place the tile is shown: a board shares its source
-        // between the grid and the reading line, and a tile looping in its cell must neither
-        // stop nor be stopped by its chip playing once.
-        std::optional<int> clipId;
-        std::array<ClipState, 3> clips;
-        // Kept on screen while the next picture of the tile is decoded.
-        QImage lastImage;
-
-        ClipState &clipIn(TileAnimationContext context) { return clips[static_cast<size_t>(context)]; }
-        void stopClips()
-        {
-            for (ClipState &clip : clips)
-                clip.stop();
-        }
-    };
-
     ProviderContainer *container = nullptr;
     QHash<QString, std::shared_ptr<TileState>> tiles;
     // Cache key text -> tiles waiting for it.
@@ -280,27 +72,27 @@ TilePictureSource::TilePictureSource(ProviderContainer &container, TilePictureCa
     d->reduceMotion = container.read(reduceMotionProvider);
     d->reduceMotionWatch = container.listen(reduceMotionProvider, [this](const auto &, const auto &next) {
         d->reduceMotion = next;
-        for (auto it = d->tiles.begin(); it != d->tiles.end(); ++it) {
+        const auto states = d->tiles;
+        for (auto it = states.begin(); it != states.end(); ++it) {
             if (it.value()->tile.imageSource != ImageSource::animation)
                 continue;
-            it.value()->stopClips();
+            if (it.value()->clip)
+                it.value()->clip->stop();
+            drive(it.value(), it.key());
             emit pictureChanged(it.key());
         }
     });
     connect(m_cache, &TilePictureCache::pictureChanged, this, [this](const QString &keyText) {
         const QSet<QString> tileKeys = d->waiting.take(keyText);
         for (const QString &tileKey : tileKeys)
-            emit pictureChanged(tileKey);
+            advance(tileKey);
     });
 }
 
 TilePictureSource::~TilePictureSource()
 {
-    // Subscriptions close before the states go; running clips end with their owners.
-    for (const auto &state : std::as_const(d->tiles)) {
-        state->webTicket = -1;
-        state->catalogWatch.close();
-    }
+    // The states go first: their subscriptions close, their waits are dropped, their clips stop.
+    d->tiles.clear();
     d->reduceMotionWatch.close();
 }
 
@@ -313,9 +105,8 @@ void TilePictureSource::setFrameWait(PlayOnceAnimation::FrameWait wait)
 {
     d->frameWait = std::move(wait);
     for (const auto &state : std::as_const(d->tiles))
-        for (Impl::ClipState &clip : state->clips)
-            if (clip.playOnce && d->frameWait)
-                clip.playOnce->setFrameWait(d->frameWait);
+        if (state->clip)
+            state->clip->setFrameWait(d->frameWait);
 }
 
 TileAnimationPlayback TilePictureSource::effectivePlayback(const TileEntity &tile, TileAnimationContext context) const
@@ -327,32 +118,14 @@ TileAnimationPlayback TilePictureSource::effectivePlayback(const TileEntity &til
 
 void TilePictureSource::release(const QString &tileKey)
 {
-    if (auto state = d->tiles.take(tileKey)) {
-        state->webTicket = -1;
-        state->catalogWatch.close();
-        state->stopClips();
-    }
+    d->tiles.remove(tileKey);
 }
 
-namespace {
-
-std::optional<int> clipIdOf(const TileEntity &tile)
+void TilePictureSource::makeClip(TileState &state, const QString &key, int clipId)
 {
-    return effectiveKivoruId({.arasaacId = tile.arasaacId, .kivoruId = tile.kivoruId});
+    state.clip = std::make_unique<TileClipResolver>(clipId);
+    connect(state.clip.get(), &TileClipResolver::changed, this, [this, key] { advance(key); });
 }
-
-CatalogImageKey catalogKeyOf(const TileEntity &tile)
-{
-    return CatalogImageKey{
-        .arasaacId = tile.arasaacId,
-        .conceptId = tile.conceptId,
-        .kivoruId = tile.kivoruId,
-        .imagePath = tile.imagePath,
-        .imagePinned = tile.imagePinned || tile.imageSource != ImageSource::arasaac,
-    };
-}
-
-} // namespace
 
 void TilePictureSource::playOnce(const TileEntity &tile, TileAnimationContext context)
 {
@@ -364,64 +137,137 @@ void TilePictureSource::playOnce(const TileEntity &tile, TileAnimationContext co
     if (!clip)
         return;
     const QString key = keyOf(tile);
-    std::shared_ptr<Impl::TileState> &state = d->tiles[key];
+    std::shared_ptr<TileState> &state = d->tiles[key];
     if (!state)
-        state = std::make_shared<Impl::TileState>();
-    if (state->clipId != clip || state->tile.imageSource != tile.imageSource) {
-        // Another clip than the one last drawn: what played of the old one goes.
-        state->stopClips();
+        state = std::make_shared<TileState>();
+    if (!state->clip || state->clip->clipId() != *clip || state->tile.imageSource != tile.imageSource) {
+        // Another clip than the one last shown: what played of the old one goes.
+        makeClip(*state, key, *clip);
         state->tile = tile;
-        state->clipId = clip;
     }
-    Impl::ClipState &clipState = state->clipIn(context);
-    clipState.playback = TileAnimationPlayback::playOnce;
-    if (!clipState.playOnce) {
-        clipState.playOnce = std::make_unique<PlayOnceAnimation>();
-        if (d->frameWait)
-            clipState.playOnce->setFrameWait(d->frameWait);
-        connect(clipState.playOnce.get(), &PlayOnceAnimation::frameChanged, this,
-                [this, key] { emit pictureChanged(key); });
-    }
-    clipState.playOnce->start(animationAssetPath(*clip), clipState.box);
+    state->clip->playOnce(context, d->frameWait);
 }
 
-TilePicture TilePictureSource::picture(const TileEntity &tile, QSize box, TileAnimationContext context)
+void TilePictureSource::show(const TileEntity &tile, QSize box, TileAnimationContext context)
 {
-    return resolve(tile, box, context, std::nullopt);
+    showIn(tile, Place{context, box, std::nullopt});
 }
 
-TilePicture TilePictureSource::cataloguePicture(const TileEntity &tile, QSize box, TilePictureKind fallback)
+void TilePictureSource::showCatalogue(const TileEntity &tile, QSize box, TilePictureKind fallback)
 {
-    return resolve(tile, box, TileAnimationContext::still, fallback);
+    showIn(tile, Place{TileAnimationContext::still, box, fallback});
 }
 
-TilePicture TilePictureSource::resolve(const TileEntity &tile, QSize box, TileAnimationContext context,
-                                       std::optional<TilePictureKind> catalogueOnly)
+void TilePictureSource::showIn(const TileEntity &tile, const Place &place)
 {
     const QString key = keyOf(tile);
-    std::shared_ptr<Impl::TileState> &slot = d->tiles[key];
+    std::shared_ptr<TileState> &slot = d->tiles[key];
     if (!slot)
-        slot = std::make_shared<Impl::TileState>();
-    const std::shared_ptr<Impl::TileState> state = slot;
-    const bool clipChanged = state->tile.kivoruId != tile.kivoruId || state->tile.arasaacId != tile.arasaacId ||
-                             state->tile.imageSource != tile.imageSource;
+        slot = std::make_shared<TileState>();
+    const std::shared_ptr<TileState> state = slot;
+    if (state->tile.kivoruId != tile.kivoruId || state->tile.arasaacId != tile.arasaacId ||
+        state->tile.imageSource != tile.imageSource)
+        state->clip.reset();
     state->tile = tile;
+    std::erase(state->places, place);
+    state->places.push_back(place);
+    if (state->places.size() > kPlacesKeptPerTile)
+        state->places.erase(state->places.begin());
+    drive(state, key);
+}
 
-    TilePicture result;
-    result.placeholderColor = tilePlaceholderColor(tile);
-    const TilePicture placeholder{TilePictureKind::placeholderPicture, {}, result.placeholderColor, false};
+void TilePictureSource::advance(const QString &key)
+{
+    if (const std::shared_ptr<TileState> state = d->tiles.value(key))
+        drive(state, key);
+    emit pictureChanged(key);
+}
 
-    // A picture from the cache, waiting for it (and keeping the last one) while it loads.
+void TilePictureSource::drive(const std::shared_ptr<TileState> &state, const QString &key)
+{
+    if (state->driving) {
+        // A wait ended at once, inside the round under way: one more round follows.
+        state->again = true;
+        return;
+    }
+    state->driving = true;
+    for (int round = 0; round < kDriveRounds; ++round) {
+        state->again = false;
+        const TileEntity &tile = state->tile;
+
+        // The clip of each place follows its newest box and its playback.
+        const std::optional<int> clip =
+            tile.imageSource == ImageSource::animation ? clipIdOf(tile) : std::optional<int>();
+        if (clip) {
+            std::array<std::optional<QSize>, 3> boxes;
+            for (const Place &place : state->places)
+                if (!place.catalogueOnly)
+                    boxes[static_cast<std::size_t>(place.context)] = place.box;
+            const bool shown = std::any_of(boxes.begin(), boxes.end(), [](const auto &box) { return box.has_value(); });
+            if (shown && (!state->clip || state->clip->clipId() != *clip))
+                makeClip(*state, key, *clip);
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                if (!boxes[i])
+                    continue;
+                const auto context = static_cast<TileAnimationContext>(i);
+                state->clip->show(context, effectivePlayback(tile, context), *boxes[i]);
+            }
+        }
+
+        Wants wants;
+        for (const Place &place : state->places)
+            compose(state.get(), tile, place, wants);
+        if (!wants.cached.isNull())
+            state->lastImage = wants.cached;
+        if (wants.catalogue)
+            state->catalogue.watch(*d->container, *wants.catalogue, [this, key] { advance(key); });
+        if (wants.webId && (!state->web || state->web->id() != *wants.webId)) {
+            state->web = std::make_unique<WebPictureResolver>(*wants.webId, webPictureAccess());
+            connect(state->web.get(), &WebPictureResolver::changed, this, [this, key] { advance(key); });
+            state->again = true; // it may have ended at once
+        }
+        for (const auto &[picture, box] : wants.pictures) {
+            if (m_cache->picture(picture, box).status == PictureStatus::loading)
+                d->waiting[picture.text()].insert(key);
+            else
+                state->again = true; // already there, or refused at once
+        }
+        if (!state->again)
+            break;
+    }
+    state->driving = false;
+}
+
+TilePicture TilePictureSource::picture(const TileEntity &tile, QSize box, TileAnimationContext context) const
+{
+    Wants ignored;
+    return compose(d->tiles.value(keyOf(tile)).get(), tile, Place{context, box, std::nullopt}, ignored);
+}
+
+TilePicture TilePictureSource::cataloguePicture(const TileEntity &tile, QSize box, TilePictureKind fallback) const
+{
+    Wants ignored;
+    return compose(d->tiles.value(keyOf(tile)).get(), tile, Place{TileAnimationContext::still, box, fallback}, ignored);
+}
+
+TilePicture TilePictureSource::compose(const TileState *state, const TileEntity &tile, const Place &place,
+                                       Wants &wants) const
+{
+    const QColor colour = tilePlaceholderColor(tile);
+    const TilePicture placeholder{TilePictureKind::placeholderPicture, {}, colour, false};
+    const QSize box = place.box;
+
+    // A picture from the cache; while it loads, the tile's last picture (or nothing).
     const auto fromCache = [&](const PictureKey &picture) -> std::optional<TilePicture> {
-        const DecodedPicture decoded = m_cache->picture(picture, box);
+        const DecodedPicture decoded = m_cache->find(picture, box);
         if (decoded.status == PictureStatus::ready) {
-            state->lastImage = decoded.image;
-            return TilePicture{TilePictureKind::picture, decoded.image, result.placeholderColor, false};
+            wants.cached = decoded.image;
+            return TilePicture{TilePictureKind::picture, decoded.image, colour, false};
         }
         if (decoded.status == PictureStatus::loading) {
-            d->waiting[picture.text()].insert(key);
-            TilePicture loading{TilePictureKind::empty, {}, result.placeholderColor, true};
-            if (!state->lastImage.isNull()) {
+            wants.pictures.emplace_back(picture, box);
+            TilePicture loading{TilePictureKind::empty, {}, colour, true};
+            if (state && !state->lastImage.isNull()) {
                 loading.kind = TilePictureKind::picture;
                 loading.image = state->lastImage;
             }
@@ -432,35 +278,17 @@ TilePicture TilePictureSource::resolve(const TileEntity &tile, QSize box, TileAn
 
     // The catalogue picture of the tile's key, else `fallback`.
     const auto catalogue = [&](const TilePicture &fallback) -> TilePicture {
-        const CatalogImageKey catalogKey = catalogKeyOf(tile);
-        if (state->catalogKey != catalogKey) {
-            state->catalogKey = catalogKey;
-            state->resolution = {};
-            QPointer<TilePictureSource> self(this);
-            std::weak_ptr<Impl::TileState> weakState = state;
-            state->catalogWatch = d->container->listen(
-                catalogImageResolutionProvider(catalogKey),
-                [self, weakState, key](const auto &, const AsyncValue<std::optional<ResolvedCatalogImage>> &next) {
-                    const auto current = weakState.lock();
-                    if (!self || !current)
-                        return;
-                    current->resolution = next;
-                    emit self->pictureChanged(key);
-                },
-                true);
-        }
-        if (state->resolution.isLoading()) {
+        const CatalogImageKey key = catalogKeyOf(tile);
+        wants.catalogue = key;
+        if (!state || !state->catalogue.watches(key) || state->catalogue.isLoading()) {
             TilePicture loading = fallback;
             loading.pending = true;
             return loading;
         }
-        const std::optional<ResolvedCatalogImage> resolved = state->resolution.valueOr(std::nullopt);
-        if (!resolved)
+        const std::optional<PictureKey> picture = state->catalogue.picture();
+        if (!picture)
             return fallback;
-        const PictureKey picture{resolved->location == CatalogImageLocation::asset ? PictureOrigin::asset
-                                                                                   : PictureOrigin::file,
-                                 resolved->path};
-        if (std::optional<TilePicture> shown = fromCache(picture)) {
+        if (std::optional<TilePicture> shown = fromCache(*picture)) {
             if (shown->kind == TilePictureKind::empty)
                 shown->kind = fallback.kind;
             return *shown;
@@ -468,102 +296,33 @@ TilePicture TilePictureSource::resolve(const TileEntity &tile, QSize box, TileAn
         return fallback;
     };
 
-    if (catalogueOnly)
-        return catalogue(TilePicture{*catalogueOnly, {}, result.placeholderColor, false});
+    if (place.catalogueOnly)
+        return catalogue(TilePicture{*place.catalogueOnly, {}, colour, false});
 
     switch (tile.imageSource) {
     case ImageSource::animation: {
         const std::optional<int> clip = clipIdOf(tile);
-        if (clipChanged || state->clipId != clip) {
-            state->stopClips();
-            state->clipId = clip;
-        }
         if (!clip)
             return placeholder;
-        Impl::ClipState &clipState = state->clipIn(context);
-        const TileAnimationPlayback playback = effectivePlayback(tile, context);
-        if (playback != clipState.playback) {
-            if (playback != TileAnimationPlayback::playOnce && clipState.playOnce)
-                clipState.playOnce->stop();
-            if (playback != TileAnimationPlayback::loop)
-                clipState.stopLoop();
-            clipState.playback = playback;
+        const TileClipResolver *clipResolver =
+            state && state->clip && state->clip->clipId() == *clip ? state->clip.get() : nullptr;
+        const TileAnimationPlayback playback = effectivePlayback(tile, place.context);
+        if (clipResolver && playback != TileAnimationPlayback::still) {
+            const QImage frame = clipResolver->frame(place.context);
+            if (!frame.isNull())
+                return TilePicture{TilePictureKind::picture, frame, colour, false};
         }
-        clipState.box = box;
-        const auto poster = [&]() -> TilePicture {
-            if (std::optional<TilePicture> shown = fromCache({PictureOrigin::asset, animationPosterPath(*clip)}))
-                return *shown;
-            return catalogue(placeholder);
-        };
-        if (playback == TileAnimationPlayback::loop) {
-            std::shared_ptr<const AssetBundle> bundle = AssetBundle::instance();
-            if (!bundle)
-                clipState.loopFailed = true;
-            if (!clipState.loop && !clipState.loopLoading && !clipState.loopFailed) {
-                // The clip's bytes are read away from the interface thread; the poster shows
-                // until the movie has its first frame.
-                clipState.loopLoading = true;
-                const int ticket = ++clipState.loopTicket;
-                auto *watcher = new QFutureWatcher<QByteArray>(this);
-                std::weak_ptr<Impl::TileState> weakState = state;
-                connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, weakState, context, ticket, key] {
-                    watcher->deleteLater();
-                    markHandoffReceived();
-                    const auto current = weakState.lock();
-                    if (!current)
-                        return;
-                    Impl::ClipState &loading = current->clipIn(context);
-                    if (loading.loopTicket != ticket)
-                        return;
-                    loading.loopLoading = false;
-                    QByteArray bytes;
-                    try {
-                        bytes = watcher->result();
-                    } catch (const std::exception &) {
-                        bytes.clear();
-                    }
-                    auto buffer = std::make_unique<QBuffer>();
-                    buffer->setData(bytes);
-                    buffer->open(QIODevice::ReadOnly);
-                    const QSize source = QImageReader(buffer.get()).size();
-                    buffer->seek(0);
-                    auto movie = std::make_unique<QMovie>(buffer.get());
-                    movie->setCacheMode(QMovie::CacheNone);
-                    if (bytes.isEmpty() || !movie->isValid()) {
-                        loading.loopFailed = true;
-                        emit pictureChanged(key);
-                        return;
-                    }
-                    loading.loopSource = source;
-                    if (const QSize fitted = containSize(source, loading.box); fitted.isValid())
-                        movie->setScaledSize(fitted);
-                    connect(movie.get(), &QMovie::frameChanged, this, [this, key] { emit pictureChanged(key); });
-                    loading.loopBytes = std::move(buffer);
-                    loading.loop = std::move(movie);
-                    loading.loop->start();
-                    emit pictureChanged(key);
-                });
-                watcher->setFuture(loadAssetAsync(bundle, animationAssetPath(*clip)));
-            }
-            if (clipState.loop) {
-                // The movie follows the box: frames are decoded at the size they are drawn.
-                const QSize fitted = containSize(clipState.loopSource, box);
-                if (fitted.isValid() && clipState.loop->scaledSize() != fitted)
-                    clipState.loop->setScaledSize(fitted);
-                const QImage frame = clipState.loop->currentImage();
-                if (!frame.isNull())
-                    return TilePicture{TilePictureKind::picture, frame, result.placeholderColor, false};
-            }
-            TilePicture still = poster();
-            still.pending = still.pending || clipState.loopLoading;
-            return still;
-        }
-        if (playback == TileAnimationPlayback::playOnce && clipState.playOnce && !clipState.playOnce->frame().isNull())
-            return TilePicture{TilePictureKind::picture, clipState.playOnce->frame(), result.placeholderColor, false};
-        return poster();
+        TilePicture poster;
+        if (std::optional<TilePicture> shown = fromCache({PictureOrigin::asset, animationPosterPath(*clip)}))
+            poster = *shown;
+        else
+            poster = catalogue(placeholder);
+        if (playback == TileAnimationPlayback::loop)
+            poster.pending = poster.pending || !clipResolver || clipResolver->isLoading(place.context);
+        return poster;
     }
     case ImageSource::arasaac:
-        return catalogue(TilePicture{TilePictureKind::placeholderPicture, {}, result.placeholderColor, false});
+        return catalogue(placeholder);
     case ImageSource::pixabay:
     case ImageSource::custom:
     case ImageSource::aiGenerated:
@@ -574,7 +333,7 @@ TilePicture TilePictureSource::resolve(const TileEntity &tile, QSize box, TileAn
         return TilePicture{tile.tileShape == TileShape::folder ? TilePictureKind::placeholderFolder
                                                                : TilePictureKind::placeholderPicture,
                            {},
-                           result.placeholderColor,
+                           colour,
                            false};
     }
 
@@ -582,38 +341,12 @@ TilePicture TilePictureSource::resolve(const TileEntity &tile, QSize box, TileAn
         const std::optional<QString> id = pixabayIdFromPath(tile.imagePath);
         if (!id)
             return placeholder;
-        if (state->webId != *id) {
-            state->webId = *id;
-            state->webState = WebState::waiting;
-            const int ticket = ++state->webTicket;
-            const WebPictureAccess access = webPictureAccess();
-            QPointer<TilePictureSource> self(this);
-            std::weak_ptr<Impl::TileState> weakState = state;
-            [](QPointer<TilePictureSource> self, std::weak_ptr<Impl::TileState> weakState, int ticket,
-               WebPictureAccess access, QString id, QString key) -> QCoro::Task<> {
-                bool ready = false;
-                try {
-                    if (access.pendingSaveFor) {
-                        QCoro::Task<> saving = access.pendingSaveFor(id);
-                        co_await saving;
-                    }
-                    if (access.ensurePixabayImage) {
-                        QCoro::Task<bool> ensuring = access.ensurePixabayImage(id);
-                        ready = co_await ensuring;
-                    }
-                } catch (const std::exception &) {
-                    ready = false;
-                }
-                const auto current = weakState.lock();
-                if (!self || !current || current->webTicket != ticket)
-                    co_return;
-                current->webState = ready ? WebState::ready : WebState::failed;
-                emit self->pictureChanged(key);
-            }(self, weakState, ticket, access, *id, key);
-        }
-        if (state->webState == WebState::ready && webPictureAccess().cachedFilePath) {
-            if (std::optional<TilePicture> shown =
-                    fromCache({PictureOrigin::file, webPictureAccess().cachedFilePath(*id)}))
+        wants.webId = *id;
+        const WebPictureResolver *web = state && state->web && state->web->id() == *id ? state->web.get() : nullptr;
+        const WebPictureResolver::State webState = web ? web->state() : WebPictureResolver::State::waiting;
+        const WebPictureAccess &access = webPictureAccess();
+        if (webState == WebPictureResolver::State::ready && access.cachedFilePath) {
+            if (std::optional<TilePicture> shown = fromCache({PictureOrigin::file, access.cachedFilePath(*id)}))
                 return shown->kind == TilePictureKind::empty ? placeholder : *shown;
             return placeholder;
         }
@@ -621,20 +354,20 @@ TilePicture TilePictureSource::resolve(const TileEntity &tile, QSize box, TileAn
             if (std::optional<TilePicture> shown = fromCache({PictureOrigin::web, *thumb})) {
                 if (shown->kind == TilePictureKind::empty)
                     shown->kind = TilePictureKind::placeholderPicture;
-                shown->pending = shown->pending || state->webState == WebState::waiting;
+                shown->pending = shown->pending || webState == WebPictureResolver::State::waiting;
                 return *shown;
             }
         }
         TilePicture waitingPlaceholder = placeholder;
-        waitingPlaceholder.pending = state->webState == WebState::waiting;
+        waitingPlaceholder.pending = webState == WebPictureResolver::State::waiting;
         return waitingPlaceholder;
     }
 
     // Own pictures (custom and AI), below the application data directory.
-    const std::optional<QString> file = ownPictureFile(tile.imagePath);
+    const std::optional<PictureKey> file = ownPictureKey(tile);
     if (!file)
         return placeholder;
-    if (std::optional<TilePicture> shown = fromCache({PictureOrigin::file, *file}))
+    if (std::optional<TilePicture> shown = fromCache(*file))
         return *shown;
     return placeholder;
 }

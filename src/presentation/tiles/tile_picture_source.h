@@ -1,94 +1,34 @@
 #pragma once
 
-// The picture a tile shows, without a widget: the choice by picture source (clip, web picture,
-// own file, catalogue picture, placeholder), the waits behind it (catalogue resolution, web
-// picture saves and downloads, clip frames) and the decoded pixels from TilePictureCache. A
-// grid canvas asks picture() for each tile it paints and repaints a tile when pictureChanged
-// names it; TileImage is the same for one tile in a widget.
+// The picture a tile shows, without a widget. A view tells the source which tiles it shows, in
+// which box and place (show(), when its tiles or their boxes change); the source then starts
+// what each picture waits for, through one resolver per kind of picture (catalogue picture,
+// own file, web picture, clip) and the decoded pixels of TilePictureCache, and announces every
+// change with pictureChanged. Painting only looks up what is loaded (picture(), which starts
+// nothing). A grid canvas repaints a tile when pictureChanged names it; TileImage is the same
+// for one tile in a widget.
 
 #include "data/services/media_storage_service.h"
 #include "domain/tile_entity.h"
+#include "presentation/tiles/own_picture_file.h"
 #include "presentation/tiles/tile_animation.h"
 #include "presentation/tiles/tile_picture_cache.h"
+#include "presentation/tiles/tile_placeholder.h"
+#include "presentation/tiles/web_picture_resolver.h"
 
-#include <QColor>
-#include <QCoro/QCoroTask>
 #include <QHash>
-#include <QImage>
 #include <QObject>
-#include <QRectF>
 #include <QSize>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
-
-class QPainter;
 
 namespace kivoru {
 
 class ProviderContainer;
 
-// What to draw in a tile's picture box.
-enum class TilePictureKind {
-    picture,            // `image`, fitted whole inside the box
-    placeholderPicture, // the outlined picture icon, 32 logical px, in `placeholderColor`
-    placeholderFolder,  // the outlined folder icon, likewise
-    empty,              // nothing (a catalogue picture still resolving or not found)
-};
-
-struct TilePicture {
-    TilePictureKind kind = TilePictureKind::empty;
-    QImage image;
-    QColor placeholderColor;
-    // Still waiting for something (resolution, save, download, decode): pictureChanged follows.
-    bool pending = false;
-};
-
-// Size of the placeholder icons in logical pixels.
-inline constexpr double kTilePlaceholderIconSize = 32;
-
-// The tile's category text colour (normal colours, high contrast ignored) at alpha 128.
-QColor tilePlaceholderColor(const TileEntity &tile);
-// Draws the placeholder icon of `kind` centred in `box` (32 logical px, smaller when the box is).
-void paintTilePlaceholder(QPainter &painter, const QRectF &box, TilePictureKind kind, const QColor &color);
-// Draws `picture` into `box`: the image fitted whole and centred, or the placeholder.
-void paintTilePicture(QPainter &painter, const QRectF &box, const TilePicture &picture);
-
 // pixabayIdFromPath ("pixabay://<id>" to the trimmed identifier) is media storage's.
-
-// What the picture views need of media storage and the web picture search.
-struct WebPictureAccess {
-    // Ends when a save of the picture that is under way has ended (at once without one).
-    std::function<QCoro::Task<>(QString id)> pendingSaveFor;
-    // True when the cached file exists or could be fetched.
-    std::function<QCoro::Task<bool>(QString id)> ensurePixabayImage;
-    // The absolute path of the cached file of a picture.
-    std::function<QString(QString id)> cachedFilePath;
-};
-// The process's access: media storage and the web picture search unless another was set.
-const WebPictureAccess &webPictureAccess();
-void setWebPictureAccess(WebPictureAccess access);
-// ImageSearchService::pendingSaveFor, MediaStorageService::ensurePixabayImage and its cached file.
-WebPictureAccess mediaStorageWebPictureAccess();
-
-// Thumbnail addresses of web pictures, process-wide, the newest 400.
-class PixabayThumbHints {
-public:
-    static constexpr int kCapacity = 400;
-    // Makes `id` the newest entry; drops the oldest beyond the capacity.
-    static void registerThumbHint(const QString &id, const QString &url);
-    static std::optional<QString> thumbHintFor(const QString &id);
-    static int count();
-    // The identifiers, oldest first.
-    static QStringList ids();
-    static void clear();
-};
-
-// The absolute path of an own picture (custom and AI pictures) below the application data
-// directory; none when the stored path climbs out of it or is absolute elsewhere.
-std::optional<QString> ownPictureFile(const QString &imagePath);
 
 class TilePictureSource : public QObject {
     Q_OBJECT
@@ -99,14 +39,21 @@ public:
                                QObject *parent = nullptr);
     ~TilePictureSource() override;
 
-    // What the tile shows in a box of `box` device pixels in the place `context`. Starts
-    // whatever it waits for; pictureChanged(keyOf(tile)) follows each change.
+    // A view shows `tile` in a box of `box` device pixels in the place `context`: starts
+    // whatever its picture waits for; pictureChanged(keyOf(tile)) follows each change. Views
+    // call it when their tiles or boxes change, never while painting.
+    void show(const TileEntity &tile, QSize box, TileAnimationContext context = TileAnimationContext::boardCell);
+    // The same for the tile's catalogue picture alone (the catalogue view of the editors).
+    void showCatalogue(const TileEntity &tile, QSize box, TilePictureKind fallback = TilePictureKind::empty);
+
+    // What the tile shows now in a box of `box` device pixels in the place `context`: looks up
+    // what is loaded and starts nothing. `pending` while something it shows is still awaited.
     TilePicture picture(const TileEntity &tile, QSize box,
-                        TileAnimationContext context = TileAnimationContext::boardCell);
-    // Only the tile's catalogue picture (the catalogue view of the editors and previews):
-    // `fallback` (empty: a zero-size box) while resolving, when nothing resolves or the picture
-    // fails to load.
-    TilePicture cataloguePicture(const TileEntity &tile, QSize box, TilePictureKind fallback = TilePictureKind::empty);
+                        TileAnimationContext context = TileAnimationContext::boardCell) const;
+    // Only the tile's catalogue picture: `fallback` (empty: a zero-size box) while resolving,
+    // when nothing resolves or the picture fails to load.
+    TilePicture cataloguePicture(const TileEntity &tile, QSize box,
+                                 TilePictureKind fallback = TilePictureKind::empty) const;
     // A tap on an animated tile: plays its clip once, from its first frame, when its playback
     // in `context` is playOnce (and motion is not reduced); otherwise nothing.
     void playOnce(const TileEntity &tile, TileAnimationContext context = TileAnimationContext::boardCell);
@@ -126,10 +73,20 @@ signals:
     void pictureChanged(const QString &tileKey);
 
 private:
-    TilePicture resolve(const TileEntity &tile, QSize box, TileAnimationContext context,
-                        std::optional<TilePictureKind> catalogueOnly);
-
     struct Impl;
+    struct TileState;
+    struct Place;
+    struct Wants;
+
+    void showIn(const TileEntity &tile, const Place &place);
+    // Starts what the shown places of the tile wait for, until nothing more can start now.
+    void drive(const std::shared_ptr<TileState> &state, const QString &key);
+    // Something the tile waited for arrived: go on from there and tell the views.
+    void advance(const QString &key);
+    void makeClip(TileState &state, const QString &key, int clipId);
+    // The picture of one place, from what is loaded; fills in what it still waits for.
+    TilePicture compose(const TileState *state, const TileEntity &tile, const Place &place, Wants &wants) const;
+
     std::unique_ptr<Impl> d;
     TilePictureCache *m_cache;
 };

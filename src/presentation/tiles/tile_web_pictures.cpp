@@ -3,7 +3,7 @@
 
 #include "data/services/image_search_service.h"
 #include "data/services/media_storage_service.h"
-#include "presentation/tiles/tile_picture_source.h"
+#include "presentation/tiles/web_picture_resolver.h"
 
 namespace kivoru {
 

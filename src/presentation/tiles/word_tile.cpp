@@ -3,6 +3,7 @@
 #include "data/providers/picture_providers.h"
 #include "data/providers/settings_providers.h"
 #include "data/services/kivoru_id_map.h"
+#include "platform/owned_task.h"
 #include "platform/provider_container.h"
 #include "presentation/tiles/tile_picture_source.h"
 #include "presentation/tiles/tile_renderable.h"
@@ -25,11 +26,10 @@ namespace {
 
 constexpr CubicCurve kEaseInOut{0.42, 0.0, 0.58, 1.0};
 
-QCoro::Task<> awaitIdMap(QPointer<WordTile> tile, std::function<void()> ready)
+QCoro::Task<bool> loadIdMap()
 {
     co_await KivoruIdMap::instance().ensureLoaded();
-    if (tile && KivoruIdMap::instance().isLoaded())
-        ready();
+    co_return KivoruIdMap::instance().isLoaded();
 }
 
 } // namespace
@@ -61,7 +61,7 @@ WordTile::WordTile(ProviderContainer &container, TileEntity tile, QWidget *paren
     });
 
     // Every change of the look or of what decides whether a picture is shown repaints.
-    const auto repaint = [this](const auto &, const auto &) { update(); };
+    const auto repaint = [this](const auto &, const auto &) { refresh(); };
     m_subscriptions.push_back(container.listen(highContrastModeProvider, repaint));
     m_subscriptions.push_back(container.listen(adultModeProvider, repaint));
     m_subscriptions.push_back(container.listen(tileStyleProvider, repaint));
@@ -75,6 +75,7 @@ WordTile::WordTile(ProviderContainer &container, TileEntity tile, QWidget *paren
     m_idMapReady = KivoruIdMap::instance().isLoaded();
     if (!m_idMapReady)
         waitForIdMap();
+    showPicture();
 }
 
 // An own picture source goes with the tile; a shared one belongs to the host.
@@ -82,9 +83,11 @@ WordTile::~WordTile() = default;
 
 void WordTile::waitForIdMap()
 {
-    awaitIdMap(QPointer<WordTile>(this), [this] {
+    continueWith(loadIdMap(), this, [this](bool loaded) {
+        if (!loaded)
+            return;
         m_idMapReady = true;
-        update();
+        refresh();
     });
 }
 
@@ -93,7 +96,7 @@ void WordTile::setTile(TileEntity tile)
     if (m_ownSource && TilePictureSource::keyOf(tile) != TilePictureSource::keyOf(m_tile))
         m_ownSource->release(TilePictureSource::keyOf(m_tile));
     m_tile = std::move(tile);
-    update();
+    refresh();
 }
 
 void WordTile::setEditMode(bool editMode)
@@ -105,31 +108,31 @@ void WordTile::setEditMode(bool editMode)
         m_isPressed = false;
         m_ringClear->stop();
     }
-    update();
+    refresh();
 }
 
 void WordTile::setDefaultTextScale(double scale)
 {
     m_defaultTextScale = scale;
-    update();
+    refresh();
 }
 
 void WordTile::setDefaultImageScale(double scale)
 {
     m_defaultImageScale = scale;
-    update();
+    refresh();
 }
 
 void WordTile::setDefaultDisplayMode(TileDisplayMode mode)
 {
     m_defaultDisplayMode = mode;
-    update();
+    refresh();
 }
 
 void WordTile::setPictogramScaleOverride(std::optional<double> scale)
 {
     m_pictogramScaleOverride = scale;
-    update();
+    refresh();
 }
 
 QRectF WordTile::tileRect() const
@@ -155,17 +158,36 @@ TilePaintStyle WordTile::paintStyle() const
     return style;
 }
 
+std::optional<QSize> WordTile::pictureBox() const
+{
+    if (!m_source || showsCameraIcon(m_tile) ||
+        !hasRenderableImage(m_tile, renderablePictureInputs(m_container, m_idMapReady)))
+        return std::nullopt;
+    const QSize box = tilePictureBoxSize(tileRect(), m_tile, true, paintStyle(), devicePixelRatioF());
+    if (box.isEmpty())
+        return std::nullopt;
+    return box;
+}
+
 ResolvedTilePicture WordTile::resolvedPicture() const
 {
     ResolvedTilePicture resolved;
     resolved.renderable = hasRenderableImage(m_tile, renderablePictureInputs(m_container, m_idMapReady));
-    if (!resolved.renderable || showsCameraIcon(m_tile) || !m_source)
-        return resolved;
-    const TilePaintStyle style = paintStyle();
-    const QSize box = tilePictureBoxSize(tileRect(), m_tile, true, style, devicePixelRatioF());
-    if (!box.isEmpty())
-        resolved.picture = m_source->picture(m_tile, box, TileAnimationContext::boardCell);
+    if (const std::optional<QSize> box = pictureBox())
+        resolved.picture = m_source->picture(m_tile, *box, TileAnimationContext::boardCell);
     return resolved;
+}
+
+void WordTile::showPicture()
+{
+    if (const std::optional<QSize> box = pictureBox())
+        m_source->show(m_tile, *box, TileAnimationContext::boardCell);
+}
+
+void WordTile::refresh()
+{
+    showPicture();
+    update();
 }
 
 double WordTile::pressScale() const
@@ -270,6 +292,12 @@ void WordTile::changeEvent(QEvent *event)
     if (event->type() == QEvent::LayoutDirectionChange)
         update();
     QWidget::changeEvent(event);
+}
+
+void WordTile::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showPicture();
 }
 
 } // namespace kivoru

@@ -57,7 +57,7 @@ public:
     QRectF tileRect() const;
     // The look from the settings and this widget's inputs and screen class.
     TilePaintStyle paintStyle() const;
-    // The renderable rule and the picture source's answer, now.
+    // The renderable rule and the picture source's answer, now (a look-up that starts nothing).
     ResolvedTilePicture resolvedPicture() const;
 
     bool isPressed() const { return m_isPressed; }
@@ -74,8 +74,14 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The box the picture is drawn in (device pixels), none without a picture.
+    std::optional<QSize> pictureBox() const;
+    // Tells the picture source what the tile shows now, then repaints.
+    void showPicture();
+    void refresh();
     void tapDown();
     void tapUp();
     void tapCancel();

@@ -301,13 +301,35 @@ void ReadingLineChips::setInputs(Inputs inputs)
                 self->scrollToEnd();
         });
     }
+    showPictures();
     update();
 }
 
 void ReadingLineChips::setPictureLookup(TilePictureLookup lookup)
 {
     m_pictures = std::move(lookup);
+    showPictures();
     update();
+}
+
+std::optional<int> ReadingLineChips::chipPicturePixels(const QRectF &box, int index, double dpr) const
+{
+    const ReadingLineChipContent c =
+        readingLineChipContent(*m_in.entries[std::size_t(index)], m_in.displayMode, m_in.metrics);
+    if (!c.picture)
+        return std::nullopt;
+    const QSizeF natural = m_sizes[std::size_t(index)];
+    const double scale = natural.width() > 0 ? box.width() / natural.width() : 1.0;
+    return std::max(1, int(std::ceil(c.pictureHeight * dpr * scale)));
+}
+
+void ReadingLineChips::showPictures() const
+{
+    const double dpr = devicePixelRatioF();
+    const std::vector<QRectF> rects = chipRects();
+    for (std::size_t i = 0; i < rects.size() && i < m_in.entries.size(); ++i)
+        if (const std::optional<int> px = chipPicturePixels(rects[i], int(i), dpr))
+            m_pictures.showAt(*m_in.entries[i], QSize(*px, *px));
 }
 
 QSizeF ReadingLineChips::chipSize(int index) const
@@ -431,6 +453,7 @@ void ReadingLineChips::resizeEvent(QResizeEvent *event)
     place();
     if (!isScrolling())
         m_offset = std::clamp(m_offset, 0.0, maxOffset());
+    showPictures();
 }
 
 void ReadingLineChips::paintChip(QPainter &painter, const QRectF &box, int index) const
@@ -460,7 +483,7 @@ void ReadingLineChips::paintChip(QPainter &painter, const QRectF &box, int index
         const QRectF pictureBox(content.center().x() - c.pictureHeight / 2, content.top(), c.pictureHeight,
                                 c.pictureHeight);
         const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const int px = std::max(1, int(std::ceil(c.pictureHeight * dpr * scale)));
+        const int px = chipPicturePixels(box, index, dpr).value_or(1);
         paintTilePicture(painter, pictureBox, m_pictures.pictureFor(tile, QSize(px, px)));
         textTop = pictureBox.bottom() + 2;
     }

@@ -159,6 +159,10 @@ private:
     void place();
     void scrollToEnd();
     void paintChip(QPainter &painter, const QRectF &box, int index) const;
+    // The side of a chip's picture box in device pixels, none for a chip without a picture.
+    std::optional<int> chipPicturePixels(const QRectF &box, int index, double dpr) const;
+    // Tells the picture source which chips show which tiles, at which size.
+    void showPictures() const;
 
     Inputs m_in;
     TilePictureLookup m_pictures;

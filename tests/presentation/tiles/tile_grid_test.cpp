@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -349,6 +350,46 @@ TEST_F(TileGridTest, MagnifiedGridShowsTheCellsInAPannableViewportWithoutArrows)
     EXPECT_FALSE(grid->magnifiedViewport());
     EXPECT_NE(grid->canvas()->parentWidget(), nullptr);
     EXPECT_TRUE(grid->canvas()->isVisible());
+}
+
+// The grid tells its picture source which tile each cell and band cell shows when it is given
+// its tiles; painting then only looks pictures up and tells nothing.
+TEST_F(TileGridTest, TilesAreShownWhenGivenAndPaintingOnlyLooksUp)
+{
+    std::map<QString, TileEntity> shown; // the last value told for each tile
+    int shows = 0;
+    int lookups = 0;
+    grid->setPictureLookup({.picture =
+                                [&](const TileEntity &, QSize) {
+                                    ++lookups;
+                                    return TilePicture{};
+                                },
+                            .show =
+                                [&](const TileEntity &tile, QSize box) {
+                                    EXPECT_FALSE(box.isEmpty()) << tile.id.toStdString();
+                                    shown.insert_or_assign(tile.id, tile);
+                                    ++shows;
+                                }});
+    TileGridInputs inputs{.tiles = filledGrid(3, 2),
+                          .gridColumns = 3,
+                          .gridRows = 2,
+                          .bandShown = true,
+                          .bandTiles = {gridTile(QStringLiteral("band"), QStringLiteral("b"))}};
+    show(inputs);
+    for (const QString id : {"c0r0", "c2r1", "band"})
+        EXPECT_TRUE(shown.count(id)) << id.toStdString();
+
+    const int showsBeforePaint = shows;
+    lookups = 0;
+    grid->canvas()->repaint();
+    grid->band()->repaint();
+    EXPECT_GT(lookups, 0) << "painting looks the pictures up";
+    EXPECT_EQ(shows, showsBeforePaint) << "painting tells the source nothing";
+
+    // A tile that changes is told again with its new value.
+    inputs.tiles[0] = std::make_shared<const TileEntity>(inputs.tiles[0]->copyWith({.kivoruId = 100010}));
+    grid->setInputs(inputs);
+    EXPECT_EQ(shown.at(QStringLiteral("c0r0")).kivoruId, 100010);
 }
 
 } // namespace

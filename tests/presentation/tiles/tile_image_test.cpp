@@ -7,6 +7,7 @@
 #include "data/services/picture_catalogue_fixture.h"
 #include "platform/app_directories.h"
 #include "platform/completion.h"
+#include "presentation/tiles/catalogue_picture_resolver.h"
 #include "support/event_loop.h"
 #include "support/in_memory_asset_bundle.h"
 #include "support/in_memory_preferences.h"
@@ -21,6 +22,7 @@
 #include <QImageReader>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -96,10 +98,11 @@ protected:
         });
     }
 
-    // The picture once nothing is pending any more.
+    // The picture shown in a place once nothing is pending any more.
     TilePicture settled(TilePictureSource &source, const TileEntity &tile, QSize box = {64, 64},
                         TileAnimationContext context = TileAnimationContext::boardCell)
     {
+        source.show(tile, box, context);
         TilePicture picture = source.picture(tile, box, context);
         waitUntil([&] {
             picture = source.picture(tile, box, context);
@@ -328,6 +331,7 @@ TEST_F(TilePictureFixture, TheCellAndTheChipOfOneTilePlayApart)
                p.image.pixelColor(p.image.width() / 2, p.image.height() / 2) != QColor(Qt::green);
     };
 
+    source.show(tile, cell, TileAnimationContext::boardCell);
     ASSERT_TRUE(waitUntil([&] { return isFrame(source.picture(tile, cell, TileAnimationContext::boardCell)); }))
         << "the cell loops";
     EXPECT_LE(source.picture(tile, cell, TileAnimationContext::boardCell).image.width(), cell.width())
@@ -336,7 +340,7 @@ TEST_F(TilePictureFixture, TheCellAndTheChipOfOneTilePlayApart)
 
     source.playOnce(tile, TileAnimationContext::readingLine);
     ASSERT_TRUE(waitUntil([&] { return waits.pending.size() == 1; }));
-    // Both repaint, in either order.
+    // Both look up, in either order.
     EXPECT_TRUE(isFrame(source.picture(tile, cell, TileAnimationContext::boardCell)));
     EXPECT_TRUE(isFrame(source.picture(tile, chip, TileAnimationContext::readingLine))) << "the chip plays";
     EXPECT_TRUE(isFrame(source.picture(tile, cell, TileAnimationContext::boardCell))) << "the cell still loops";
@@ -475,6 +479,7 @@ TEST_F(TilePictureFixture, WebPicturesWaitForTheirSaveThenShowTheCachedFileElseT
     auto container = makeContainer();
     TilePictureSource source(*container, &cache);
     const TileEntity tile = tileOf(ImageSource::pixabay, QStringLiteral("pixabay:// 42 "));
+    source.show(tile, {64, 64});
     TilePicture picture = source.picture(tile, {64, 64});
     ASSERT_TRUE(waitUntil([&] {
         picture = source.picture(tile, {64, 64});
@@ -529,8 +534,10 @@ TEST_F(TilePictureFixture, PicturesDecodeAtTheirDrawnSizeOncePerSize)
     auto container = makeContainer();
     TilePictureSource source(*container, &fresh);
     std::vector<TileEntity> tiles;
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 120; ++i) {
         tiles.push_back(tileOf(ImageSource::arasaac, {}, kRed));
+        source.show(tiles.back(), {48, 48});
+    }
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(tiles.begin(), tiles.end(), [&](const TileEntity &t) {
             return source.picture(t, {48, 48}).kind == TilePictureKind::picture;
@@ -557,6 +564,68 @@ TEST(PixabayIdTest, TheIdentifierFollowsThePrefixTrimmed)
     EXPECT_EQ(pixabayIdFromPath(QStringLiteral("pixabay:// 12 ")), QStringLiteral("12"));
     EXPECT_FALSE(pixabayIdFromPath(QStringLiteral("pixabay://   ")));
     EXPECT_FALSE(pixabayIdFromPath(QStringLiteral("media/images/a.jpg")));
+}
+
+// Painting looks pictures up and starts nothing: no web picture save or download, no catalogue
+// resolution, no decode. Showing the tiles starts each of them.
+TEST_F(TilePictureFixture, LookingUpStartsNothingAndShowingStartsTheLoads)
+{
+    const QString cached = appDataDirectory() + QStringLiteral("/web-7.png");
+    QFile file(cached);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pngOf({40, 40}, Qt::magenta));
+    file.close();
+    int saves = 0;
+    int downloads = 0;
+    WebPictureAccess access;
+    access.pendingSaveFor = [&saves](QString) -> QCoro::Task<> {
+        ++saves;
+        co_return;
+    };
+    access.ensurePixabayImage = [&downloads](QString) -> QCoro::Task<bool> {
+        ++downloads;
+        co_return true;
+    };
+    access.cachedFilePath = [cached](QString) { return cached; };
+    setWebPictureAccess(access);
+
+    auto container = makeContainer();
+    TilePictureSource source(*container, &cache);
+    TileEntity looping = tileOf(ImageSource::animation, {}, kClip);
+    looping.animationPlayMode = QStringLiteral("loop");
+    const TileEntity web = tileOf(ImageSource::pixabay, QStringLiteral("pixabay://7"));
+    const TileEntity shipped = tileOf(ImageSource::arasaac, {}, kBlue);
+    const TileEntity tiles[] = {web, shipped, looping};
+
+    for (int frame = 0; frame < 3; ++frame)
+        for (const TileEntity &tile : tiles)
+            EXPECT_TRUE(source.picture(tile, {64, 64}).pending) << tile.id.toStdString();
+    test::processPendingEvents();
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(downloads, 0);
+    EXPECT_EQ(cache.decodeCount(), 0);
+    EXPECT_FALSE(container->exists(catalogImageResolutionProvider(catalogKeyOf(shipped))));
+
+    for (const TileEntity &tile : tiles)
+        source.show(tile, {64, 64});
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(std::begin(tiles), std::end(tiles), [&](const TileEntity &tile) {
+            const TilePicture picture = source.picture(tile, {64, 64});
+            return picture.kind == TilePictureKind::picture && !picture.pending;
+        });
+    }));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(downloads, 1);
+    EXPECT_TRUE(container->exists(catalogImageResolutionProvider(catalogKeyOf(shipped))));
+    EXPECT_EQ(source.picture(web, {64, 64}).image.pixelColor(20, 20), QColor(Qt::magenta));
+    EXPECT_EQ(source.picture(shipped, {64, 64}).image.pixelColor(32, 16), QColor(Qt::blue));
+    EXPECT_NE(source.picture(looping, {64, 64}).image.pixelColor(32, 32), QColor(Qt::green)) << "the clip runs";
+
+    // Looking up a box nobody showed starts no decode of that size.
+    const int decodes = cache.decodeCount();
+    source.picture(shipped, {30, 30});
+    test::processPendingEvents();
+    EXPECT_EQ(cache.decodeCount(), decodes);
 }
 
 } // namespace

@@ -106,6 +106,7 @@ protected:
             pictureBox = QRectF(QPointF(kTile.width() * 0.3, kTile.height() * 0.25),
                                 QSizeF(kTile.width() * 0.4, kTile.height() * 0.5));
         const QSize box = pictureBox.size().toSize();
+        source.show(tile, box, TileAnimationContext::boardCell);
         TilePicture picture = source.picture(tile, box, TileAnimationContext::boardCell);
         test::waitUntil([&] {
             picture = source.picture(tile, box, TileAnimationContext::boardCell);
