@@ -2,6 +2,8 @@
 
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"
+#include "data/services/debug_log_service.h"
+#include "platform/owned_task.h"
 
 #include <QGuiApplication>
 #include <QVBoxLayout>
@@ -15,11 +17,11 @@ namespace kivoru {
 namespace {
 
 // The sync reports its own outcome; the host only keeps a failure of the task itself.
-QCoro::Task<> runSync(std::shared_ptr<BoardSyncService> sync, DebugLogService *log)
+QCoro::Task<> runLifecycleSync(std::shared_ptr<BoardSyncService> sync, DebugLogService *log)
 {
     try {
         co_await sync->syncAll();
-    } catch (...) {
+    } catch (const std::exception &) {
         log->log(QStringLiteral("[Sync] Sync on return to the foreground failed"), std::current_exception(),
                  QStringLiteral("warn"));
     }
@@ -64,11 +66,12 @@ void AppLifecycleSyncHost::onApplicationStateChanged(Qt::ApplicationState state)
         if (!sync || !log)
             return;
         m_lastSyncStart = now;
-        // Not awaited: the sync runs on its own while the user goes on; the task's frame
-        // frees itself when it ends.
-        QCoro::Task<> running = runSync(std::move(sync), log);
-    } catch (...) {
+        // Not awaited: the sync runs on its own while the user goes on.
+        startOwned(runLifecycleSync(std::move(sync), log), this);
+    } catch (const std::exception &) {
         // A sync that cannot be started now is tried again at the next return.
+        DebugLogService::shared().log(QStringLiteral("[Sync] Sync on return to the foreground could not start"),
+                                      std::current_exception(), QStringLiteral("warn"));
     }
 }
 

@@ -22,7 +22,8 @@ void logLanguageSaveFailure(ProviderContainer &container, std::exception_ptr err
     DebugLogService *log = nullptr;
     try {
         log = container.read(debugLogServiceProvider);
-    } catch (...) {
+    } catch (const std::exception &) {
+        // The container's log is not there (being disposed): the process-wide one takes it.
         log = &DebugLogService::shared();
     }
     log->log(message, error);
@@ -46,6 +47,7 @@ QCoro::Task<> switchAppLanguage(ProviderContainer &container, AppLanguage langua
             settings = co_await repository->getSettings();
         co_await repository->updateSettings(settings->copyWith({.appLanguage = language}));
     } catch (...) {
+        // Logged and passed on to the caller below, once the screen is uncovered.
         failure = std::current_exception();
     }
     if (failure) {

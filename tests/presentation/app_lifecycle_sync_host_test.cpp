@@ -10,8 +10,10 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace kivoru {
@@ -142,6 +144,32 @@ TEST(AppLifecycleSyncHost, HoldsItsChildAndIgnoresASyncThatCannotStart)
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(sync->started, 1);
+}
+
+TEST(AppLifecycleSyncHost, LogsAReturnWhoseSessionCannotBeReadAndStartsNothing)
+{
+    auto sync = std::make_shared<FakeBoardSyncService>();
+    DebugLogService log;
+    ProviderContainer container{{authServiceProvider.overrideWith([](Ref &) -> std::shared_ptr<AuthService> {
+                                     throw std::runtime_error("session store unreadable");
+                                 }),
+                                 boardSyncServiceProvider.overrideWithValue(sync),
+                                 debugLogServiceProvider.overrideWithValue(&log)}};
+    AppLifecycleSyncHost host(container, new QLabel);
+    DebugLogService::shared().clear();
+
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    test::processPendingEvents();
+
+    EXPECT_EQ(sync->started, 0);
+    EXPECT_FALSE(host.lastSyncStart().has_value());
+    const QList<DebugLogEntry> entries = DebugLogService::shared().entries();
+    const auto logged = std::find_if(entries.begin(), entries.end(), [](const DebugLogEntry &entry) {
+        return entry.message.contains(QStringLiteral("session store unreadable"));
+    });
+    ASSERT_NE(logged, entries.end());
+    EXPECT_EQ(logged->level, QStringLiteral("warn"));
 }
 
 } // namespace

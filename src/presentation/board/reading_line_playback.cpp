@@ -1,5 +1,6 @@
 #include "presentation/board/reading_line_playback.h"
 
+#include "data/services/debug_log_service.h"
 #include "domain/services/tts_service.h"
 #include "domain/tile_speech.h"
 #include "platform/audio_player.h"
@@ -86,12 +87,14 @@ void ReadingLinePlayback::stop()
     if (m_env.audioPlayer)
         m_env.audioPlayer->stop();
     if (m_env.tts) {
-        // Ends the utterance in progress; a refusal of the engine leaves nothing to do.
+        // Ends the utterance in progress; nobody waits for it, so the engine's refusal is logged here.
         [](std::shared_ptr<TtsService> tts) -> QCoro::Task<> {
             try {
                 QCoro::Task<> stopping = tts->stop();
                 co_await std::move(stopping);
             } catch (...) {
+                DebugLogService::shared().log(QStringLiteral("[ReadingLine] Stopping the speech failed"),
+                                              std::current_exception(), QStringLiteral("warn"));
             }
         }(m_env.tts);
     }
@@ -157,8 +160,12 @@ QCoro::Task<> ReadingLinePlayback::playRecording(TileEntityPtr entry)
                 co_await std::move(starting);
                 started = true;
             }
-        } catch (...) {
+        } catch (const AudioPlaybackError &) {
             // A recording that cannot be played is spoken instead.
+        } catch (const std::exception &) {
+            // Another failure of the player or of finding the file: spoken instead, and logged.
+            DebugLogService::shared().log(QStringLiteral("[ReadingLine] A recording could not be played"),
+                                          std::current_exception(), QStringLiteral("warn"));
         }
     }
     if (!started) {

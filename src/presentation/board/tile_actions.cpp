@@ -1,7 +1,6 @@
 #include "presentation/board/tile_actions.h"
 
 #include "core/date_time.h"
-#include "core/unhandled_error.h"
 #include "data/providers/audio_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"
@@ -349,9 +348,10 @@ QCoro::Task<> TileActionHandler::followLinkedBoard(TileEntityPtr tile)
     try {
         QCoro::Task<bool> checking = m_context.navigator->linkedBoardExists(*target);
         exists = co_await std::move(checking);
-    } catch (...) {
-        // The store could not be read: nothing moves, and the failure is reported.
-        reportUnhandledError(std::current_exception());
+    } catch (const std::exception &) {
+        // The store could not be read: nothing moves, and the failure is logged.
+        DebugLogService::shared().log(QStringLiteral("[Board] The linked board could not be looked up"),
+                                      std::current_exception());
         co_return;
     }
     if (!exists || !mounted())
@@ -394,8 +394,10 @@ void TileActionHandler::playTileSound(const TileEntityPtr &tile)
             } catch (const AudioPlaybackError &) {
                 failed = true; // a file that cannot be played
             } catch (...) {
-                // Any other failure of the player is reported, and the word is still said.
-                reportUnhandledError(std::current_exception());
+                // Nobody awaits the sound: any other failure of the player is logged here, and the
+                // word is still said.
+                DebugLogService::shared().log(QStringLiteral("[Board] A recorded sound could not be played"),
+                                              std::current_exception(), QStringLiteral("warn"));
                 failed = true;
             }
             if (failed && tts)

@@ -77,7 +77,8 @@ void requestPush(const std::shared_ptr<BoardSyncService> &sync, const QString &b
         return;
     try {
         sync->pushBoard(boardId);
-    } catch (...) {
+    } catch (const std::exception &) {
+        // The push is tried again with the next sync.
         DebugLogService::shared().log(QStringLiteral("Push of board %1 could not start").arg(boardId),
                                       std::current_exception());
     }

@@ -5,6 +5,7 @@
 #include "data/providers/database_providers.h"
 #include "data/services/debug_log_service.h"
 #include "platform/app_directories.h"
+#include "platform/owned_task.h"
 #include "presentation/home/home_dialogs.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/router/router.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
@@ -27,6 +27,24 @@ namespace kivoru {
 namespace {
 
 constexpr int kLoadErrorMascotSize = 96;
+
+// Empties the boards, tiles and undo steps in one transaction; false when the store refused.
+QCoro::Task<bool> clearBoardData(std::shared_ptr<AppDatabase> database)
+{
+    try {
+        QFuture<void> clearing = database->transaction([](DatabaseSession &session) {
+            session.execute(QStringLiteral("DELETE FROM tiles"));
+            session.execute(QStringLiteral("DELETE FROM boards"));
+            session.execute(QStringLiteral("DELETE FROM undo_entries"));
+        });
+        co_await clearing;
+    } catch (const std::exception &) {
+        // sqlite::Error or a closed database: the transaction left everything as it was.
+        DebugLogService::shared().log(QStringLiteral("Resetting the board data failed"), std::current_exception());
+        co_return false;
+    }
+    co_return true;
+}
 
 // The mascot drawn from the shipped picture; an empty square when it cannot be read.
 QPixmap loadErrorMascot(qreal pixelRatio)
@@ -107,44 +125,28 @@ void BoardLoadError::refresh()
     m_container.invalidate(allBoardsProvider);
 }
 
-QCoro::Task<> BoardLoadError::resetData()
+void BoardLoadError::resetData()
 {
-    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
-    QPointer<BoardLoadError> self(this);
-    QCoro::Task<std::optional<bool>> asking =
-        askQuestion(this, QuestionDialog{.title = texts.homeLoadErrorReset(),
-                                         .text = texts.homeResetDataQuestion(),
-                                         .cancel = texts.commonCancel(),
-                                         .confirm = texts.homeLoadErrorReset(),
-                                         .confirmColor = QColor(0xE5, 0x39, 0x35)});
-    const std::optional<bool> answer = co_await asking;
-    if (!self || answer != true)
-        co_return;
-    QWidget *window = this->window();
-    ProviderContainer &container = m_container;
-    const std::shared_ptr<AppDatabase> database = container.read(databaseProvider);
-    bool done = false;
-    try {
-        QFuture<void> clearing = database->transaction([](DatabaseSession &session) {
-            session.execute(QStringLiteral("DELETE FROM tiles"));
-            session.execute(QStringLiteral("DELETE FROM boards"));
-            session.execute(QStringLiteral("DELETE FROM undo_entries"));
+    const AppLocalizations *texts = &l10nOr(this, AppLanguage::he);
+    QuestionDialog question{.title = texts->homeLoadErrorReset(),
+                            .text = texts->homeResetDataQuestion(),
+                            .cancel = texts->commonCancel(),
+                            .confirm = texts->homeLoadErrorReset(),
+                            .confirmColor = QColor(0xE5, 0x39, 0x35)};
+    continueWith(askQuestion(this, std::move(question)), this, [this, texts](std::optional<bool> answer) {
+        if (answer != true)
+            return;
+        continueWith(clearBoardData(m_container.read(databaseProvider)), this, [this, texts](bool done) {
+            if (!done) {
+                SnackBar::show(window(), texts->homeResetDataFailed());
+                return;
+            }
+            Router *router = Router::of(this);
+            refresh();
+            if (router)
+                router->go(QStringLiteral("/"));
         });
-        co_await clearing;
-        done = true;
-    } catch (...) {
-        DebugLogService::shared().log(QStringLiteral("Resetting the board data failed"), std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (!done) {
-        SnackBar::show(window, texts.homeResetDataFailed());
-        co_return;
-    }
-    Router *router = Router::of(this);
-    refresh();
-    if (router)
-        router->go(QStringLiteral("/"));
+    });
 }
 
 } // namespace kivoru

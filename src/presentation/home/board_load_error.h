@@ -8,7 +8,6 @@
 
 #include "platform/provider_container.h"
 
-#include <QCoro/QCoroTask>
 #include <QWidget>
 
 #include <exception>
@@ -32,9 +31,9 @@ public:
 
     // Reads the board lists again.
     void refresh();
-    // Asks first; on yes deletes the boards, tiles and undo history and goes to "/". Ends when
-    // done; a failure shows a message and leaves the store as it was.
-    QCoro::Task<> resetData();
+    // Asks first; on yes deletes the boards, tiles and undo history and goes to "/". A failure
+    // shows a message and leaves the store as it was.
+    void resetData();
 
 private:
     ProviderContainer &m_container;

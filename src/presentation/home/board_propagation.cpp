@@ -290,7 +290,8 @@ QCoro::Task<bool> runPropagation(QWidget *context, ProviderContainer &container,
         if (!sync)
             throw std::runtime_error("no sync service");
         outcome = co_await sync->propagateBoards(boardIds, onProgress, std::move(recipients));
-    } catch (...) {
+    } catch (const std::exception &) {
+        // ApiException, OfflineException, a database error, or no sync service.
         DebugLogService::shared().log(QStringLiteral("Sending boards to patients failed"), std::current_exception());
         failed = true;
     }

@@ -68,7 +68,7 @@ QCoro::Task<ShareOutcome> BoardShare::shareJson(QWidget *context, QString text, 
     QString path;
     try {
         path = BoardExportService::writeTemporaryFile(text, fileName);
-    } catch (...) {
+    } catch (const BoardExportError &) {
         logShareFailure(QStringLiteral("Export: the temporary file could not be written"));
         if (screen)
             SnackBar::show(screen, l10nFor(m_language).homeExportFailed());
@@ -83,7 +83,7 @@ QCoro::Task<ShareOutcome> BoardShare::shareJson(QWidget *context, QString text, 
     try {
         if (QFileInfo(*destination).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
             copyFile(path, *destination);
-    } catch (...) {
+    } catch (const BoardExportError &) {
         logShareFailure(QStringLiteral("Export: the file could not be saved where the person chose"));
         if (screen)
             SnackBar::show(screen, l10nFor(m_language).homeExportSaveFailed());
@@ -100,7 +100,8 @@ QCoro::Task<ShareOutcome> BoardShare::exportAllBoards(QWidget *context, BoardRep
         QCoro::Task<std::vector<BoardExportEntry>> reading = BoardExportService::exportableBoards(boards, tiles);
         const std::vector<BoardExportEntry> entries = co_await reading;
         text = BoardExportService().exportToJson(entries);
-    } catch (...) {
+    } catch (const std::exception &) {
+        // The store could not be read (a database error) or the boards not written out.
         logShareFailure(QStringLiteral("Export all: the boards could not be read"));
         if (screen)
             SnackBar::show(screen, l10nFor(m_language).homeExportFailed());
@@ -125,7 +126,8 @@ QCoro::Task<ShareOutcome> BoardShare::exportBoard(QWidget *context, BoardEntityP
         std::vector<BoardExportEntry> entries;
         entries.push_back({board, std::move(boardTiles)});
         text = BoardExportService().exportToJson(entries);
-    } catch (...) {
+    } catch (const std::exception &) {
+        // The store could not be read (a database error) or the board not written out.
         logShareFailure(QStringLiteral("Export JSON: the board's tiles could not be read"));
         if (screen)
             SnackBar::show(screen, l10nFor(m_language).homeExportFailed());

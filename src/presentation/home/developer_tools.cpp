@@ -10,6 +10,7 @@
 #include "domain/services/board_sync_service.h"
 #include "domain/services/template_board_seeder.h"
 #include "platform/app_directories.h"
+#include "platform/owned_task.h"
 #include "presentation/home/home_dialogs.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/home/home_tool_icons.h"
@@ -46,6 +47,25 @@ qint64 steadyMs()
 }
 
 const QColor kResetRed(0xD3, 0x2F, 0x2F);
+
+// Seeds the keyboard board again when it is incomplete and refreshes the built-in boards;
+// false when either failed.
+QCoro::Task<bool> refreshBuiltinBoards(std::shared_ptr<TemplateBoardSeeder> seeder,
+                                       std::shared_ptr<BoardSyncService> sync)
+{
+    try {
+        if (seeder)
+            co_await seeder->seedKeyboardIfMissing();
+        if (sync)
+            co_await sync->syncBuiltinBoards();
+    } catch (const std::exception &) {
+        // ApiException, OfflineException or a database error.
+        DebugLogService::shared().log(QStringLiteral("Refreshing the built-in boards failed"),
+                                      std::current_exception());
+        co_return false;
+    }
+    co_return true;
+}
 
 } // namespace
 
@@ -132,23 +152,21 @@ void DeveloperTools::onTitleTapped()
     promptPassword();
 }
 
-QCoro::Task<> DeveloperTools::promptPassword()
+void DeveloperTools::promptPassword()
 {
     if (!m_home || m_options.password.isEmpty())
-        co_return;
-    QPointer<DeveloperTools> self(this);
+        return;
     m_prompting = true;
     const QString password = m_options.password;
     QCoro::Task<bool> asking = askDeveloperPassword(
         m_home, [password](const QString &typed) { return developerPasswordMatches(typed, password); }, language());
-    const bool accepted = co_await asking;
-    if (!self)
-        co_return;
-    m_prompting = false;
-    if (!accepted || !m_home)
-        co_return;
-    setDeveloperMode(true);
-    SnackBar::show(m_home, l10nFor(language()).devModeOn(), std::chrono::milliseconds(2000));
+    continueWith(std::move(asking), this, [this](bool accepted) {
+        m_prompting = false;
+        if (!accepted || !m_home)
+            return;
+        setDeveloperMode(true);
+        SnackBar::show(m_home, l10nFor(language()).devModeOn(), std::chrono::milliseconds(2000));
+    });
 }
 
 QCoro::Task<> DeveloperTools::exportAllBoards()
@@ -160,24 +178,15 @@ QCoro::Task<> DeveloperTools::exportAllBoards()
     co_await exporting;
 }
 
-QCoro::Task<> DeveloperTools::seedBuiltinBoards()
+void DeveloperTools::seedBuiltinBoards()
 {
-    QPointer<DeveloperTools> self(this);
-    auto seeder = m_container.read(templateBoardSeederProvider);
-    auto sync = m_container.read(boardSyncServiceProvider);
-    const AppLocalizations &texts = l10nFor(language());
-    try {
-        if (seeder)
-            co_await seeder->seedKeyboardIfMissing();
-        if (sync)
-            co_await sync->syncBuiltinBoards();
-    } catch (...) {
-        DebugLogService::shared().log(QStringLiteral("Refreshing the built-in boards failed"),
-                                      std::current_exception());
-        co_return;
-    }
-    if (self && m_home)
-        SnackBar::show(m_home, texts.devBuiltinBoardsUpdated());
+    const AppLocalizations *texts = &l10nFor(language());
+    QCoro::Task<bool> refreshing =
+        refreshBuiltinBoards(m_container.read(templateBoardSeederProvider), m_container.read(boardSyncServiceProvider));
+    continueWith(std::move(refreshing), this, [this, texts](bool refreshed) {
+        if (refreshed && m_home)
+            SnackBar::show(m_home, texts->devBuiltinBoardsUpdated());
+    });
 }
 
 void DeveloperTools::showLog()
@@ -268,11 +277,10 @@ void DeveloperTools::showLog()
     });
 }
 
-QCoro::Task<> DeveloperTools::resetDatabase()
+void DeveloperTools::resetDatabase()
 {
     if (!m_home)
-        co_return;
-    QPointer<DeveloperTools> self(this);
+        return;
     const AppLocalizations &texts = l10nFor(language());
     QuestionDialog dialog{.title = texts.devFullReset(),
                           .text = texts.devResetDetails(),
@@ -280,11 +288,11 @@ QCoro::Task<> DeveloperTools::resetDatabase()
                           .confirm = texts.devResetConfirm(),
                           .confirmColor = kResetRed,
                           .warning = texts.devResetWarning()};
-    QCoro::Task<std::optional<bool>> asking = askQuestion(m_home, std::move(dialog));
-    const std::optional<bool> answer = co_await asking;
-    if (!self || !m_home || answer != true)
-        co_return;
-    performReset();
+    continueWith(askQuestion(m_home, std::move(dialog)), this, [this](std::optional<bool> answer) {
+        if (!m_home || answer != true)
+            return;
+        performReset();
+    });
 }
 
 bool DeveloperTools::performReset()
@@ -341,7 +349,7 @@ QWidget *DeveloperTools::createHeaderButtons(QWidget *parent)
         const QString name = QString::fromLatin1(spec.name);
         connect(button, &QPushButton::clicked, this, [this, name] {
             if (name == u"exportAll")
-                exportAllBoards();
+                startOwned(exportAllBoards(), this);
             else if (name == u"builtinBoards")
                 seedBuiltinBoards();
             else if (name == u"log")

@@ -84,14 +84,14 @@ public:
     // password (only when the build has one).
     void onTitleTapped();
     // The password dialog; the right password switches developer mode on.
-    QCoro::Task<> promptPassword();
+    void promptPassword();
     QCoro::Task<> exportAllBoards();
     // Seeds the keyboard board again when it is incomplete and refreshes the built-in boards.
-    QCoro::Task<> seedBuiltinBoards();
+    void seedBuiltinBoards();
     // The diagnostic log dialog.
     void showLog();
     // Asks, then performReset.
-    QCoro::Task<> resetDatabase();
+    void resetDatabase();
     // Closes the store, removes its files, makes the container open a new store and goes to
     // "/", whose start-up runs on the new store. A failed removal is shown as an error. True
     // when every file went.

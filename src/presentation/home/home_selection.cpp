@@ -10,6 +10,7 @@
 #include "domain/board_protection.h"
 #include "domain/repositories/board_repository.h"
 #include "domain/services/board_sync_service.h"
+#include "platform/owned_task.h"
 #include "presentation/home/home_dialogs.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/home/home_tool_icons.h"
@@ -25,6 +26,37 @@
 #include <algorithm>
 
 namespace kivoru {
+
+namespace {
+
+// Deletes the boards one after the other and asks a push for each; one that cannot be deleted
+// does not keep the others. The ids of the boards still there.
+QCoro::Task<std::vector<QString>> deleteHomeBoards(std::shared_ptr<BoardRepository> repository,
+                                                   std::shared_ptr<BoardSyncService> sync,
+                                                   std::shared_ptr<DefaultBoardService> defaults,
+                                                   std::vector<QString> ids)
+{
+    std::vector<QString> deleted;
+    std::vector<QString> failed;
+    for (const QString &id : ids) {
+        try {
+            co_await repository->deleteBoard(id);
+        } catch (const std::exception &) {
+            // BoardStateError or a database error: logged with the id only.
+            DebugLogService::shared().log(QStringLiteral("Deleting board %1 failed").arg(id), std::current_exception());
+            failed.push_back(id);
+            continue;
+        }
+        deleted.push_back(id);
+        if (sync)
+            sync->pushBoard(id);
+    }
+    if (defaults && !deleted.empty())
+        defaults->clearIfDefault(deleted);
+    co_return failed;
+}
+
+} // namespace
 
 HomeSelectionController::HomeSelectionController(ProviderContainer &container, QWidget *context, HomeBoardHooks hooks,
                                                  QObject *parent)
@@ -172,74 +204,54 @@ void HomeSelectionController::exitSelectionMode()
     setSelection({});
 }
 
-QCoro::Task<> HomeSelectionController::deleteSelected()
+void HomeSelectionController::deleteSelected()
 {
     const std::vector<QString> ids = selectedIds();
     if (ids.empty() || !m_context)
-        co_return;
-    QPointer<HomeSelectionController> self(this);
-    QPointer<QWidget> screen = m_context;
+        return;
     const AppLocalizations *texts = &l10nFor(language());
     const auto count = static_cast<std::int64_t>(ids.size());
     QuestionDialog dialog{.title = texts->homeDeleteBoardsTitle(),
                           .text = texts->homeDeleteBoardsConfirm(count),
                           .cancel = texts->commonCancel(),
                           .confirm = texts->commonDelete(),
-                          .confirmColor = toQColor(colors(screen).error)};
-    QCoro::Task<std::optional<bool>> asking = askQuestion(screen, std::move(dialog));
-    const std::optional<bool> answer = co_await asking;
-    if (!self || answer != true)
-        co_return;
-    auto repository = m_container.read(boardRepositoryProvider);
-    auto sync = m_container.read(boardSyncServiceProvider);
-    auto defaults = m_container.read(defaultBoardServiceProvider);
-    // One board that cannot be deleted does not keep the others.
-    std::vector<QString> deleted;
-    std::vector<QString> failed;
-    for (const QString &id : ids) {
-        try {
-            co_await repository->deleteBoard(id);
-        } catch (...) {
-            DebugLogService::shared().log(QStringLiteral("Deleting board %1 failed").arg(id), std::current_exception());
-            failed.push_back(id);
-            continue;
-        }
-        deleted.push_back(id);
-        if (sync)
-            sync->pushBoard(id);
-    }
-    if (defaults && !deleted.empty())
-        defaults->clearIfDefault(deleted);
-    if (!self)
-        co_return;
-    if (failed.empty()) {
-        exitSelectionMode();
-        if (screen)
-            SnackBar::show(screen, texts->homeBoardsDeleted(count));
-        co_return;
-    }
-    // The boards still there stay selected, so the person can try again.
-    setSelection(failed);
-    if (screen)
-        SnackBar::show(screen, texts->homeBoardsDeleteFailed(static_cast<std::int64_t>(failed.size())));
+                          .confirmColor = toQColor(colors(m_context).error)};
+    continueWith(
+        askQuestion(m_context, std::move(dialog)), this, [this, ids, texts, count](std::optional<bool> answer) {
+            if (answer != true)
+                return;
+            QCoro::Task<std::vector<QString>> deleting =
+                deleteHomeBoards(m_container.read(boardRepositoryProvider), m_container.read(boardSyncServiceProvider),
+                                 m_container.read(defaultBoardServiceProvider), ids);
+            continueWith(std::move(deleting), this, [this, texts, count](std::vector<QString> failed) {
+                if (failed.empty()) {
+                    exitSelectionMode();
+                    if (m_context)
+                        SnackBar::show(m_context, texts->homeBoardsDeleted(count));
+                    return;
+                }
+                // The boards still there stay selected, so the person can try again.
+                setSelection(failed);
+                if (m_context)
+                    SnackBar::show(m_context, texts->homeBoardsDeleteFailed(static_cast<std::int64_t>(failed.size())));
+            });
+        });
 }
 
-QCoro::Task<> HomeSelectionController::sendSelected()
+void HomeSelectionController::sendSelected()
 {
     std::vector<QString> ids = selectedIds();
     if (ids.empty() || !m_context || !m_hooks.canSend())
-        co_return;
-    QPointer<HomeSelectionController> self(this);
-    QPointer<QWidget> screen = m_context;
-    HomeBoardHooks hooks = m_hooks;
-    QCoro::Task<std::vector<Patient>> choosing = hooks.choosePatients(screen);
-    std::vector<Patient> patients = co_await choosing;
-    if (patients.empty() || !screen || !self)
-        co_return;
-    QCoro::Task<bool> sending = hooks.propagate(screen, std::move(ids), std::move(patients));
-    const bool sent = co_await sending;
-    if (sent && self)
-        exitSelectionMode();
+        return;
+    continueWith(
+        m_hooks.choosePatients(m_context), this, [this, ids = std::move(ids)](std::vector<Patient> patients) mutable {
+            if (patients.empty() || !m_context)
+                return;
+            continueWith(m_hooks.propagate(m_context, std::move(ids), std::move(patients)), this, [this](bool sent) {
+                if (sent)
+                    exitSelectionMode();
+            });
+        });
 }
 
 // ---- Bar ----

@@ -64,9 +64,9 @@ public:
 
     // Asks, deletes the selected boards in order, leaves selection mode and reports. A failed
     // deletion ends the run: the boards before it stay deleted, selection mode stays on.
-    QCoro::Task<> deleteSelected();
+    void deleteSelected();
     // Asks for patients and sends the selected boards; leaves selection mode when they went.
-    QCoro::Task<> sendSelected();
+    void sendSelected();
 
 Q_SIGNALS:
     // Selection mode, the selection, the boards, the patients or the lock changed.

@@ -2,6 +2,8 @@
 
 #include "data/providers/service_providers.h"
 #include "data/services/analytics_service.h"
+#include "data/services/debug_log_service.h"
+#include "platform/owned_task.h"
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/edit_lock/pin_unlock_dialog.h"
 #include "presentation/home/home_providers.h"
@@ -15,11 +17,25 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVariantAnimation>
 
 #include <utility>
 
 namespace kivoru {
+
+namespace {
+
+// The stored lock code, once it has been read; none without a lock.
+QCoro::Task<std::optional<QString>> loadedLockCode(std::shared_ptr<PinLockNotifier> notifier)
+{
+    if (!notifier)
+        co_return std::nullopt;
+    std::optional<QString> code = co_await notifier->ensureLoaded();
+    co_return code;
+}
+
+} // namespace
 
 LockButton::LockButton(ProviderContainer &container, QWidget *parent)
     : QAbstractButton(parent), m_container(container), _unlockController(new QVariantAnimation(this))
@@ -190,31 +206,23 @@ void LockButton::showLockHelp()
 void LockButton::_onLongPressCompleted()
 {
     // The stored code may still be loading: wait for it before deciding.
-    const std::shared_ptr<PinLockNotifier> pinLock = m_container.read(pinLockProvider.notifier());
-    QPointer<LockButton> guarded(this);
     const bool locked = isLocked();
-    [](QPointer<LockButton> button, std::shared_ptr<PinLockNotifier> notifier, bool wasLocked) -> QCoro::Task<> {
-        std::optional<QString> code;
-        if (notifier)
-            code = co_await notifier->ensureLoaded();
-        if (!button)
-            co_return;
-        button->run(button->m_machine.holdCompleted(wasLocked, code.has_value()));
-    }(guarded, pinLock, locked);
+    continueWith(
+        loadedLockCode(m_container.read(pinLockProvider.notifier())), this,
+        [this, locked](std::optional<QString> code) { run(m_machine.holdCompleted(locked, code.has_value())); });
 }
 
-QCoro::Task<> LockButton::_gateUnlock(bool fromHold)
+void LockButton::_gateUnlock(bool fromHold)
 {
-    QPointer<LockButton> guarded(this);
-    ProviderContainer &container = m_container;
-    const bool unlocked = co_await showPinUnlockDialog(this, container);
-    // A wrong or dismissed dialog keeps the home locked; so does a button that went away.
-    if (!guarded || !unlocked || !guarded->isLocked())
-        co_return;
-    if (fromHold)
-        guarded->run(guarded->m_machine.codeAnswered(true));
-    else
-        guarded->_toggle();
+    continueWith(showPinUnlockDialog(this, m_container), this, [this, fromHold](bool unlocked) {
+        // A wrong or dismissed dialog keeps the home locked.
+        if (!unlocked || !isLocked())
+            return;
+        if (fromHold)
+            run(m_machine.codeAnswered(true));
+        else
+            _toggle();
+    });
 }
 
 void LockButton::_toggle()
@@ -229,8 +237,10 @@ void LockButton::_toggle()
     try {
         if (auto analytics = m_container.read(analyticsServiceProvider))
             analytics->lockToggled(locked ? QStringLiteral("locked") : QStringLiteral("unlocked"));
-    } catch (...) {
+    } catch (const std::exception &) {
         // Analytics never stands in the way of the lock.
+        DebugLogService::shared().log(QStringLiteral("[Analytics] The lock change could not be recorded"),
+                                      std::current_exception(), QStringLiteral("warn"));
     }
 }
 

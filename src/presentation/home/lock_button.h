@@ -8,7 +8,6 @@
 #include "presentation/home/home_logic.h"
 
 #include <QAbstractButton>
-#include <QPointer>
 
 #include <functional>
 
@@ -43,7 +42,7 @@ private:
     void run(const LockButtonMachine::Actions &actions);
     void _onLongPressCompleted();
     void _toggle();
-    QCoro::Task<> _gateUnlock(bool fromHold);
+    void _gateUnlock(bool fromHold);
     bool hasCode() const;
 
     ProviderContainer &m_container;

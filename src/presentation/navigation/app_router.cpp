@@ -1,6 +1,7 @@
 #include "presentation/navigation/app_router.h"
 
 #include "data/providers/session_providers.h"
+#include "data/services/debug_log_service.h"
 #include "platform/provider_container.h"
 #include "presentation/auth/forgot_password_screen.h"
 #include "presentation/auth/login_screen.h"
@@ -62,8 +63,11 @@ bool signedInAsAdmin(ProviderContainer &container)
         const auto auth = container.read(authServiceProvider);
         const auto session = auth ? auth->session() : std::nullopt;
         return session && session->isAdmin();
-    } catch (...) {
+    } catch (const std::exception &) {
         // Without a readable session nobody is an administrator.
+        DebugLogService::shared().log(
+            QStringLiteral("[Router] The session could not be read for an administrator's page"),
+            std::current_exception(), QStringLiteral("warn"));
         return false;
     }
 }

@@ -47,7 +47,8 @@ QCoro::Task<> openLegalUrl(QString address, QPointer<QWidget> context)
     if (launcher && isExternalAddress(url)) {
         try {
             opened = co_await launcher->launchUrl(url);
-        } catch (...) {
+        } catch (const std::exception &) {
+            // The launcher's refusal: the person hears to try again.
             writeConsoleLine(QStringLiteral("[privacy_link] launchUrl threw: ") + errorText(std::current_exception()));
         }
     }

@@ -144,19 +144,15 @@ protected:
         }(container.read(databaseProvider), table, count));
         return count;
     }
-    // Presses "Reset data" and answers its question; ends when the reset is over.
+    // Presses "Reset data" and answers its question; ends when the question has closed.
     void reset(const QString &answer)
     {
         auto *view = new BoardLoadError(container, std::make_exception_ptr(std::runtime_error("broken")), &window);
         view->show();
-        bool done = false;
-        auto resetting = [](BoardLoadError &v, bool &finished) -> QCoro::Task<> {
-            co_await v.resetData();
-            finished = true;
-        }(*view, done);
+        view->resetButton()->click();
         ASSERT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
         dialogButton(answer)->click();
-        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_TRUE(waitUntil([&] { return openDialog() == nullptr; }));
     }
 };
 
@@ -167,7 +163,7 @@ TEST_F(BoardLoadErrorResetTest, ResetDataAsksFirstThenDeletesTheBoardsTilesAndUn
     EXPECT_EQ(rows(QStringLiteral("undo_entries")), 1);
 
     reset(QStringLiteral("confirm"));
-    EXPECT_EQ(rows(QStringLiteral("boards")), 0);
+    ASSERT_TRUE(waitUntil([&] { return rows(QStringLiteral("boards")) == 0; }));
     EXPECT_EQ(rows(QStringLiteral("tiles")), 0);
     EXPECT_EQ(rows(QStringLiteral("undo_entries")), 0);
 }
@@ -179,10 +175,10 @@ TEST_F(BoardLoadErrorResetTest, AResetThatFailsKeepsEverythingAndSaysSo)
     runSql(QStringLiteral("CREATE TRIGGER refuse_board_delete BEFORE DELETE ON boards BEGIN "
                           "SELECT RAISE(ABORT, 'refused'); END"));
     reset(QStringLiteral("confirm"));
+    ASSERT_TRUE(waitUntil([&] { return SnackBar::current(&window) != nullptr; }));
     EXPECT_EQ(rows(QStringLiteral("boards")), 2);
     EXPECT_EQ(rows(QStringLiteral("undo_entries")), 1);
     SnackBar *shown = SnackBar::current(&window);
-    ASSERT_TRUE(shown);
     EXPECT_EQ(shown->message(), l10nFor(AppLanguage::he).homeResetDataFailed()) << "outside a language scope";
 }
 

@@ -82,7 +82,8 @@ TEST_F(DeveloperToolsTest, WithoutAPasswordInTheBuildDeveloperModeCannotBeEntere
     tapTitle(tools, 10);
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_FALSE(container.read(devModeProvider));
-    runTask(tools.promptPassword());
+    tools.promptPassword();
+    EXPECT_EQ(openDialog(), nullptr);
     EXPECT_FALSE(container.read(devModeProvider));
 }
 
@@ -121,7 +122,8 @@ TEST_F(DeveloperToolsTest, AWrongPasswordKeepsTheDialogAndTheRightOneWithEnterSw
 TEST_F(DeveloperToolsTest, BuiltInBoardsSeedTheKeyboardAndRefreshFromTheBackend)
 {
     DeveloperTools tools(container, &window, options(QString()));
-    runTask(tools.seedBuiltinBoards());
+    tools.seedBuiltinBoards();
+    ASSERT_TRUE(waitUntil([&] { return SnackBar::current(&window) != nullptr; }));
     EXPECT_EQ(sync->builtinSyncs, 1);
     bool keyboard = false;
     for (const BoardEntityPtr &b : allBoards())
@@ -182,16 +184,13 @@ TEST_F(DeveloperToolsTest, TheResetAsksFirstAndCancelKeepsEverything)
     DeveloperTools::Options setup = options(QString());
     setup.dataDirectory = dataDirectory.path();
     DeveloperTools tools(container, &window, setup);
-    bool done = false;
-    auto resetting = [](DeveloperTools &t, bool &finished) -> QCoro::Task<> {
-        co_await t.resetDatabase();
-        finished = true;
-    }(tools, done);
+    tools.resetDatabase();
     ASSERT_TRUE(openDialog());
     EXPECT_EQ(openDialog()->findChild<QLabel *>(QStringLiteral("warning"))->text(),
               QStringLiteral("This will delete all the data on this device!"));
     dialogButton(QStringLiteral("cancel"))->click();
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return openDialog() == nullptr; }));
+    test::processPendingEvents();
     EXPECT_TRUE(stored(QStringLiteral("food")));
 }
 

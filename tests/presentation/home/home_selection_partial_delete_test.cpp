@@ -37,14 +37,11 @@ protected:
 
     void confirmDeleting()
     {
-        bool done = false;
-        auto deleting = [](HomeSelectionController &c, bool &finished) -> QCoro::Task<> {
-            co_await c.deleteSelected();
-            finished = true;
-        }(controller, done);
+        controller.deleteSelected();
         ASSERT_TRUE(test::waitUntil([&] { return openDialog() != nullptr; }));
         dialogButton(QStringLiteral("confirm"))->click();
-        ASSERT_TRUE(test::waitUntil([&] { return done; }));
+        // The run ends with its message.
+        ASSERT_TRUE(test::waitUntil([&] { return SnackBar::current(&window) != nullptr; }));
     }
 
     HomeSelectionController controller{container, &window};

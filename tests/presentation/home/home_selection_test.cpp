@@ -11,7 +11,6 @@ namespace kivoru {
 namespace {
 
 using test::HomeToolsFixture;
-using test::runTask;
 using test::waitUntil;
 
 class HomeSelectionTest : public HomeToolsFixture {
@@ -128,17 +127,16 @@ TEST_F(HomeSelectionTest, DeletingThreeAsksWithTheCountDeletesReportsAndLeavesSe
     const std::vector<QString> order = controller.selectedIds();
     ASSERT_EQ(order.size(), 3u);
     for (const bool confirm : {false, true}) {
-        bool done = false;
-        auto deleting = [](HomeSelectionController &c, bool &finished) -> QCoro::Task<> {
-            co_await c.deleteSelected();
-            finished = true;
-        }(controller, done);
+        controller.deleteSelected();
         ASSERT_TRUE(openDialog());
         EXPECT_EQ(openDialog()->findChild<QLabel *>(QStringLiteral("text"))->text(),
                   QStringLiteral("Delete 3 boards?"));
         dialogButton(confirm ? QStringLiteral("confirm") : QStringLiteral("cancel"))->click();
-        ASSERT_TRUE(waitUntil([&] { return done; }));
+        // A confirmed run ends with its message; a cancelled one with the question gone.
+        ASSERT_TRUE(
+            waitUntil([&] { return confirm ? SnackBar::current(&window) != nullptr : openDialog() == nullptr; }));
         if (!confirm) {
+            test::processPendingEvents();
             EXPECT_EQ(controller.selectedIds().size(), 3u);
             EXPECT_TRUE(stored(QStringLiteral("a")));
         }
@@ -167,14 +165,18 @@ TEST_F(HomeSelectionTest, SendingLeavesSelectionModeOnlyWhenTheBoardsWent)
     EXPECT_TRUE(controller.sendEnabled());
 
     // A dismissed chooser sends nothing.
-    runTask(controller.sendSelected());
+    controller.sendSelected();
+    test::processPendingEvents();
     EXPECT_TRUE(sent.empty());
     chosen = {patients.back()};
     propagationCarriedOut = false;
-    runTask(controller.sendSelected());
+    controller.sendSelected();
+    ASSERT_TRUE(waitUntil([&] { return sent.size() == 1; }));
+    test::processPendingEvents();
     EXPECT_TRUE(controller.selectionMode());
     propagationCarriedOut = true;
-    runTask(controller.sendSelected());
+    controller.sendSelected();
+    ASSERT_TRUE(waitUntil([&] { return !controller.selectionMode(); }));
     EXPECT_EQ(sent, (std::vector<std::vector<QString>>(2, {"c", "a"})));
     EXPECT_FALSE(controller.selectionMode());
 }

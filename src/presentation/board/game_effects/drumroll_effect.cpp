@@ -2,6 +2,7 @@
 
 #include "presentation/board/game_effects/effect_painting.h"
 
+#include "data/services/debug_log_service.h"
 #include "platform/audio_player.h"
 #include "presentation/board/game_effects/effect_tile_picture.h"
 #include "presentation/widgets/cubic_curve.h"
@@ -28,12 +29,21 @@ const QColor kStickTip(0xA9, 0x7E, 0x42);
 const QColor kGlow(0xFF, 0xD9, 0x3D);
 const QColor kStar(0xFF, 0xC9, 0x3D);
 
-// Awaits a sound's start and swallows its failure: the effect goes on silently.
-QCoro::Task<> ignoreFailure(QCoro::Task<> playing)
+void logDrumrollSoundFailure(const QString &what)
+{
+    DebugLogService::shared().log(QStringLiteral("[GameEffects] ") + what, std::current_exception(),
+                                  QStringLiteral("warn"));
+}
+
+// Awaits a sound's start, which nobody else waits for: the effect goes on silently if it fails.
+QCoro::Task<> playDrumrollSound(QCoro::Task<> playing)
 {
     try {
         co_await playing;
+    } catch (const AudioPlaybackError &) {
+        // A sound that cannot be played (no device, no playback): the effect stays silent.
     } catch (...) {
+        logDrumrollSoundFailure(QStringLiteral("The drumroll sound failed"));
     }
 }
 
@@ -137,7 +147,8 @@ DrumrollEffectView::DrumrollEffectView(EffectEnvironment environment, std::funct
     if (this->environment().makeAudioPlayer) {
         try {
             _player = this->environment().makeAudioPlayer();
-        } catch (...) {
+        } catch (const std::exception &) {
+            logDrumrollSoundFailure(QStringLiteral("No player for the drumroll sound"));
             _player.reset();
         }
     }
@@ -156,6 +167,8 @@ void DrumrollEffectView::stopSound()
     try {
         _player->stop();
     } catch (...) {
+        // Also runs from the destructor, which must not throw.
+        logDrumrollSoundFailure(QStringLiteral("The drumroll sound could not be stopped"));
     }
 }
 
@@ -168,8 +181,9 @@ void DrumrollEffectView::_playSafe(const QString &assetPath)
         if (path.isEmpty())
             return;
         QCoro::Task<> playing = _player->play(path);
-        ignoreFailure(std::move(playing));
-    } catch (...) {
+        playDrumrollSound(std::move(playing));
+    } catch (const std::exception &) {
+        logDrumrollSoundFailure(QStringLiteral("The drumroll sound could not start"));
     }
 }
 
