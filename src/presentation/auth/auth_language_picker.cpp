@@ -2,6 +2,7 @@
 
 #include "data/services/debug_log_service.h"
 #include "domain/script_detector.h"
+#include "platform/owned_task.h"
 #include "presentation/auth/auth_support.h"
 #include "presentation/auth/auth_tab_bar.h"
 #include "presentation/switch_app_language.h"
@@ -56,7 +57,7 @@ QCoro::Task<> switchQuietly(ProviderContainer &container, AppLanguage language)
 {
     try {
         co_await switchAppLanguage(container, language);
-    } catch (...) {
+    } catch (const std::exception &) {
         DebugLogService::shared().log(QStringLiteral("[AuthLanguagePicker] language switch failed"),
                                       std::current_exception(), QStringLiteral("warn"));
     }
@@ -99,7 +100,7 @@ void AuthLanguagePicker::choose(AppLanguage language)
 {
     if (language == m_current)
         return;
-    switchQuietly(m_container, language);
+    startOwned(switchQuietly(m_container, language), this);
 }
 
 void AuthLanguagePicker::changeEvent(QEvent *event)

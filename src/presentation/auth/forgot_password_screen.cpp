@@ -4,6 +4,7 @@
 #include "data/services/debug_log_service.h"
 #include "domain/services/api_exceptions.h"
 #include "domain/services/kivoru_api_client.h"
+#include "platform/owned_task.h"
 #include "presentation/auth/auth_fields.h"
 #include "presentation/auth/auth_scaffold.h"
 #include "presentation/auth/inline_error_text.h"
@@ -12,12 +13,37 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
 
 namespace kivoru {
+
+namespace {
+
+// Asks for the reset link; false only when the request reached no server.
+QCoro::Task<bool> resetLinkReachedServer(std::shared_ptr<KivoruApiClient> client, QString email)
+{
+    try {
+        if (!client)
+            throw std::logic_error("no backend client");
+        co_await client->forgotPassword(email);
+    } catch (const OfflineException &) {
+        co_return false;
+    } catch (const ApiException &refusal) {
+        // A refusal looks like success: the page never tells whether the address has an account.
+        // Only the status is logged: the backend's message may name the address.
+        DebugLogService::shared().log(
+            QStringLiteral("[ForgotPassword] request refused with status %1").arg(refusal.statusCode()), std::nullopt,
+            std::nullopt, QStringLiteral("warn"));
+    } catch (const std::exception &error) {
+        // Any other failure also reads as sent, for the same reason.
+        DebugLogService::shared().log(QStringLiteral("[ForgotPassword] request failed"), error, QStringLiteral("warn"));
+    }
+    co_return true;
+}
+
+} // namespace
 
 ForgotPasswordScreen::ForgotPasswordScreen(ProviderContainer &container, QWidget *parent) : AuthPage(container, parent)
 {
@@ -74,46 +100,27 @@ void ForgotPasswordScreen::setLoading(bool loading)
     m_primary->setLoading(loading);
 }
 
-QCoro::Task<> ForgotPasswordScreen::submit()
+void ForgotPasswordScreen::submit()
 {
     if (m_loading || m_sent)
-        co_return;
+        return;
     if (!m_email->validate())
-        co_return;
+        return;
 
     const QString email = m_email->text().trimmed().toLower();
     setLoading(true);
     m_errorMessage = {};
     m_error->setMessage(std::nullopt);
 
-    const QPointer<ForgotPasswordScreen> self(this);
-    const std::shared_ptr<KivoruApiClient> client = m_client;
-    bool offline = false;
-    try {
-        if (!client)
-            throw std::logic_error("no backend client");
-        co_await client->forgotPassword(email);
-    } catch (const OfflineException &) {
-        offline = true;
-    } catch (const ApiException &refusal) {
-        // A refusal looks like success: the page never tells whether the address has an account.
-        // Only the status is logged: the backend's message may name the address.
-        DebugLogService::shared().log(
-            QStringLiteral("[ForgotPassword] request refused with status %1").arg(refusal.statusCode()), std::nullopt,
-            std::nullopt, QStringLiteral("warn"));
-    } catch (const std::exception &error) {
-        // Any other failure also reads as sent, for the same reason.
-        DebugLogService::shared().log(QStringLiteral("[ForgotPassword] request failed"), error, QStringLiteral("warn"));
-    }
-    if (!self)
-        co_return;
-    setLoading(false);
-    if (!offline) {
-        showSent();
-        co_return;
-    }
-    m_errorMessage = [](const AppLocalizations &t) { return t.authOffline(); };
-    m_error->setMessage(m_errorMessage(authTexts(this)));
+    continueWith(resetLinkReachedServer(m_client, email), this, [this](bool reached) {
+        setLoading(false);
+        if (reached) {
+            showSent();
+            return;
+        }
+        m_errorMessage = [](const AppLocalizations &t) { return t.authOffline(); };
+        m_error->setMessage(m_errorMessage(authTexts(this)));
+    });
 }
 
 } // namespace kivoru

@@ -3,8 +3,6 @@
 #include "presentation/auth/auth_page.h"
 #include "presentation/auth/auth_support.h"
 
-#include <QCoro/QCoroTask>
-
 #include <memory>
 
 class QLabel;
@@ -35,8 +33,9 @@ public:
     bool isLoading() const { return m_loading; }
     bool isSent() const { return m_sent; }
 
-    // Validates the form and asks for the link; ends when the attempt is over.
-    QCoro::Task<> submit();
+    // Validates the form and asks for the link; the page shows the outcome once the attempt is
+    // over.
+    void submit();
 
 protected:
     void retranslate() override;

@@ -2,6 +2,7 @@
 
 #include "data/providers/session_providers.h"
 #include "domain/services/auth_service.h"
+#include "platform/owned_task.h"
 #include "presentation/auth/auth_fields.h"
 #include "presentation/auth/auth_scaffold.h"
 #include "presentation/auth/inline_error_text.h"
@@ -12,7 +13,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,6 +20,29 @@
 #include <stdexcept>
 
 namespace kivoru {
+
+namespace {
+
+// Why a sign-in failed; no failure once the session is there.
+struct SignInAttempt {
+    std::exception_ptr failure;
+};
+
+QCoro::Task<SignInAttempt> signInAttempt(std::shared_ptr<AuthService> auth, QString email, QString password)
+{
+    SignInAttempt attempt;
+    try {
+        if (!auth)
+            throw std::logic_error("no session service");
+        co_await auth->login(email, password);
+    } catch (const std::exception &) {
+        // ApiException, OfflineException or another failure: the form tells which.
+        attempt.failure = std::current_exception();
+    }
+    co_return attempt;
+}
+
+} // namespace
 
 // ---- Unknown e-mail notice ----
 
@@ -160,15 +183,15 @@ void LoginScreen::setLoading(bool loading)
     m_signIn->setLoading(loading);
 }
 
-QCoro::Task<> LoginScreen::submit()
+void LoginScreen::submit()
 {
     if (m_loading)
-        co_return;
+        return;
     // Both fields show their messages, not only the first refused one.
     const bool emailValid = m_email->validate();
     const bool passwordValid = m_password->validate();
     if (!emailValid || !passwordValid)
-        co_return;
+        return;
 
     const QString email = m_email->text().trimmed().toLower();
     const QString password = m_password->text();
@@ -178,31 +201,21 @@ QCoro::Task<> LoginScreen::submit()
     m_sessionExpiredNotice = false;
     refreshMessage();
 
-    const QPointer<LoginScreen> self(this);
-    const std::shared_ptr<AuthService> auth = m_auth;
-    std::exception_ptr failure;
-    try {
-        if (!auth)
-            throw std::logic_error("no session service");
-        co_await auth->login(email, password);
-    } catch (const std::exception &) {
-        // ApiException, OfflineException or another failure: the form tells which.
-        failure = std::current_exception();
-    }
     // A result that arrives after the screen closed is dropped.
-    if (!self)
-        co_return;
-    setLoading(false);
-    if (!failure) {
-        // The start-up route finds the new session and opens home.
-        go(QStringLiteral("/"));
-        co_return;
-    }
-    if (isUnknownAccount(failure))
-        m_unknownEmail = email;
-    else
-        m_errorMessage = authFailureText(failure);
-    refreshMessage();
+    continueWith(signInAttempt(m_auth, email, password), this, [this, email](SignInAttempt attempt) {
+        setLoading(false);
+        const std::exception_ptr &failure = attempt.failure;
+        if (!failure) {
+            // The start-up route finds the new session and opens home.
+            go(QStringLiteral("/"));
+            return;
+        }
+        if (isUnknownAccount(failure))
+            m_unknownEmail = email;
+        else
+            m_errorMessage = authFailureText(failure);
+        refreshMessage();
+    });
 }
 
 } // namespace kivoru

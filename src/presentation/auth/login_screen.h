@@ -4,7 +4,6 @@
 #include "presentation/auth/auth_support.h"
 #include "presentation/navigation/route_arguments.h"
 
-#include <QCoro/QCoroTask>
 #include <QString>
 #include <QWidget>
 
@@ -64,8 +63,8 @@ public:
     AuthLegalLine *legalLine() const { return m_legal; }
     bool isLoading() const { return m_loading; }
 
-    // Validates the form and signs in; ends when the attempt is over.
-    QCoro::Task<> submit();
+    // Validates the form and signs in; the form shows the outcome once the attempt is over.
+    void submit();
 
 protected:
     void retranslate() override;

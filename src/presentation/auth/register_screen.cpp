@@ -2,6 +2,7 @@
 
 #include "data/providers/session_providers.h"
 #include "domain/services/auth_service.h"
+#include "platform/owned_task.h"
 #include "presentation/auth/auth_fields.h"
 #include "presentation/auth/auth_scaffold.h"
 #include "presentation/auth/inline_error_text.h"
@@ -11,13 +12,36 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <exception>
 #include <stdexcept>
 
 namespace kivoru {
+
+namespace {
+
+// What a registration answered, or why it failed.
+struct RegistrationAttempt {
+    Registration registration = Registration::verificationSent;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<RegistrationAttempt> registrationAttempt(std::shared_ptr<AuthService> auth, QString email, QString password)
+{
+    RegistrationAttempt attempt;
+    try {
+        if (!auth)
+            throw std::logic_error("no session service");
+        attempt.registration = co_await auth->registerAccount(email, password);
+    } catch (const std::exception &) {
+        // ApiException, OfflineException or another failure: the form tells which.
+        attempt.failure = std::current_exception();
+    }
+    co_return attempt;
+}
+
+} // namespace
 
 RegisterScreen::RegisterScreen(ProviderContainer &container, RegisterScreenArguments arguments, QWidget *parent)
     : AuthPage(container, parent)
@@ -118,14 +142,14 @@ void RegisterScreen::setLoading(bool loading)
     m_primary->setLoading(loading);
 }
 
-QCoro::Task<> RegisterScreen::submit()
+void RegisterScreen::submit()
 {
     if (m_loading || m_sent)
-        co_return;
+        return;
     const bool emailValid = m_email->validate();
     const bool passwordValid = m_password->validate();
     if (!emailValid || !passwordValid)
-        co_return;
+        return;
 
     const QString email = m_email->text().trimmed().toLower();
     const QString password = m_password->text();
@@ -133,27 +157,15 @@ QCoro::Task<> RegisterScreen::submit()
     m_errorMessage = {};
     m_error->setMessage(std::nullopt);
 
-    const QPointer<RegisterScreen> self(this);
-    const std::shared_ptr<AuthService> auth = m_auth;
-    std::exception_ptr failure;
-    Registration registration = Registration::verificationSent;
-    try {
-        if (!auth)
-            throw std::logic_error("no session service");
-        registration = co_await auth->registerAccount(email, password);
-    } catch (const std::exception &) {
-        // ApiException, OfflineException or another failure: the form tells which.
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setLoading(false);
-    if (!failure) {
-        showSent(registration, email);
-        co_return;
-    }
-    m_errorMessage = authFailureText(failure);
-    m_error->setMessage(m_errorMessage(authTexts(this)));
+    continueWith(registrationAttempt(m_auth, email, password), this, [this, email](RegistrationAttempt attempt) {
+        setLoading(false);
+        if (!attempt.failure) {
+            showSent(attempt.registration, email);
+            return;
+        }
+        m_errorMessage = authFailureText(attempt.failure);
+        m_error->setMessage(m_errorMessage(authTexts(this)));
+    });
 }
 
 } // namespace kivoru

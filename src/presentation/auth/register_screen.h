@@ -5,8 +5,6 @@
 #include "presentation/auth/auth_support.h"
 #include "presentation/navigation/route_arguments.h"
 
-#include <QCoro/QCoroTask>
-
 #include <memory>
 #include <optional>
 
@@ -44,8 +42,8 @@ public:
     // What the registration answered, once sent.
     std::optional<Registration> registration() const { return m_registration; }
 
-    // Validates the form and registers; ends when the attempt is over.
-    QCoro::Task<> submit();
+    // Validates the form and registers; the page shows the outcome once the attempt is over.
+    void submit();
 
 protected:
     void retranslate() override;

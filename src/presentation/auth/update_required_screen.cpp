@@ -2,6 +2,7 @@
 
 #include "core/unhandled_error.h"
 #include "data/providers/session_providers.h"
+#include "platform/owned_task.h"
 #include "platform/url_launcher.h"
 #include "presentation/auth/auth_scaffold.h"
 #include "presentation/auth/auth_support.h"
@@ -10,7 +11,6 @@
 #include "presentation/widgets/snack_bar.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -26,6 +26,23 @@ void writeToConsole(const QString &line)
 {
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+// Opens the address in the external browser; false when it is not an http or https address,
+// no launcher is there, or the launcher failed or refused.
+QCoro::Task<bool> launchUpdateAddress(QString address)
+{
+    try {
+        const QUrl url = UpdateRequiredScreen::updateAddress(address);
+        const std::shared_ptr<UrlLauncher> launcher = UrlLauncher::instance();
+        if (!launcher)
+            throw std::runtime_error("no URL launcher is registered");
+        const bool opened = co_await launcher->launchUrl(url);
+        co_return opened;
+    } catch (const std::exception &) {
+        writeToConsole(QStringLiteral("[UpdateRequired] launchUrl threw: ") + errorText(std::current_exception()));
+    }
+    co_return false;
 }
 
 } // namespace
@@ -93,31 +110,20 @@ void UpdateRequiredScreen::refresh()
     m_install->setActionEnabled(m_status && !m_status->updateUrl.isEmpty());
 }
 
-QCoro::Task<> UpdateRequiredScreen::openUpdate()
+void UpdateRequiredScreen::openUpdate()
 {
     if (m_opening || !m_status || m_status->updateUrl.isEmpty())
-        co_return;
+        return;
     const QString address = m_status->updateUrl;
     m_opening = true;
     m_install->setLoading(true);
 
-    const QPointer<UpdateRequiredScreen> self(this);
-    bool opened = false;
-    try {
-        const QUrl url = updateAddress(address);
-        const std::shared_ptr<UrlLauncher> launcher = UrlLauncher::instance();
-        if (!launcher)
-            throw std::runtime_error("no URL launcher is registered");
-        opened = co_await launcher->launchUrl(url);
-    } catch (const std::exception &) {
-        writeToConsole(QStringLiteral("[UpdateRequired] launchUrl threw: ") + errorText(std::current_exception()));
-    }
-    if (!self)
-        co_return;
-    m_opening = false;
-    m_install->setLoading(false);
-    if (!opened)
-        SnackBar::show(this, authTexts(this).errorTryAgain());
+    continueWith(launchUpdateAddress(address), this, [this](bool opened) {
+        m_opening = false;
+        m_install->setLoading(false);
+        if (!opened)
+            SnackBar::show(this, authTexts(this).errorTryAgain());
+    });
 }
 
 } // namespace kivoru

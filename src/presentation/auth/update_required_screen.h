@@ -4,7 +4,6 @@
 #include "platform/provider_container.h"
 #include "presentation/auth/auth_page.h"
 
-#include <QCoro/QCoroTask>
 #include <QUrl>
 
 #include <optional>
@@ -31,8 +30,8 @@ public:
     PrimaryButton *installButton() const { return m_install; }
     bool isOpening() const { return m_opening; }
 
-    // Opens the update address; ends when the attempt is over.
-    QCoro::Task<> openUpdate();
+    // Opens the update address; the page is busy until the attempt is over.
+    void openUpdate();
 
     // The address as an http or https URL with a host; throws std::invalid_argument for
     // anything else.

@@ -1,6 +1,7 @@
 #include "presentation/edit_lock/pin_lock_section.h"
 
 #include "core/l10n/app_localizations.h"
+#include "platform/owned_task.h"
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/theme/app_fonts.h"
 #include "presentation/theme/app_style.h"
@@ -37,6 +38,30 @@ QString hex(Argb colour)
 DialogBarrier::Options dialogOptions(double radius)
 {
     return {.maxWidth = 460, .inset = 24, .radius = radius};
+}
+
+// Stores the new code; false when the store refused it.
+QCoro::Task<bool> storeNewPin(std::shared_ptr<PinLockNotifier> pinLock, QString code)
+{
+    try {
+        co_await pinLock->setPin(code);
+    } catch (const std::exception &) {
+        // The lock has logged the SecureStorageError; the person hears it did not save.
+        co_return false;
+    }
+    co_return true;
+}
+
+// Removes the code; false when the store kept it.
+QCoro::Task<bool> clearStoredPin(std::shared_ptr<PinLockNotifier> pinLock)
+{
+    try {
+        co_await pinLock->clearPin();
+    } catch (const std::exception &) {
+        // The lock has logged the failure; the person hears the code stays.
+        co_return false;
+    }
+    co_return true;
 }
 
 } // namespace
@@ -267,49 +292,33 @@ void PinLockSection::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-QCoro::Task<> PinLockSection::_setOrChangePin()
+void PinLockSection::_setOrChangePin()
 {
-    const QPointer<PinLockSection> self(this);
-    const std::shared_ptr<PinLockNotifier> pinLock = m_pinLock;
     // Changing a code does not ask for the old one: the section sits behind the lock.
-    const std::optional<QString> code = co_await showSetPinDialog(this);
-    if (!code || !self)
-        co_return;
-    bool saved = true;
-    try {
-        co_await pinLock->setPin(*code);
-    } catch (const std::exception &) {
-        // The lock has logged the SecureStorageError; the person hears it did not save.
-        saved = false;
-    }
-    if (!self)
-        co_return;
-    SnackBar::show(this, saved ? l10n(this).pinLockSaved() : l10n(this).pinLockSaveFailed());
+    continueWith(showSetPinDialog(this), this, [this](std::optional<QString> code) {
+        if (!code)
+            return;
+        continueWith(storeNewPin(m_pinLock, *code), this, [this](bool saved) {
+            SnackBar::show(this, saved ? l10n(this).pinLockSaved() : l10n(this).pinLockSaveFailed());
+        });
+    });
 }
 
-QCoro::Task<> PinLockSection::_removePin()
+void PinLockSection::_removePin()
 {
-    const QPointer<PinLockSection> self(this);
-    const std::shared_ptr<PinLockNotifier> pinLock = m_pinLock;
-    const bool confirmed = co_await confirmPinRemoval(this);
-    if (!confirmed || !self)
-        co_return;
-    bool removed = true;
-    try {
-        co_await pinLock->clearPin();
-    } catch (const std::exception &) {
-        // The lock has logged the failure; the person hears the code stays.
-        removed = false;
-    }
-    if (!self)
-        co_return;
-    if (!removed) {
-        SnackBar::show(this, l10n(this).pinLockRemoveFailed());
-        co_return;
-    }
-    m_codeShown = false;
-    rebuild();
-    SnackBar::show(this, l10n(this).pinLockRemoved());
+    continueWith(confirmPinRemoval(this), this, [this](bool confirmed) {
+        if (!confirmed)
+            return;
+        continueWith(clearStoredPin(m_pinLock), this, [this](bool removed) {
+            if (!removed) {
+                SnackBar::show(this, l10n(this).pinLockRemoveFailed());
+                return;
+            }
+            m_codeShown = false;
+            rebuild();
+            SnackBar::show(this, l10n(this).pinLockRemoved());
+        });
+    });
 }
 
 } // namespace kivoru

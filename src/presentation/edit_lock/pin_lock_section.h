@@ -69,8 +69,8 @@ public:
     QPushButton *removeButton() const { return m_remove; }
     bool isCodeShown() const { return m_codeShown; }
 
-    QCoro::Task<> _setOrChangePin();
-    QCoro::Task<> _removePin();
+    void _setOrChangePin();
+    void _removePin();
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -4,6 +4,7 @@
 #include "data/providers/session_providers.h"
 #include "data/services/debug_log_service.h"
 #include "domain/services/api_exceptions.h"
+#include "platform/owned_task.h"
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/theme/app_fonts.h"
 #include "presentation/theme/app_style.h"
@@ -54,6 +55,25 @@ QFont codeFont(double size, int weight, double letterSpacing)
     font.setFamilies({QStringLiteral("Heebo"), QStringLiteral("Noto Sans Arabic")});
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return font;
+}
+
+enum class RecoverySignIn { signedIn, wrongDetails, offline, failed };
+
+// Signs in to see the code; says how it went.
+QCoro::Task<RecoverySignIn> recoverySignIn(std::shared_ptr<AuthService> auth, QString email, QString password)
+{
+    try {
+        co_await auth->login(email, password);
+    } catch (const ApiException &e) {
+        co_return e.statusCode() == 401 ? RecoverySignIn::wrongDetails : RecoverySignIn::failed;
+    } catch (const OfflineException &) {
+        co_return RecoverySignIn::offline;
+    } catch (const std::exception &error) {
+        // An answer of the wrong shape, or the session could not be stored.
+        DebugLogService::shared().log(QStringLiteral("[PinRecovery] sign-in failed"), error, QStringLiteral("warn"));
+        co_return RecoverySignIn::failed;
+    }
+    co_return RecoverySignIn::signedIn;
 }
 
 } // namespace
@@ -176,50 +196,41 @@ void PinRecoveryForm::setError(std::optional<QString> text)
     m_error->setText(m_errorText.value_or(QString()));
 }
 
-QCoro::Task<> PinRecoveryForm::_submit()
+void PinRecoveryForm::_submit()
 {
     if (m_busy || m_revealed)
-        co_return;
+        return;
     const QString email = _emailController->text().trimmed();
     const QString password = m_password->text();
     if (email.isEmpty() || password.isEmpty()) {
         setError(l10n(this).pinRecoveryEmptyFields());
-        co_return;
+        return;
     }
     setBusy(true);
     setError(std::nullopt);
 
-    const QPointer<PinRecoveryForm> self(this);
-    const std::shared_ptr<AuthService> auth = m_auth;
-    const std::shared_ptr<PinLockNotifier> pinLock = m_pinLock;
-    // Chosen inside the handlers, shown once the form is known to be still there.
-    std::optional<QString> failure;
-    try {
-        co_await auth->login(email, password);
-    } catch (const ApiException &e) {
-        failure = e.statusCode() == 401 ? QStringLiteral("wrong") : QStringLiteral("other");
-    } catch (const OfflineException &) {
-        failure = QStringLiteral("offline");
-    } catch (const std::exception &error) {
-        // An answer of the wrong shape, or the session could not be stored.
-        DebugLogService::shared().log(QStringLiteral("[PinRecovery] sign-in failed"), error, QStringLiteral("warn"));
-        failure = QStringLiteral("other");
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (failure) {
+    continueWith(recoverySignIn(m_auth, email, password), this, [this](RecoverySignIn outcome) {
+        setBusy(false);
         const AppLocalizations &t = l10n(this);
-        setError(*failure == u"wrong"     ? t.pinRecoveryWrongCredentials()
-                 : *failure == u"offline" ? t.pinRecoveryOffline()
-                                          : t.pinRecoveryFailed());
-        co_return;
-    }
-    // No code any more (removed meanwhile): the form stays as it is.
-    if (const std::optional<QString> code = pinLock->pin()) {
-        m_revealed = *code;
-        _buildRevealed();
-    }
+        switch (outcome) {
+        case RecoverySignIn::signedIn:
+            break;
+        case RecoverySignIn::wrongDetails:
+            setError(t.pinRecoveryWrongCredentials());
+            return;
+        case RecoverySignIn::offline:
+            setError(t.pinRecoveryOffline());
+            return;
+        case RecoverySignIn::failed:
+            setError(t.pinRecoveryFailed());
+            return;
+        }
+        // No code any more (removed meanwhile): the form stays as it is.
+        if (const std::optional<QString> code = m_pinLock->pin()) {
+            m_revealed = *code;
+            _buildRevealed();
+        }
+    });
 }
 
 void PinRecoveryForm::_buildRevealed()

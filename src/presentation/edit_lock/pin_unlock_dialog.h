@@ -46,7 +46,7 @@ public:
     const std::optional<QString> &revealedCode() const { return m_revealed; }
     bool hasSession() const { return _hasSession; }
 
-    QCoro::Task<> _submit();
+    void _submit();
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -3,6 +3,7 @@
 #include "presentation/theme/app_style.h"
 
 #include "core/theme/argb.h"
+#include "platform/owned_task.h"
 #include "presentation/router/router.h"
 #include "presentation/splash/startup_sequence.h"
 #include "presentation/theme/app_fonts.h"
@@ -100,8 +101,9 @@ void SplashScreen::startSequence()
         const std::vector<QWidget *> pages = guardedRouter->pages();
         return std::find(pages.begin(), pages.end(), self.data()) != pages.end();
     };
-    // Not awaited: the page keeps pulsing while the sequence runs.
-    runStartupSequence(m_container, std::move(options));
+    // Not awaited: the page keeps pulsing while the sequence runs. The sequence outlives the
+    // page; once the page has gone it only leaves out its last navigation.
+    startOwned(runStartupSequence(m_container, std::move(options)), this);
 }
 
 void SplashScreen::paintEvent(QPaintEvent *)

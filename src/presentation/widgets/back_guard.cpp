@@ -1,6 +1,7 @@
 #include "presentation/widgets/back_guard.h"
 
 #include "data/services/guided_mode_service.h"
+#include "platform/owned_task.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/dialog_barrier.h"
@@ -87,29 +88,26 @@ void BackIntercept::handleBack()
     confirmExit();
 }
 
-QCoro::Task<> BackIntercept::confirmExit()
+void BackIntercept::confirmExit()
 {
     if (guidedMode().lastKnownActive() || m_confirming)
-        co_return;
-    QPointer<BackIntercept> self(this);
+        return;
     m_confirming = true;
-    QCoro::Task<bool> question = showExitQuestion(this, &m_dialog);
-    const bool leave = co_await question;
-    if (!self)
-        co_return;
-    m_confirming = false;
-    m_dialog = nullptr;
-    if (!leave)
-        co_return;
-    GuidedModeService *guided = &guidedMode();
-    QCoro::Task<bool> asking = guided->isActive();
-    const bool active = co_await asking;
-    if (!self || active)
-        co_return;
-    if (m_closeApplication)
-        m_closeApplication();
-    else if (QWidget *top = window())
-        top->close();
+    continueWith(showExitQuestion(this, &m_dialog), this, [this](bool leave) {
+        m_confirming = false;
+        m_dialog = nullptr;
+        if (!leave)
+            return;
+        // Guided mode started while the question was open keeps the program open.
+        continueWith(guidedMode().isActive(), this, [this](bool active) {
+            if (active)
+                return;
+            if (m_closeApplication)
+                m_closeApplication();
+            else if (QWidget *top = window())
+                top->close();
+        });
+    });
 }
 
 void BackIntercept::keyPressEvent(QKeyEvent *event)

@@ -43,7 +43,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    QCoro::Task<> confirmExit();
+    void confirmExit();
     GuidedModeService &guidedMode() const;
 
     std::function<void()> m_onBack;

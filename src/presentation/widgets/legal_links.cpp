@@ -4,6 +4,7 @@
 
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_theme.h"
+#include "platform/owned_task.h"
 #include "platform/url_launcher.h"
 #include "presentation/theme/app_fonts.h"
 #include "presentation/theme/app_style.h"
@@ -137,8 +138,8 @@ PrivacyPolicyLink::PrivacyPolicyLink(std::optional<QString> leadingText, QWidget
     wrap->addWidget(m_terms);
     outer->addWidget(line);
 
-    connect(m_privacy, &QAbstractButton::clicked, this, [this] { openPrivacyPolicy(this); });
-    connect(m_terms, &QAbstractButton::clicked, this, [this] { openTermsOfService(this); });
+    connect(m_privacy, &QAbstractButton::clicked, this, [this] { startOwned(openPrivacyPolicy(this), this); });
+    connect(m_terms, &QAbstractButton::clicked, this, [this] { startOwned(openTermsOfService(this), this); });
     retranslate();
 }
 

@@ -295,11 +295,7 @@ void ReadingLineChips::setInputs(Inputs inputs)
     }
     if (grew) {
         // After this frame: the strip places the chips first.
-        QPointer<ReadingLineChips> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->scrollToEnd();
-        });
+        QTimer::singleShot(0, this, [this] { scrollToEnd(); });
     }
     showPictures();
     update();

@@ -6,6 +6,7 @@
 #include "presentation/widgets/dialog_barrier.h"
 #include "support/bounded_task.h"
 #include "support/event_loop.h"
+#include "support/unhandled_errors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace kivoru {
 namespace {
@@ -32,10 +34,14 @@ public:
     AnsweringChannel() : NativeMethodChannel(QStringLiteral("test/guided_mode")) {}
     std::map<QString, bool> answers;
     int isActiveCalls = 0;
+    // Thrown by every call while set.
+    std::exception_ptr failure;
     QCoro::Task<std::optional<bool>> invokeBool(QString method) override
     {
         if (method == u"isActive")
             ++isActiveCalls;
+        if (failure)
+            std::rethrow_exception(failure);
         const auto it = answers.find(method);
         co_return it == answers.end() ? std::nullopt : std::optional<bool>(it->second);
     }
@@ -146,6 +152,30 @@ TEST_F(BackGuardTest, ActiveGuidedModeSwallowsTheBackAttempt)
     EXPECT_EQ(guard->exitDialog(), nullptr);
     channel->answers[QStringLiteral("isActive")] = false;
     EXPECT_FALSE(test::valueWithin(guided.isActive()));
+    pressEscape();
+    answer("exit");
+    EXPECT_EQ(closes, 1);
+}
+
+// Not a platform error: the guided-mode service passes it on, and the guard cannot tell whether
+// leaving is allowed.
+TEST_F(BackGuardTest, AGuidedModeCheckThatFailsKeepsTheProgramOpenAndIsReported)
+{
+    auto channel = std::make_shared<AnsweringChannel>();
+    GuidedModeService guided(GuidedModeSupport::androidPinning, channel);
+    guard->setGuidedMode(&guided);
+    test::UnhandledErrors unhandled;
+
+    pressEscape();
+    channel->failure = std::make_exception_ptr(std::runtime_error("pinning state unreadable"));
+    answer("exit");
+    EXPECT_EQ(channel->isActiveCalls, 1);
+    EXPECT_EQ(closes, 0);
+    ASSERT_EQ(unhandled.texts.size(), 1u);
+    EXPECT_EQ(unhandled.texts.front(), "pinning state unreadable");
+
+    // The guard asks again at the next back attempt.
+    channel->failure = nullptr;
     pressEscape();
     answer("exit");
     EXPECT_EQ(closes, 1);
