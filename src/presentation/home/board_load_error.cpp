@@ -116,7 +116,7 @@ QCoro::Task<> BoardLoadError::resetData()
                                          .text = texts.homeResetDataQuestion(),
                                          .cancel = texts.commonCancel(),
                                          .confirm = texts.homeLoadErrorReset(),
-                                         .confirmColor = QColor(0xE5, 0x39, 0x35)});
+                                         .confirmColor = toQColor(AppFixedColors::destructive)});
     const std::optional<bool> answer = co_await asking;
     if (!self || answer != true)
         co_return;

@@ -1,6 +1,6 @@
 #include "presentation/home/board_preview.h"
 
-#include "core/theme/argb.h"
+#include "core/theme/app_palette.h"
 #include "presentation/home/collection_geometry.h"
 #include "presentation/theme/app_style.h"
 
@@ -59,7 +59,7 @@ void paintBoardPreview(QPainter &painter, const QRectF &area, const BoardEntity 
         QPainterPath clip;
         clip.addRoundedRect(area, 8, 8);
         painter.setClipPath(clip);
-        painter.fillRect(area, toQColor(colorFromHex(board.backgroundColor, 0xFFFAF8F5)));
+        painter.fillRect(area, toQColor(colorFromHex(board.backgroundColor, kLightPalette.background)));
     }
     const std::vector<QRectF> cells = boardPreviewCells(board, tiles, area, style.layoutDirection);
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
