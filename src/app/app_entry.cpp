@@ -13,6 +13,7 @@
 #include "presentation/navigation/app_router.h"
 #include "presentation/root_view.h"
 #include "presentation/theme/app_fonts.h"
+#include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 
 #include <QApplication>
@@ -50,8 +51,8 @@ void showStartFailure(QWidget &view)
     page->setObjectName(QStringLiteral("appStartFailure"));
     page->setAutoFillBackground(true);
     QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFFFAF8F5));
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(0xFF2D3436));
+    palette.setColor(QPalette::Window, toQColor(kLightPalette.background));
+    palette.setColor(QPalette::WindowText, toQColor(kLightPalette.textPrimary));
     page->setPalette(palette);
     setLocalizationScope(page, QLocale(appLanguageCode(deviceDefaultLanguage(QLocale::system()))));
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/theme/argb.h"
+#include "core/theme/app_palette.h"
 
 #include <QWidget>
 
@@ -35,7 +35,7 @@ protected:
 private:
     void setOpacity(double opacity);
 
-    Argb m_color = 0xFFFAF8F5;
+    Argb m_color = kLightPalette.background;
     bool m_covering = false;
     double m_opacity = 0;
     QVariantAnimation *m_animation;

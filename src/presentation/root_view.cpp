@@ -23,8 +23,6 @@ namespace kivoru {
 namespace {
 
 const QString kTitle = QStringLiteral("Kivoru");
-constexpr Argb kLightBackground = 0xFFFAF8F5;
-constexpr Argb kHighContrastBackground = 0xFF000000;
 
 AppTheme themeFor(bool highContrast)
 {
@@ -124,7 +122,7 @@ TextScript RootView::neutralScriptFor(AppLanguage language)
 
 QColor RootView::backgroundColor() const
 {
-    return toQColor(isHighContrast() ? kHighContrastBackground : kLightBackground);
+    return toQColor(isHighContrast() ? kHighContrastPalette.background : kLightPalette.background);
 }
 
 void RootView::rebind()

@@ -76,6 +76,12 @@ inline constexpr AppPalette kHighContrastPalette{
 inline const AppPalette AppPalette::light = kLightPalette;
 inline const AppPalette AppPalette::highContrast = kHighContrastPalette;
 
+// Colours that stay the same in every look.
+struct AppFixedColors {
+    // Destructive actions and what they show: resetting the data, a failure in the log.
+    static constexpr Argb destructive = 0xFFE53935;
+};
+
 // The shared corner radii, in logical pixels, the same on all four corners.
 struct AppBorders {
     static constexpr double borderRadiusSm = 8;

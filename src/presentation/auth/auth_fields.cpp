@@ -71,7 +71,8 @@ void AuthTextField::showMessage()
     m_message->setText(invalid ? m_problem(authTexts(this)) : QString());
     m_message->setVisible(invalid);
     // The outline turns red while the field holds a refused text.
-    m_edit->setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 2px solid #EF5350; }") : QString());
+    m_edit->setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 2px solid %1; }").arg(cssColor(kAuthErrorRed))
+                                  : QString());
     m_edit->setAccessibleDescription(m_message->text());
 }
 

@@ -181,16 +181,7 @@ AuthScaffold::AuthScaffold(ProviderContainer &container, QWidget *parent)
 
 QFont AuthScaffold::titleFont(AppLanguage brandLanguage)
 {
-    loadAppFonts();
-    QFont font;
-    // The face under its asset name, then under the family name its file carries.
-    if (brandLanguage == AppLanguage::ar)
-        font.setFamilies(
-            {QStringLiteral("Lalezar"), QStringLiteral("NotoSansArabic"), QStringLiteral("Noto Sans Arabic")});
-    else
-        font.setFamilies({QStringLiteral("SuezOne"), QStringLiteral("Suez One"), QStringLiteral("NotoSansArabic"),
-                          QStringLiteral("Noto Sans Arabic")});
-    font.setPixelSize(titleSize);
+    QFont font = kivoru::titleFont(brandLanguage, titleSize);
     font.setWeight(QFont::Normal);
     return font;
 }

@@ -3,6 +3,7 @@
 // Helpers shared by the sign-in screens and their controls.
 
 #include "core/l10n/app_localizations.h"
+#include "core/theme/app_palette.h"
 
 #include <QColor>
 #include <QString>
@@ -14,11 +15,11 @@ class QWidget;
 
 namespace kivoru {
 
-// The fixed colours of the sign-in screens: they keep the brand's look in both themes.
-inline constexpr unsigned kAuthBrandGreen = 0xFF7CB67C;
-inline constexpr unsigned kAuthErrorRed = 0xFFEF5350;
-inline constexpr unsigned kAuthGrey = 0xFF636E72;
-inline constexpr unsigned kAuthLightGrey = 0xFFE0E0E0;
+// The fixed colours of the sign-in screens: they keep the brand's (light) look in both themes.
+inline constexpr Argb kAuthBrandGreen = kLightPalette.primary;
+inline constexpr Argb kAuthErrorRed = kLightPalette.error;
+inline constexpr Argb kAuthGrey = kLightPalette.textSecondary;
+inline constexpr Argb kAuthLightGrey = kLightPalette.border;
 
 // A text chosen in whatever language is current when it is shown, so that a message stays
 // right after the interface language changes.

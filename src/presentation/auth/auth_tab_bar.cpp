@@ -4,20 +4,12 @@
 #include "presentation/router/route_state.h"
 #include "presentation/router/router.h"
 #include "presentation/theme/app_fonts.h"
+#include "presentation/theme/app_style.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 
 namespace kivoru {
-
-namespace {
-
-QString tabCss(unsigned argb)
-{
-    return QStringLiteral("#%1").arg(argb & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
-}
-
-} // namespace
 
 QString authTabRoute(AuthTab tab)
 {
@@ -71,15 +63,15 @@ void AuthOptionButton::restyle()
     if (current) {
         rules = QStringLiteral("QPushButton { background-color: %1; color: #FFFFFF; border: 1px solid %1; "
                                "border-radius: %2; padding: 0 8px; }")
-                    .arg(tabCss(kAuthBrandGreen), radius);
+                    .arg(cssColor(kAuthBrandGreen), radius);
     } else if (m_look == Look::tab) {
         rules = QStringLiteral("QPushButton { background-color: transparent; color: %1; border: none; "
                                "border-radius: %2; padding: 0 8px; }")
-                    .arg(tabCss(kAuthGrey), radius);
+                    .arg(cssColor(kAuthGrey), radius);
     } else {
         rules = QStringLiteral("QPushButton { background-color: #FFFFFF; color: #2D3436; border: 1px solid %1; "
                                "border-radius: %2; padding: 0 8px; }")
-                    .arg(tabCss(kAuthLightGrey), radius);
+                    .arg(cssColor(kAuthLightGrey), radius);
     }
     setStyleSheet(rules);
 }
@@ -92,7 +84,7 @@ AuthTabBar::AuthTabBar(AuthTab current, QWidget *parent)
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(
         QStringLiteral("QWidget#AuthTabBar { border: 1px solid %1; border-radius: 13px; background: transparent; }")
-            .arg(tabCss(kAuthLightGrey)));
+            .arg(cssColor(kAuthLightGrey)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(3, 3, 3, 3);
     row->setSpacing(4);

@@ -51,8 +51,9 @@ UnknownEmailNotice::UnknownEmailNotice(QString email, QWidget *parent)
 {
     setObjectName(QStringLiteral("UnknownEmailNotice"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QWidget#UnknownEmailNotice { border: 1px solid #E0E0E0; border-radius: 12px; "
-                                 "background-color: rgba(124, 182, 124, 20); }"));
+    setStyleSheet(QStringLiteral("QWidget#UnknownEmailNotice { border: 1px solid %1; border-radius: 12px; "
+                                 "background-color: %2; }")
+                      .arg(cssColor(kAuthLightGrey), cssColor(withAlpha(kAuthBrandGreen, 20))));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 6);
     column->setSpacing(4);

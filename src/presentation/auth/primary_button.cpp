@@ -2,6 +2,7 @@
 
 #include "presentation/auth/auth_support.h"
 #include "presentation/theme/app_fonts.h"
+#include "presentation/theme/app_style.h"
 #include "presentation/widgets/progress_ring.h"
 
 #include <QEvent>
@@ -16,11 +17,12 @@ PrimaryButton::PrimaryButton(QWidget *parent) : QPushButton(parent), m_ring(new 
     setFixedHeight(52);
     setFont(appFont({18, 600, {}}));
     // Disabled keeps the brand colour, paler, so that the white ring stays visible.
-    setStyleSheet(QStringLiteral("QPushButton { background-color: #7CB67C; color: #FFFFFF; border: none; "
+    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: #FFFFFF; border: none; "
                                  "border-radius: 12px; padding: 0 16px; }"
                                  "QPushButton:pressed { background-color: #6DA36D; }"
-                                 "QPushButton:disabled { background-color: rgba(124, 182, 124, 140); "
-                                 "color: rgba(255, 255, 255, 200); }"));
+                                 "QPushButton:disabled { background-color: %2; "
+                                 "color: rgba(255, 255, 255, 200); }")
+                      .arg(cssColor(kAuthBrandGreen), cssColor(withAlpha(kAuthBrandGreen, 140))));
     m_ring->hide();
 }
 

@@ -138,7 +138,7 @@ QString BoardNavigation::boardLocation(const QString &boardId) const
             location += QStringLiteral("?uid=") + encodeComponent(*m_screen.uid);
         return location;
     }
-    return QStringLiteral("/board/") + encodePathSegment(boardId);
+    return boardRoute(boardId);
 }
 
 QString BoardNavigation::homeLocation() const
@@ -149,8 +149,7 @@ QString BoardNavigation::homeLocation() const
         return QStringLiteral("/manage-patients");
     }
     if (m_screen.workspace && !m_screen.workspace->isEmpty()) {
-        return QStringLiteral("/board/") + encodePathSegment(m_screen.boardId) + QStringLiteral("/edit?workspace=") +
-               encodeComponent(*m_screen.workspace);
+        return boardEditRoute(m_screen.boardId) + QStringLiteral("?workspace=") + encodeComponent(*m_screen.workspace);
     }
     return QStringLiteral("/home");
 }

@@ -126,13 +126,8 @@ BoardScreen::BoardScreen(ProviderContainer &container, BoardScreenArguments argu
     deletedLayout->setContentsMargins(24, 24, 24, 24);
     deletedLayout->addStretch();
     m_deletedTitle = centredText(m_deletedPage, 32);
-    {
-        QFont title;
-        loadAppFonts();
-        title.setFamilies({QStringLiteral("SuezOne"), QStringLiteral("Suez One"), QStringLiteral("Noto Sans Arabic")});
-        title.setPixelSize(32);
-        m_deletedTitle->setFont(title);
-    }
+    // The Suez One title face in every language.
+    m_deletedTitle->setFont(titleFont(AppLanguage::he, 32));
     deletedLayout->addWidget(m_deletedTitle);
     deletedLayout->addSpacing(12);
     m_deletedHint = centredText(m_deletedPage, 20);

@@ -8,7 +8,7 @@
 // rebuilds its views when the model says something changed, hands every tap and control to it
 // and carries out what it asks (a location, a notice, the exit animation).
 
-#include "core/theme/argb.h"
+#include "core/theme/app_palette.h"
 #include "domain/board_entity.h"
 #include "platform/provider_container.h"
 #include "presentation/board/board_navigation.h"
@@ -151,7 +151,7 @@ private:
     std::optional<bool> m_phoneOverride;
 
     PageKind m_pageKind = PageKind::loading;
-    Argb m_pageColor = 0xFFFAF8F5;
+    Argb m_pageColor = kLightPalette.background;
     // View tree: guard > stage (pages) ; the board page holds the effects host over the
     // content and the chip over everything.
     BackIntercept *m_guard = nullptr;

@@ -15,7 +15,6 @@
 #include "presentation/board/game_effects/game_effects_controller.h"
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/home/home_providers.h"
-#include "presentation/router/route_state.h"
 
 #include <QMetaMethod>
 #include <QTimer>
@@ -252,7 +251,7 @@ BoardEntityPtr BoardScreenModel::backgroundBoard() const
 Argb BoardScreenModel::boardPageColor() const
 {
     if (highContrast())
-        return Argb(0xFF000000);
+        return AppPalette::highContrast.background;
     const BoardEntityPtr background = backgroundBoard();
     return background ? colorFromHex(background->backgroundColor) : AppPalette::light.background;
 }
@@ -418,7 +417,7 @@ QCoro::Task<std::optional<QString>> BoardScreenModel::editCode()
 
 void BoardScreenModel::openEditor()
 {
-    replaceLocation(QStringLiteral("/board/") + encodePathSegment(m_arguments.boardId) + QStringLiteral("/edit"));
+    replaceLocation(boardEditRoute(m_arguments.boardId));
 }
 
 void BoardScreenModel::exitAnimationFinished()

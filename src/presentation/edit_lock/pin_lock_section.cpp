@@ -26,14 +26,8 @@ namespace kivoru {
 
 namespace {
 
-constexpr Argb kRemoveRed = 0xFFEF5350;
 constexpr int kPadIndex = 2;
 const QString kMaskedCode = QStringLiteral("\u25CF\u25CF\u25CF\u25CF");
-
-QString hex(Argb colour)
-{
-    return toQColor(colour).name(QColor::HexRgb);
-}
 
 DialogBarrier::Options dialogOptions(double radius)
 {
@@ -178,7 +172,7 @@ QCoro::Task<bool> confirmPinRemoval(QWidget *context)
     auto *remove = variantButton(ButtonVariant::filled, content);
     remove->setObjectName(QStringLiteral("remove"));
     remove->setText(t.pinLockRemoveConfirm());
-    remove->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; }").arg(hex(kRemoveRed)));
+    remove->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; }").arg(cssColor(kLightPalette.error)));
     QObject::connect(remove, &QPushButton::clicked, content, [close] { close(true); });
     actions->addWidget(cancel);
     actions->addWidget(remove);
@@ -215,12 +209,11 @@ PinLockSection::PinLockSection(ProviderContainer &container, QWidget *parent)
     m_codeBox = new QLabel(m_codeView);
     m_codeBox->setLayoutDirection(Qt::LeftToRight);
     QFont codeFont = appFont({28, 700, {}});
-    codeFont.setFamilies({QStringLiteral("Heebo"), QStringLiteral("Noto Sans Arabic")});
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 6);
     m_codeBox->setFont(codeFont);
     m_codeBox->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: 1px solid %2; border-radius: 12px; "
                                             "padding: 12px 16px; color: %3; }")
-                                 .arg(hex(p.surfaceRaised), hex(p.border), hex(p.textPrimary)));
+                                 .arg(cssColor(p.surfaceRaised), cssColor(p.border), cssColor(p.textPrimary)));
     codeRow->addWidget(m_codeBox);
     m_toggle = new QToolButton(m_codeView);
     m_toggle->setAutoRaise(true);
@@ -243,7 +236,8 @@ PinLockSection::PinLockSection(ProviderContainer &container, QWidget *parent)
     wrap->addWidget(m_change);
     m_remove = variantButton(ButtonVariant::outlined, buttons);
     m_remove->setIcon(appIcon(AppIcon::deleteOutline, toQColor(p.error), 20));
-    m_remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1; }").arg(hex(p.error)));
+    m_remove->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1; }").arg(cssColor(p.error)));
     connect(m_remove, &QPushButton::clicked, this, [this] { _removePin(); });
     wrap->addWidget(m_remove);
     // Held at its own width, so the row starts at the reading start and wraps only when narrow.

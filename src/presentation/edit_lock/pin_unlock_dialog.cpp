@@ -52,7 +52,6 @@ QString directed(const QString &text, const QWidget *widget)
 QFont codeFont(double size, int weight, double letterSpacing)
 {
     QFont font = appFont({size, weight, {}});
-    font.setFamilies({QStringLiteral("Heebo"), QStringLiteral("Noto Sans Arabic")});
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return font;
 }

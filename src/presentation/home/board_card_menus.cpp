@@ -16,7 +16,7 @@
 #include "presentation/home/home_dialogs.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/home/home_tool_icons.h"
-#include "presentation/router/route_state.h"
+#include "presentation/navigation/route_arguments.h"
 #include "presentation/router/router.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
@@ -315,7 +315,7 @@ void BoardCardActions::openBoard(QWidget *context, const QString &boardId, bool 
     Router *router = context ? Router::of(context) : nullptr;
     if (!router)
         return;
-    router->go(QStringLiteral("/board/") + encodePathSegment(boardId) + (editor ? QStringLiteral("/edit") : QString()));
+    router->go(editor ? boardEditRoute(boardId) : boardRoute(boardId));
 }
 
 QCoro::Task<> BoardCardActions::rename(QWidget *context, BoardEntityPtr board)

@@ -132,7 +132,7 @@ void BoardLoadError::resetData()
                             .text = texts->homeResetDataQuestion(),
                             .cancel = texts->commonCancel(),
                             .confirm = texts->homeLoadErrorReset(),
-                            .confirmColor = QColor(0xE5, 0x39, 0x35)};
+                            .confirmColor = toQColor(AppFixedColors::destructive)};
     continueWith(askQuestion(this, std::move(question)), this, [this, texts](std::optional<bool> answer) {
         if (answer != true)
             return;

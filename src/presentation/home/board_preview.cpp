@@ -1,6 +1,6 @@
 #include "presentation/home/board_preview.h"
 
-#include "core/theme/argb.h"
+#include "core/theme/app_palette.h"
 #include "presentation/home/collection_geometry.h"
 #include "presentation/theme/app_style.h"
 
@@ -101,7 +101,7 @@ void paintBoardPreview(QPainter &painter, const QRectF &area, const BoardEntity 
         QPainterPath clip;
         clip.addRoundedRect(area, 8, 8);
         painter.setClipPath(clip);
-        painter.fillRect(area, toQColor(colorFromHex(board.backgroundColor, 0xFFFAF8F5)));
+        painter.fillRect(area, toQColor(colorFromHex(board.backgroundColor, kLightPalette.background)));
     }
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     for (const BoardPreviewTile &preview : boardPreviewTilesOf(area, board, tiles, style)) {

@@ -252,7 +252,8 @@ void DeveloperTools::showLog()
             const bool error = entry.level == u"error";
             box->setStyleSheet(
                 QStringLiteral("QLabel { padding: 8px; border-radius: 6px; background: %1; border: 1px solid %2; }")
-                    .arg(error ? QStringLiteral("#FFEBEE") : divider, error ? QStringLiteral("#E53935") : border));
+                    .arg(error ? QStringLiteral("#FFEBEE") : divider,
+                         error ? cssColor(AppFixedColors::destructive) : border));
             rows->addWidget(box);
         }
         rows->addStretch(1);
@@ -337,7 +338,7 @@ QWidget *DeveloperTools::createHeaderButtons(QWidget *parent)
         {"exportAll", texts.devExportAll(), "download", QColor(0x8E, 0x24, 0xAA)},
         {"builtinBoards", texts.devBuiltinBoards(), "dashboard", QColor(0x00, 0x96, 0x88)},
         {"log", texts.devLog(), "bug_report", QColor(0x60, 0x7D, 0x8B)},
-        {"resetDatabase", texts.devResetDatabase(), "delete_forever", QColor(0xE5, 0x39, 0x35)},
+        {"resetDatabase", texts.devResetDatabase(), "delete_forever", toQColor(AppFixedColors::destructive)},
     };
     for (const Button &spec : buttons) {
         auto *button = new QPushButton(spec.text, row);

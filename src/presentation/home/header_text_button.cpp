@@ -1,5 +1,6 @@
 #include "presentation/home/header_text_button.h"
 
+#include "presentation/theme/app_fonts.h"
 #include "presentation/theme/app_style.h"
 
 #include <QEnterEvent>
@@ -30,7 +31,7 @@ void HeaderTextButton::setIconOnly(bool iconOnly)
 QFont HeaderTextButton::labelFont() const
 {
     QFont label = font();
-    label.setFamilies({QStringLiteral("Heebo"), QStringLiteral("NotoSansArabic"), QStringLiteral("Noto Sans Arabic")});
+    label.setFamilies(appFontFamilies());
     label.setPixelSize(kLabelSize);
     label.setWeight(QFont::DemiBold);
     return label;

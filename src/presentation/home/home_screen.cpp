@@ -18,6 +18,7 @@
 #include "presentation/home/lock_button.h"
 #include "presentation/router/route_state.h"
 #include "presentation/router/router.h"
+#include "presentation/theme/app_fonts.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/tiles/tile_picture_source.h"
@@ -47,19 +48,6 @@ namespace kivoru {
 
 namespace {
 
-QFont titleFontFor(AppLanguage language)
-{
-    QFont font;
-    if (language == AppLanguage::ar)
-        font.setFamilies(
-            {QStringLiteral("Lalezar"), QStringLiteral("NotoSansArabic"), QStringLiteral("Noto Sans Arabic")});
-    else
-        font.setFamilies({QStringLiteral("SuezOne"), QStringLiteral("Suez One"), QStringLiteral("NotoSansArabic"),
-                          QStringLiteral("Noto Sans Arabic")});
-    font.setPixelSize(40);
-    return font;
-}
-
 // The patient chooser for the board actions: the ticked patients, none when dismissed.
 QCoro::Task<std::vector<Patient>> choosePatientsOver(QWidget *context, ProviderContainer *container)
 {
@@ -88,15 +76,6 @@ HomeBoardHooks homeBoardHooks(ProviderContainer &container)
     };
     hooks.saveDialog = qtSaveFileDialog();
     return hooks;
-}
-
-QFont heeboFont(int pixelSize, int weight)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Heebo"), QStringLiteral("NotoSansArabic"), QStringLiteral("Noto Sans Arabic")});
-    font.setPixelSize(pixelSize);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    return font;
 }
 
 } // namespace
@@ -225,7 +204,7 @@ QWidget *HomeScreen::buildHeader()
     m_version = new QLabel(m_titleArea);
     m_version->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_version->setLayoutDirection(Qt::LeftToRight);
-    m_version->setFont(heeboFont(16, 500));
+    m_version->setFont(appFont(16, 500));
     m_version->hide();
     titleLayout->addWidget(m_title, 1, Qt::AlignBaseline);
     titleLayout->addWidget(m_version, 0, Qt::AlignBaseline);
@@ -244,7 +223,7 @@ QWidget *HomeScreen::buildHeader()
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setIconSize(QSize(42, 42));
-        button->setFont(heeboFont(28, 600));
+        button->setFont(appFont(28, 600));
         return button;
     };
     m_broadcast = toolButton(QStringLiteral("home-broadcast"));
@@ -334,7 +313,7 @@ void HomeScreen::retranslate()
 {
     const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
     m_title->setText(l10nFor(brandLanguageOf(this)).brandName());
-    m_title->setFont(titleFontFor(brandLanguageOf(this)));
+    m_title->setFont(titleFont(brandLanguageOf(this), 40));
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, toQColor(colors(this).primary));
     m_title->setPalette(titlePalette);

@@ -6,7 +6,7 @@
 #include "platform/owned_task.h"
 #include "platform/package_info.h"
 #include "presentation/home/section_expand_notifier.h"
-#include "presentation/router/route_state.h"
+#include "presentation/navigation/route_arguments.h"
 
 #include <algorithm>
 
@@ -430,7 +430,7 @@ void HomeScreenModel::requestBoardMenu(const QString &boardId, QPoint globalPos)
 
 void HomeScreenModel::openBoard(const QString &boardId)
 {
-    emit navigationRequested(QStringLiteral("/board/") + encodePathSegment(boardId));
+    emit navigationRequested(boardRoute(boardId));
 }
 
 std::optional<QString> HomeScreenModel::boardSettingsBoardId() const

@@ -22,6 +22,16 @@ void addOptional(ArgumentList &list, const char *name, const std::optional<QStri
 
 } // namespace
 
+QString boardRoute(const QString &boardId)
+{
+    return QStringLiteral("/board/") + encodePathSegment(boardId);
+}
+
+QString boardEditRoute(const QString &boardId)
+{
+    return boardRoute(boardId) + QStringLiteral("/edit");
+}
+
 BoardScreenArguments boardScreenArguments(const RouteState &state)
 {
     return {required(state, u"boardId"), state.queryParameter(u"workspace"), false, std::nullopt};

@@ -67,6 +67,11 @@ struct AdminUserBoardsScreenArguments {
     friend bool operator==(const AdminUserBoardsScreenArguments &, const AdminUserBoardsScreenArguments &) = default;
 };
 
+// The board page's location, "/board/<id>", the id as one percent-encoded path segment.
+QString boardRoute(const QString &boardId);
+// The board's editor: "/board/<id>/edit".
+QString boardEditRoute(const QString &boardId);
+
 // "/board/:boardId": workspace from the query, not inspected, no uid.
 BoardScreenArguments boardScreenArguments(const RouteState &state);
 // "/inspect-board/:boardId": inspected, uid from the query, no workspace.

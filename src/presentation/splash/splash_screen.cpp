@@ -2,6 +2,7 @@
 
 #include "presentation/theme/app_style.h"
 
+#include "core/theme/app_palette.h"
 #include "core/theme/argb.h"
 #include "platform/owned_task.h"
 #include "presentation/router/router.h"
@@ -21,8 +22,6 @@ namespace kivoru {
 
 namespace {
 
-constexpr Argb backgroundColor = 0xFFFAF8F5;
-constexpr Argb brandColor = 0xFF7CB67C;
 constexpr int productNameSize = 64;
 constexpr CubicCurve pulseCurve{0.42, 0.0, 0.58, 1.0};
 
@@ -64,16 +63,9 @@ QString SplashScreen::productName() const
 
 QFont SplashScreen::productFont() const
 {
-    const bool arabic = brandLanguageOf(this) == AppLanguage::ar;
     QFont font;
-    // The face under its asset name, then under the family name its shipped file carries; Noto
-    // Sans Arabic (asset and family name) and the shipped Hebrew face are the fallbacks.
-    if (arabic)
-        font.setFamilies({QStringLiteral("Lalezar"), QStringLiteral("NotoSansArabic"),
-                          QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans Hebrew")});
-    else
-        font.setFamilies({QStringLiteral("SuezOne"), QStringLiteral("Suez One"), QStringLiteral("NotoSansArabic"),
-                          QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans Hebrew")});
+    // The brand's title face; the shipped Hebrew face is the last fallback.
+    font.setFamilies(titleFontFamilies(brandLanguageOf(this)) << QStringLiteral("Noto Sans Hebrew"));
     font.setPixelSize(productNameSize);
     font.setWeight(QFont::Normal);
     return font;
@@ -109,11 +101,11 @@ void SplashScreen::startSequence()
 void SplashScreen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), toQColor(backgroundColor));
+    painter.fillRect(rect(), toQColor(kLightPalette.background));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(productFont());
-    painter.setPen(toQColor(brandColor));
+    painter.setPen(toQColor(kLightPalette.primary));
     painter.translate(rect().center());
     painter.scale(m_scale, m_scale);
     const QRect box(-width(), -height(), 2 * width(), 2 * height());

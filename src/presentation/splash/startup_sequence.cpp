@@ -15,7 +15,7 @@
 #include "platform/provider_container.h"
 #include "presentation/home/section_expand_notifier.h"
 #include "presentation/navigation/app_initialized.h"
-#include "presentation/router/route_state.h"
+#include "presentation/navigation/route_arguments.h"
 #include "presentation/theme/responsive_context.h"
 
 #include <QDebug>
@@ -191,7 +191,7 @@ QCoro::Task<std::optional<QString>> resolveOpeningBoard(ProviderContainer &conta
             logStepError(alive, log, QStringLiteral("[Splash] Default board launch not reported"),
                          QStringLiteral("warn"));
         }
-        co_return QStringLiteral("/board/") + encodePathSegment(board->id);
+        co_return boardRoute(board->id);
     } catch (const std::exception &) {
         logStepError(alive, log, QStringLiteral("[Splash] Default board resolve error"), QStringLiteral("warn"));
     }

@@ -42,4 +42,26 @@ QFont appFont(const TextStyleSpec &style)
     return font;
 }
 
+QFont appFont(int pixelSize, int weight)
+{
+    return appFont(TextStyleSpec{static_cast<double>(pixelSize), weight, {}});
+}
+
+QStringList titleFontFamilies(AppLanguage brandLanguage)
+{
+    if (brandLanguage == AppLanguage::ar)
+        return {QStringLiteral("Lalezar"), QStringLiteral("NotoSansArabic"), QStringLiteral("Noto Sans Arabic")};
+    return {QStringLiteral("SuezOne"), QStringLiteral("Suez One"), QStringLiteral("NotoSansArabic"),
+            QStringLiteral("Noto Sans Arabic")};
+}
+
+QFont titleFont(AppLanguage brandLanguage, int pixelSize)
+{
+    loadAppFonts();
+    QFont font;
+    font.setFamilies(titleFontFamilies(brandLanguage));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
 } // namespace kivoru

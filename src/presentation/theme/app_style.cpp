@@ -18,13 +18,6 @@ constexpr char kDarkThemeProperty[] = "kivoruThemeDark";
 constexpr char kButtonProperty[] = "kivoruButton";
 constexpr char kSurfaceProperty[] = "kivoruSurface";
 
-QString css(Argb c)
-{
-    if (alphaOf(c) == 0xFF)
-        return QStringLiteral("#%1").arg(c & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(redOf(c)).arg(greenOf(c)).arg(blueOf(c)).arg(alphaOf(c));
-}
-
 QString px(double v)
 {
     return QString::number(v, 'g', 4) + QStringLiteral("px");
@@ -38,23 +31,24 @@ QString fontRules(const TextStyleSpec &s)
 QString buttonRules(const QString &variant, const ButtonSpec &b, const AppTheme &t)
 {
     const QString selector = QStringLiteral("QAbstractButton[kivoruButton=\"%1\"]").arg(variant);
-    const QString border = b.outline ? QStringLiteral("border: %1 solid %2;").arg(px(b.outlineWidth), css(*b.outline))
-                                     : QStringLiteral("border: none;");
-    const QString background = b.background ? css(*b.background) : QStringLiteral("transparent");
+    const QString border = b.outline
+                               ? QStringLiteral("border: %1 solid %2;").arg(px(b.outlineWidth), cssColor(*b.outline))
+                               : QStringLiteral("border: none;");
+    const QString background = b.background ? cssColor(*b.background) : QStringLiteral("transparent");
     // Pressed: the foreground at 12 % over the fill, as the toolkit's overlay does.
     const Argb pressed = b.background ? lerpArgb(*b.background, b.foreground, 0.12) : withAlpha(b.foreground, 31);
     const Argb disabledFg = withAlpha(t.colorScheme.onSurface, 97);
     QString out;
     out += QStringLiteral("%1 { background-color: %2; color: %3; %4 border-radius: %5; "
                           "padding: %6 %7; %8 }\n")
-               .arg(selector, background, css(b.foreground), border, px(b.cornerRadius), px(b.paddingVertical),
+               .arg(selector, background, cssColor(b.foreground), border, px(b.cornerRadius), px(b.paddingVertical),
                     px(b.paddingHorizontal), fontRules(b.label));
-    out += QStringLiteral("%1:pressed { background-color: %2; }\n").arg(selector, css(pressed));
-    out +=
-        QStringLiteral("%1:disabled { color: %2; %3 }\n")
-            .arg(selector, css(disabledFg),
-                 b.background ? QStringLiteral("background-color: %1;").arg(css(withAlpha(t.colorScheme.onSurface, 31)))
-                              : QString());
+    out += QStringLiteral("%1:pressed { background-color: %2; }\n").arg(selector, cssColor(pressed));
+    out += QStringLiteral("%1:disabled { color: %2; %3 }\n")
+               .arg(selector, cssColor(disabledFg),
+                    b.background
+                        ? QStringLiteral("background-color: %1;").arg(cssColor(withAlpha(t.colorScheme.onSurface, 31)))
+                        : QString());
     return out;
 }
 
@@ -63,6 +57,17 @@ QString buttonRules(const QString &variant, const ButtonSpec &b, const AppTheme 
 QColor toQColor(Argb color)
 {
     return QColor::fromRgba(color);
+}
+
+QString cssColor(Argb color)
+{
+    if (alphaOf(color) == 0xFF)
+        return QStringLiteral("#%1").arg(color & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(redOf(color))
+        .arg(greenOf(color))
+        .arg(blueOf(color))
+        .arg(alphaOf(color));
 }
 
 const AppPalette &colors(const QWidget *context)
@@ -129,30 +134,30 @@ QString AppStyle::styleSheetFor(const AppTheme &t)
     const Argb cardEdge = t.card.elevation > 0 ? 0x26000000 : p.border;
     out += QStringLiteral("QWidget[kivoruSurface=\"card\"] { background-color: %1; "
                           "border-radius: %2; border: 1px solid %3; }\n")
-               .arg(css(t.card.color), px(t.card.cornerRadius), css(cardEdge));
-    out += QStringLiteral("QDialog { background-color: %1; }\n").arg(css(t.dialog.color));
+               .arg(cssColor(t.card.color), px(t.card.cornerRadius), cssColor(cardEdge));
+    out += QStringLiteral("QDialog { background-color: %1; }\n").arg(cssColor(t.dialog.color));
     out += QStringLiteral("QMenu { background-color: %1; color: %2; %3 border-radius: %4; "
                           "border: 1px solid %5; }\n"
                           "QMenu::item { padding: 8px 24px; }\n"
                           "QMenu::item:selected { background-color: %6; }\n")
-               .arg(css(t.popupMenu.color), css(*t.popupMenuText.color), fontRules(t.popupMenuText),
-                    px(t.popupMenu.cornerRadius), css(p.border), css(withAlpha(t.colorScheme.primary, 51)));
+               .arg(cssColor(t.popupMenu.color), cssColor(*t.popupMenuText.color), fontRules(t.popupMenuText),
+                    px(t.popupMenu.cornerRadius), cssColor(p.border), cssColor(withAlpha(t.colorScheme.primary, 51)));
     const TextFieldSpec &f = t.textField;
     out += QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit { background-color: transparent; "
                           "color: %1; border: %2 solid %3; border-radius: %4; padding: 10px 12px; "
                           "%5 selection-background-color: %6; selection-color: %7; }\n"
                           "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus "
                           "{ border: %8 solid %9; }\n")
-               .arg(css(t.colorScheme.onSurface), px(f.enabledOutlineWidth), css(f.enabledOutline), px(f.cornerRadius),
-                    fontRules(t.text.bodyLarge), css(t.colorScheme.primary), css(t.colorScheme.onPrimary),
-                    px(f.focusedOutlineWidth), css(f.focusedOutline));
+               .arg(cssColor(t.colorScheme.onSurface), px(f.enabledOutlineWidth), cssColor(f.enabledOutline),
+                    px(f.cornerRadius), fontRules(t.text.bodyLarge), cssColor(t.colorScheme.primary),
+                    cssColor(t.colorScheme.onPrimary), px(f.focusedOutlineWidth), cssColor(f.focusedOutline));
     out += QStringLiteral("QProgressBar { border: none; background-color: %1; border-radius: 2px; "
                           "max-height: 4px; }\n"
                           "QProgressBar::chunk { background-color: %2; border-radius: 2px; }\n")
-               .arg(css(p.divider), css(t.progressColor));
+               .arg(cssColor(p.divider), cssColor(t.progressColor));
     out += QStringLiteral("QToolTip { background-color: %1; color: %2; border: 1px solid %3; "
                           "padding: 6px; }\n")
-               .arg(css(p.surfaceRaised), css(p.textPrimary), css(p.border));
+               .arg(cssColor(p.surfaceRaised), cssColor(p.textPrimary), cssColor(p.border));
     return out;
 }
 

@@ -14,6 +14,8 @@ class QWidget;
 namespace kivoru {
 
 QColor toQColor(Argb color);
+// The colour for a style sheet: "#RRGGBB" when opaque, else "rgba(r, g, b, alpha 0-255)".
+QString cssColor(Argb color);
 
 // The palette of the active look for a widget: the high-contrast palette when the nearest
 // themed ancestor (or else the application) carries the dark look, the light one otherwise.

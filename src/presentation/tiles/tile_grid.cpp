@@ -6,6 +6,7 @@
 #include "presentation/theme/responsive_context.h"
 #include "presentation/widgets/easing.h"
 #include "presentation/widgets/magnifier.h"
+#include "presentation/widgets/sideways_wheel.h"
 #include "presentation/widgets/ui_clock.h"
 
 #include <QEasingCurve>
@@ -214,7 +215,7 @@ void TileGridCanvas::paintEvent(QPaintEvent *event)
     if (m_corePack && m_corePack->intersects(dirty)) {
         painter.save();
         painter.setPen(m_highContrast ? QPen(toQColor(m_divider), 1.5) : Qt::NoPen);
-        painter.setBrush(m_highContrast ? toQColor(0xFF2A2A2A) : toQColor(withAlpha(0xFFF0F0F0, 80)));
+        painter.setBrush(m_highContrast ? toQColor(0xFF2A2A2A) : toQColor(withAlpha(kLightPalette.divider, 80)));
         const double inset = m_highContrast ? 0.75 : 0;
         painter.drawRoundedRect(m_corePack->adjusted(inset, inset, -inset, -inset), 8, 8);
         painter.restore();
@@ -447,8 +448,7 @@ void DynamicRowBandView::paintEvent(QPaintEvent *)
     painter.fillPath(shape, toQColor(m_in.highContrast ? 0xFF2A2A2A : m_in.fill));
     if (m_in.tiles.empty()) {
         QFont font = painter.font();
-        font.setFamilies(QStringList{QStringLiteral("Heebo"), QStringLiteral("Noto Sans Arabic"),
-                                     QStringLiteral("Noto Sans Hebrew")});
+        font.setFamilies(appFontFamilies());
         font.setPixelSize(m_in.phone ? 16 : 22);
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
@@ -503,15 +503,8 @@ void DynamicRowBandView::updateFades()
 
 void DynamicRowBandView::wheelEvent(QWheelEvent *event)
 {
-    const QPoint delta = event->angleDelta();
-    const int steps = delta.x() != 0 ? delta.x() : delta.y();
-    if (steps == 0 || maxOffset() <= 0) {
-        event->ignore();
-        return;
-    }
     // A wheel turned toward the user moves toward the end of the band.
-    setOffset(m_offset - steps / 120.0 * 60);
-    event->accept();
+    scrollSidewaysWithWheel(event, maxOffset() > 0, 60, [this](double by) { setOffset(m_offset - by); });
 }
 
 int DynamicRowBandView::tileIndexAt(const QPointF &point) const
@@ -685,7 +678,7 @@ void ScrollIndicator::paintEvent(QPaintEvent *)
         fill = Qt::white;
         fill.setAlphaF(m_hovered ? 0.9 : 0.7);
     } else {
-        fill = toQColor(0xFF5A9A5A);
+        fill = toQColor(kLightPalette.primaryDark);
         fill.setAlphaF(m_hovered ? 0.75 : 0.55);
     }
     painter.fillPath(path, fill);
@@ -1103,15 +1096,11 @@ void TileGrid::changeEvent(QEvent *event)
 
 void TileGrid::wheelEvent(QWheelEvent *event)
 {
-    const QPoint delta = event->angleDelta();
-    const int steps = delta.x() != 0 ? delta.x() : delta.y();
-    if (!m_layout.scrollable || m_in.magnified || steps == 0) {
-        event->ignore();
-        return;
-    }
-    m_scrollAnimation->stop();
-    setOffset(m_offset - steps / 120.0 * (m_layout.cellWidth + m_layout.gap) / 2);
-    event->accept();
+    scrollSidewaysWithWheel(event, m_layout.scrollable && !m_in.magnified, (m_layout.cellWidth + m_layout.gap) / 2,
+                            [this](double by) {
+                                m_scrollAnimation->stop();
+                                setOffset(m_offset - by);
+                            });
 }
 
 void TileGrid::paintEvent(QPaintEvent *) {}

@@ -6,7 +6,7 @@
 // it shows, and, magnified, a few large cells in a pannable viewport. A tap hands the tile to
 // whoever listens (the board screen runs the action); the grid itself edits nothing.
 
-#include "core/theme/argb.h"
+#include "core/theme/app_palette.h"
 #include "domain/enums.h"
 #include "domain/tile_entity.h"
 #include "presentation/tiles/tile_animation.h"
@@ -66,7 +66,7 @@ struct TileGridInputs {
     std::vector<TileEntityPtr> bandTiles;
     std::optional<int> hostRows;
     std::optional<QString> bandColor;
-    Argb pageColor = 0xFFFAF8F5;
+    Argb pageColor = kLightPalette.background;
     double defaultTextScale = 1;
     double defaultImageScale = 1;
     TileDisplayMode displayMode = TileDisplayMode::pictureAndWord;
@@ -126,7 +126,7 @@ private:
     TilePaintStyle m_style;
     TilePictureLookup m_pictures;
     bool m_highContrast = false;
-    Argb m_divider = 0xFFF0F0F0;
+    Argb m_divider = kLightPalette.divider;
 
     // The pressed cell's tile id, its press animation and the long press.
     QString m_pressedId;
@@ -151,10 +151,10 @@ public:
     struct Inputs {
         std::vector<TileEntityPtr> tiles;
         Argb fill = DynamicRowBand::defaultFill;
-        Argb pageColor = 0xFFFAF8F5;
+        Argb pageColor = kLightPalette.background;
         bool highContrast = false;
-        Argb divider = 0xFFF0F0F0;
-        Argb textPrimary = 0xFF2D3436;
+        Argb divider = kLightPalette.divider;
+        Argb textPrimary = kLightPalette.textPrimary;
         double inset = 0;
         double gap = 0;
         int cellsAcross = 8;
@@ -245,7 +245,7 @@ private:
 
     bool m_revealsLeft;
     std::function<bool()> m_step;
-    Argb m_pageColor = 0xFFFAF8F5;
+    Argb m_pageColor = kLightPalette.background;
     double m_margin = 8;
     bool m_phone = false;
     bool m_highContrast = false;

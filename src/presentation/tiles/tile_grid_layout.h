@@ -3,7 +3,7 @@
 // The arithmetic of the board's tile grid, its scroll arrows and its dynamic-row band: pure
 // functions of their inputs, so that every size and position can be checked without a window.
 
-#include "core/theme/argb.h"
+#include "core/theme/app_palette.h"
 #include "domain/enums.h"
 #include "domain/tile_entity.h"
 
@@ -20,7 +20,7 @@ namespace kivoru {
 // The fill of the dynamic-row band for a board's dynamicRowColor: the text's colour, or the
 // light green at alpha 48 when there is no text or it does not read as a colour.
 struct DynamicRowBand {
-    static constexpr Argb defaultFill = (0xFF7CB67Cu & 0x00FFFFFFu) | (48u << 24);
+    static constexpr Argb defaultFill = withAlpha(kLightPalette.primary, 48);
     static Argb bandFill(const std::optional<QString> &dynamicRowColor);
 };
 

@@ -267,7 +267,7 @@ QFont tileLabelFont(double pixelSize)
     static const bool loaded = !loadAppFonts().isEmpty();
     Q_UNUSED(loaded);
     QFont font;
-    font.setFamilies({QStringLiteral("Heebo"), QStringLiteral("Noto Sans Arabic")});
+    font.setFamilies(appFontFamilies());
     font.setWeight(QFont::Bold);
     font.setPixelSize(std::max(1, static_cast<int>(std::floor(pixelSize))));
     font.setHintingPreference(QFont::PreferNoHinting);

@@ -130,7 +130,7 @@ TileLayout tileLayoutFor(const QRectF &cell, const TileEntity &tile, bool pictur
 QSize tilePictureBoxSize(const QRectF &cell, const TileEntity &tile, bool pictureRenderable,
                          const TilePaintStyle &style, double devicePixelRatio = 1.0);
 
-// The font the labels are drawn in: "Heebo" with "NotoSansArabic" after it, bold.
+// The font the labels are drawn in: the application's families (appFontFamilies), bold.
 QFont tileLabelFont(double pixelSize = 200);
 // The pixel size (at most 200) at which the formatted label fits `box`.
 double fittedLabelSize(const QString &formattedLabel, const QSizeF &box);

@@ -30,7 +30,6 @@ constexpr int kInsetXToast = 16;
 constexpr int kInsetYToast = 12;
 constexpr int kIcon = 22;
 constexpr int kIconGap = 8;
-constexpr Argb kSuccessGreen = 0xFF66BB6A;
 // Desktop windows have no system bars over their content.
 constexpr int kSafeAreaBottom = 0;
 
@@ -43,7 +42,7 @@ Argb accentOf(ToastType type, const AppPalette &p)
 {
     switch (type) {
     case ToastType::success:
-        return kSuccessGreen;
+        return kLightPalette.success;
     case ToastType::error:
         return p.error;
     case ToastType::info:

@@ -26,9 +26,6 @@ namespace kivoru {
 
 namespace {
 
-constexpr Argb kLinkGreen = 0xFF7CB67C;
-constexpr Argb kLinkGrey = 0xFF636E72;
-
 // Without a configured address the builders give a bare path, which no browser can open.
 bool isExternalAddress(const QUrl &url)
 {
@@ -110,13 +107,13 @@ PrivacyPolicyLink::PrivacyPolicyLink(std::optional<QString> leadingText, QWidget
     : QWidget(parent), m_privacy(new LinkButton(QString(), this)), m_terms(new LinkButton(QString(), this))
 {
     const AppTextScale scale;
-    const auto greyStyle = scale.bodySmall.withColor(kLinkGrey);
+    const auto greyStyle = scale.bodySmall.withColor(kLightPalette.textSecondary);
     QFont linkFont = appFont({scale.bodyMedium.size, 500, {}});
     linkFont.setUnderline(true);
     for (LinkButton *link : {m_privacy, m_terms}) {
         link->setFont(linkFont);
         QPalette pal = link->palette();
-        pal.setColor(QPalette::ButtonText, toQColor(kLinkGreen));
+        pal.setColor(QPalette::ButtonText, toQColor(kLightPalette.primary));
         link->setPalette(pal);
     }
 

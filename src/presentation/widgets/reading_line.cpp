@@ -5,6 +5,7 @@
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/responsive_context.h"
 #include "presentation/widgets/easing.h"
+#include "presentation/widgets/sideways_wheel.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
@@ -203,7 +204,7 @@ void ReadingLineButton::paintEvent(QPaintEvent *)
         iconSize = filledIconSize(d);
         break;
     case Kind::speak: {
-        const Argb base = hc ? 0xFF66BB6A : 0xFF388E3C;
+        const Argb base = hc ? kHighContrastPalette.success : 0xFF388E3C;
         const Argb colour = enabled ? base : withAlpha(base, hc ? 90 : 60);
         iconColour = toQColor(colour);
         borderWidth = 4;
@@ -464,7 +465,7 @@ void ReadingLineChips::paintChip(QPainter &painter, const QRectF &box, int index
     const QRectF chip(QPointF(0, 0), natural);
     const bool selected = m_in.selectedIndex && *m_in.selectedIndex == index;
     const double borderWidth = selected ? 2 : 1.5;
-    Argb border = m_in.highContrast ? 0xFF2D3436 : 0xFF7CB67C;
+    Argb border = m_in.highContrast ? kLightPalette.textPrimary : kLightPalette.primary;
     if (!selected)
         border = withAlpha(border, m_in.highContrast ? 150 : 128);
     painter.setPen(QPen(toQColor(border), borderWidth));
@@ -473,7 +474,7 @@ void ReadingLineChips::paintChip(QPainter &painter, const QRectF &box, int index
                             12);
 
     const QRectF content = chip.adjusted(c.horizontalPadding, 4, -c.horizontalPadding, -4);
-    const QColor textColour = toQColor(0xFF2D3436);
+    const QColor textColour = toQColor(kLightPalette.textPrimary);
     double textTop = content.top();
     if (c.picture) {
         const QRectF pictureBox(content.center().x() - c.pictureHeight / 2, content.top(), c.pictureHeight,
@@ -510,20 +511,14 @@ void ReadingLineChips::paintEvent(QPaintEvent *)
     if (const std::optional<QRectF> space = spaceRect()) {
         painter.setOpacity(spaceOpacity());
         painter.setPen(Qt::NoPen);
-        painter.setBrush(toQColor(0xFF7CB67C));
+        painter.setBrush(toQColor(kLightPalette.primary));
         painter.drawRoundedRect(*space, 2, 2);
     }
 }
 
 void ReadingLineChips::wheelEvent(QWheelEvent *event)
 {
-    const QPoint delta = event->angleDelta();
-    const int steps = delta.x() != 0 ? delta.x() : delta.y();
-    if (steps == 0 || maxOffset() <= 0) {
-        event->ignore();
-        return;
-    }
-    setOffset(m_offset - steps / 120.0 * 60);
+    scrollSidewaysWithWheel(event, maxOffset() > 0, 60, [this](double by) { setOffset(m_offset - by); });
 }
 
 void ReadingLineChips::mousePressEvent(QMouseEvent *event)
@@ -667,8 +662,8 @@ void LockableEditButton::paintEvent(QPaintEvent *)
     const QRectF iconBox(squareLeft + (m_size - iconSize) / 2, box.center().y() - iconSize / 2, iconSize, iconSize);
     paintIconPath(painter, m_locked ? kLockPath : kEditPath, iconBox, toQColor(palette.textPrimary), false);
     painter.restore();
-    const QPen pen =
-        m_highContrast ? QPen(toQColor(palette.textPrimary), 2.5) : QPen(toQColor(withAlpha(0xFF2D3436, 80)), 1.5);
+    const QPen pen = m_highContrast ? QPen(toQColor(palette.textPrimary), 2.5)
+                                    : QPen(toQColor(withAlpha(kLightPalette.textPrimary, 80)), 1.5);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
@@ -853,7 +848,8 @@ void ReadingLine::relayout()
     m_home->setIcon(m_in.canGoBack ? ReadingLineButton::Icon::back : ReadingLineButton::Icon::home);
     // The back arrow points toward the start of the interface's reading direction.
     m_home->setMirrored(m_in.canGoBack && layoutDirection() == Qt::RightToLeft);
-    m_home->setColours(hc ? 0xFFFFEB3B : 0xFF5A9A5A, hc ? 0xFF000000 : 0xFFFFFFFF);
+    m_home->setColours(hc ? kHighContrastPalette.primary : kLightPalette.primaryDark,
+                       hc ? kHighContrastPalette.onPrimary : kLightPalette.onPrimary);
     m_home->setHighContrast(hc);
     m_home->setActionEnabled(true);
 
@@ -870,7 +866,7 @@ void ReadingLine::relayout()
     m_speak->setActionEnabled(!empty);
 
     m_magnifier->setIcon(m_in.magnifierOn ? ReadingLineButton::Icon::zoomOut : ReadingLineButton::Icon::zoomIn);
-    m_magnifier->setColours(m_in.magnifierOn ? 0xFF5A9A5A : palette.textPrimary);
+    m_magnifier->setColours(m_in.magnifierOn ? kLightPalette.primaryDark : palette.textPrimary);
     m_magnifier->setHighContrast(hc);
     m_magnifier->setActionEnabled(true);
 

@@ -6,7 +6,7 @@
 // of its own: entries, selection and flags come in on every build, and every action goes out
 // as one of its signals.
 
-#include "core/theme/argb.h"
+#include "core/theme/app_palette.h"
 #include "domain/enums.h"
 #include "domain/tile_entity.h"
 #include "presentation/tiles/tile_grid.h"
@@ -28,7 +28,7 @@ struct ReadingLineInputs {
     std::vector<TileEntityPtr> entries;
     std::optional<int> selectedIndex;
     ReadingLineDisplayMode displayMode = ReadingLineDisplayMode::pictureAndWord;
-    Argb pageColor = 0xFFFAF8F5;
+    Argb pageColor = kLightPalette.background;
     double buttonScale = 1;
     bool canGoBack = false;
     // The edit button shows when the board is editable and this is set.
@@ -96,7 +96,7 @@ private:
 
     Kind m_kind;
     Icon m_icon = Icon::home;
-    Argb m_colour = 0xFF2D3436;
+    Argb m_colour = kLightPalette.textPrimary;
     Argb m_iconColour = 0xFFFFFFFF;
     bool m_mirrored = false;
     bool m_emphasised = false;

@@ -1,5 +1,7 @@
 #include "presentation/widgets/reading_line_layout.h"
 
+#include "core/theme/app_palette.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,7 +32,7 @@ double relativeLuminance(Argb color)
 Argb readingLineStripColor(Argb pageColor, bool highContrast)
 {
     if (highContrast)
-        return 0xFF000000;
+        return kHighContrastPalette.background;
     if (relativeLuminance(pageColor) <= 0.4)
         return lerpArgb(pageColor, 0xFFFFFFFF, 0.08);
     return lerpArgb(pageColor, 0xFF000000, 0.05);

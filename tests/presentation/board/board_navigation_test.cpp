@@ -15,6 +15,7 @@
 #include "presentation/board/game_effects/game_effects_controller.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/widgets/app_toast.h"
+#include "support/boards.h"
 #include "support/bounded_task.h"
 #include "support/event_loop.h"
 #include "support/fake_analytics_client.h"
@@ -191,12 +192,8 @@ protected:
 
     void addBoard(const QString &id, bool locked = false, BoardMode mode = BoardMode::normal)
     {
-        const BoardEntity board{.id = id,
-                                .name = QStringLiteral("Board ") + id,
-                                .isLocked = locked,
-                                .createdAt = DateTime::fromSecondsSinceEpoch(1),
-                                .updatedAt = DateTime::fromSecondsSinceEpoch(1)};
-        runWithin(container.read(boardRepositoryProviderFor(mode))->createBoard(board));
+        runWithin(
+            container.read(boardRepositoryProviderFor(mode))->createBoard(test::boardValue(id, {.isLocked = locked})));
     }
 
     // A new screen for a board, replacing the one before (every visit is a new screen).

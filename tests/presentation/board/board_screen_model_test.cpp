@@ -9,6 +9,7 @@
 #include "presentation/board/board_providers.h"
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/home/home_providers.h"
+#include "support/boards.h"
 #include "support/event_loop.h"
 #include "support/fake_analytics_client.h"
 #include "support/fake_user_settings_repository.h"
@@ -31,17 +32,6 @@ namespace {
 using test::processPendingEvents;
 
 template <typename T> using ModelFeed = test::StreamFeed<T>;
-
-BoardEntityPtr modelBoard(const QString &id, const BoardEntityChanges &changes = {})
-{
-    const BoardEntity base{.id = id,
-                           .name = QStringLiteral("Board ") + id,
-                           .gridColumns = 4,
-                           .gridRows = 2,
-                           .createdAt = DateTime::fromSecondsSinceEpoch(1),
-                           .updatedAt = DateTime::fromSecondsSinceEpoch(1)};
-    return std::make_shared<const BoardEntity>(base.copyWith(changes));
-}
 
 TileEntityPtr modelTile(const QString &id, const TileEntityChanges &changes = {})
 
@@ -108,7 +98,8 @@ TEST_F(BoardScreenModelTest, TheStateFollowsTheRecordAndTheTilesAndOpeningIsSent
     QSignalSpy boardSignals(model.get(), &BoardScreenModel::boardChanged);
     QSignalSpy tileSignals(model.get(), &BoardScreenModel::tilesChanged);
 
-    boards[QStringLiteral("b1")].push(modelBoard(QStringLiteral("b1"), {.backgroundColor = QStringLiteral("#112233")}));
+    boards[QStringLiteral("b1")].push(
+        test::sharedBoard(QStringLiteral("b1"), {.backgroundColor = QStringLiteral("#112233")}));
     processPendingEvents();
     EXPECT_EQ(model->pageKind(), BoardScreenModel::PageKind::board);
     ASSERT_NE(model->board(), nullptr);
@@ -143,7 +134,7 @@ TEST_F(BoardScreenModelTest, AFailingStreamShowsAsFailedAndTheOtherPartStays)
         SCOPED_TRACE(c.name);
         const QString id = QString::fromLatin1(c.name);
         open(id);
-        boards[id].push(modelBoard(id));
+        boards[id].push(test::sharedBoard(id));
         processPendingEvents();
         if (c.recordFails)
             boards[id].fail();
@@ -181,7 +172,7 @@ TEST_F(BoardScreenModelTest, TheEditLockStartsAsTheHomesAndSaysEachChangeOnce)
 
 TEST_F(BoardScreenModelTest, ATappedWordJoinsTheLineAndIsSaidAndChipTapsSelectThenRemove)
 {
-    boards[QStringLiteral("b1")].push(modelBoard(QStringLiteral("b1")));
+    boards[QStringLiteral("b1")].push(test::sharedBoard(QStringLiteral("b1")));
     open(QStringLiteral("b1"));
     QSignalSpy lineSignals(model.get(), &BoardScreenModel::readingLineChanged);
     model->tapTile(modelTile(QStringLiteral("w1")));

@@ -14,6 +14,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/tiles/tile_grid.h"
 #include "presentation/widgets/reading_line.h"
+#include "support/boards.h"
 #include "support/color_near.h"
 #include "support/event_loop.h"
 #include "support/fake_user_settings_repository.h"
@@ -91,13 +92,7 @@ TEST_P(BoardScreenRender, ABoardInUse)
     auto settings = std::make_shared<test::FakeUserSettingsRepository>();
     auto log = std::make_shared<QStringList>();
     const BoardEntityPtr board =
-        std::make_shared<const BoardEntity>(BoardEntity{.id = QStringLiteral("board"),
-                                                        .name = QStringLiteral("board"),
-                                                        .gridColumns = 8,
-                                                        .gridRows = 4,
-                                                        .backgroundColor = QStringLiteral("#FAF8F5"),
-                                                        .createdAt = DateTime::fromSecondsSinceEpoch(1),
-                                                        .updatedAt = DateTime::fromSecondsSinceEpoch(1)});
+        test::sharedBoard(QStringLiteral("board"), {.name = QStringLiteral("board"), .gridColumns = 8, .gridRows = 4});
     const BoardTiles tiles = shippedCatalogueTiles(QString::fromLatin1(look.list), look.wordKey, 32);
     ASSERT_EQ(tiles.size(), 32u);
     ProviderContainer container{{

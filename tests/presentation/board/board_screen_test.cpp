@@ -10,6 +10,7 @@
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/reading_line.h"
+#include "support/boards.h"
 #include "support/event_loop.h"
 #include "support/fake_analytics_client.h"
 #include "support/fake_user_settings_repository.h"
@@ -45,17 +46,6 @@ using test::ScopedAnalyticsReady;
 using test::ScopedDataDirectory;
 
 template <typename T> using Feed = test::StreamFeed<T>;
-
-BoardEntityPtr screenBoard(const QString &id, const BoardEntityChanges &changes = {})
-{
-    const BoardEntity base{.id = id,
-                           .name = QStringLiteral("Board ") + id,
-                           .gridColumns = 4,
-                           .gridRows = 2,
-                           .createdAt = DateTime::fromSecondsSinceEpoch(1),
-                           .updatedAt = DateTime::fromSecondsSinceEpoch(1)};
-    return std::make_shared<const BoardEntity>(base.copyWith(changes));
-}
 
 BoardTiles someTiles(int count)
 {
@@ -207,7 +197,7 @@ protected:
     void SetUp() override
     {
         deliverSettings();
-        boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1")));
+        boards[QStringLiteral("b1")].push(test::sharedBoard(QStringLiteral("b1")));
         tiles[QStringLiteral("b1")].push(someTiles(3));
         open(QStringLiteral("b1"));
         ASSERT_EQ(screen->pageKind(), BoardScreen::PageKind::board);
@@ -294,7 +284,7 @@ protected:
     {
         runTask(container.read(pinLockProvider.notifier())->setPin(QStringLiteral("1234")));
         deliverSettings();
-        boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1")));
+        boards[QStringLiteral("b1")].push(test::sharedBoard(QStringLiteral("b1")));
         tiles[QStringLiteral("b1")].push(someTiles(3));
         open(QStringLiteral("b1"));
         ASSERT_TRUE(editButton()->isVisible());
@@ -338,7 +328,7 @@ TEST_F(EditButtonWithCode, APressAsksForTheCodeAtOnceAndOnlyTheRightCodeOpensThe
 TEST_F(BoardScreenTest, TheUnlockedEditButtonBelongsToOneVisit)
 {
     deliverSettings();
-    boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1")));
+    boards[QStringLiteral("b1")].push(test::sharedBoard(QStringLiteral("b1")));
     tiles[QStringLiteral("b1")].push(someTiles(1));
     open(QStringLiteral("b1"));
     hold(2300ms);
@@ -350,12 +340,12 @@ TEST_F(BoardScreenTest, TheUnlockedEditButtonBelongsToOneVisit)
 TEST_F(BoardScreenTest, InspectModeAndLockedBoardsShowNoEditButton)
 {
     deliverSettings();
-    boards[QStringLiteral("k")].push(screenBoard(QStringLiteral("k"), {.isLocked = true}));
+    boards[QStringLiteral("k")].push(test::sharedBoard(QStringLiteral("k"), {.isLocked = true}));
     tiles[QStringLiteral("k")].push(someTiles(2));
     open(QStringLiteral("k"));
     EXPECT_FALSE(editButton()->isVisible());
 
-    boards[QStringLiteral("i")].push(screenBoard(QStringLiteral("i")));
+    boards[QStringLiteral("i")].push(test::sharedBoard(QStringLiteral("i")));
     tiles[QStringLiteral("i")].push(someTiles(2));
     open(BoardScreenArguments{.boardId = QStringLiteral("i"), .inspect = true});
     EXPECT_FALSE(editButton()->isVisible());
@@ -368,7 +358,7 @@ TEST_F(BoardScreenTest, InspectModeAndLockedBoardsShowNoEditButton)
 TEST_F(BoardScreenTest, BoardOpenedIsSentOncePerVisitWhenTheTilesArriveWithTheirCount)
 {
     deliverSettings();
-    boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1")));
+    boards[QStringLiteral("b1")].push(test::sharedBoard(QStringLiteral("b1")));
     open(QStringLiteral("b1"));
     ASSERT_EQ(screen->pageKind(), BoardScreen::PageKind::board);
     EXPECT_EQ(openedEvents(), 0) << "not before the tiles are there";
@@ -380,7 +370,7 @@ TEST_F(BoardScreenTest, BoardOpenedIsSentOncePerVisitWhenTheTilesArriveWithTheir
 
     // Later tile lists and board changes of the same visit send nothing.
     tiles[QStringLiteral("b1")].push(someTiles(6));
-    boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1"), {.name = QStringLiteral("Renamed")}));
+    boards[QStringLiteral("b1")].push(test::sharedBoard(QStringLiteral("b1"), {.name = QStringLiteral("Renamed")}));
     settle();
     EXPECT_EQ(openedEvents(), 1);
 
@@ -415,10 +405,10 @@ TEST_F(BoardScreenTest, TheBackgroundComesFromTheStackRootOnlyWhenItKeepsIt)
         SCOPED_TRACE(c.name);
         deliverSettings([&](UserSettings &s) { s.highContrastMode = c.highContrast; });
         boards[QStringLiteral("root")].push(
-            screenBoard(QStringLiteral("root"),
-                        {.backgroundColor = QStringLiteral("#AABBCC"), .keepBackgroundOnNavigation = c.rootKeeps}));
+            test::sharedBoard(QStringLiteral("root"), {.backgroundColor = QStringLiteral("#AABBCC"),
+                                                       .keepBackgroundOnNavigation = c.rootKeeps}));
         boards[QStringLiteral("child")].push(
-            screenBoard(QStringLiteral("child"), {.backgroundColor = QStringLiteral("#112233")}));
+            test::sharedBoard(QStringLiteral("child"), {.backgroundColor = QStringLiteral("#112233")}));
         tiles[QStringLiteral("child")].push(someTiles(2));
         const auto stack = container.read(boardNavigationStackProvider.notifier());
         stack->clear();
@@ -437,14 +427,14 @@ TEST_F(BoardScreenTest, TheRootsBackgroundFollowsItsChanges)
 {
     deliverSettings();
     boards[QStringLiteral("root")].push(
-        screenBoard(QStringLiteral("root"), {.backgroundColor = QStringLiteral("#AABBCC")}));
+        test::sharedBoard(QStringLiteral("root"), {.backgroundColor = QStringLiteral("#AABBCC")}));
     boards[QStringLiteral("child")].push(
-        screenBoard(QStringLiteral("child"), {.backgroundColor = QStringLiteral("#112233")}));
+        test::sharedBoard(QStringLiteral("child"), {.backgroundColor = QStringLiteral("#112233")}));
     tiles[QStringLiteral("child")].push(someTiles(1));
     container.read(boardNavigationStackProvider.notifier())->push(QStringLiteral("root"));
     open(QStringLiteral("child"));
     EXPECT_EQ(screen->pageColor(), Argb(0xFF112233));
-    boards[QStringLiteral("root")].push(screenBoard(
+    boards[QStringLiteral("root")].push(test::sharedBoard(
         QStringLiteral("root"), {.backgroundColor = QStringLiteral("#AABBCC"), .keepBackgroundOnNavigation = true}));
     settle();
     EXPECT_EQ(screen->pageColor(), Argb(0xFFAABBCC));
@@ -461,7 +451,7 @@ TEST_F(BoardScreenTest, SpeechStopsWhenTheScreenGoesUnlessItLeftForAnotherBoard)
     for (const Case c : {Case{"another board", true}, Case{"elsewhere", false}}) {
         SCOPED_TRACE(c.name);
         deliverSettings();
-        boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1")));
+        boards[QStringLiteral("b1")].push(test::sharedBoard(QStringLiteral("b1")));
         tiles[QStringLiteral("b1")].push(someTiles(1));
         open(QStringLiteral("b1"));
         if (c.toAnotherBoard) {
@@ -527,7 +517,7 @@ TEST_F(BoardScreenTest, AScreenMadeBeforeItIsPlacedTakesTheWordsOfItsScope)
 TEST_F(BoardScreenTest, ABoardWithoutReadingLineShowsTheFloatingHomeButton)
 {
     deliverSettings();
-    boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1"), {.showReadingLine = false}));
+    boards[QStringLiteral("b1")].push(test::sharedBoard(QStringLiteral("b1"), {.showReadingLine = false}));
     tiles[QStringLiteral("b1")].push(someTiles(2));
     open(QStringLiteral("b1"));
     EXPECT_FALSE(screen->readingLine()->isVisible());
@@ -557,7 +547,7 @@ TEST_F(BoardScreenTest, TheSpeechRateReachesTheSpeechServiceOnlyWhenItChanges)
         boardTilesProvider.overrideWith([this](Ref &, const QString &id) { return tiles[id].stream(); }),
         pinLockProvider.overrideWith([this](Ref &) { return std::make_shared<PinLockNotifier>(secrets, preferences); }),
     }};
-    boards[QStringLiteral("b1")].push(screenBoard(QStringLiteral("b1")));
+    boards[QStringLiteral("b1")].push(test::sharedBoard(QStringLiteral("b1")));
     tiles[QStringLiteral("b1")].push(someTiles(1));
     {
         BoardScreen view(own, BoardScreenArguments{.boardId = QStringLiteral("b1")}, hooks());

@@ -5,6 +5,7 @@
 #include "data/providers/settings_providers.h"
 #include "data/services/analytics_service.h"
 #include "presentation/board/game_effects/game_effects_controller.h"
+#include "support/boards.h"
 #include "support/bounded_task.h"
 #include "support/event_loop.h"
 #include "support/fake_analytics_client.h"
@@ -578,11 +579,7 @@ TEST_F(TileActionsTest, APhotoReplacesTheTilePictureAndACancelChangesNothing)
     handler = makeHandler();
     // The store numbers a new board after reading the settings record.
     deliverSettings(false);
-    const BoardEntity board{.id = kBoard,
-                            .name = QStringLiteral("Board"),
-                            .createdAt = DateTime::fromSecondsSinceEpoch(1),
-                            .updatedAt = DateTime::fromSecondsSinceEpoch(1)};
-    runWithin(container.read(boardRepositoryProviderFor(BoardMode::normal))->createBoard(board));
+    runWithin(container.read(boardRepositoryProviderFor(BoardMode::normal))->createBoard(test::boardValue(kBoard)));
     const auto tiles = container.read(tileRepositoryProviderFor(BoardMode::normal));
     const TileEntityPtr camera = changed(action(TileAction::openCamera), {.boardId = kBoard});
     runWithin(tiles->createTile(*camera));
@@ -616,11 +613,7 @@ TEST_F(TileActionsTest, TheBandIsFilledFromALinkedBoardAndAMissingOneLeavesItAsI
     const auto boards = container.read(boardRepositoryProviderFor(BoardMode::normal));
     const auto tileRepository = container.read(tileRepositoryProviderFor(BoardMode::normal));
     for (const auto &[id, rows] : std::vector<std::pair<QString, int>>{{kBoard, 5}, {QStringLiteral("linked"), 3}}) {
-        runWithin(boards->createBoard(BoardEntity{.id = id,
-                                                  .name = id,
-                                                  .gridRows = rows,
-                                                  .createdAt = DateTime::fromSecondsSinceEpoch(1),
-                                                  .updatedAt = DateTime::fromSecondsSinceEpoch(1)}));
+        runWithin(boards->createBoard(test::boardValue(id, {.gridRows = rows})));
     }
     const TileEntityPtr later =
         changed(tile("later", QStringLiteral("אחר כך")), {.boardId = QStringLiteral("linked"), .gridColumn = 1});

@@ -32,7 +32,7 @@ TEST_F(BoardSettingsPanelTest, TheOpeningBoardSwitchSetsAndClearsTheStoredBoard)
 {
     // The settings first: storing a board reads them.
     setOpeningBoard(QStringLiteral("other"));
-    add(board(QStringLiteral("b1"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food")));
     BoardSettingsPanel panel(container, QStringLiteral("b1"), true, &window);
     window.show();
     QCheckBox *check = panel.openingBoardCheck();
@@ -61,7 +61,7 @@ TEST_F(BoardSettingsPanelTest, TheOpeningBoardSwitchSetsAndClearsTheStoredBoard)
 TEST_F(BoardSettingsPanelTest, TheFullFormIsHeadedByTheBoardsName)
 {
     setOpeningBoard(QStringLiteral("b1"));
-    add(board(QStringLiteral("b1"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food")));
     BoardSettingsPanel panel(container, QStringLiteral("b1"), false, &window);
     window.show();
     ASSERT_TRUE(waitUntil([&] { return panel.openingBoardCheck()->isVisible(); }));

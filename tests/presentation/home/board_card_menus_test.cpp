@@ -103,9 +103,9 @@ protected:
 // them, and what the receiver adds stands in their place, after a separator.
 TEST_F(BoardCardActionsTest, CollectionEntriesAreAskedForInTheirPlace)
 {
-    const BoardEntityPtr food = add(board(QStringLiteral("food"), QStringLiteral("Food")));
-    const BoardEntityPtr pack =
-        add(board(QStringLiteral("pk"), QStringLiteral("Pack"), {.description = QStringLiteral("kivoru_pack")}));
+    const BoardEntityPtr food = add(test::namedBoard(QStringLiteral("food"), QStringLiteral("Food")));
+    const BoardEntityPtr pack = add(
+        test::namedBoard(QStringLiteral("pk"), QStringLiteral("Pack"), {.description = QStringLiteral("kivoru_pack")}));
     std::vector<QString> askedFor;
     QObject::connect(&actions, &BoardCardActions::collectionEntriesWanted,
                      [&askedFor](QMenu *menu, const BoardEntityPtr &card) {
@@ -146,7 +146,7 @@ TEST_F(BoardCardActionsTest, CollectionEntriesAreAskedForInTheirPlace)
 
 TEST_F(BoardCardActionsTest, TheMenuReadsDeveloperModePatientsAndTheOpeningBoardWhenItOpens)
 {
-    const BoardEntityPtr food = add(board(QStringLiteral("food"), QStringLiteral("Food")));
+    const BoardEntityPtr food = add(test::namedBoard(QStringLiteral("food"), QStringLiteral("Food")));
     // Before the patient list has loaded, and with built-in patients only, nobody can be sent to.
     EXPECT_EQ(menuTexts(food),
               (std::vector<QString>{"Open board", "Rename", "Set as opening board", "Duplicate", "Delete"}));
@@ -168,13 +168,14 @@ TEST_F(BoardCardActionsTest, TheMenuReadsDeveloperModePatientsAndTheOpeningBoard
 
     language = AppLanguage::he;
     container.invalidate(appLanguageProvider);
-    const BoardEntityPtr keyboard = add(board(QStringLiteral("kb"), QStringLiteral("מקלדת"), {.isLocked = true}));
+    const BoardEntityPtr keyboard =
+        add(test::namedBoard(QStringLiteral("kb"), QStringLiteral("מקלדת"), {.isLocked = true}));
     EXPECT_EQ(menuTexts(keyboard), (std::vector<QString>{"כניסה ללוח", "הגדרות לוח"}));
 }
 
 TEST_F(BoardCardActionsTest, ACopyIsNamedInTheInterfaceLanguageAndPushed)
 {
-    add(board(QStringLiteral("food"), QStringLiteral("אוכל")));
+    add(test::namedBoard(QStringLiteral("food"), QStringLiteral("אוכל")));
     for (const auto &[interface, expected] : std::vector<std::pair<AppLanguage, QString>>{
              {AppLanguage::en, QStringLiteral("אוכל (copy)")}, {AppLanguage::he, QStringLiteral("אוכל (עותק)")}}) {
         language = interface;
@@ -194,7 +195,7 @@ TEST_F(BoardCardActionsTest, ACopyIsNamedInTheInterfaceLanguageAndPushed)
 
 TEST_F(BoardCardActionsTest, DuplicatingABoardThatHasGoneSaysSoAndPushesNothing)
 {
-    add(board(QStringLiteral("food"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("food"), QStringLiteral("Food")));
     runTask(boards()->deleteBoard(QStringLiteral("food")));
     const std::size_t before = allBoards().size();
     std::optional<QString> copyId = QStringLiteral("unset");
@@ -210,7 +211,8 @@ TEST_F(BoardCardActionsTest, DuplicatingABoardThatHasGoneSaysSoAndPushesNothing)
 
 TEST_F(BoardCardActionsTest, AReceivedBoardsCopyIsConfirmed)
 {
-    add(board(QStringLiteral("got"), QStringLiteral("Sent to me"), {.remoteRole = QStringLiteral("received")}));
+    add(test::namedBoard(QStringLiteral("got"), QStringLiteral("Sent to me"),
+                         {.remoteRole = QStringLiteral("received")}));
     runTask(actions.run(BoardMenuEntry::duplicateToMyBoards, &window, stored(QStringLiteral("got"))));
     ASSERT_EQ(sync->pushed.size(), 1u);
     EXPECT_FALSE(stored(sync->pushed.front())->remoteRole);
@@ -220,7 +222,7 @@ TEST_F(BoardCardActionsTest, AReceivedBoardsCopyIsConfirmed)
 
 TEST_F(BoardCardActionsTest, RenameStoresTheTrimmedNameAndIgnoresBlankOrUnchangedNames)
 {
-    BoardEntityPtr food = add(board(QStringLiteral("food"), QStringLiteral("Food")));
+    BoardEntityPtr food = add(test::namedBoard(QStringLiteral("food"), QStringLiteral("Food")));
     const auto save = [&](const QString &typed) {
         bool stored = false;
         runTask([](BoardCardActions &a, BoardEntityPtr b, QString t, bool &out) -> QCoro::Task<> {
@@ -240,7 +242,7 @@ TEST_F(BoardCardActionsTest, RenameStoresTheTrimmedNameAndIgnoresBlankOrUnchange
 TEST_F(BoardCardActionsTest, TheRenameDialogSavesWhatWasTyped)
 {
     window.show();
-    BoardEntityPtr food = add(board(QStringLiteral("food"), QStringLiteral("Food")));
+    BoardEntityPtr food = add(test::namedBoard(QStringLiteral("food"), QStringLiteral("Food")));
     bool done = false;
     auto renaming = [](BoardCardActions &a, QWidget *w, BoardEntityPtr b, bool &finished) -> QCoro::Task<> {
         co_await a.rename(w, b);
@@ -259,7 +261,7 @@ TEST_F(BoardCardActionsTest, TheRenameDialogSavesWhatWasTyped)
 TEST_F(BoardCardActionsTest, DeleteAsksThenDeletesPushesAndClearsTheOpeningBoard)
 {
     window.show();
-    BoardEntityPtr food = add(board(QStringLiteral("food"), QStringLiteral("Food")));
+    BoardEntityPtr food = add(test::namedBoard(QStringLiteral("food"), QStringLiteral("Food")));
     setOpeningBoard(QStringLiteral("food"));
     for (const bool confirm : {false, true}) {
         bool done = false;
@@ -280,7 +282,8 @@ TEST_F(BoardCardActionsTest, DeleteAsksThenDeletesPushesAndClearsTheOpeningBoard
 
 TEST_F(BoardCardActionsTest, BoardSettingsRecordsTheBoardForThePanel)
 {
-    const BoardEntityPtr keyboard = add(board(QStringLiteral("kb"), QStringLiteral("Keys"), {.isLocked = true}));
+    const BoardEntityPtr keyboard =
+        add(test::namedBoard(QStringLiteral("kb"), QStringLiteral("Keys"), {.isLocked = true}));
     // Through the built menu, as the card's tap does.
     std::unique_ptr<QMenu> menu(actions.buildMenu(&window, keyboard));
     QAction *settingsEntry = nullptr;

@@ -122,8 +122,8 @@ class BoardLoadErrorResetTest : public test::HomeToolsFixture {
 protected:
     BoardLoadErrorResetTest()
     {
-        add(board(QStringLiteral("a"), QStringLiteral("Food")));
-        add(board(QStringLiteral("b"), QStringLiteral("Play")));
+        add(test::namedBoard(QStringLiteral("a"), QStringLiteral("Food")));
+        add(test::namedBoard(QStringLiteral("b"), QStringLiteral("Play")));
         runSql(QStringLiteral("INSERT INTO undo_entries (id, board_id, sequence_number, action_type, action_label, "
                               "before_snapshot, after_snapshot, created_at) VALUES ('u1', 'a', 1, 'edit', 'Edit', "
                               "'{}', '{}', 1)"));

@@ -110,8 +110,8 @@ TEST_F(BoardShareTest, FailuresShowAMessageInsteadOfEndingSilently)
 
 TEST_F(BoardShareTest, ExportAllSavesEveryExportableBoard)
 {
-    add(board(QStringLiteral("food"), QStringLiteral("Food")));
-    add(board(QStringLiteral("kb"), QStringLiteral("Keys"), {.isLocked = true}));
+    add(test::namedBoard(QStringLiteral("food"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("kb"), QStringLiteral("Keys"), {.isLocked = true}));
     const QString destination = QDir(chosenFolder.path()).filePath(QStringLiteral("all.json"));
     QString suggested;
     BoardShare sharing(AppLanguage::en, [&](QWidget *, const QString &, const QString &seed) {

@@ -134,7 +134,7 @@ TEST_F(DeveloperToolsTest, BuiltInBoardsSeedTheKeyboardAndRefreshFromTheBackend)
 
 TEST_F(DeveloperToolsTest, TheResetClosesTheStoreBeforeRemovingItsFilesAndStartsOnANewOne)
 {
-    add(board(QStringLiteral("food"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("food"), QStringLiteral("Food")));
     std::shared_ptr<AppDatabase> before = container.read(databaseProvider);
     const QString file = QDir(dataDirectory.path()).filePath(QStringLiteral("kivoru.sqlite"));
     ASSERT_TRUE(QFile::exists(file));
@@ -166,7 +166,7 @@ TEST_F(DeveloperToolsTest, TheResetClosesTheStoreBeforeRemovingItsFilesAndStarts
 
 TEST_F(DeveloperToolsTest, AFileThatCannotBeRemovedIsReportedAsAnError)
 {
-    add(board(QStringLiteral("food"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("food"), QStringLiteral("Food")));
     DeveloperTools::Options setup = options(QString());
     setup.dataDirectory = dataDirectory.path();
     setup.removeFile = [](const QString &) { return false; };
@@ -180,7 +180,7 @@ TEST_F(DeveloperToolsTest, AFileThatCannotBeRemovedIsReportedAsAnError)
 TEST_F(DeveloperToolsTest, TheResetAsksFirstAndCancelKeepsEverything)
 {
     window.show();
-    add(board(QStringLiteral("food"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("food"), QStringLiteral("Food")));
     DeveloperTools::Options setup = options(QString());
     setup.dataDirectory = dataDirectory.path();
     DeveloperTools tools(container, &window, setup);

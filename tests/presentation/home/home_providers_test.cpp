@@ -2,6 +2,7 @@
 
 #include "data/providers/repository_providers.h"
 #include "data/providers/session_providers.h"
+#include "support/boards.h"
 #include "support/bounded_task.h"
 #include "support/event_loop.h"
 #include "support/in_memory_preferences.h"
@@ -23,13 +24,11 @@ using test::ScopedDataDirectory;
 using test::ScopedPreferences;
 using test::waitUntil;
 
-BoardEntity boardValue(const QString &id, int sortOrder, int createdSeconds)
+BoardEntity orderedBoard(const QString &id, int sortOrder, int createdSeconds)
 {
-    return BoardEntity{.id = id,
-                       .name = QStringLiteral("Board ") + id,
-                       .sortOrder = sortOrder,
-                       .createdAt = DateTime::fromSecondsSinceEpoch(createdSeconds),
-                       .updatedAt = DateTime::fromSecondsSinceEpoch(createdSeconds)};
+    return test::boardValue(id, {.sortOrder = sortOrder,
+                                 .createdAt = DateTime::fromSecondsSinceEpoch(createdSeconds),
+                                 .updatedAt = DateTime::fromSecondsSinceEpoch(createdSeconds)});
 }
 
 std::vector<QString> idsOf(const BoardList &boards)
@@ -45,7 +44,7 @@ TEST(SortByOrderTest, LargerSortOrderFirstThenNewestFirst)
     BoardList boards;
     for (const auto &[id, order, created] : std::vector<std::tuple<const char *, int, int>>{
              {"old-1", 1, 10}, {"new-1", 1, 30}, {"top", 5, 1}, {"mid-1", 1, 20}, {"low", -2, 99}})
-        boards.push_back(std::make_shared<const BoardEntity>(boardValue(QString::fromLatin1(id), order, created)));
+        boards.push_back(std::make_shared<const BoardEntity>(orderedBoard(QString::fromLatin1(id), order, created)));
     EXPECT_EQ(idsOf(sortByOrder(boards)), (std::vector<QString>{"top", "new-1", "mid-1", "old-1", "low"}));
 }
 
@@ -80,16 +79,16 @@ protected:
 
 TEST_F(HomeBoardListsTest, UserBoardsAreOrderedAndLeaveOutThePacksBoards)
 {
-    add(boardValue(QStringLiteral("a"), 0, 10));
-    add(boardValue(QStringLiteral("b"), 0, 20));
-    add(boardValue(QStringLiteral("c"), 3, 5));
-    BoardEntity pack = boardValue(QStringLiteral("pack"), 9, 1);
+    add(orderedBoard(QStringLiteral("a"), 0, 10));
+    add(orderedBoard(QStringLiteral("b"), 0, 20));
+    add(orderedBoard(QStringLiteral("c"), 3, 5));
+    BoardEntity pack = orderedBoard(QStringLiteral("pack"), 9, 1);
     pack.description = QStringLiteral("kivoru_pack");
     add(pack);
-    BoardEntity described = boardValue(QStringLiteral("d"), -1, 1);
+    BoardEntity described = orderedBoard(QStringLiteral("d"), -1, 1);
     described.description = QStringLiteral("kivoru_pack and more");
     add(described);
-    BoardEntity templateBoard = boardValue(QStringLiteral("t"), 0, 1);
+    BoardEntity templateBoard = orderedBoard(QStringLiteral("t"), 0, 1);
     templateBoard.isTemplate = true;
     add(templateBoard);
 
@@ -101,7 +100,7 @@ TEST_F(HomeBoardListsTest, UserBoardsAreOrderedAndLeaveOutThePacksBoards)
     int deliveries = 0;
     ProviderSubscription counting =
         container.listen(userBoardsProvider, [&deliveries](const auto &, const auto &) { ++deliveries; });
-    add(boardValue(QStringLiteral("e"), 3, 50));
+    add(orderedBoard(QStringLiteral("e"), 3, 50));
     ASSERT_TRUE(waitUntil([&] { return deliveries > 0; }));
     EXPECT_EQ(listed(userBoardsProvider), (std::vector<QString>{"e", "c", "b", "a", "d"}));
     const int afterAdd = deliveries;
@@ -115,12 +114,12 @@ TEST_F(HomeBoardListsTest, TemplatesLeaveOutLockedOnes)
 {
     for (const auto &[id, locked, order] :
          std::vector<std::tuple<const char *, bool, int>>{{"t1", false, 1}, {"t2", true, 5}, {"t3", false, 2}}) {
-        BoardEntity board = boardValue(QString::fromLatin1(id), order, 1);
+        BoardEntity board = orderedBoard(QString::fromLatin1(id), order, 1);
         board.isTemplate = true;
         board.isLocked = locked;
         add(board);
     }
-    add(boardValue(QStringLiteral("plain"), 0, 1));
+    add(orderedBoard(QStringLiteral("plain"), 0, 1));
     ProviderSubscription watching = container.listen(templateBoardsProvider, [](const auto &, const auto &) {});
     ASSERT_TRUE(waitUntil([&] { return listed(templateBoardsProvider).has_value(); }));
     EXPECT_EQ(listed(templateBoardsProvider), (std::vector<QString>{"t3", "t1"}));
@@ -129,13 +128,13 @@ TEST_F(HomeBoardListsTest, TemplatesLeaveOutLockedOnes)
 TEST_F(HomeBoardListsTest, ListsFollowTheAccountScope)
 {
     // Set orders: a board made with order 0 is numbered by the store within its own scope.
-    BoardEntity mine = boardValue(QStringLiteral("mine"), 3, 3);
+    BoardEntity mine = orderedBoard(QStringLiteral("mine"), 3, 3);
     mine.accountUserId = QStringLiteral("u1");
-    BoardEntity theirs = boardValue(QStringLiteral("theirs"), 2, 2);
+    BoardEntity theirs = orderedBoard(QStringLiteral("theirs"), 2, 2);
     theirs.accountUserId = QStringLiteral("u2");
     add(mine);
     add(theirs);
-    add(boardValue(QStringLiteral("loose"), 1, 1));
+    add(orderedBoard(QStringLiteral("loose"), 1, 1));
 
     ProviderSubscription watching = container.listen(userBoardsProvider, [](const auto &, const auto &) {});
     ASSERT_TRUE(waitUntil([&] { return listed(userBoardsProvider).has_value(); }));

@@ -22,6 +22,7 @@
 #include "presentation/router/router.h"
 #include "presentation/widgets/dialog_barrier.h"
 #include "support/application_state_guard.h"
+#include "support/boards.h"
 #include "support/event_loop.h"
 #include "support/fake_analytics_client.h"
 #include "support/fake_auth_service.h"
@@ -143,11 +144,6 @@ protected:
 
     HomeScreen *home() const { return qobject_cast<HomeScreen *>(router->currentPage()); }
 
-    BoardEntity board(const QString &id, const QString &name, BoardEntityChanges changes = {}) const
-    {
-        const BoardEntity plain{.id = id, .name = name, .createdAt = DateTime::now(), .updatedAt = DateTime::now()};
-        return plain.copyWith(changes);
-    }
     void add(BoardEntity value) { runTask(container->read(boardRepositoryProvider)->createBoard(std::move(value))); }
     void addTile(TileEntity tile) { runTask(container->read(tileRepositoryProvider)->createTile(std::move(tile))); }
 

@@ -5,6 +5,7 @@
 
 #include "data/providers/session_providers.h"
 #include "presentation/home/section_expand_notifier.h"
+#include "support/boards.h"
 #include "support/event_loop.h"
 #include "support/fake_kivoru_api_client.h"
 #include "support/in_memory_preferences.h"
@@ -50,12 +51,6 @@ AsyncValue<BoardList> brokenList()
 {
     return AsyncValue<BoardList>::error(
         std::make_exception_ptr(std::runtime_error("database disk image is malformed")));
-}
-
-BoardEntity homeBoard(const QString &id, const QString &name, BoardEntityChanges changes = {})
-{
-    const BoardEntity plain{.id = id, .name = name, .createdAt = DateTime::now(), .updatedAt = DateTime::now()};
-    return plain.copyWith(changes);
 }
 
 // One section as the test compares it: its id, what it shows and its boards' ids.
@@ -146,12 +141,13 @@ TEST_F(HomeScreenModelTest, SectionsFollowTheirListsStatesAndTheSearch)
     const QString pack = SectionExpandNotifier::kPackBoards;
     const QString templates = SectionExpandNotifier::kTemplateBoards;
     const QString special = SectionExpandNotifier::kSpecialBoards;
-    const BoardEntity own = homeBoard(QStringLiteral("own"), QStringLiteral("Food"));
-    const BoardEntity packed =
-        homeBoard(QStringLiteral("pk"), QStringLiteral("Pack food"), {.description = QStringLiteral("kivoru_pack")});
-    const BoardEntity keyboard = homeBoard(QStringLiteral("kb"), QStringLiteral("Keyboard"), {.isLocked = true});
-    const BoardEntity shape = homeBoard(QStringLiteral("tp"), QStringLiteral("Food template"), {.isTemplate = true});
-    BoardEntity folder = homeBoard(QStringLiteral("fd"), QStringLiteral("Food folder"));
+    const BoardEntity own = test::namedBoard(QStringLiteral("own"), QStringLiteral("Food"));
+    const BoardEntity packed = test::namedBoard(QStringLiteral("pk"), QStringLiteral("Pack food"),
+                                                {.description = QStringLiteral("kivoru_pack")});
+    const BoardEntity keyboard = test::namedBoard(QStringLiteral("kb"), QStringLiteral("Keyboard"), {.isLocked = true});
+    const BoardEntity shape =
+        test::namedBoard(QStringLiteral("tp"), QStringLiteral("Food template"), {.isTemplate = true});
+    BoardEntity folder = test::namedBoard(QStringLiteral("fd"), QStringLiteral("Food folder"));
     folder.isFolder = true;
     struct Case {
         const char *name;
@@ -221,7 +217,7 @@ TEST_F(HomeScreenModelTest, SectionsFollowTheirListsStatesAndTheSearch)
 TEST_F(HomeScreenModelTest, ThePillAndEditingFollowTheLock)
 {
     HomeScreenModel &home =
-        open({listOf({homeBoard(QStringLiteral("own"), QStringLiteral("Food"))}), listOf({}), listOf({})});
+        open({listOf({test::namedBoard(QStringLiteral("own"), QStringLiteral("Food"))}), listOf({}), listOf({})});
     const auto flags = [&] {
         std::vector<std::pair<bool, bool>> result;
         for (const HomeSection &section : home.sections())
@@ -247,11 +243,12 @@ TEST_F(HomeScreenModelTest, ThePillAndEditingFollowTheLock)
 TEST_F(HomeScreenModelTest, ACardTapAsksForWhatTheHomeStateSays)
 {
     const Lists lists{
-        listOf({homeBoard(QStringLiteral("own"), QStringLiteral("Food"))}),
-        listOf({homeBoard(QStringLiteral("tp"), QStringLiteral("Shape"), {.isTemplate = true})}),
-        listOf({homeBoard(QStringLiteral("own"), QStringLiteral("Food")),
-                homeBoard(QStringLiteral("pk"), QStringLiteral("Pack"), {.description = QStringLiteral("kivoru_pack")}),
-                homeBoard(QStringLiteral("kb"), QStringLiteral("Keyboard"), {.isLocked = true})}),
+        listOf({test::namedBoard(QStringLiteral("own"), QStringLiteral("Food"))}),
+        listOf({test::namedBoard(QStringLiteral("tp"), QStringLiteral("Shape"), {.isTemplate = true})}),
+        listOf({test::namedBoard(QStringLiteral("own"), QStringLiteral("Food")),
+                test::namedBoard(QStringLiteral("pk"), QStringLiteral("Pack"),
+                                 {.description = QStringLiteral("kivoru_pack")}),
+                test::namedBoard(QStringLiteral("kb"), QStringLiteral("Keyboard"), {.isLocked = true})}),
     };
     struct Case {
         const char *name;
@@ -457,7 +454,7 @@ TEST_F(HomeScreenModelTest, TheModelMakesNoWidget)
 {
     const int before = QApplication::allWidgets().size();
     HomeScreenModel &home =
-        open({listOf({homeBoard(QStringLiteral("own"), QStringLiteral("Food"))}), listOf({}), listOf({})});
+        open({listOf({test::namedBoard(QStringLiteral("own"), QStringLiteral("Food"))}), listOf({}), listOf({})});
     set(homeLockProvider, false);
     home.tapBoard(QStringLiteral("own"), QPoint());
     EXPECT_EQ(home.sections().size(), 2u);

@@ -47,7 +47,7 @@ using HomeScreenTest = HomeScreenFixture;
 TEST_F(HomeScreenTest, LockedTapOpensTheBoardUnlockedTapAsksForTheMenu)
 {
     start();
-    add(board(QStringLiteral("b1"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food")));
     BoardCard *card = waitForCard(QStringLiteral("b1"));
     ASSERT_TRUE(card);
     QSignalSpy menus(home(), &HomeScreen::boardCardMenuRequested);
@@ -71,7 +71,7 @@ TEST_F(HomeScreenTest, LockedTapOpensTheBoardUnlockedTapAsksForTheMenu)
 TEST_F(HomeScreenTest, SelectionModeTogglesCardsAndLockingEndsIt)
 {
     start();
-    add(board(QStringLiteral("b1"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food")));
     setLocked(false);
     ASSERT_TRUE(waitForCard(QStringLiteral("b1")));
     home()->enterSelectionMode();
@@ -150,7 +150,7 @@ TEST_F(HomeScreenTest, TheTitleScalesDownToFitACrowdedHeader)
 TEST_F(HomeScreenTest, BoardSettingsOpenInTheEndSidePanelUntilClosed)
 {
     start();
-    add(board(QStringLiteral("b1"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food")));
     const auto chosen = [&](std::optional<QString> boardId) {
         container->read(homeBoardSettingsProvider.notifier())->setState(std::move(boardId));
         processPendingEvents();
@@ -183,7 +183,7 @@ TEST_F(HomeScreenTest, BoardSettingsOpenInTheEndSidePanelUntilClosed)
 TEST_F(HomeScreenTest, APressedCardWearsItsRingAroundItsEdge)
 {
     start();
-    add(board(QStringLiteral("b1"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food")));
     BoardCard *card = waitForCard(QStringLiteral("b1"));
     ASSERT_TRUE(card);
     const int y = card->height() / 2;
@@ -283,7 +283,7 @@ TEST_F(HomeScreenTest, ASectionHeaderClosesAndOpensItsSection)
 {
     test::ScopedPreferences scoped(preferences);
     start();
-    add(board(QStringLiteral("b1"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food")));
     ASSERT_TRUE(waitForCard(QStringLiteral("b1")));
     const auto header = [&] {
         auto *box = home()->sections()->findChild<QWidget *>(QStringLiteral("home-section-") +
@@ -306,13 +306,14 @@ TEST_F(HomeScreenTest, ASectionHeaderClosesAndOpensItsSection)
 TEST_F(HomeScreenTest, FolderOpensItsBandAndBackClosesIt)
 {
     start();
-    add(board(QStringLiteral("f1"), QStringLiteral("Food folder"), {.folderColor = QStringLiteral("#1E88E5")}));
+    add(test::namedBoard(QStringLiteral("f1"), QStringLiteral("Food folder"),
+                         {.folderColor = QStringLiteral("#1E88E5")}));
     // Folders are boards with the folder flag; the flag is part of the record.
-    BoardEntity folder = board(QStringLiteral("f2"), QStringLiteral("Games"));
+    BoardEntity folder = test::namedBoard(QStringLiteral("f2"), QStringLiteral("Games"));
     folder.isFolder = true;
     add(folder);
-    add(board(QStringLiteral("m1"), QStringLiteral("Cards"), {.folderId = QStringLiteral("f2")}));
-    add(board(QStringLiteral("m2"), QStringLiteral("Dice"), {.folderId = QStringLiteral("f2")}));
+    add(test::namedBoard(QStringLiteral("m1"), QStringLiteral("Cards"), {.folderId = QStringLiteral("f2")}));
+    add(test::namedBoard(QStringLiteral("m2"), QStringLiteral("Dice"), {.folderId = QStringLiteral("f2")}));
     BoardFolderCard *folderCard = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (folderCard = home()->sections()->folderCardFor(QStringLiteral("f2"))); }));
     EXPECT_EQ(home()->sections()->cardFor(QStringLiteral("m1")), nullptr);
@@ -430,7 +431,7 @@ TEST_F(PropagationTest, LongSendingOffersCloseAndStillReportsWithTheWarning)
 {
     test::ManualUiClock clock;
     start();
-    add(board(QStringLiteral("b1"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food")));
     sync->dangling.addDangling(QStringLiteral("b1"), QStringLiteral("Home"));
     sync->dangling.addDangling(QStringLiteral("b1"), QString());
     sync->dangling.addDangling(QStringLiteral("gone"), QStringLiteral("Park"));
@@ -563,20 +564,22 @@ TEST_F(HomeScreenTest, ScreenshotsInEveryLanguage)
             }
         };
         const QStringList &n = shot.names;
-        add(board(id("b1"), n[0], {.gridColumns = 4, .gridRows = 3, .sortOrder = 9}));
+        add(test::namedBoard(id("b1"), n[0], {.gridColumns = 4, .gridRows = 3, .sortOrder = 9}));
         fill(id("b1"), 4, 3, true);
-        add(board(id("b2"), n[1],
-                  {.gridColumns = 5, .gridRows = 3, .sortOrder = 8, .cardBorderColor = QStringLiteral("#E91E63")}));
+        add(test::namedBoard(
+            id("b2"), n[1],
+            {.gridColumns = 5, .gridRows = 3, .sortOrder = 8, .cardBorderColor = QStringLiteral("#E91E63")}));
         fill(id("b2"), 5, 3, false);
-        BoardEntity folder = board(id("f1"), n[2], {.sortOrder = 7, .folderColor = QStringLiteral("#FB8C00")});
+        BoardEntity folder =
+            test::namedBoard(id("f1"), n[2], {.sortOrder = 7, .folderColor = QStringLiteral("#FB8C00")});
         folder.isFolder = true;
         add(folder);
-        add(board(id("m1"), n[3], {.gridColumns = 3, .gridRows = 2, .sortOrder = 6, .folderId = id("f1")}));
+        add(test::namedBoard(id("m1"), n[3], {.gridColumns = 3, .gridRows = 2, .sortOrder = 6, .folderId = id("f1")}));
         fill(id("m1"), 3, 2, false);
-        add(board(id("m2"), n[4], {.gridColumns = 4, .gridRows = 2, .sortOrder = 5, .folderId = id("f1")}));
+        add(test::namedBoard(id("m2"), n[4], {.gridColumns = 4, .gridRows = 2, .sortOrder = 5, .folderId = id("f1")}));
         fill(id("m2"), 4, 2, false);
-        BoardEntity empty =
-            board(id("f2"), n[4] + QStringLiteral(" 2"), {.sortOrder = 4, .folderColor = QStringLiteral("#00897B")});
+        BoardEntity empty = test::namedBoard(id("f2"), n[4] + QStringLiteral(" 2"),
+                                             {.sortOrder = 4, .folderColor = QStringLiteral("#00897B")});
         empty.isFolder = true;
         add(empty);
         ASSERT_TRUE(waitUntil([&] { return home()->sections()->folderCardFor(id("f1")) != nullptr; }));

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         for (const char *id : {"a", "b", "c"})
-            add(board(QString::fromLatin1(id), QString::fromLatin1(id).toUpper()));
+            add(test::namedBoard(QString::fromLatin1(id), QString::fromLatin1(id).toUpper()));
         container.read(homeLockProvider.notifier())->setState(false);
         ASSERT_TRUE(test::waitUntil([&] { return controller.selectableIds().size() == 3; }));
     }

@@ -17,13 +17,14 @@ class HomeSelectionTest : public HomeToolsFixture {
 protected:
     void SetUp() override
     {
-        add(board(QStringLiteral("a"), QStringLiteral("A")));
-        add(board(QStringLiteral("b"), QStringLiteral("B")));
-        add(board(QStringLiteral("c"), QStringLiteral("C")));
-        BoardEntity folder = board(QStringLiteral("folder"), QStringLiteral("Folder"));
+        add(test::namedBoard(QStringLiteral("a"), QStringLiteral("A")));
+        add(test::namedBoard(QStringLiteral("b"), QStringLiteral("B")));
+        add(test::namedBoard(QStringLiteral("c"), QStringLiteral("C")));
+        BoardEntity folder = test::namedBoard(QStringLiteral("folder"), QStringLiteral("Folder"));
         folder.isFolder = true;
         add(folder);
-        add(board(QStringLiteral("pack"), QStringLiteral("Pack"), {.description = QStringLiteral("kivoru_pack")}));
+        add(test::namedBoard(QStringLiteral("pack"), QStringLiteral("Pack"),
+                             {.description = QStringLiteral("kivoru_pack")}));
         container.read(homeLockProvider.notifier())->setState(false);
         ASSERT_TRUE(waitUntil([&] { return controller.selectableIds().size() == 3; }));
     }

@@ -16,6 +16,7 @@
 #include "presentation/home/home_board_hooks.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/widgets/dialog_barrier.h"
+#include "support/boards.h"
 #include "support/event_loop.h"
 #include "support/fake_analytics_client.h"
 #include "support/fake_user_settings_repository.h"
@@ -60,11 +61,6 @@ protected:
         settings->deliver(UserSettings{});
     }
 
-    BoardEntity board(const QString &id, const QString &name, BoardEntityChanges changes = {}) const
-    {
-        const BoardEntity plain{.id = id, .name = name, .createdAt = DateTime::now(), .updatedAt = DateTime::now()};
-        return plain.copyWith(changes);
-    }
     BoardEntityPtr add(BoardEntity value)
     {
         const QString id = value.id;

@@ -84,7 +84,7 @@ TEST_F(HomeWiringTest, ARightClickOnAnUnlockedHomeOpensTheOwnMenuWhoseSendReache
 {
     patients = twoPatients;
     start();
-    add(board(QStringLiteral("b1"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food")));
     ASSERT_TRUE(waitUntil([&] { return container->read(patientsProvider).hasValue(); }));
 
     // Locked: a right click opens no menu.
@@ -119,8 +119,8 @@ TEST_F(HomeWiringTest, ThePillCardTapsAndTheBarSelectAndSendSeveralBoards)
 {
     patients = twoPatients;
     start();
-    add(board(QStringLiteral("b1"), QStringLiteral("Food")));
-    add(board(QStringLiteral("b2"), QStringLiteral("Play")));
+    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food")));
+    add(test::namedBoard(QStringLiteral("b2"), QStringLiteral("Play")));
     ASSERT_TRUE(waitForCard(QStringLiteral("b2")));
     // No pill while locked.
     EXPECT_EQ(multiSelectPill(), nullptr);
@@ -176,7 +176,7 @@ TEST_F(HomeWiringTest, ThePillCardTapsAndTheBarSelectAndSendSeveralBoards)
 TEST_F(HomeWiringTest, InSelectionModeATemplateCardStillOpensItsMenu)
 {
     start();
-    add(board(QStringLiteral("t1"), QStringLiteral("Base"), {.isTemplate = true}));
+    add(test::namedBoard(QStringLiteral("t1"), QStringLiteral("Base"), {.isTemplate = true}));
     setLocked(false);
     // The template section starts collapsed.
     container->read(sectionExpandProvider.notifier())->toggle(SectionExpandNotifier::kTemplateBoards);
@@ -229,8 +229,8 @@ TEST_F(HomeWiringTest, ScreenshotsOfTheToolsWhileSelecting)
         TearDown();
         test::ScopedDataDirectory store;
         start(language, QSize(1200, 700));
-        add(board(QStringLiteral("b1"), QStringLiteral("Food")));
-        add(board(QStringLiteral("b2"), QStringLiteral("Play")));
+        add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food")));
+        add(test::namedBoard(QStringLiteral("b2"), QStringLiteral("Play")));
         setLocked(false);
         container->read(devModeProvider.notifier())->setState(true);
         ASSERT_TRUE(waitUntil([&] { return multiSelectPill() && container->read(patientsProvider).hasValue(); }));

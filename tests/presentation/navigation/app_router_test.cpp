@@ -296,6 +296,29 @@ TEST_F(RouteArgumentsTest, BoardRoutesTellTheirScreensApart)
               (AdminUserBoardsScreenArguments{"u 1", QString("e")}));
 }
 
+TEST_F(RouteArgumentsTest, BoardRoutesBringAnyIdBackToTheirScreens)
+{
+    router = makeRouter(true);
+    const QString ids[] = {QStringLiteral("b1"),  QStringLiteral("a b"),     QStringLiteral("a/b"),
+                           QStringLiteral("50%"), QStringLiteral("q?x=1&y"), QStringLiteral("#top"),
+                           QStringLiteral("a+b"), QStringLiteral("a%2Fb"),   QStringLiteral("edit"),
+                           QStringLiteral("..."), QString::fromUtf8("לוח"),  QString::fromUtf8("ü~é")};
+    for (const QString &id : ids) {
+        SCOPED_TRACE(id.toStdString());
+        const RouteResolution board = router->resolve(boardRoute(id));
+        ASSERT_FALSE(board.isError()) << boardRoute(id).toStdString();
+        EXPECT_EQ(board.pages.back().fullPath, "/board/:boardId");
+        EXPECT_EQ(boardScreenArguments(board.pages.back()).boardId, id);
+
+        const RouteResolution editor = router->resolve(boardEditRoute(id));
+        ASSERT_FALSE(editor.isError()) << boardEditRoute(id).toStdString();
+        EXPECT_EQ(editor.pages.back().fullPath, "/board/:boardId/edit");
+        EXPECT_EQ(boardEditScreenArguments(editor.pages.back()).boardId, id);
+        // The editor stacks over the page of the same board.
+        EXPECT_EQ(editor.pages.front().matchedLocation, boardRoute(id));
+    }
+}
+
 TEST_F(RouteArgumentsTest, InterimPagesShowTheirScreensArguments)
 {
     router = makeRouter(true);

@@ -1,6 +1,7 @@
 #include "presentation/board/game_effects/coin_toss_effect.h"
 
 #include "presentation/board/game_effects/effect_curves.h"
+#include "presentation/theme/app_fonts.h"
 #include "presentation/theme/localization_scope.h"
 
 #include <QPainter>
@@ -120,11 +121,7 @@ void CoinTossEffectView::paintFace(QPainter &painter, double diameter, bool head
     painter.setPen(QPen(kRim, rimWidth));
     painter.drawEllipse(disc.adjusted(rimWidth / 2, rimWidth / 2, -rimWidth / 2, -rimWidth / 2));
 
-    QFont font;
-    font.setFamilies({QStringLiteral("Heebo"), QStringLiteral("NotoSansArabic")});
-    font.setWeight(QFont::Bold);
-    font.setPixelSize(std::max(1, qRound(diameter / 3)));
-    painter.setFont(font);
+    painter.setFont(appFont(std::max(1, qRound(diameter / 3)), QFont::Bold));
     painter.setPen(kWord);
     const AppLocalizations &texts = l10nFor(language());
     painter.drawText(disc, Qt::AlignCenter, heads ? texts.effectCoinHeads() : texts.effectCoinTails());

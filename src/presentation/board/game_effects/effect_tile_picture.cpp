@@ -99,7 +99,8 @@ std::unique_ptr<EffectRandom> effectRandomOf(const EffectEnvironment &environmen
 
 QColor picturePlaceholderColor(const TileEntity *tile)
 {
-    QColor color = tile ? toQColor(TileColorResolver::categoryColorsFor(*tile).text) : QColor(0x2D, 0x34, 0x36);
+    QColor color =
+        tile ? toQColor(TileColorResolver::categoryColorsFor(*tile).text) : toQColor(kLightPalette.textPrimary);
     color.setAlpha(128);
     return color;
 }
