@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache mold pkg-config clang-format python3
+  build-essential cmake ninja-build ccache mold pkg-config clang-format clang-tidy git python3
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-svg-dev qt6-multimedia-dev
   libqt6opengl6-dev qt6-l10n-tools qt6-tools-dev-tools
   qt6-qpa-plugins libgl1-mesa-dev qt6-translations-l10n

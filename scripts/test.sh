@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test: the whole suite in the
-# normal build, then the core, domain, platform, desktop and data tests under AddressSanitizer
-# and UBSan, then the core and data tests under ThreadSanitizer. Each phase's time is printed at
-# the end.
+# Installs what is needed, checks the C++ layout, builds everything, runs clang-tidy and every
+# test: the whole suite in the normal build, then the core, domain, platform, desktop, router and
+# data tests under AddressSanitizer and UBSan, then the core and data tests under
+# ThreadSanitizer. Each phase's time is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,6 +40,10 @@ trap print_phases EXIT
 bash scripts/install-deps.sh
 end_phase "install"
 
+# The C++ layout before anything is built: a misformatted file fails at once.
+bash scripts/check-format.sh
+end_phase "format check"
+
 jobs=$(nproc)
 
 # The test executables whose kivoru_test_executable line carries the label.
@@ -53,6 +57,10 @@ cmake --preset default
 end_phase "default configure"
 cmake --build --preset default -j "$jobs"
 end_phase "default build"
+# clang-tidy over core, domain and the screen models (scripts/tidy.sh says why
+# not every source: the whole tree takes longer than the test command's budget).
+bash scripts/tidy.sh
+end_phase "clang-tidy"
 ctest --preset default -j "$jobs" | tee -a "$ctest_summaries"
 end_phase "default tests"
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (.clang-tidy) over sources of src/ with the default build's flags; any finding
 # fails. Needs a configured and built default build (build/default: its generated headers).
-#   scripts/tidy.sh            the layers below the screens (core, domain, platform) and the
-#                              screen models: what the test command checks within its budget
-#   scripts/tidy.sh --all      every source of src/ (about 15 minutes on two cores)
+#   scripts/tidy.sh            core, domain and the screen models: what the test command checks
+#                              within its budget (clang-tidy takes 5 to 12 s per source)
+#   scripts/tidy.sh --all      every source of src/ (about half an hour on two cores)
 #   scripts/tidy.sh FILE...    the named sources
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,8 +15,7 @@ if [ "${1:-}" = "--all" ]; then
 elif [ $# -gt 0 ]; then
   files=("$@")
 else
-  mapfile -t files < <(git ls-files 'src/core/*.cpp' 'src/domain/*.cpp' 'src/platform/*.cpp' \
-    'src/presentation/*_model.cpp')
+  mapfile -t files < <(git ls-files 'src/core/*.cpp' 'src/domain/*.cpp' 'src/presentation/*_model.cpp')
 fi
 
 log=$(mktemp)
