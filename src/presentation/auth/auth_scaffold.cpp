@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -112,10 +113,7 @@ AuthScaffold::AuthScaffold(ProviderContainer &container, QWidget *parent)
     m_back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 24px; background: transparent; }"
                                          "QToolButton:hover { background: rgba(0, 0, 0, 18); }"
                                          "QToolButton:pressed { background: rgba(0, 0, 0, 31); }"));
-    connect(m_back, &QToolButton::clicked, this, [this] {
-        if (m_backAction)
-            m_backAction();
-    });
+    connect(m_back, &QToolButton::clicked, this, &AuthScaffold::backRequested);
     bar->addWidget(m_back);
     bar->addStretch(1);
     m_appBar->hide();
@@ -231,18 +229,13 @@ void AuthScaffold::setLanguagePickerShown(bool shown)
     replaceIn(m_pickerSlot, old, m_picker);
 }
 
-void AuthScaffold::setBackAction(std::function<void()> action)
+void AuthScaffold::setBackArrowShown(bool shown)
 {
-    m_backAction = std::move(action);
-    m_appBar->setVisible(static_cast<bool>(m_backAction));
+    m_backArrowShown = shown;
+    m_appBar->setVisible(shown);
     m_back->setIcon(authBackArrowIcon(toQColor(colors(this).textPrimary), layoutDirection() == Qt::RightToLeft));
     m_back->setToolTip(authTexts(this).commonBack());
     m_back->setAccessibleName(authTexts(this).commonBack());
-}
-
-void AuthScaffold::setBackGuard(std::function<void()> action)
-{
-    m_backGuard = std::move(action);
 }
 
 void AuthScaffold::setBody(QWidget *body)
@@ -257,21 +250,16 @@ void AuthScaffold::setBody(QWidget *body)
 
 QToolButton *AuthScaffold::backButton() const
 {
-    return m_backAction ? m_back : nullptr;
+    return m_backArrowShown ? m_back : nullptr;
 }
 
 bool AuthScaffold::goBack()
 {
-    // Copies: the action may replace the frame's content, or the page.
-    if (const std::function<void()> action = m_backAction) {
-        action();
-        return true;
-    }
-    if (const std::function<void()> guard = m_backGuard) {
-        guard();
-        return true;
-    }
-    return false;
+    if (!isSignalConnected(QMetaMethod::fromSignal(&AuthScaffold::backRequested)))
+        return false;
+    // The receiver may replace the frame's content, or the page: nothing follows the signal.
+    emit backRequested();
+    return true;
 }
 
 void AuthScaffold::changeEvent(QEvent *event)

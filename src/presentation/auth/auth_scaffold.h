@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -21,10 +20,11 @@ class ProviderContainer;
 // The frame of the sign-in screens: centred and scrollable, a card at most 480 px wide with,
 // one under the other, the title (the product name in the brand language unless one is
 // given) in the brand green and the title face, the subtitle, the tab bar and the body; under
-// the card the language picker. With a back action an app bar holds a back arrow that runs it.
+// the card the language picker. On request an app bar holds a back arrow.
 //
-// The frame is also the back guard: the Escape key and the mouse's back button run the back
-// action, or else the guard's own action, and do nothing without either.
+// The frame is also the back guard: the back arrow, the Escape key and the mouse's back button
+// ask to go back (backRequested). While nothing is connected to that signal the keys are left
+// to the frame's parent.
 //
 // The container must outlive the frame.
 class AuthScaffold : public QWidget {
@@ -40,10 +40,8 @@ public:
     void setSubtitle(std::optional<QString> subtitle);
     void setTab(std::optional<AuthTab> tab);
     void setLanguagePickerShown(bool shown);
-    // Shows the app bar with the back arrow while an action is set.
-    void setBackAction(std::function<void()> action);
-    // What the back key does when no back action is set.
-    void setBackGuard(std::function<void()> action);
+    // Shows or hides the app bar with the back arrow.
+    void setBackArrowShown(bool shown);
     // Puts the body into the card; the frame owns it and deletes the one before.
     void setBody(QWidget *body);
 
@@ -54,7 +52,7 @@ public:
     AuthTabBar *tabBar() const { return m_tabBar; }
     // The picker while it is shown, else null.
     AuthLanguagePicker *languagePicker() const { return m_picker; }
-    // The back arrow while a back action is set, else null.
+    // The back arrow while it is shown, else null.
     QToolButton *backButton() const;
     QWidget *body() const { return m_body; }
     QScrollArea *scrollArea() const { return m_scroll; }
@@ -63,8 +61,11 @@ public:
     // Noto Sans Arabic.
     static QFont titleFont(AppLanguage brandLanguage);
 
-    // Runs the back action, else the guard; false when there is neither.
+    // Asks to go back; false when nothing is connected to backRequested.
     bool goBack();
+
+signals:
+    void backRequested();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -76,8 +77,7 @@ private:
 
     ProviderContainer &m_container;
     std::optional<QString> m_givenTitle;
-    std::function<void()> m_backAction;
-    std::function<void()> m_backGuard;
+    bool m_backArrowShown = false;
 
     QWidget *m_appBar;
     QToolButton *m_back;

@@ -49,7 +49,8 @@ ForgotPasswordScreen::ForgotPasswordScreen(ProviderContainer &container, QWidget
 {
     setObjectName(QStringLiteral("ForgotPasswordScreen"));
     m_client = container.read(kivoruApiClientProvider);
-    scaffold()->setBackAction([this] { go(QStringLiteral("/login")); });
+    connect(scaffold(), &AuthScaffold::backRequested, this, [this] { go(QStringLiteral("/login")); });
+    scaffold()->setBackArrowShown(true);
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

@@ -48,8 +48,9 @@ RegisterScreen::RegisterScreen(ProviderContainer &container, RegisterScreenArgum
 {
     setObjectName(QStringLiteral("RegisterScreen"));
     m_auth = container.read(authServiceProvider);
-    // Around the frame: the back key leads to the sign-in screen, also while the form shows.
-    scaffold()->setBackGuard([this] { go(QStringLiteral("/login")); });
+    // The back key leads to the sign-in screen, also while the form shows; the back arrow
+    // appears once the request has gone out.
+    connect(scaffold(), &AuthScaffold::backRequested, this, [this] { go(QStringLiteral("/login")); });
     buildForm(arguments.email.value_or(QString()));
     retranslate();
 }
@@ -104,7 +105,7 @@ void RegisterScreen::showSent(Registration registration, const QString &email)
 
     scaffold()->setTab(std::nullopt);
     scaffold()->setLanguagePickerShown(false);
-    scaffold()->setBackAction([this] { go(QStringLiteral("/login")); });
+    scaffold()->setBackArrowShown(true);
 
     const QString signIn = registration == Registration::readyToSignIn
                                ? locationWithQuery(QStringLiteral("/login"), {{QStringLiteral("email"), email}})

@@ -105,7 +105,9 @@ BoardScreen::BoardScreen(ProviderContainer &container, BoardScreenArguments argu
 
     // The pages: loading, failed, deleted and the board.
     m_stage = new QWidget();
-    m_guard = new BackIntercept([this] { m_model->navigateBack(); }, m_stage, this);
+    m_guard = new BackIntercept(m_stage, this);
+    m_guard->setScreenHandlesBack(true);
+    connect(m_guard, &BackIntercept::backRequested, m_model, &BoardScreenModel::navigateBack);
     m_pages = new QStackedLayout(m_stage);
 
     m_loadingPage = new QWidget(m_stage);

@@ -50,17 +50,10 @@ BoardScreenModel::BoardScreenModel(ProviderContainer &container, BoardScreenArgu
     context.effects = m_effects;
     context.navigator = tileNavigatorOver(*m_navigation);
     context.systemActions = systemActions ? std::move(systemActions) : platformTileSystemActions();
-    // The handler may outlive the visit inside its waits; it asks through the flag first.
-    context.isMounted = [shown = m_shown] { return *shown; };
-    context.showInfoToast = [this, shown = m_shown](const QString &message) {
-        if (*shown)
-            emit infoToastRequested(message);
-    };
-    context.showGuidedModeDialog = [this, shown = m_shown](const GuidedModeNotice &notice) {
-        if (*shown)
-            emit guidedModeDialogRequested(notice);
-    };
     m_actions = TileActionHandler::create(std::move(context));
+    connect(m_actions.get(), &TileActionHandler::infoToastRequested, this, &BoardScreenModel::infoToastRequested);
+    connect(m_actions.get(), &TileActionHandler::guidedModeDialogRequested, this,
+            &BoardScreenModel::guidedModeDialogRequested);
 
     listenToProviders();
     followRootBoard();
@@ -79,7 +72,9 @@ void BoardScreenModel::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    *m_shown = false;
+    // The handler may outlive the visit inside its waits; from now on it asks for nothing.
+    m_actions->leave();
+    disconnect(m_actions.get(), nullptr, this, nullptr);
     if (!m_navigation->leavingForBoard()) {
         // Leaving the board screen in any way but for another board ends what it said.
         if (m_tts)

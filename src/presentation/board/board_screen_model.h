@@ -150,8 +150,6 @@ private:
     GameEffectsController *m_effects = nullptr;
     std::unique_ptr<BoardNavigation> m_navigation;
     std::shared_ptr<TileActionHandler> m_actions;
-    // False once the visit ends; the callbacks handed to the tile actions check it.
-    std::shared_ptr<bool> m_shown = std::make_shared<bool>(true);
     std::vector<ProviderSubscription> m_subscriptions;
     ProviderSubscription m_rootBoard;
     QString m_rootBoardId;

@@ -165,18 +165,13 @@ TileActionHandler::TileActionHandler(TileActionContext context) : m_context(std:
     environment.recordedFile = [custom = m_context.mediaBasePath](const QString &soundPath) {
         return resolvedRecordedFile(custom, soundPath);
     };
-    environment.isMounted = m_context.isMounted;
+    environment.isMounted = [mounted = m_mounted] { return *mounted; };
     environment.onPlayed = [analytics = m_context.analytics, boardId = m_context.boardId](int count) {
         if (analytics)
             analytics->readingLinePlayed(boardId, count);
     };
     environment.recordingLimit = m_context.recordingLimit;
     m_playback = ReadingLinePlayback::create(std::move(environment));
-}
-
-bool TileActionHandler::mounted() const
-{
-    return !m_context.isMounted || m_context.isMounted();
 }
 
 bool TileActionHandler::duplicatesBarred() const
@@ -228,7 +223,7 @@ QCoro::Task<> TileActionHandler::applyPendingReturn(TileAction action)
         // The sentence is said to its end (or until stopped) before the board changes.
         Completion idle = m_playback->whenIdle();
         co_await idle;
-        if (!mounted())
+        if (!isMounted())
             co_return;
     }
     m_context.navigator->returnAfterTap(action);
@@ -354,7 +349,7 @@ QCoro::Task<> TileActionHandler::followLinkedBoard(TileEntityPtr tile)
                                       std::current_exception());
         co_return;
     }
-    if (!exists || !mounted())
+    if (!exists || !isMounted())
         co_return;
     if (tile->speakOnNavigate)
         addWordAndSpeak(tile);
@@ -475,7 +470,7 @@ QCoro::Task<> TileActionHandler::loadDynamicRowFromBoard(QString boardId)
         co_return;
     QCoro::Task<bool> checking = m_context.navigator->linkedBoardExists(boardId);
     const bool exists = co_await std::move(checking);
-    if (!exists || !mounted())
+    if (!exists || !isMounted())
         co_return;
 
     ProviderContainer &container = *m_context.container;
@@ -488,7 +483,7 @@ QCoro::Task<> TileActionHandler::loadDynamicRowFromBoard(QString boardId)
         QCoro::Task<std::vector<TileEntityPtr>> reading = repository->getTilesForBoard(boardId);
         tiles = co_await std::move(reading);
     }
-    if (!mounted())
+    if (!isMounted())
         co_return;
 
     std::optional<int> rows;
@@ -511,7 +506,7 @@ QCoro::Task<> TileActionHandler::captureTilePhoto(TileEntityPtr tile)
     }
     QCoro::Task<std::optional<QString>> taking = m_context.takeLocalOnlyPhoto(tile->id);
     const std::optional<QString> path = co_await std::move(taking);
-    if (!path || !mounted())
+    if (!path || !isMounted())
         co_return;
     const std::shared_ptr<TileRepository> repository =
         m_context.container->read(tileRepositoryProviderFor(m_context.mode));
@@ -532,14 +527,12 @@ QCoro::Task<> TileActionHandler::runSystemAction(TileEntityPtr tile)
     }
     QCoro::Task<bool> asking = system->isGuidedModeActive();
     const bool guided = co_await std::move(asking);
-    if (!mounted())
+    if (!isMounted())
         co_return;
     if (guided) {
-        if (m_context.showGuidedModeDialog) {
-            const AppLocalizations &texts = l10nFor(language());
-            m_context.showGuidedModeDialog(GuidedModeNotice{texts.tileActionGuidedModeTitle(),
-                                                            texts.tileActionGuidedModeText(), texts.commonOk()});
-        }
+        const AppLocalizations &texts = l10nFor(language());
+        emit guidedModeDialogRequested(
+            GuidedModeNotice{texts.tileActionGuidedModeTitle(), texts.tileActionGuidedModeText(), texts.commonOk()});
         co_return;
     }
     const QString target = tile->actionTarget.value_or(QString());
@@ -554,14 +547,14 @@ QCoro::Task<> TileActionHandler::runSystemAction(TileEntityPtr tile)
         QCoro::Task<bool> opening = system->goToHomeScreen();
         opened = co_await std::move(opening);
     }
-    if (!opened && mounted())
+    if (!opened && isMounted())
         showSystemActionToast(l10nFor(language()).tileActionCouldNotOpen());
 }
 
 void TileActionHandler::showSystemActionToast(const QString &message)
 {
-    if (m_context.showInfoToast)
-        m_context.showInfoToast(message);
+    if (isMounted())
+        emit infoToastRequested(message);
 }
 
 } // namespace kivoru

@@ -5,9 +5,10 @@
 // return board (after a navigate-and-return link) is shown again after a returning action.
 //
 // The handler reaches everything around it through TileActionContext, so the board screen
-// plugs in its own navigation, effects controller, toasts and dialog, and tests plug in fakes.
-// Application-wide state (reading line, selection, band, settings, boards and tiles) is read
-// from the provider container.
+// plugs in its own navigation and effects controller, and tests plug in fakes. What only a view
+// can show (a toast, the guided-mode dialog) it asks for through its signals. Application-wide
+// state (reading line, selection, band, settings, boards and tiles) is read from the provider
+// container.
 
 #include "domain/enums.h"
 #include "domain/tile_entity.h"
@@ -17,6 +18,7 @@
 #include "presentation/board/reading_line_playback.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -99,12 +101,6 @@ struct TileActionContext {
     // Outside actions and the camera's availability; default platformTileSystemActions().
     std::shared_ptr<TileSystemActions> systemActions;
 
-    // The screen still shows; always true when not given.
-    std::function<bool()> isMounted;
-    // An information toast with a localised text.
-    std::function<void(const QString &message)> showInfoToast;
-    // The guided-mode dialog; it closes with its button.
-    std::function<void(const GuidedModeNotice &notice)> showGuidedModeDialog;
     // The interface language; default appLanguageProvider.
     std::function<AppLanguage()> language;
     // The folder recorded sounds are found below; default the media storage's, whose
@@ -119,9 +115,17 @@ struct TileActionContext {
     std::chrono::milliseconds recordingLimit{10'000};
 };
 
-class TileActionHandler : public std::enable_shared_from_this<TileActionHandler> {
+// Held by a shared pointer (never given a QObject parent): a tap's waits keep the handler until
+// they end, also after its screen has gone.
+class TileActionHandler : public QObject, public std::enable_shared_from_this<TileActionHandler> {
+    Q_OBJECT
 public:
     static std::shared_ptr<TileActionHandler> create(TileActionContext context);
+
+    // The screen has gone: after their waits, taps neither open a board, fill the band, store
+    // a photo nor ask for a toast or dialog, and a reading-line playback does not go on.
+    void leave() { *m_mounted = false; }
+    bool isMounted() const { return *m_mounted; }
 
     // The whole tap: "tile_tapped", the action, then the return to a pending board. Ends when
     // the action's waits are over; callers need not wait (the action has run up to its first
@@ -150,6 +154,12 @@ public:
 
     const TileActionContext &context() const { return m_context; }
 
+signals:
+    // An information toast with a localised text.
+    void infoToastRequested(const QString &message);
+    // The guided-mode dialog; it closes with its button.
+    void guidedModeDialogRequested(const kivoru::GuidedModeNotice &notice);
+
 private:
     explicit TileActionHandler(TileActionContext context);
 
@@ -161,12 +171,13 @@ private:
     void deleteLastWord();
     // The return after a returning action; waits first for a running playback of the line.
     QCoro::Task<> applyPendingReturn(TileAction action);
-    bool mounted() const;
     bool duplicatesBarred() const;
     AppLanguage language() const;
     std::unique_ptr<EffectRandom> random() const;
 
     TileActionContext m_context;
+    // Shared with the playback, which may outlive the handler inside its waits.
+    std::shared_ptr<bool> m_mounted = std::make_shared<bool>(true);
     std::shared_ptr<ReadingLinePlayback> m_playback;
 };
 

@@ -62,8 +62,7 @@ QCoro::Task<bool> clearStoredPin(std::shared_ptr<PinLockNotifier> pinLock)
 
 // ---- Set-code dialog ----
 
-SetPinDialog::SetPinDialog(std::function<void(std::optional<QString>)> close, QWidget *parent)
-    : QWidget(parent), m_close(std::move(close))
+SetPinDialog::SetPinDialog(QWidget *parent) : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -75,10 +74,7 @@ SetPinDialog::SetPinDialog(std::function<void(std::optional<QString>)> close, QW
     column->addSpacing(16);
     m_cancel = variantButton(ButtonVariant::text, this);
     m_cancel->setText(l10n(this).commonCancel());
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (m_close)
-            m_close(std::nullopt);
-    });
+    connect(m_cancel, &QPushButton::clicked, this, &SetPinDialog::cancelRequested);
     column->addWidget(m_cancel, 0, Qt::AlignHCenter);
     showStep();
 }
@@ -94,7 +90,8 @@ void SetPinDialog::showStep()
         m_pad->hide();
         m_pad->deleteLater();
     }
-    m_pad = new PinPad([this](const QString &code) { _onEntered(code); }, m_errorText, this);
+    m_pad = new PinPad(m_errorText, this);
+    connect(m_pad, &PinPad::completed, this, &SetPinDialog::_onEntered);
     column->insertWidget(kPadIndex, m_pad);
     m_pad->show();
 }
@@ -105,8 +102,7 @@ void SetPinDialog::_onEntered(const QString &code)
         m_firstEntry = code;
         m_errorText.reset();
     } else if (code == *m_firstEntry) {
-        if (m_close)
-            m_close(code);
+        emit confirmed(code);
         return;
     } else {
         m_firstEntry.reset();
@@ -127,15 +123,13 @@ void SetPinDialog::changeEvent(QEvent *event)
 
 QCoro::Task<std::optional<QString>> showSetPinDialog(QWidget *context)
 {
-    auto barrier = std::make_shared<QPointer<DialogBarrier>>();
-    auto *dialog = new SetPinDialog(
-        [barrier](std::optional<QString> code) {
-            if (*barrier)
-                (*barrier)->finish(code ? QVariant(*code) : QVariant());
-        },
-        context);
-    *barrier = DialogBarrier::open(context, dialog, dialogOptions(AppBorders::borderRadiusXl));
-    const QVariant result = co_await (*barrier)->result();
+    auto *dialog = new SetPinDialog(context);
+    // The barrier owns the dialog, so it is there whenever the dialog signals.
+    DialogBarrier *const barrier = DialogBarrier::open(context, dialog, dialogOptions(AppBorders::borderRadiusXl));
+    QObject::connect(dialog, &SetPinDialog::confirmed, barrier,
+                     [barrier](const QString &code) { barrier->finish(QVariant(code)); });
+    QObject::connect(dialog, &SetPinDialog::cancelRequested, barrier, [barrier] { barrier->finish(QVariant()); });
+    const QVariant result = co_await barrier->result();
     co_return result.isValid() ? std::optional<QString>(result.toString()) : std::nullopt;
 }
 

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,7 +30,7 @@ QCoro::Task<bool> confirmPinRemoval(QWidget *context);
 class SetPinDialog : public QWidget {
     Q_OBJECT
 public:
-    SetPinDialog(std::function<void(std::optional<QString>)> close, QWidget *parent = nullptr);
+    explicit SetPinDialog(QWidget *parent = nullptr);
 
     // Every step has a pad of its own, made fresh with no digits.
     PinPad *pinPad() const { return m_pad; }
@@ -41,13 +40,17 @@ public:
 
     void _onEntered(const QString &code);
 
+signals:
+    // The same new code was entered twice.
+    void confirmed(const QString &code);
+    void cancelRequested();
+
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
     void showStep();
 
-    std::function<void(std::optional<QString>)> m_close;
     std::optional<QString> m_firstEntry;
     std::optional<QString> m_errorText;
     QLabel *m_title = nullptr;

@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -80,9 +79,8 @@ QCoro::Task<RecoverySignIn> recoverySignIn(std::shared_ptr<AuthService> auth, QS
 // ---- Recovery form ----
 
 PinRecoveryForm::PinRecoveryForm(std::shared_ptr<PinLockNotifier> pinLock, std::shared_ptr<AuthService> auth,
-                                 std::function<void()> onBack, std::function<void()> onUnlock, QWidget *parent)
-    : QWidget(parent), m_pinLock(std::move(pinLock)), m_auth(std::move(auth)), m_onBack(std::move(onBack)),
-      m_onUnlock(std::move(onUnlock))
+                                 QWidget *parent)
+    : QWidget(parent), m_pinLock(std::move(pinLock)), m_auth(std::move(auth))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -136,10 +134,7 @@ void PinRecoveryForm::buildEntry()
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
     m_back = variantButton(ButtonVariant::text, m_entry);
-    connect(m_back, &QPushButton::clicked, this, [this] {
-        if (m_onBack)
-            m_onBack();
-    });
+    connect(m_back, &QPushButton::clicked, this, &PinRecoveryForm::backRequested);
     m_signIn = variantButton(ButtonVariant::filled, m_entry);
     connect(m_signIn, &QPushButton::clicked, this, [this] { _submit(); });
     m_ring = new ProgressRing(20, 2, toQColor(p.primary), m_signIn);
@@ -263,10 +258,7 @@ void PinRecoveryForm::_buildRevealed()
     column->addWidget(code);
     column->addSpacing(24);
     m_unlock = variantButton(ButtonVariant::filled, m_revealedView);
-    connect(m_unlock, &QPushButton::clicked, this, [this] {
-        if (m_onUnlock)
-            m_onUnlock();
-    });
+    connect(m_unlock, &QPushButton::clicked, this, &PinRecoveryForm::unlocked);
     column->addWidget(m_unlock);
     layout()->addWidget(m_revealedView);
     retranslate();
@@ -275,8 +267,8 @@ void PinRecoveryForm::_buildRevealed()
 // ---- Unlock dialog ----
 
 PinUnlockDialog::PinUnlockDialog(std::shared_ptr<PinLockNotifier> pinLock, std::shared_ptr<AuthService> auth,
-                                 std::function<void(bool)> close, QWidget *parent)
-    : QWidget(parent), m_pinLock(std::move(pinLock)), m_auth(std::move(auth)), m_close(std::move(close))
+                                 QWidget *parent)
+    : QWidget(parent), m_pinLock(std::move(pinLock)), m_auth(std::move(auth))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -296,7 +288,8 @@ QWidget *PinUnlockDialog::_buildPinEntry()
     m_title->setText(t.pinUnlockTitle());
     column->addWidget(m_title);
     column->addSpacing(24);
-    m_pad = new PinPad([this](const QString &code) { _onPinEntered(code); }, m_errorText, entry);
+    m_pad = new PinPad(m_errorText, entry);
+    connect(m_pad, &PinPad::completed, this, &PinUnlockDialog::_onPinEntered);
     column->addWidget(m_pad);
     column->addSpacing(16);
     m_forgot = variantButton(ButtonVariant::text, entry);
@@ -309,8 +302,7 @@ QWidget *PinUnlockDialog::_buildPinEntry()
 void PinUnlockDialog::_onPinEntered(const QString &code)
 {
     if (m_pinLock && code == m_pinLock->pin()) {
-        if (m_close)
-            m_close(true);
+        emit unlocked();
         return;
     }
     // No limit on attempts and no delay between them.
@@ -330,13 +322,9 @@ void PinUnlockDialog::showRecovery(bool shown)
     m_forgot = nullptr;
     m_recovery = nullptr;
     if (shown) {
-        m_recovery = new PinRecoveryForm(
-            m_pinLock, m_auth, [this] { showRecovery(false); },
-            [this] {
-                if (m_close)
-                    m_close(true);
-            },
-            this);
+        m_recovery = new PinRecoveryForm(m_pinLock, m_auth, this);
+        connect(m_recovery, &PinRecoveryForm::backRequested, this, [this] { showRecovery(false); });
+        connect(m_recovery, &PinRecoveryForm::unlocked, this, &PinUnlockDialog::unlocked);
         m_content = m_recovery;
     } else {
         m_content = _buildPinEntry();
@@ -360,17 +348,12 @@ QCoro::Task<bool> showPinUnlockDialog(QWidget *context, ProviderContainer &conta
 {
     const std::shared_ptr<PinLockNotifier> pinLock = container.read(pinLockProvider.notifier());
     std::shared_ptr<AuthService> auth = container.read(authServiceProvider);
-    auto barrier = std::make_shared<QPointer<DialogBarrier>>();
-    auto *dialog = new PinUnlockDialog(
-        pinLock, std::move(auth),
-        [barrier](bool result) {
-            if (*barrier)
-                (*barrier)->finish(result);
-        },
-        context);
-    *barrier =
+    auto *dialog = new PinUnlockDialog(pinLock, std::move(auth), context);
+    // The barrier owns the dialog, so it is there whenever the dialog signals.
+    DialogBarrier *const barrier =
         DialogBarrier::open(context, dialog, {.maxWidth = 460, .inset = 24, .radius = AppBorders::borderRadiusXl});
-    const QVariant result = co_await (*barrier)->result();
+    QObject::connect(dialog, &PinUnlockDialog::unlocked, barrier, [barrier] { barrier->finish(true); });
+    const QVariant result = co_await barrier->result();
     co_return result.isValid() && result.toBool();
 }
 

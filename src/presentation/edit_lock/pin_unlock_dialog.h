@@ -7,7 +7,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,7 +33,7 @@ class PinRecoveryForm : public QWidget {
     Q_OBJECT
 public:
     PinRecoveryForm(std::shared_ptr<PinLockNotifier> pinLock, std::shared_ptr<AuthService> auth,
-                    std::function<void()> onBack, std::function<void()> onUnlock, QWidget *parent = nullptr);
+                    QWidget *parent = nullptr);
 
     QLineEdit *emailField() const { return _emailController; }
     QLineEdit *passwordField() const { return m_password; }
@@ -48,6 +47,12 @@ public:
 
     void _submit();
 
+signals:
+    // "Back" to the pad.
+    void backRequested();
+    // "Unlock" under the revealed code.
+    void unlocked();
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -60,8 +65,6 @@ private:
 
     std::shared_ptr<PinLockNotifier> m_pinLock;
     std::shared_ptr<AuthService> m_auth;
-    std::function<void()> m_onBack;
-    std::function<void()> m_onUnlock;
     bool _hasSession = false;
     bool m_busy = false;
     std::optional<QString> m_errorText;
@@ -87,7 +90,7 @@ class PinUnlockDialog : public QWidget {
     Q_OBJECT
 public:
     PinUnlockDialog(std::shared_ptr<PinLockNotifier> pinLock, std::shared_ptr<AuthService> auth,
-                    std::function<void(bool)> close, QWidget *parent = nullptr);
+                    QWidget *parent = nullptr);
 
     bool isRecoveryShown() const { return m_recoveryShown; }
     // The pad while the pad is shown, else null.
@@ -99,6 +102,10 @@ public:
 
     void _onPinEntered(const QString &code);
 
+signals:
+    // The right code was entered, or "Unlock" was chosen after a recovery.
+    void unlocked();
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -108,7 +115,6 @@ private:
 
     std::shared_ptr<PinLockNotifier> m_pinLock;
     std::shared_ptr<AuthService> m_auth;
-    std::function<void(bool)> m_close;
     bool m_recoveryShown = false;
     std::optional<QString> m_errorText;
     QWidget *m_content = nullptr;

@@ -105,7 +105,8 @@ HomeScreen::HomeScreen(ProviderContainer &container, QWidget *parent)
     layout->addWidget(buildBody(), 1);
     m_selectionBar = new HomeSelectionBar(*m_selection, inner);
     layout->addWidget(m_selectionBar);
-    m_back = new BackIntercept({}, inner, this);
+    m_back = new BackIntercept(inner, this);
+    connect(m_back, &BackIntercept::backRequested, m_model, &HomeScreenModel::closeLastFolder);
     outer->addWidget(m_back);
 
     // A card menu opened on an unlocked home does not outlive the lock.
@@ -401,11 +402,8 @@ void HomeScreen::showBroadcast()
 
 void HomeScreen::updateBackHandler()
 {
-    if (!m_model->hasOpenFolder()) {
-        m_back->setOnBack({});
-        return;
-    }
-    m_back->setOnBack([model = m_model] { model->closeLastFolder(); });
+    // An open folder closes on back; else the exit question.
+    m_back->setScreenHandlesBack(m_model->hasOpenFolder());
 }
 
 void HomeScreen::handleBack()

@@ -236,16 +236,14 @@ void WordTile::tapUp()
 {
     runPress(false);
     if (m_editMode) {
-        if (m_onEdit)
-            m_onEdit();
+        emit editRequested();
         return;
     }
     m_ringClear->start();
     ++m_tapCount;
     if (m_source)
         m_source->playOnce(m_tile, TileAnimationContext::boardCell);
-    if (m_onTap)
-        m_onTap();
+    emit tapped();
 }
 
 void WordTile::tapCancel()

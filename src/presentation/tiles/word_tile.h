@@ -1,7 +1,7 @@
 #pragma once
 
 // A tile as a widget: the tile painter's drawing of one tile, with the press animation, the
-// pressed ring, the tap that plays an animated picture once, and the tap and edit callbacks.
+// pressed ring, the tap that plays an animated picture once, and the tap and edit signals.
 // It keeps no data of its own: the tile comes from its host, the look from the settings
 // providers. Hosts that paint many tiles on one canvas use paintTile directly instead.
 
@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,9 +43,6 @@ public:
     void setTile(TileEntity tile);
     bool isEditMode() const { return m_editMode; }
     void setEditMode(bool editMode);
-    // Called on tap up in use mode / in edit mode.
-    void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
-    void setOnEdit(std::function<void()> onEdit) { m_onEdit = std::move(onEdit); }
     void setDefaultTextScale(double scale);
     void setDefaultImageScale(double scale);
     void setDefaultDisplayMode(TileDisplayMode mode);
@@ -67,6 +63,12 @@ public:
     bool idMapReady() const { return m_idMapReady; }
 
     QSize sizeHint() const override;
+
+signals:
+    // Tap up in use mode.
+    void tapped();
+    // Tap up in edit mode.
+    void editRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -91,8 +93,6 @@ private:
     ProviderContainer &m_container;
     TileEntity m_tile;
     bool m_editMode = false;
-    std::function<void()> m_onTap;
-    std::function<void()> m_onEdit;
     double m_defaultTextScale = 1.0;
     double m_defaultImageScale = 1.0;
     TileDisplayMode m_defaultDisplayMode = TileDisplayMode::pictureAndWord;

@@ -63,8 +63,7 @@ QCoro::Task<bool> showExitQuestion(QWidget *context, QPointer<DialogBarrier> *op
     co_return result.isValid() && result.toBool();
 }
 
-BackIntercept::BackIntercept(std::function<void()> onBack, QWidget *child, QWidget *parent)
-    : QWidget(parent), m_onBack(std::move(onBack)), m_child(child)
+BackIntercept::BackIntercept(QWidget *child, QWidget *parent) : QWidget(parent), m_child(child)
 {
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
@@ -81,8 +80,8 @@ GuidedModeService &BackIntercept::guidedMode() const
 
 void BackIntercept::handleBack()
 {
-    if (m_onBack) {
-        m_onBack();
+    if (m_screenHandlesBack) {
+        emit backRequested();
         return;
     }
     confirmExit();

@@ -1,8 +1,9 @@
 #pragma once
 
 // The back guard every root screen wears: a back attempt that the screen did not carry out
-// itself (the Escape key, the mouse's back button) never leaves the screen by itself. It runs
-// the screen's own back handler when there is one; otherwise it asks "Exit the app?" and closes
+// itself (the Escape key, the mouse's back button) never leaves the screen by itself. While the
+// screen handles back itself the guard asks it to (backRequested); otherwise it asks "Exit the
+// app?" and closes
 // the program only on "Exit", and only while guided mode is not active. While guided mode was
 // last seen active, the back attempt is swallowed.
 
@@ -21,11 +22,13 @@ class GuidedModeService;
 class BackIntercept : public QWidget {
     Q_OBJECT
 public:
-    // `onBack` may be empty. The guard takes `child` (may be null) into itself, filling it.
-    BackIntercept(std::function<void()> onBack, QWidget *child, QWidget *parent = nullptr);
+    // The guard takes `child` (may be null) into itself, filling it.
+    explicit BackIntercept(QWidget *child, QWidget *parent = nullptr);
 
     QWidget *child() const { return m_child; }
-    void setOnBack(std::function<void()> onBack) { m_onBack = std::move(onBack); }
+    // While set, a back attempt goes to the screen (backRequested) instead of the exit question.
+    void setScreenHandlesBack(bool handles) { m_screenHandlesBack = handles; }
+    bool screenHandlesBack() const { return m_screenHandlesBack; }
 
     // Where the guided-mode state is read; GuidedModeService::instance() unless set.
     void setGuidedMode(GuidedModeService *service) { m_guidedMode = service; }
@@ -33,10 +36,13 @@ public:
     // with its last window).
     void setCloseApplication(std::function<void()> close) { m_closeApplication = std::move(close); }
 
-    // A back attempt: the handler, or the exit question.
+    // A back attempt: backRequested, or the exit question.
     void handleBack();
     // The exit question while one is open, else null.
     DialogBarrier *exitDialog() const { return m_dialog; }
+
+signals:
+    void backRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -46,7 +52,7 @@ private:
     void confirmExit();
     GuidedModeService &guidedMode() const;
 
-    std::function<void()> m_onBack;
+    bool m_screenHandlesBack = false;
     QPointer<QWidget> m_child;
     GuidedModeService *m_guidedMode = nullptr;
     std::function<void()> m_closeApplication;

@@ -107,10 +107,9 @@ HelpBubblePlacement placeHelpBubble(QSizeF screen, QPointF anchor, QSizeF anchor
 
 // ---- Overlay ----
 
-HelpOverlay::HelpOverlay(QWidget *window, QPoint anchorGlobalPosition, QSize anchorSize, QString text,
-                         std::function<void()> dismiss)
+HelpOverlay::HelpOverlay(QWidget *window, QPoint anchorGlobalPosition, QSize anchorSize, QString text)
     : QWidget(window), m_anchorGlobal(anchorGlobalPosition), m_anchorSize(anchorSize), m_text(std::move(text)),
-      m_dismiss(std::move(dismiss)), _bubbleController(new QVariantAnimation(this)),
+      _bubbleController(new QVariantAnimation(this)),
       m_autoClose(new UiDelay(std::chrono::milliseconds(kAutoCloseMs), this))
 {
     // Nothing here is a tap target: every press reaches the control beneath.
@@ -127,10 +126,8 @@ HelpOverlay::HelpOverlay(QWidget *window, QPoint anchorGlobalPosition, QSize anc
     _bubbleController->start();
 
     connect(m_autoClose, &UiDelay::timeout, this, [this] {
-        if (isVisible() && m_dismiss) {
-            const std::function<void()> dismiss = m_dismiss;
-            dismiss();
-        }
+        if (isVisible() && !m_retired)
+            emit dismissRequested();
     });
     m_autoClose->start();
 }
@@ -220,16 +217,15 @@ void HelpOverlay::registerRoute()
 
 void HelpOverlay::_onPointerEvent(QEvent *event)
 {
-    if (!isPress(event->type()) || !m_dismiss)
+    if (!isPress(event->type()) || m_retired)
         return;
-    // The owner retires the overlay from inside the call, which clears m_dismiss.
-    const std::function<void()> dismiss = m_dismiss;
-    dismiss();
+    // The owner retires the overlay from inside the signal, so later presses ask nothing.
+    emit dismissRequested();
 }
 
 void HelpOverlay::retire()
 {
-    m_dismiss = nullptr;
+    m_retired = true;
     m_autoClose->stop();
     if (m_routeRegistered) {
         qApp->removeEventFilter(this);
@@ -310,7 +306,8 @@ void HelpBubble::_showHelpPopup()
         return;
     }
     QWidget *window = this->window();
-    m_overlay = new HelpOverlay(window, mapToGlobal(QPoint(0, 0)), size(), m_helpText, [this] { _removeOverlay(); });
+    m_overlay = new HelpOverlay(window, mapToGlobal(QPoint(0, 0)), size(), m_helpText);
+    connect(m_overlay, &HelpOverlay::dismissRequested, this, &HelpBubble::_removeOverlay);
     m_overlay->setLayoutDirection(parentWidget() ? parentWidget()->layoutDirection() : layoutDirection());
     m_overlay->show();
     m_overlay->raise();
@@ -345,8 +342,8 @@ std::function<void()> showMascotHelp(QWidget *control, const QString &text, std:
         if (std::function<void()> closed = std::exchange(state->onClosed, {}))
             closed();
     };
-    auto *overlay =
-        new HelpOverlay(control->window(), control->mapToGlobal(QPoint(0, 0)), control->size(), text, dismiss);
+    auto *overlay = new HelpOverlay(control->window(), control->mapToGlobal(QPoint(0, 0)), control->size(), text);
+    QObject::connect(overlay, &HelpOverlay::dismissRequested, overlay, dismiss);
     overlay->setLayoutDirection(control->layoutDirection());
     state->overlay = overlay;
     overlay->show();

@@ -34,15 +34,15 @@ HelpBubblePlacement placeHelpBubble(QSizeF screen, QPointF anchorPosition, QSize
 
 // The floating bubble with a help text over a control. It covers the whole window but lets
 // every press pass through to what lies beneath; from its first frame on, the next press
-// anywhere calls its dismiss action, and so do 8 seconds without one. The owner removes it.
+// anywhere asks its owner to dismiss it, and so do 8 seconds without one. The owner removes it
+// with retire(), after which it asks nothing more.
 class HelpOverlay : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kAppearMs = 200;
     static constexpr int kAutoCloseMs = 8000;
 
-    HelpOverlay(QWidget *window, QPoint anchorGlobalPosition, QSize anchorSize, QString text,
-                std::function<void()> dismiss);
+    HelpOverlay(QWidget *window, QPoint anchorGlobalPosition, QSize anchorSize, QString text);
     ~HelpOverlay() override;
 
     const QString &text() const { return m_text; }
@@ -53,6 +53,9 @@ public:
     bool isListening() const { return m_routeRegistered; }
     // Removes the overlay: it stops listening, hides, and is deleted from the event loop.
     void retire();
+
+signals:
+    void dismissRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -67,7 +70,7 @@ private:
     QPoint m_anchorGlobal;
     QSize m_anchorSize;
     QString m_text;
-    std::function<void()> m_dismiss;
+    bool m_retired = false;
     QVariantAnimation *_bubbleController;
     UiDelay *m_autoClose;
     bool m_routeRegistered = false;

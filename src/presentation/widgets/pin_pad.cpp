@@ -132,7 +132,7 @@ private:
 
 // ---- Keys ----
 
-DigitButton::DigitButton(QString digit, std::function<void(const QString &)> onDigit, QWidget *parent)
+DigitButton::DigitButton(QString digit, QWidget *parent)
     : QAbstractButton(parent), m_digit(std::move(digit)), m_ripple(new QVariantAnimation(this))
 {
     setText(m_digit);
@@ -144,10 +144,7 @@ DigitButton::DigitButton(QString digit, std::function<void(const QString &)> onD
     m_ripple->setDuration(300);
     connect(m_ripple, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(this, &QAbstractButton::released, this, [this] { update(); });
-    connect(this, &QAbstractButton::clicked, this, [this, onDigit = std::move(onDigit)] {
-        if (onDigit)
-            onDigit(m_digit);
-    });
+    connect(this, &QAbstractButton::clicked, this, [this] { emit digitTapped(m_digit); });
 }
 
 void DigitButton::mousePressEvent(QMouseEvent *event)
@@ -193,15 +190,11 @@ void DigitButton::paintEvent(QPaintEvent *)
     painter.drawText(outer, Qt::AlignCenter, m_digit);
 }
 
-ActionButton::ActionButton(std::function<void()> action, QWidget *parent) : QAbstractButton(parent)
+ActionButton::ActionButton(QWidget *parent) : QAbstractButton(parent)
 {
     setFixedSize(DigitButton::kSide, DigitButton::kSide);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
-        if (action)
-            action();
-    });
 }
 
 void ActionButton::paintEvent(QPaintEvent *)
@@ -221,8 +214,7 @@ void ActionButton::paintEvent(QPaintEvent *)
 
 // ---- Pad ----
 
-PinPad::PinPad(std::function<void(const QString &)> onCompleted, std::optional<QString> errorText, QWidget *parent)
-    : QWidget(parent), m_onCompleted(std::move(onCompleted)), m_errorText(std::move(errorText))
+PinPad::PinPad(std::optional<QString> errorText, QWidget *parent) : QWidget(parent), m_errorText(std::move(errorText))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -272,16 +264,18 @@ void PinPad::_buildKeypad()
     const int side = DigitButton::kSide;
     m_keypad->setFixedSize(kKeypadWidth, 4 * side + 3 * kRowGap);
     const int step = (kKeypadWidth - 3 * side) / 2 + side;
-    const auto onDigit = [this](const QString &digit) { _onDigit(digit); };
-    for (int digit = 1; digit <= 9; ++digit) {
-        auto *key = new DigitButton(QString::number(digit), onDigit, m_keypad);
-        key->move(((digit - 1) % 3) * step, ((digit - 1) / 3) * (side + kRowGap));
+    const auto addKey = [this](int digit, QPoint position) {
+        auto *key = new DigitButton(QString::number(digit), m_keypad);
+        key->move(position);
+        connect(key, &DigitButton::digitTapped, this, &PinPad::_onDigit);
         m_digitKeys[std::size_t(digit)] = key;
-    }
+    };
+    for (int digit = 1; digit <= 9; ++digit)
+        addKey(digit, QPoint(((digit - 1) % 3) * step, ((digit - 1) / 3) * (side + kRowGap)));
     const int lastRow = 3 * (side + kRowGap);
-    m_digitKeys[0] = new DigitButton(QStringLiteral("0"), onDigit, m_keypad);
-    m_digitKeys[0]->move(step, lastRow);
-    m_backspace = new ActionButton([this] { _onBackspace(); }, m_keypad);
+    addKey(0, QPoint(step, lastRow));
+    m_backspace = new ActionButton(m_keypad);
+    connect(m_backspace, &ActionButton::clicked, this, &PinPad::_onBackspace);
     m_backspace->move(2 * step, lastRow);
     m_backspace->setAccessibleName(QStringLiteral("\u232B"));
 }
@@ -350,8 +344,7 @@ void PinPad::complete()
     m_entered.clear();
     refreshDots();
     // The owner may replace or close the pad here, so nothing touches it afterwards.
-    if (m_onCompleted)
-        m_onCompleted(code);
+    emit completed(code);
 }
 
 void PinPad::_onBackspace()

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include <array>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -22,9 +21,13 @@ class DigitButton : public QAbstractButton {
 public:
     static constexpr int kSide = 84;
 
-    DigitButton(QString digit, std::function<void(const QString &)> onDigit, QWidget *parent);
+    DigitButton(QString digit, QWidget *parent);
     const QString &digit() const { return m_digit; }
     QSize sizeHint() const override { return {kSide, kSide}; }
+
+signals:
+    // The key was tapped.
+    void digitTapped(const QString &digit);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -36,11 +39,12 @@ private:
     QVariantAnimation *m_ripple;
 };
 
-// The pad's one action key (backspace): an icon on a transparent square.
+// The pad's one action key (backspace): an icon on a transparent square. A tap is its
+// clicked() signal.
 class ActionButton : public QAbstractButton {
     Q_OBJECT
 public:
-    ActionButton(std::function<void()> action, QWidget *parent);
+    explicit ActionButton(QWidget *parent);
     QSize sizeHint() const override { return {DigitButton::kSide, DigitButton::kSide}; }
 
 protected:
@@ -48,8 +52,8 @@ protected:
 };
 
 // The on-screen keypad for the four-digit edit-lock code: four dots over a keypad that is
-// always laid out left to right. It hands the four digits to its owner and clears itself;
-// the owner reports an error by giving it a new error text, which clears the dots and shakes
+// always laid out left to right. It hands the four digits to its owner (completed) and clears
+// itself; the owner reports an error by giving it a new error text, which clears the dots and shakes
 // them. A pad made with an error text shows it without shaking. An owner that needs a pad
 // with no digits makes a new one.
 class PinPad : public QWidget {
@@ -59,8 +63,7 @@ public:
     static constexpr int kShakeMs = 350;
     static constexpr int kKeypadWidth = 300;
 
-    PinPad(std::function<void(const QString &)> onCompleted, std::optional<QString> errorText = std::nullopt,
-           QWidget *parent = nullptr);
+    explicit PinPad(std::optional<QString> errorText = std::nullopt, QWidget *parent = nullptr);
 
     void setErrorText(std::optional<QString> errorText);
     const std::optional<QString> &errorText() const { return m_errorText; }
@@ -79,6 +82,11 @@ public:
     static double _sineWave(double t);
     static double _fastSin(double x);
 
+signals:
+    // The fourth digit was entered; the pad has cleared itself. The owner may replace or
+    // delete the pad from the slot.
+    void completed(const QString &code);
+
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -92,7 +100,6 @@ private:
     void refreshDots();
     void applyErrorLabel();
 
-    std::function<void(const QString &)> m_onCompleted;
     std::optional<QString> m_errorText;
     QString m_entered;
     bool m_completionPending = false;

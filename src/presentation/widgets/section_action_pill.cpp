@@ -54,10 +54,6 @@ SectionActionPill::SectionActionPill(Params params, QWidget *parent)
         setToolTip(*m_params.tooltip);
     else if (m_params.iconOnly)
         setToolTip(m_params.label);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_params.onTap)
-            m_params.onTap();
-    });
 }
 
 void SectionActionPill::setActive(bool active)

@@ -4,21 +4,20 @@
 #include <QIcon>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace kivoru {
 
 // The small pill-shaped button of the home screen's section headers, outlined in the
 // palette's primary colour and filled while active. The icon-only form is a 40 by 40 box
-// whose label serves as accessibility label and, without an own tooltip, as tooltip.
+// whose label serves as accessibility label and, without an own tooltip, as tooltip. A tap
+// anywhere on it is its clicked() signal.
 class SectionActionPill : public QAbstractButton {
     Q_OBJECT
 public:
     struct Params {
         QIcon icon;
         QString label;
-        std::function<void()> onTap;
         bool iconOnly = false;
         bool active = false;
         std::optional<QString> tooltip;

@@ -240,31 +240,34 @@ TEST_F(AuthControlsTest, TheTitleIsTheProductNameInTheBrandLanguageUnlessGiven)
     EXPECT_EQ(frame->titleLabel()->text(), "Update required") << "a given title stays as given";
 }
 
-TEST_F(AuthControlsTest, TheBackArrowAndTheBackKeyRunTheBackAction)
+TEST_F(AuthControlsTest, TheBackArrowAndTheBackKeysAskToGoBack)
 {
     ProviderContainer container;
     auto *frame = new AuthScaffold(container, &window);
     frame->resize(600, 500);
     frame->show();
-    int backs = 0;
-    int guards = 0;
     EXPECT_EQ(frame->backButton(), nullptr);
-    QTest::keyClick(frame, Qt::Key_Escape);
-    EXPECT_EQ(backs + guards, 0) << "without either, the key does nothing";
+    EXPECT_FALSE(frame->goBack()) << "without a listener the keys are left to the parent";
 
-    frame->setBackGuard([&] { ++guards; });
+    int backs = 0;
+    QObject::connect(frame, &AuthScaffold::backRequested, frame, [&] { ++backs; });
+    EXPECT_EQ(frame->backButton(), nullptr) << "a listener alone shows no arrow";
     QTest::keyClick(frame, Qt::Key_Escape);
-    EXPECT_EQ(guards, 1);
+    EXPECT_EQ(backs, 1);
 
-    frame->setBackAction([&] { ++backs; });
+    frame->setBackArrowShown(true);
     ASSERT_TRUE(frame->backButton());
     EXPECT_TRUE(frame->backButton()->isVisible());
     EXPECT_EQ(frame->backButton()->toolTip(), "Back");
     QTest::mouseClick(frame->backButton(), Qt::LeftButton);
     QTest::keyClick(frame, Qt::Key_Escape);
     QTest::mouseClick(frame, Qt::BackButton);
-    EXPECT_EQ(backs, 3);
-    EXPECT_EQ(guards, 1) << "the back action comes first";
+    EXPECT_EQ(backs, 4);
+
+    frame->setBackArrowShown(false);
+    EXPECT_EQ(frame->backButton(), nullptr);
+    EXPECT_TRUE(frame->goBack()) << "the keys still ask while someone listens";
+    EXPECT_EQ(backs, 5);
 }
 
 TEST_F(AuthControlsTest, TheLanguagePickerOffersTheThreeLanguagesInTheirOwnDirection)

@@ -95,7 +95,6 @@ public:
         context.boardId = arguments.boardId;
         context.mode = arguments.inspect ? BoardMode::inspect : BoardMode::normal;
         context.effects = effects.get();
-        context.isMounted = [this] { return mounted; };
         context.mediaBasePath = [] { return QStringLiteral("/media"); };
         navigation = std::make_unique<BoardNavigation>(container, std::move(arguments), *this, effects.get());
         context.navigator = tileNavigatorOver(*navigation);
@@ -108,6 +107,13 @@ public:
     {
         ASSERT_TRUE(test::finishes(actions->handleTileTap(tile)));
         processPendingEvents();
+    }
+
+    // The screen goes away: its navigation and its tile actions see it gone.
+    void leave()
+    {
+        mounted = false;
+        actions->leave();
     }
 
     bool isShown() const override { return mounted; }
@@ -446,7 +452,7 @@ TEST_F(BoardNavigationTest, ALinkToADeletedBoardShowsAToastAndChangesNothing)
 TEST_F(BoardNavigationTest, AScreenGoneDuringTheCheckDoesNotNavigate)
 {
     open(QStringLiteral("A"));
-    screen->mounted = false;
+    screen->leave();
     link(QStringLiteral("B"));
     EXPECT_TRUE(screen->locations.empty());
     EXPECT_TRUE(stack().empty());
@@ -533,7 +539,7 @@ TEST_F(BoardNavigationTest, MovingToAnotherBoardLetsSpeechFinishButStopsTheEffec
 TEST_F(BoardNavigationTest, HomeWaitsForTheExitAnimationAndStopsWhenTheScreenIsGone)
 {
     open(QStringLiteral("A"));
-    screen->mounted = false;
+    screen->leave();
     runWithin(screen->navigation->goHome());
     EXPECT_TRUE(screen->locations.empty());
     EXPECT_EQ(tts->stops, 1);

@@ -51,7 +51,7 @@ protected:
     BoardScreenModel &open(const QString &id, bool inspect = false)
     {
         model = std::make_unique<BoardScreenModel>(container, BoardScreenArguments{.boardId = id, .inspect = inspect},
-                                                   std::make_shared<test::ScriptedSystemActions>());
+                                                   system);
         QObject::connect(model.get(), &BoardScreenModel::locationRequested,
                          [this](const QString &location) { locations.push_back(location); });
         processPendingEvents();
@@ -87,6 +87,7 @@ protected:
         inspectBoardTilesProvider.overrideWith([this](Ref &, const QString &id) { return tiles[id].stream(); }),
         pinLockProvider.overrideWith([this](Ref &) { return std::make_shared<PinLockNotifier>(secrets, preferences); }),
     }};
+    std::shared_ptr<test::ScriptedSystemActions> system = std::make_shared<test::ScriptedSystemActions>();
     std::unique_ptr<BoardScreenModel> model;
     std::vector<QString> locations;
 };
@@ -256,6 +257,42 @@ TEST_F(BoardScreenModelTest, ALinkToAMissingBoardAsksForTheNoticeAndGoesNowhere)
     ASSERT_TRUE(test::waitUntil([&] { return !notices.empty(); }));
     EXPECT_EQ(notices, std::vector<BoardNotice>{BoardNotice::linkedBoardMissing});
     EXPECT_TRUE(locations.empty());
+}
+
+TEST_F(BoardScreenModelTest, OutsideActionsAskTheViewForAToastOrTheGuidedModeDialogWhileTheVisitLasts)
+{
+    open(QStringLiteral("b1"));
+    QSignalSpy toasts(model.get(), &BoardScreenModel::infoToastRequested);
+    std::vector<GuidedModeNotice> dialogs;
+    QObject::connect(model.get(), &BoardScreenModel::guidedModeDialogRequested,
+                     [&](const GuidedModeNotice &notice) { dialogs.push_back(notice); });
+    const TileEntityPtr app = modelTile(QStringLiteral("app"), {.tileAction = TileAction::openApp});
+    const TileEntityPtr url = modelTile(QStringLiteral("url"), {.tileAction = TileAction::openUrl});
+
+    model->tapTile(app);
+    processPendingEvents();
+    ASSERT_EQ(toasts.count(), 1) << "the platform does not offer opening an app";
+    EXPECT_FALSE(toasts.at(0).at(0).toString().isEmpty());
+
+    system->guided = true;
+    model->tapTile(url);
+    processPendingEvents();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_FALSE(dialogs[0].title.isEmpty());
+    EXPECT_TRUE(system->calls.isEmpty());
+
+    // A check that ends after the visit asks for nothing, and opens nothing.
+    system->guided = false;
+    system->opens = false;
+    system->guidedCheckHeld = Completion();
+    model->tapTile(url);
+    processPendingEvents();
+    model->dispose();
+    system->guidedCheckHeld->complete();
+    processPendingEvents();
+    EXPECT_EQ(toasts.count(), 1);
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_TRUE(system->calls.isEmpty());
 }
 
 } // namespace

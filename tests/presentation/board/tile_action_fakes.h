@@ -2,9 +2,11 @@
 
 // Fakes around the tile actions: speech and a player that write into one shared log, speech
 // that holds each utterance until the test ends it, a navigation that records its calls and
-// moves the pending return like the board screen's, and outside actions with chosen answers.
+// moves the pending return like the board screen's, and outside actions with chosen answers
+// (the guided-mode check can be held).
 
 #include "domain/services/tts_service.h"
+#include "platform/completion.h"
 #include "platform/provider_container.h"
 #include "presentation/board/board_providers.h"
 #include "presentation/board/game_effects/effect_environment.h"
@@ -151,8 +153,18 @@ public:
     bool opens = true;
     QStringList calls;
 
+    // While set, the guided-mode check answers only once the test completes it.
+    std::optional<Completion> guidedCheckHeld;
+
     bool isSupported(TileAction action) const override { return supported.count(action) > 0; }
-    QCoro::Task<bool> isGuidedModeActive() override { co_return guided; }
+    QCoro::Task<bool> isGuidedModeActive() override
+    {
+        if (guidedCheckHeld) {
+            Completion held = *guidedCheckHeld;
+            co_await held;
+        }
+        co_return guided;
+    }
     QCoro::Task<bool> openApp(QString target) override
     {
         calls.append(QStringLiteral("app ") + target);

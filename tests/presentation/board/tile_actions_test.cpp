@@ -87,14 +87,21 @@ protected:
         context.effects = &effects;
         context.navigator = navigator;
         context.systemActions = system;
-        context.isMounted = [this] { return mounted; };
-        context.showInfoToast = [this](const QString &message) { toasts.append(message); };
-        context.showGuidedModeDialog = [this](const GuidedModeNotice &notice) { dialogs.push_back(notice); };
         context.language = [this] { return language; };
         context.mediaBasePath = [] { return kBase; };
         context.makeRandom = [this] { return std::make_unique<test::ScriptedRandom>(randomValues, 0.0); };
         context.takeLocalOnlyPhoto = photo;
-        return TileActionHandler::create(std::move(context));
+        return collectRequests(TileActionHandler::create(std::move(context)));
+    }
+
+    // Collects the toasts and dialogs the handler asks for.
+    std::shared_ptr<TileActionHandler> collectRequests(std::shared_ptr<TileActionHandler> made)
+    {
+        QObject::connect(made.get(), &TileActionHandler::infoToastRequested, made.get(),
+                         [this](const QString &message) { toasts.append(message); });
+        QObject::connect(made.get(), &TileActionHandler::guidedModeDialogRequested, made.get(),
+                         [this](const GuidedModeNotice &notice) { dialogs.push_back(notice); });
+        return made;
     }
 
     void tap(const TileEntityPtr &t)
@@ -137,7 +144,6 @@ protected:
     GameEffectsController effects;
     QStringList toasts;
     std::vector<GuidedModeNotice> dialogs;
-    bool mounted = true;
     AppLanguage language = AppLanguage::en;
     std::vector<double> randomValues;
     std::function<QCoro::Task<std::optional<QString>>(QString)> photo;
@@ -327,7 +333,7 @@ TEST_F(ReturnAfterPlaybackTest, AScreenThatWentAwayNeitherPlaysOnNorReturns)
 {
     auto tapping = handler->handleTileTap(action(TileAction::playReadingLine));
     processPendingEvents();
-    mounted = false;
+    handler->leave();
     tts->finishNext();
     ASSERT_TRUE(waitUntil([&] { return !handler->isSpeakingReadingLine(); }));
     processPendingEvents();
@@ -518,9 +524,8 @@ TEST_F(TileActionsTest, TheProgramsOwnPlatformOffersNoCameraAppOrDeviceHome)
     context.container = &container;
     context.boardId = kBoard;
     context.tts = tts;
-    context.showInfoToast = [this](const QString &message) { toasts.append(message); };
     context.language = [] { return AppLanguage::en; };
-    const auto h = TileActionHandler::create(std::move(context));
+    const auto h = collectRequests(TileActionHandler::create(std::move(context)));
     for (TileAction a : {TileAction::openCamera, TileAction::openApp, TileAction::goToHomeScreen})
         runWithin(h->handleTileTap(action(a)));
     EXPECT_EQ(toasts, QStringList(3, QStringLiteral("This action isn't available on this device")));
@@ -564,6 +569,50 @@ TEST_F(TileActionsTest, OutsideActions)
     }
     EXPECT_EQ(dialogs[0].title, QStringLiteral("Guided mode is on"));
     EXPECT_EQ(dialogs[0].button, QStringLiteral("OK"));
+}
+
+// Once the screen has gone, neither a tap made afterwards nor one whose check ends afterwards
+// asks for a toast or a dialog, or opens anything.
+TEST_F(TileActionsTest, AfterLeavingNoToastOrDialogIsAskedFor)
+{
+    struct Case {
+        const char *name;
+        TileAction tileAction;
+        bool guided;
+        bool leaveDuringTheCheck;
+    };
+    const Case cases[] = {
+        {"unsupported action", TileAction::openApp, false, false},
+        {"guided mode", TileAction::openUrl, true, false},
+        {"guided mode, left during the check", TileAction::openUrl, true, true},
+        {"failed opening, left during the check", TileAction::openUrl, false, true},
+    };
+    system->opens = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        handler = makeHandler();
+        toasts.clear();
+        dialogs.clear();
+        system->calls.clear();
+        system->guided = c.guided;
+        const TileEntityPtr tapped = action(c.tileAction, {.actionTarget = QStringLiteral("example.org")});
+        if (c.leaveDuringTheCheck) {
+            system->guidedCheckHeld = Completion();
+            auto tapping = handler->handleTileTap(tapped);
+            processPendingEvents();
+            handler->leave();
+            system->guidedCheckHeld->complete();
+            runWithin(std::move(tapping));
+            system->guidedCheckHeld.reset();
+        } else {
+            handler->leave();
+            tap(tapped);
+        }
+        processPendingEvents();
+        EXPECT_TRUE(toasts.isEmpty());
+        EXPECT_TRUE(dialogs.empty());
+        EXPECT_TRUE(system->calls.isEmpty());
+    }
 }
 
 TEST_F(TileActionsTest, APhotoReplacesTheTilePictureAndACancelChangesNothing)

@@ -42,7 +42,7 @@ protected:
                 std::static_pointer_cast<UserSettingsRepository>(settings))});
         tile = std::make_unique<WordTile>(*container, wordTileValue());
         tile->resize(132, 132);
-        tile->setOnTap([this] { ++taps; });
+        countSignals();
         tile->show();
         test::processPendingEvents();
     }
@@ -52,6 +52,11 @@ protected:
         container.reset();
     }
 
+    void countSignals()
+    {
+        QObject::connect(tile.get(), &WordTile::tapped, tile.get(), [this] { ++taps; });
+        QObject::connect(tile.get(), &WordTile::editRequested, tile.get(), [this] { ++edits; });
+    }
     void press() { QTest::mousePress(tile.get(), Qt::LeftButton, {}, QPoint(66, 66)); }
     void release(QPoint at = QPoint(66, 66)) { QTest::mouseRelease(tile.get(), Qt::LeftButton, {}, at); }
 
@@ -116,10 +121,9 @@ TEST_F(WordTileTaps, ASecondPressKeepsItsRingWhenTheFirstTapsTimerRunsOut)
     EXPECT_FALSE(tile->isPressed());
 }
 
-TEST_F(WordTileTaps, EditModeTapCallsOnlyOnEditAndShowsNoRing)
+TEST_F(WordTileTaps, EditModeTapRequestsOnlyAnEditAndShowsNoRing)
 {
     tile->setEditMode(true);
-    tile->setOnEdit([this] { ++edits; });
     press();
     EXPECT_FALSE(tile->isPressed());
     clock.advance(100ms);
@@ -130,13 +134,6 @@ TEST_F(WordTileTaps, EditModeTapCallsOnlyOnEditAndShowsNoRing)
     EXPECT_EQ(tile->tapCount(), 0);
     clock.advance(100ms);
     EXPECT_DOUBLE_EQ(tile->pressScale(), 1.0);
-
-    // Without onEdit nothing is called.
-    tile->setOnEdit({});
-    press();
-    release();
-    EXPECT_EQ(edits, 1);
-    EXPECT_EQ(taps, 0);
 }
 
 // How a press ends, and what is seen at given moments after it ended.
@@ -158,7 +155,7 @@ TEST_F(WordTileTaps, RingAndPressScaleOverTimeInUseAndEditMode)
         {"use mode tap: ring gone at 200 ms", false, End::tapUp, 200, false, 1, 0},
         {"use mode release outside: cleared at once", false, End::releasedOutside, 0, false, 0, 0},
         {"use mode drag: cleared at once", false, End::draggedAway, 0, false, 0, 0},
-        {"edit mode tap: no ring, onEdit only", true, End::tapUp, 0, false, 0, 1},
+        {"edit mode tap: no ring, edit only", true, End::tapUp, 0, false, 0, 1},
         {"edit mode release outside: nothing called", true, End::releasedOutside, 0, false, 0, 0},
         {"edit mode drag: nothing called", true, End::draggedAway, 0, false, 0, 0},
     };
@@ -169,8 +166,7 @@ TEST_F(WordTileTaps, RingAndPressScaleOverTimeInUseAndEditMode)
         tile->setEditMode(c.editMode);
         taps = 0;
         edits = 0;
-        tile->setOnTap([this] { ++taps; });
-        tile->setOnEdit([this] { ++edits; });
+        countSignals();
         tile->show();
         test::processPendingEvents();
 

@@ -53,7 +53,7 @@ protected:
     {
         window.resize(900, 640);
         screen = new QLabel(QStringLiteral("screen"));
-        guard = new BackIntercept({}, screen, &window);
+        guard = new BackIntercept(screen, &window);
         guard->resize(window.size());
         guard->setCloseApplication([this] { ++closes; });
         window.show();
@@ -94,7 +94,8 @@ protected:
 TEST_F(BackGuardTest, AScreenWithABackHandlerNeverAsks)
 {
     int backs = 0;
-    guard->setOnBack([&backs] { ++backs; });
+    QObject::connect(guard, &BackIntercept::backRequested, guard, [&backs] { ++backs; });
+    guard->setScreenHandlesBack(true);
     pressEscape();
     pressMouseBack();
     EXPECT_EQ(backs, 2);

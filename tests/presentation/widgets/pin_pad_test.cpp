@@ -27,7 +27,8 @@ protected:
     void makePad(std::optional<QString> error)
     {
         delete pad;
-        pad = new PinPad([this](const QString &code) { completed.append(code); }, std::move(error), &window);
+        pad = new PinPad(std::move(error), &window);
+        QObject::connect(pad, &PinPad::completed, &window, [this](const QString &code) { completed.append(code); });
         if (!window.layout())
             new QVBoxLayout(&window);
         window.layout()->addWidget(pad);

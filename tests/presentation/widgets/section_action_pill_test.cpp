@@ -33,10 +33,11 @@ TEST(SectionActionPill, TooltipRules)
     EXPECT_EQ(own.toolTip(), QStringLiteral("Sort boards"));
 }
 
-TEST(SectionActionPill, TapAnywhereRunsTheAction)
+TEST(SectionActionPill, ATapAnywhereOnThePillIsAClick)
 {
     int taps = 0;
-    SectionActionPill pill({.icon = squareIcon(), .label = QStringLiteral("Add"), .onTap = [&] { ++taps; }});
+    SectionActionPill pill({.icon = squareIcon(), .label = QStringLiteral("Add")});
+    QObject::connect(&pill, &SectionActionPill::clicked, &pill, [&] { ++taps; });
     pill.resize(pill.sizeHint());
     QTest::mouseClick(&pill, Qt::LeftButton, {}, QPoint(2, pill.height() / 2));
     QTest::mouseClick(&pill, Qt::LeftButton, {}, QPoint(pill.width() - 3, pill.height() - 3));

@@ -107,7 +107,8 @@ RevealTimerEffectView::RevealTimerEffectView(EffectEnvironment environment, Tile
     : GameEffectView(std::move(environment), std::move(onFinished), parent), m_tile(std::move(tile))
 {
     setAttribute(Qt::WA_NoSystemBackground);
-    m_closeButton = new RoundCloseButton([this] { _finish(); }, this);
+    m_closeButton = new RoundCloseButton(this);
+    connect(m_closeButton, &RoundCloseButton::tapped, this, &RevealTimerEffectView::_finish);
     // Fades with the scene; Qt's opacity effect starts at 0.7.
     auto *fade = new QGraphicsOpacityEffect(m_closeButton);
     fade->setOpacity(1.0);

@@ -14,8 +14,7 @@ namespace {
 const QColor kIconColor(0x2D, 0x34, 0x36);
 } // namespace
 
-RoundCloseButton::RoundCloseButton(std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), m_onTap(std::move(onTap))
+RoundCloseButton::RoundCloseButton(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
@@ -132,9 +131,6 @@ void RoundCloseButton::keyPressEvent(QKeyEvent *event)
 void RoundCloseButton::tap()
 {
     emit tapped();
-    if (m_onTap) {
-        m_onTap();
-    }
 }
 
 } // namespace kivoru

@@ -2,7 +2,7 @@
 
 // The round close button of the game effects that the user ends by hand: a white circle of
 // 52 logical pixels with a soft drop shadow and a dark close cross. A click (press and release
-// inside the circle) or Space/Enter while focused runs onTap.
+// inside the circle) or Space/Enter while focused is a tap (tapped).
 //
 // The widget is larger than the circle by `shadowMargin` on every side so that the shadow is
 // not clipped; place it with circleRect() in mind (the circle's centre is the widget's centre).
@@ -10,8 +10,6 @@
 #include "presentation/widgets/box_shadow.h"
 
 #include <QWidget>
-
-#include <functional>
 
 namespace kivoru {
 
@@ -22,7 +20,7 @@ public:
     static constexpr int shadowMargin = 12;
     static constexpr int iconSize = 28;
 
-    explicit RoundCloseButton(std::function<void()> onTap, QWidget *parent = nullptr);
+    explicit RoundCloseButton(QWidget *parent = nullptr);
 
     // The circle within the widget.
     QRect circleRect() const;
@@ -48,7 +46,6 @@ private:
     bool inCircle(QPointF point) const;
     void tap();
 
-    std::function<void()> m_onTap;
     bool m_pressed = false;
     BoxShadow m_shadow{QColor(0, 0, 0, 64), QPointF(0, 3), 8};
 };

@@ -149,7 +149,8 @@ ScratchCardEffectView::ScratchCardEffectView(EffectEnvironment environment, Tile
     _confetti.reserve(ScratchCard::confettiCount);
     for (int i = 0; i < ScratchCard::confettiCount; ++i)
         _confetti.push_back(MiniConfettiSpec::random(*random));
-    m_closeButton = new RoundCloseButton([this] { _finish(); }, this);
+    m_closeButton = new RoundCloseButton(this);
+    connect(m_closeButton, &RoundCloseButton::tapped, this, &ScratchCardEffectView::_finish);
     // Fades with the scene; Qt's opacity effect starts at 0.7.
     auto *fade = new QGraphicsOpacityEffect(m_closeButton);
     fade->setOpacity(1.0);

@@ -347,10 +347,11 @@ TEST(EffectViewFactoryTest, EveryDescriptorGetsItsView)
     EXPECT_FALSE(effectHasView(game_effects::spinShake()));
 }
 
-TEST(RoundCloseButtonTest, ClickInsideTheCircleRunsOnTapOnce)
+TEST(RoundCloseButtonTest, OnlyAClickInsideTheCircleIsATap)
 {
     int taps = 0;
-    RoundCloseButton button([&] { ++taps; });
+    RoundCloseButton button;
+    QObject::connect(&button, &RoundCloseButton::tapped, &button, [&] { ++taps; });
     EXPECT_EQ(button.circleRect().size(), QSize(52, 52));
     const QPoint centre = button.circleRect().center();
     QTest::mouseClick(&button, Qt::LeftButton, {}, centre);
