@@ -1,11 +1,12 @@
 #include "presentation/tiles/tile_animation.h"
 
 #include "core/thread_handoff.h"
+#include "platform/owned_task.h"
 #include "presentation/tiles/tile_picture_cache.h"
 #include "presentation/widgets/ui_clock.h"
 
 #include <QBuffer>
-#include <QFutureWatcher>
+#include <QCoro/QCoroFuture>
 #include <QImageReader>
 
 #include <algorithm>
@@ -28,6 +29,19 @@ TileAnimationPlayback resolveTileAnimationPlayback(const TileEntity &tile, TileA
         break;
     }
     return TileAnimationPlayback::still;
+}
+
+QCoro::Task<QByteArray> readClipAsset(std::shared_ptr<const AssetBundle> bundle, QString key)
+{
+    QByteArray bytes;
+    try {
+        QFuture<QByteArray> reading = loadAssetAsync(std::move(bundle), key);
+        bytes = co_await reading;
+    } catch (const AssetNotFoundError &) {
+        bytes.clear();
+    }
+    markHandoffReceived();
+    co_return bytes;
 }
 
 // The clip being played: its bytes and the multi-frame reader over them.
@@ -80,69 +94,63 @@ void PlayOnceAnimation::stop()
 void PlayOnceAnimation::run(int ticket, QString key, QSize size)
 {
     std::shared_ptr<const AssetBundle> bundle = m_bundle ? m_bundle : AssetBundle::instance();
-    // Ends the run when its ticket is still current: the poster shows again.
-    const auto finish = [this, ticket] {
-        if (m_generation != ticket)
-            return;
-        m_decoder.reset();
-        m_playing = false;
-        m_frame = QImage();
-        emit frameChanged();
-    };
     if (!bundle) {
-        finish();
+        finishRun(ticket);
         return;
     }
-    auto *watcher = new QFutureWatcher<QByteArray>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, size, finish] {
-        watcher->deleteLater();
-        markHandoffReceived();
-        if (m_generation != ticket)
-            return;
-        QByteArray bytes;
-        try {
-            bytes = watcher->result();
-        } catch (const std::exception &) {
-            finish();
-            return;
-        }
-        auto decoder = std::make_shared<Decoder>(std::move(bytes));
-        if (!decoder->reader.canRead()) {
-            finish();
-            return;
-        }
-        m_decoder = decoder;
-        // One frame, then its duration, then the next; each step checks the ticket first.
-        auto step = std::make_shared<std::function<void()>>();
-        QPointer<PlayOnceAnimation> self(this);
-        *step = [this, self, ticket, size, finish, weakStep = std::weak_ptr<std::function<void()>>(step), decoder]() {
-            // A wait may end after the view is gone, or after a newer run took over.
-            if (!self || m_generation != ticket)
-                return;
-            if (!decoder->reader.canRead()) {
-                finish();
-                return;
-            }
-            QImage frame = decoder->reader.read();
-            if (frame.isNull()) {
-                finish();
-                return;
-            }
-            const int delay = decoder->reader.nextImageDelay();
-            const QSize fitted = containSize(frame.size(), size);
-            if (fitted.isValid() && fitted != frame.size())
-                frame = frame.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            m_frame = std::move(frame);
-            emit frameChanged();
-            const std::shared_ptr<std::function<void()>> next = weakStep.lock();
-            if (!next)
-                return;
-            m_wait(delay, this, [next] { (*next)(); });
-        };
-        // The pending wait holds the step; the step holds only itself weakly.
-        (*step)();
+    continueWith(readClipAsset(std::move(bundle), std::move(key)), this,
+                 [this, ticket, size](QByteArray bytes) { clipRead(ticket, size, std::move(bytes)); });
+}
+
+void PlayOnceAnimation::finishRun(int ticket)
+{
+    // Only a run whose ticket is still current ends: the poster shows again.
+    if (m_generation != ticket)
+        return;
+    m_decoder.reset();
+    m_playing = false;
+    m_frame = QImage();
+    emit frameChanged();
+}
+
+void PlayOnceAnimation::clipRead(int ticket, QSize size, QByteArray bytes)
+{
+    if (m_generation != ticket)
+        return;
+    auto decoder = std::make_shared<Decoder>(std::move(bytes));
+    if (!decoder->reader.canRead()) {
+        finishRun(ticket);
+        return;
+    }
+    m_decoder = decoder;
+    showNextFrame(ticket, size, *decoder);
+}
+
+void PlayOnceAnimation::showNextFrame(int ticket, QSize size, Decoder &decoder)
+{
+    if (m_generation != ticket)
+        return; // a newer run took over
+    if (!decoder.reader.canRead()) {
+        finishRun(ticket);
+        return;
+    }
+    QImage frame = decoder.reader.read();
+    if (frame.isNull()) {
+        finishRun(ticket);
+        return;
+    }
+    const int delay = decoder.reader.nextImageDelay();
+    const QSize fitted = containSize(frame.size(), size);
+    if (fitted.isValid() && fitted != frame.size())
+        frame = frame.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_frame = std::move(frame);
+    emit frameChanged();
+    // The run's decoder lives only in m_decoder: a wait that ends after a stop, the end of the
+    // run or the end of this object finds it gone and touches nothing.
+    m_wait(delay, this, [this, ticket, size, running = std::weak_ptr<Decoder>(m_decoder)] {
+        if (const std::shared_ptr<Decoder> next = running.lock())
+            showNextFrame(ticket, size, *next);
     });
-    watcher->setFuture(loadAssetAsync(bundle, key));
 }
 
 } // namespace kivoru

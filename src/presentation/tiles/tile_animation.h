@@ -7,6 +7,7 @@
 #include "domain/tile_entity.h"
 #include "platform/asset_bundle.h"
 
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -23,6 +24,9 @@ namespace kivoru {
 enum class TileAnimationContext { boardCell, readingLine, still };
 
 enum class TileAnimationPlayback { loop, playOnce, still };
+
+// The bytes of a clip asset, read on a pool thread; empty when the bundle has no such asset.
+QCoro::Task<QByteArray> readClipAsset(std::shared_ptr<const AssetBundle> bundle, QString key);
 
 // boardCell: loop for the play mode "loop", else playOnce. readingLine: loop for the line mode
 // "loop", still for "static", else playOnce. still: still.
@@ -74,14 +78,19 @@ signals:
     void frameChanged();
 
 private:
+    struct Decoder;
+
     void run(int ticket, QString key, QSize size);
+    void clipRead(int ticket, QSize size, QByteArray bytes);
+    // Shows the decoder's next frame and waits its duration; ends the run after the last.
+    void showNextFrame(int ticket, QSize size, Decoder &decoder);
+    void finishRun(int ticket);
 
     int m_generation = 0;
     bool m_playing = false;
     QImage m_frame;
     std::shared_ptr<const AssetBundle> m_bundle;
     FrameWait m_wait;
-    struct Decoder;
     std::shared_ptr<Decoder> m_decoder;
 };
 

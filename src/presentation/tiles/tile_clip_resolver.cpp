@@ -1,34 +1,14 @@
 #include "presentation/tiles/tile_clip_resolver.h"
 
-#include "core/thread_handoff.h"
 #include "data/services/animated_pictograms.h"
 #include "platform/owned_task.h"
 #include "presentation/tiles/tile_picture_cache.h"
 
 #include <QBuffer>
-#include <QCoro/QCoroFuture>
 #include <QImageReader>
 #include <QMovie>
 
 namespace kivoru {
-
-namespace {
-
-// The clip's bytes, read on a pool thread; empty when the bundle has no such clip.
-QCoro::Task<QByteArray> readClipBytes(std::shared_ptr<const AssetBundle> bundle, QString key)
-{
-    QByteArray bytes;
-    try {
-        QFuture<QByteArray> reading = loadAssetAsync(std::move(bundle), key);
-        bytes = co_await reading;
-    } catch (const AssetNotFoundError &) {
-        bytes.clear();
-    }
-    markHandoffReceived();
-    co_return bytes;
-}
-
-} // namespace
 
 struct TileClipResolver::Place {
     TileAnimationPlayback playback = TileAnimationPlayback::still;
@@ -113,7 +93,7 @@ void TileClipResolver::startLoop(TileAnimationContext context)
     // The poster shows until the movie has its first frame.
     place.loopLoading = true;
     const int ticket = ++place.loopTicket;
-    continueWith(readClipBytes(std::move(bundle), animationAssetPath(m_clipId)), this,
+    continueWith(readClipAsset(std::move(bundle), animationAssetPath(m_clipId)), this,
                  [this, context, ticket](QByteArray bytes) { loopRead(context, ticket, bytes); });
 }
 

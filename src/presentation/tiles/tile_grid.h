@@ -9,12 +9,15 @@
 #include "core/theme/app_palette.h"
 #include "domain/enums.h"
 #include "domain/tile_entity.h"
+#include "presentation/tiles/dynamic_row_band_view.h"
+#include "presentation/tiles/scroll_indicator.h"
 #include "presentation/tiles/tile_animation.h"
+#include "presentation/tiles/tile_grid_canvas.h"
 #include "presentation/tiles/tile_grid_layout.h"
 #include "presentation/tiles/tile_painter.h"
+#include "presentation/tiles/tile_picture_lookup.h"
 #include "presentation/tiles/tile_picture_source.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -28,32 +31,7 @@ class QVariantAnimation;
 namespace kivoru {
 
 class DynamicRowNotifier;
-class EdgeFade;
 class MagnifiedViewport;
-class UiDelay;
-
-// Where the grid and the reading line get their pictures: whether a tile lays out a picture, the
-// notice that a tile is shown in a box of device pixels, and the picture for that box. Hosts
-// resolve catalogue keys, media paths and web pictures (TilePictureSource); a view tells what it
-// shows when its tiles or boxes change, only looks pictures up while painting, and repaints a
-// tile when told it changed.
-struct TilePictureLookup {
-    std::function<bool(const TileEntity &)> renderable;
-    std::function<TilePicture(const TileEntity &, QSize devicePixels)> picture;
-    std::function<void(const TileEntity &, QSize devicePixels)> show;
-
-    // Without a rule: a tile with a path or a catalogue key lays out a picture.
-    bool isRenderable(const TileEntity &tile) const;
-    // Without a source: nothing yet (the cell shows its layout without pixels).
-    TilePicture pictureFor(const TileEntity &tile, QSize devicePixels) const;
-    // Starts loading the tile's picture for the box (without a source: nothing).
-    void showAt(const TileEntity &tile, QSize devicePixels) const;
-};
-
-// A lookup over a picture source for pictures shown in `context`; `renderable` is the
-// renderable-picture rule (hasRenderableImage with the container's inputs).
-TilePictureLookup pictureLookupFrom(TilePictureSource &source, TileAnimationContext context,
-                                    std::function<bool(const TileEntity &)> renderable);
 
 // Everything the board screen gives the grid on every build.
 struct TileGridInputs {
@@ -75,188 +53,6 @@ struct TileGridInputs {
     // The grid fills in the screen class, the board defaults and the direction itself.
     TilePaintStyle look;
     double tileSpacingScale = 1;
-};
-
-// The cells of the grid: painted in one pass, hit-tested by rectangle, each repainted alone
-// when only its tile changed.
-class TileGridCanvas : public QWidget {
-    Q_OBJECT
-public:
-    explicit TileGridCanvas(QWidget *parent = nullptr);
-    ~TileGridCanvas() override;
-
-    // New cells (content-box coordinates); only the cells whose tile or place changed repaint,
-    // unless `everything` (the look or the core-pack area changed).
-    void setCells(std::vector<TileGridCell> cells, std::optional<QRectF> corePackRect, const TilePaintStyle &style,
-                  bool everything);
-    const std::vector<TileGridCell> &cells() const { return m_cells; }
-    // The topmost cell under a point of the canvas, or none.
-    const TileGridCell *cellAt(const QPointF &point) const;
-    void setPictureLookup(TilePictureLookup lookup);
-    // Colours of the core-pack area.
-    void setCorePackColours(bool highContrast, Argb divider);
-    // Repaints the cells of `tileId` (its picture arrived).
-    void repaintTile(const QString &tileId);
-    // A horizontal drag scrolls the grid (panned() with each step) instead of pressing a cell.
-    void setDragScrolls(bool dragScrolls) { m_dragScrolls = dragScrolls; }
-    // Ends a press without a tap (the press became a drag).
-    void cancelPress();
-
-signals:
-    void tileTapped(const TileEntityPtr &tile);
-    void tileLongPressed(const TileEntityPtr &tile);
-    // A drag moved by `dx` pixels.
-    void panned(double dx);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    void setPressScale(double scale);
-    QRect dirtyRectOf(const QRectF &cell) const;
-    // Tells the picture source which tiles the cells show, at which size.
-    void showPictures() const;
-
-    std::vector<TileGridCell> m_cells;
-    std::optional<QRectF> m_corePack;
-    TilePaintStyle m_style;
-    TilePictureLookup m_pictures;
-    bool m_highContrast = false;
-    Argb m_divider = kLightPalette.divider;
-
-    // The pressed cell's tile id, its press animation and the long press.
-    QString m_pressedId;
-    QPointF m_pressPoint;
-    double m_pressScale = 1;
-    bool m_longPressed = false;
-    bool m_dragScrolls = false;
-    bool m_dragging = false;
-    QPointF m_lastGlobal;
-    QVariantAnimation *m_pressAnimation = nullptr;
-    UiDelay *m_longPress = nullptr;
-};
-
-// The dynamic-row band: its fill, the "Dynamic row" label while empty, else its tiles in one
-// sideways-scrolling row with fades where more lies beyond an edge. The scroll offset is kept
-// in the band's holder, so the band on the next board starts where this one stood.
-class DynamicRowBandView : public QWidget {
-    Q_OBJECT
-public:
-    explicit DynamicRowBandView(QWidget *parent = nullptr);
-
-    struct Inputs {
-        std::vector<TileEntityPtr> tiles;
-        Argb fill = DynamicRowBand::defaultFill;
-        Argb pageColor = kLightPalette.background;
-        bool highContrast = false;
-        Argb divider = kLightPalette.divider;
-        Argb textPrimary = kLightPalette.textPrimary;
-        double inset = 0;
-        double gap = 0;
-        int cellsAcross = 8;
-        bool phone = false;
-        TilePaintStyle style;
-    };
-    void setInputs(Inputs inputs);
-    void setPictureLookup(TilePictureLookup lookup);
-    // Where the offset is read at start and written on every scroll (may be null).
-    void setScrollStore(DynamicRowNotifier *store);
-
-    double offset() const { return m_offset; }
-    double maxOffset() const;
-    void setOffset(double offset);
-    BandStripLayout strip() const;
-    // The band cells' rectangles in this widget, in band order.
-    std::vector<QRectF> cellRects() const;
-    // "Dynamic row" in the interface language.
-    QString labelText() const;
-    EdgeFade *fade(bool left) const { return left ? m_fadeLeft : m_fadeRight; }
-    void repaintTile(const QString &tileId);
-
-signals:
-    void tileTapped(const TileEntityPtr &tile);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    void updateFades();
-    int tileIndexAt(const QPointF &point) const;
-    void showPictures() const;
-
-    Inputs m_in;
-    TilePictureLookup m_pictures;
-    DynamicRowNotifier *m_store = nullptr;
-    double m_offset = 0;
-    bool m_attached = false;
-    EdgeFade *m_fadeLeft = nullptr;
-    EdgeFade *m_fadeRight = nullptr;
-    int m_pressedIndex = -1;
-    QPointF m_pressPoint;
-    double m_pressOffset = 0;
-    bool m_dragging = false;
-};
-
-// One arrow tab at a side edge of a scrolling grid: press to step one column, hold to repeat
-// (after 350 ms, then every 300 ms) until released or the step fails; fades in and out.
-class ScrollIndicator : public QWidget {
-    Q_OBJECT
-public:
-    // `revealsLeft`: the arrow at the left edge, chevron pointing left.
-    ScrollIndicator(bool revealsLeft, QWidget *parent = nullptr);
-    ~ScrollIndicator() override;
-
-    bool revealsLeft() const { return m_revealsLeft; }
-    void setStep(std::function<bool()> step) { m_step = std::move(step); }
-    void setAppearance(Argb pageColor, double margin, bool phone, bool highContrast);
-    // Fades in or out over 150 ms; a hidden arrow lets the pointer through.
-    void setShown(bool shown);
-    bool isShown() const { return m_shown; }
-    double opacity() const { return m_opacity; }
-    bool isPressed() const { return m_pressed; }
-    bool isHovered() const { return m_hovered; }
-    bool isRepeating() const;
-    double tabWidth() const { return m_tabWidth; }
-    ScrollIndicatorGeometry geometryNow() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    void setPressed(bool pressed);
-    void startRepeat();
-    void stopRepeat();
-    void tick();
-
-    bool m_revealsLeft;
-    std::function<bool()> m_step;
-    Argb m_pageColor = kLightPalette.background;
-    double m_margin = 8;
-    bool m_phone = false;
-    bool m_highContrast = false;
-    bool m_shown = false;
-    double m_opacity = 0;
-    bool m_pressed = false;
-    bool m_hovered = false;
-    double m_tabWidth = 0;
-    QVariantAnimation *m_fade = nullptr;
-    QVariantAnimation *m_widthAnimation = nullptr;
-    UiDelay *m_repeat = nullptr;
 };
 
 class TileGrid : public QWidget {

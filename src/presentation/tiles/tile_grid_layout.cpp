@@ -71,6 +71,99 @@ double gapFor(const TileGridLayoutInput &input, double columnsAcross, double den
 
 } // namespace
 
+namespace {
+
+// The cell height and the height of the band's row, from the height left after the margins.
+void layOutRowHeights(const TileGridLayoutInput &input, int rows, double availH, TileGridLayout &out)
+{
+    const bool band = input.bandShown;
+    const int b = band ? 1 : 0;
+    const double gap = out.gap;
+    const double w = out.bandInset;
+    int Br = input.hostRows.value_or(rows);
+    if (input.phone)
+        Br = std::min(Br, out.portrait ? 5 : 3);
+
+    double ch = 0;
+    double F = 0;
+    if (input.magnified) {
+        const double divisor = (band && !out.portrait) ? out.magRows + 0.5 : out.magRows + b;
+        ch = (availH - (out.magRows + b - 1) * gap - 2 * w) / divisor;
+        F = ch;
+    } else if (!band) {
+        ch = (availH - (rows - 1) * gap) / rows;
+    } else {
+        F = (availH - Br * gap - 2 * w) / (Br + 1);
+        ch = (availH - (F + 2 * w) - gap - (rows - 1) * gap) / rows;
+    }
+    out.cellHeight = ch;
+    out.bandRowHeight = band ? F : 0;
+}
+
+// The band's rectangle above the grid area, and the grid area under it.
+void layOutAreas(const TileGridLayoutInput &input, double availW, double availH, TileGridLayout &out)
+{
+    const double m = out.margin;
+    out.bandCellsAcross = input.magnified ? (out.portrait ? 3 : 5) : (out.portrait ? 5 : 8);
+    if (input.bandShown) {
+        const double bandHeight = out.bandRowHeight + 2 * out.bandInset;
+        out.bandRect = QRectF(m, m, availW, bandHeight);
+        out.gridArea = QRectF(m, m + bandHeight + out.gap, availW, availH - bandHeight - out.gap);
+    } else {
+        out.gridArea = QRectF(m, m, availW, availH);
+    }
+}
+
+// The size of what the grid area shows: the columns and rows that hold tiles when magnified or
+// scrolling, else the area itself.
+QSizeF gridContentSize(const TileGridLayoutInput &input, int columns, int rows, const TileExtent &extent,
+                       const TileGridLayout &out)
+{
+    const double cw = out.cellWidth;
+    const double ch = out.cellHeight;
+    const double gap = out.gap;
+    if (input.magnified) {
+        const int K = std::clamp(extent.lastColumn + 1, out.magColumns, columns);
+        const int L = std::clamp(extent.lastRow + 1, out.magRows, rows);
+        return {K * cw + (K - 1) * gap, L * ch + (L - 1) * gap};
+    }
+    if (out.scrollable) {
+        const int T = out.laidOutColumns;
+        return {T * cw + (T - 1) * gap, rows * ch + (rows - 1) * gap};
+    }
+    return out.gridArea.size();
+}
+
+// The core-pack area and a rectangle for every tile of the grid, mirrored right to left.
+void layOutCells(const TileGridLayoutInput &input, int columns, int rows, TileGridLayout &out)
+{
+    const double cw = out.cellWidth;
+    const double ch = out.cellHeight;
+    const double gap = out.gap;
+    const bool rtl = input.direction == Qt::RightToLeft;
+    const double contentW = out.contentSize.width();
+    if (input.corePackColumns > 0) {
+        const int S = input.corePackColumns;
+        const double width = S * cw + (S - 1) * gap + gap / 2;
+        out.corePackRect = QRectF(rtl ? contentW - width : 0, 0, width, out.contentSize.height());
+    }
+
+    for (const TileEntityPtr &tile : input.tiles) {
+        if (!tile || tile->isDynamicRow)
+            continue;
+        const int cs = std::clamp(tile->gridColumnSpan, 1, columns);
+        const int rs = std::clamp(tile->gridRowSpan, 1, rows);
+        const double width = cs * cw + (cs - 1) * gap;
+        const double height = rs * ch + (rs - 1) * gap;
+        const double start = tile->gridColumn * (cw + gap);
+        const double x = rtl ? contentW - start - width : start;
+        const double y = tile->gridRow * (ch + gap);
+        out.cells.push_back({tile, QRectF(x, y, width, height)});
+    }
+}
+
+} // namespace
+
 TileGridLayout layoutTileGrid(const TileGridLayoutInput &input)
 {
     TileGridLayout out;
@@ -101,73 +194,14 @@ TileGridLayout layoutTileGrid(const TileGridLayoutInput &input)
 
     const int b = band ? 1 : 0;
     const int rowsForGap = mag ? out.magRows : (band ? std::max(R, input.hostRows.value_or(R)) : R);
-    const double gap = gapFor(input, A, density, availW, availH, rowsForGap + b, band ? 2 : 0);
-    out.gap = gap;
+    out.gap = gapFor(input, A, density, availW, availH, rowsForGap + b, band ? 2 : 0);
+    out.cellWidth = (availW - (A - 1) * out.gap) / A;
+    out.bandInset = band ? out.gap : 0;
 
-    const double cw = (availW - (A - 1) * gap) / A;
-    out.cellWidth = cw;
-    const double w = band ? gap : 0;
-    out.bandInset = w;
-
-    int Br = input.hostRows.value_or(R);
-    if (input.phone)
-        Br = std::min(Br, out.portrait ? 5 : 3);
-
-    double ch = 0;
-    double F = 0;
-    if (mag) {
-        const double divisor = (band && !out.portrait) ? out.magRows + 0.5 : out.magRows + b;
-        ch = (availH - (out.magRows + b - 1) * gap - 2 * w) / divisor;
-        F = ch;
-    } else if (!band) {
-        ch = (availH - (R - 1) * gap) / R;
-    } else {
-        F = (availH - Br * gap - 2 * w) / (Br + 1);
-        ch = (availH - (F + 2 * w) - gap - (R - 1) * gap) / R;
-    }
-    out.cellHeight = ch;
-    out.bandRowHeight = band ? F : 0;
-    out.bandCellsAcross = mag ? (out.portrait ? 3 : 5) : (out.portrait ? 5 : 8);
-
-    if (band) {
-        const double bandHeight = F + 2 * w;
-        out.bandRect = QRectF(m, m, availW, bandHeight);
-        out.gridArea = QRectF(m, m + bandHeight + gap, availW, availH - bandHeight - gap);
-    } else {
-        out.gridArea = QRectF(m, m, availW, availH);
-    }
-
-    if (mag) {
-        const int K = std::clamp(extent.lastColumn + 1, out.magColumns, C);
-        const int L = std::clamp(extent.lastRow + 1, out.magRows, R);
-        out.contentSize = QSizeF(K * cw + (K - 1) * gap, L * ch + (L - 1) * gap);
-    } else if (out.scrollable) {
-        const int T = out.laidOutColumns;
-        out.contentSize = QSizeF(T * cw + (T - 1) * gap, R * ch + (R - 1) * gap);
-    } else {
-        out.contentSize = out.gridArea.size();
-    }
-
-    const bool rtl = input.direction == Qt::RightToLeft;
-    const double contentW = out.contentSize.width();
-    if (input.corePackColumns > 0) {
-        const int S = input.corePackColumns;
-        const double width = S * cw + (S - 1) * gap + gap / 2;
-        out.corePackRect = QRectF(rtl ? contentW - width : 0, 0, width, out.contentSize.height());
-    }
-
-    for (const TileEntityPtr &tile : input.tiles) {
-        if (!tile || tile->isDynamicRow)
-            continue;
-        const int cs = std::clamp(tile->gridColumnSpan, 1, C);
-        const int rs = std::clamp(tile->gridRowSpan, 1, R);
-        const double width = cs * cw + (cs - 1) * gap;
-        const double height = rs * ch + (rs - 1) * gap;
-        const double start = tile->gridColumn * (cw + gap);
-        const double x = rtl ? contentW - start - width : start;
-        const double y = tile->gridRow * (ch + gap);
-        out.cells.push_back({tile, QRectF(x, y, width, height)});
-    }
+    layOutRowHeights(input, R, availH, out);
+    layOutAreas(input, availW, availH, out);
+    out.contentSize = gridContentSize(input, C, R, extent, out);
+    layOutCells(input, C, R, out);
     return out;
 }
 

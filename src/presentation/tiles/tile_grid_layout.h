@@ -148,4 +148,11 @@ inline constexpr int kScrollRepeatDelayMs = 350;
 inline constexpr int kScrollRepeatPeriodMs = 300;
 inline constexpr int kScrollAnimationMs = 200;
 
+// A pressed tile shrinks to this scale; a pointer that moves farther than the threshold (in
+// pixels) drags instead of pressing.
+inline constexpr double kTilePressedScale = 0.95;
+inline constexpr double kGridDragThreshold = 10;
+// Shadows and rings reach a little past a cell: the margin repainted around one.
+inline constexpr int kCellOverdraw = 8;
+
 } // namespace kivoru

@@ -53,7 +53,7 @@ bool isNonEmpty(const std::optional<QString> &text)
 
 QString formatTileLabel(const QString &text)
 {
-    const QString cut = text.size() > kLabelMaxUnits ? text.left(kLabelMaxUnits) : text;
+    QString cut = text.size() > kLabelMaxUnits ? text.left(kLabelMaxUnits) : text;
     if (cut.size() <= kLabelUnwrappedUnits)
         return cut;
     QString out;
@@ -97,16 +97,88 @@ QColor _shadeOf(const QColor &color)
     const QColor hsl = color.toHsl();
     const double s = std::clamp(hsl.hslSaturationF() * 1.25, 0.0, 1.0);
     const double l = std::clamp(hsl.lightnessF() * 0.72, 0.0, 1.0);
-    QColor out = QColor::fromHslF(std::max<float>(0.f, hsl.hslHueF()), s, l, hsl.alphaF());
+    QColor out = QColor::fromHslF(std::max<float>(0.f, hsl.hslHueF()), static_cast<float>(s), static_cast<float>(l),
+                                  hsl.alphaF());
     return out.toRgb();
 }
+
+namespace {
+
+QColor borderColourOf(const TileEntity &tile, const std::optional<ResolvedTileColors> &resolved,
+                      const CategoryColorSet &category)
+{
+    if (resolved)
+        return toQColor(resolved->border);
+    if (tile.borderColor)
+        return toQColor(colorFromHex(*tile.borderColor));
+    return toQColor(category.border);
+}
+
+double borderWidthOf(const TileEntity &tile, const TilePaintStyle &style)
+{
+    const bool folder = shapeOf(tile) == TileShape::folder;
+    if (style.highContrast)
+        return folder ? 4 : 3.5;
+    if (tile.borderWidth)
+        return *tile.borderWidth;
+    if (style.adultMode)
+        return folder ? 3.5 : 3;
+    if (style.tileStyle == TileStyle::simple)
+        return 1;
+    return folder ? 2.5 : 2;
+}
+
+QColor labelColourOf(const TileEntity &tile, const std::optional<ResolvedTileColors> &resolved,
+                     const CategoryColorSet &set)
+{
+    if (resolved)
+        return toQColor(resolved->text);
+    if (tile.textColor)
+        return toQColor(colorFromHex(*tile.textColor));
+    return toQColor(set.text);
+}
+
+// The gradient of the kivoru look: the tile's own background, else the category's gradient,
+// else the category's background shaded toward its border.
+TileFill gradientFillOf(const TileEntity &tile, const CategoryColorSet &category)
+{
+    TileFill fill;
+    if (isNonEmpty(tile.backgroundColor)) {
+        const Argb c = colorFromHex(*tile.backgroundColor);
+        const std::optional<Argb> border = CategoryColors::borderForBackground(c);
+        const QColor toward = border ? toQColor(*border) : _shadeOf(toQColor(c));
+        fill.stops = {{0.0, toQColor(c)}, {1.0, toQColor(lerpArgb(c, toward.rgba(), 0.18))}};
+    } else if (category.gradient && !category.gradient->empty()) {
+        const std::vector<Argb> &list = *category.gradient;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const double at = list.size() == 1 ? 0.0 : double(i) / double(list.size() - 1);
+            fill.stops.append({at, toQColor(list[i])});
+        }
+    } else {
+        fill.stops = {{0.0, toQColor(category.background)},
+                      {1.0, toQColor(lerpArgb(category.background, category.border, 0.18))}};
+    }
+    return fill;
+}
+
+TileFill fillOf(const TileEntity &tile, const std::optional<ResolvedTileColors> &resolved,
+                const CategoryColorSet &category, bool simple)
+{
+    if (resolved)
+        return TileFill::solid(toQColor(resolved->background));
+    if (!simple)
+        return gradientFillOf(tile, category);
+    return TileFill::solid(isNonEmpty(tile.backgroundColor) ? toQColor(colorFromHex(*tile.backgroundColor))
+                                                            : toQColor(category.background));
+}
+
+} // namespace
 
 TileColors tileColorsFor(const TileEntity &tile, const TilePaintStyle &style)
 {
     const bool h = style.highContrast;
     const bool a = style.adultMode;
     const bool simple = style.tileStyle == TileStyle::simple;
-    const bool folder = shapeOf(tile) == TileShape::folder;
 
     std::optional<ResolvedTileColors> resolved;
     if (h || a)
@@ -118,63 +190,13 @@ TileColors tileColorsFor(const TileEntity &tile, const TilePaintStyle &style)
 
     TileColors colors;
     colors.category = category;
-
-    if (resolved)
-        colors.border = toQColor(resolved->border);
-    else if (tile.borderColor)
-        colors.border = toQColor(colorFromHex(*tile.borderColor));
-    else
-        colors.border = toQColor(category.border);
-
-    if (h)
-        colors.borderWidth = folder ? 4 : 3.5;
-    else if (tile.borderWidth)
-        colors.borderWidth = *tile.borderWidth;
-    else if (a)
-        colors.borderWidth = folder ? 3.5 : 3;
-    else if (simple)
-        colors.borderWidth = 1;
-    else
-        colors.borderWidth = folder ? 2.5 : 2;
-
-    const auto labelFrom = [&](const CategoryColorSet &set) {
-        if (resolved)
-            return toQColor(resolved->text);
-        if (tile.textColor)
-            return toQColor(colorFromHex(*tile.textColor));
-        return toQColor(set.text);
-    };
-    colors.label = labelFrom(category);
-    colors.cameraIcon = labelFrom(categoryRaw);
-    if (h)
-        colors.textOnlyLabel = toQColor(category.text);
-    else if (tile.textColor)
-        colors.textOnlyLabel = toQColor(colorFromHex(*tile.textColor));
-    else
-        colors.textOnlyLabel = toQColor(category.text);
-
-    if (resolved) {
-        colors.fill = TileFill::solid(toQColor(resolved->background));
-    } else if (!simple) {
-        if (isNonEmpty(tile.backgroundColor)) {
-            const Argb c = colorFromHex(*tile.backgroundColor);
-            const std::optional<Argb> border = CategoryColors::borderForBackground(c);
-            const QColor toward = border ? toQColor(*border) : _shadeOf(toQColor(c));
-            colors.fill.stops = {{0.0, toQColor(c)}, {1.0, toQColor(lerpArgb(c, toward.rgba(), 0.18))}};
-        } else if (category.gradient && !category.gradient->empty()) {
-            const std::vector<Argb> &list = *category.gradient;
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                const double at = list.size() == 1 ? 0.0 : double(i) / double(list.size() - 1);
-                colors.fill.stops.append({at, toQColor(list[i])});
-            }
-        } else {
-            colors.fill.stops = {{0.0, toQColor(category.background)},
-                                 {1.0, toQColor(lerpArgb(category.background, category.border, 0.18))}};
-        }
-    } else {
-        colors.fill = TileFill::solid(isNonEmpty(tile.backgroundColor) ? toQColor(colorFromHex(*tile.backgroundColor))
-                                                                       : toQColor(category.background));
-    }
+    colors.border = borderColourOf(tile, resolved, category);
+    colors.borderWidth = borderWidthOf(tile, style);
+    colors.label = labelColourOf(tile, resolved, category);
+    colors.cameraIcon = labelColourOf(tile, resolved, categoryRaw);
+    // High contrast keeps the category's text colour on text-only tiles.
+    colors.textOnlyLabel = (!h && tile.textColor) ? toQColor(colorFromHex(*tile.textColor)) : toQColor(category.text);
+    colors.fill = fillOf(tile, resolved, category, simple);
     return colors;
 }
 
@@ -283,7 +305,7 @@ QSizeF naturalLabelSize(const QString &label, double pixelSize)
     const QStringList lines = label.split(u'\n');
     for (const QString &line : lines)
         width = std::max(width, metrics.horizontalAdvance(line));
-    return {width, metrics.height() * lines.size()};
+    return {width, metrics.height() * static_cast<double>(lines.size())};
 }
 
 struct LabelKey {
@@ -374,7 +396,7 @@ size_t qHash(const ScaledPictureKey &key, size_t seed = 0)
 // Scaled pictures and their high-contrast forms, costed in kilobytes: 96 MB in all.
 QCache<ScaledPictureKey, QImage> &pictureCache()
 {
-    static QCache<ScaledPictureKey, QImage> cache(96 * 1024);
+    static QCache<ScaledPictureKey, QImage> cache(qsizetype{96} * 1024);
     return cache;
 }
 
@@ -529,7 +551,7 @@ size_t qHash(const PartKey &key, size_t seed = 0)
 }
 QCache<PartKey, QImage> &partCache()
 {
-    static QCache<PartKey, QImage> cache(32 * 1024);
+    static QCache<PartKey, QImage> cache(qsizetype{32} * 1024);
     return cache;
 }
 template <typename Make> QImage cachedPart(const PartKey &key, Make make)
@@ -683,107 +705,155 @@ void paintRing(QPainter &p, const QRectF &cell, const TileEntity &tile, const Ti
     p.restore();
 }
 
+// The outline of a tile that is not a folder: its box, an oval or a rounded rectangle.
+struct RegularOutline {
+    QRectF box;
+    bool oval = false;
+    bool circle = false;
+    double radius = 0;
+
+    static RegularOutline of(const TileLayout &layout, TileShape shape)
+    {
+        RegularOutline outline;
+        outline.box = layout.box;
+        outline.circle = shape == TileShape::circle;
+        outline.oval = outline.circle || shape == TileShape::ellipse;
+        const double half = std::min(layout.box.width(), layout.box.height()) / 2;
+        outline.radius = outline.oval ? half : std::min(layout.cornerRadius, half);
+        return outline;
+    }
+    QPainterPath path() const
+    {
+        QPainterPath path;
+        if (oval)
+            path.addEllipse(box);
+        else
+            path.addRoundedRect(box, radius, radius);
+        return path;
+    }
+};
+
+// The border of a regular tile with its top left corner at `origin`: solid, or dashed in edit
+// mode.
+void paintRegularBorder(QPainter &p, const QPointF &origin, const RegularOutline &outline, const TileLayout &layout,
+                        const TileColors &colors, bool editMode)
+{
+    const double w = layout.borderWidth;
+    if (w <= 0)
+        return;
+    const QSizeF size = outline.box.size();
+    p.save();
+    p.translate(origin);
+    if (editMode && outline.oval) {
+        DashedOvalBorderPainter{colors.border, w}.paint(p, size);
+    } else if (editMode) {
+        DashedBorderPainter{colors.border, w, layout.cornerRadius}.paint(p, size);
+    } else if (outline.oval) {
+        SolidOvalBorderPainter{colors.border, w}.paint(p, size);
+    } else {
+        QPen pen(colors.border, w);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const QRectF stroke = borderStrokeRect(size, w);
+        const double inner = std::max(0.0, outline.radius - w / 2);
+        if (inner > 0)
+            p.drawRoundedRect(stroke, inner, inner);
+        else
+            p.drawRect(stroke);
+    }
+    p.restore();
+}
+
+// How the cached back of a regular tile is drawn: shadow, fill and, where the content cannot
+// reach it, the border.
+struct RegularBack {
+    RegularOutline outline;
+    bool shadow = false;
+    bool borderUnderContent = false;
+    int margin = 0; // room for the shadow on every side
+    double dpr = 1;
+    QSize device; // the picture's size in device pixels
+};
+
+QImage regularBackImage(const RegularBack &back, const TileLayout &layout, const TileColors &colors, bool editMode)
+{
+    const RegularOutline &outline = back.outline;
+    const QSizeF size = outline.box.size();
+    const PartKey key{.stops = colors.fill.stops,
+                      .color = back.borderUnderContent ? colors.border.rgba() : 0,
+                      .w = int(std::lround(size.width() * 4)),
+                      .h = int(std::lround(size.height() * 4)),
+                      .a = int(std::lround(outline.radius * 4)),
+                      .b = int(std::lround(layout.borderWidth * 4)) * 1000 + int(std::lround(back.dpr * 100)),
+                      .flags = 2 | (outline.oval ? 4 : 0) | (back.shadow ? 8 : 0) | (back.borderUnderContent ? 16 : 0) |
+                               (editMode ? 32 : 0) | (outline.circle ? 64 : 0)};
+    return cachedPart(key, [&] {
+        QImage made(back.device, QImage::Format_ARGB32_Premultiplied);
+        made.setDevicePixelRatio(back.dpr);
+        made.fill(Qt::transparent);
+        QPainter bp(&made);
+        bp.setRenderHint(QPainter::Antialiasing);
+        const QRectF local(QPointF(back.margin, back.margin), size);
+        if (back.shadow)
+            BoxShadow(QColor(0, 0, 0, 0x1A), QPointF(0, 1), 2).paint(bp, local, outline.radius);
+        bp.setPen(Qt::NoPen);
+        bp.setBrush(colors.fill.brushFor(local));
+        if (outline.oval)
+            bp.drawEllipse(local);
+        else if (outline.radius > 0)
+            bp.drawRoundedRect(local, outline.radius, outline.radius);
+        else
+            bp.drawRect(local);
+        if (back.borderUnderContent)
+            paintRegularBorder(bp, local.topLeft(), outline, layout, colors, editMode);
+        return made;
+    });
+}
+
+// The pin of a tile anchored in place (core-pack tiles show none).
+void paintAnchorPin(QPainter &p, const QRectF &box, const TileEntity &tile, const TileColors &colors,
+                    const TilePaintStyle &style)
+{
+    if (!tile.isAnchored || tile.isCorePack)
+        return;
+    QColor c = toQColor(colors.category.text);
+    c.setAlpha(100);
+    const double left = style.layoutDirection == Qt::RightToLeft ? box.left() + 4 : box.right() - 4 - kPinSize;
+    paintPushPin(p, QRectF(left, box.bottom() - 4 - kPinSize, kPinSize, kPinSize), c);
+}
+
 void paintRegular(QPainter &p, const TileLayout &layout, const TileEntity &tile, const TilePicture &picture,
                   const TileColors &colors, const TilePaintStyle &style)
 {
-    const TileShape shape = shapeOf(tile);
-    const QRectF box = layout.box;
-    const bool oval = shape == TileShape::circle || shape == TileShape::ellipse;
-    const double radius = oval ? std::min(box.width(), box.height()) / 2
-                               : std::min(layout.cornerRadius, std::min(box.width(), box.height()) / 2);
-
-    QPainterPath shapePath;
-    if (oval)
-        shapePath.addEllipse(box);
-    else
-        shapePath.addRoundedRect(box, radius, radius);
-
-    const double w = layout.borderWidth;
-    const auto paintBorder = [&](QPainter &bp, const QPointF &origin) {
-        if (w <= 0)
-            return;
-        bp.save();
-        bp.translate(origin);
-        if (!style.editMode) {
-            if (oval) {
-                SolidOvalBorderPainter{colors.border, w}.paint(bp, box.size());
-            } else {
-                QPen pen(colors.border, w);
-                pen.setJoinStyle(Qt::MiterJoin);
-                bp.setPen(pen);
-                bp.setBrush(Qt::NoBrush);
-                const QRectF stroke = borderStrokeRect(box.size(), w);
-                const double inner = std::max(0.0, radius - w / 2);
-                if (inner > 0)
-                    bp.drawRoundedRect(stroke, inner, inner);
-                else
-                    bp.drawRect(stroke);
-            }
-        } else if (oval) {
-            DashedOvalBorderPainter{colors.border, w}.paint(bp, box.size());
-        } else {
-            DashedBorderPainter{colors.border, w, layout.cornerRadius}.paint(bp, box.size());
-        }
-        bp.restore();
-    };
+    RegularBack back;
+    back.outline = RegularOutline::of(layout, shapeOf(tile));
+    const QRectF box = back.outline.box;
 
     // Shadow, fill and (where the content cannot reach it) the border come from one cached
     // picture per look and size; a board has few of them.
     const double inset = 4 * style.densityScale;
-    const bool borderUnderContent = w <= inset + 1e-9 && layout.content.contains(layout.labelBox);
-    const bool shadow = style.tileStyle == TileStyle::kivoru && !style.highContrast;
-    const double dpr = deviceRatioOf(p);
-    const int margin = shadow ? int(std::ceil(BoxShadow(QColor(0, 0, 0, 0x1A), QPointF(0, 1), 2).extent())) : 0;
-    const QSizeF outer = box.size() + QSizeF(2 * margin, 2 * margin);
-    const QSize device(int(std::ceil(outer.width() * dpr)), int(std::ceil(outer.height() * dpr)));
-    const PartKey key{.stops = colors.fill.stops,
-                      .color = borderUnderContent ? colors.border.rgba() : 0,
-                      .w = int(std::lround(box.width() * 4)),
-                      .h = int(std::lround(box.height() * 4)),
-                      .a = int(std::lround(radius * 4)),
-                      .b = int(std::lround(w * 4)) * 1000 + int(std::lround(dpr * 100)),
-                      .flags = 2 | (oval ? 4 : 0) | (shadow ? 8 : 0) | (borderUnderContent ? 16 : 0) |
-                               (style.editMode ? 32 : 0) | (shape == TileShape::circle ? 64 : 0)};
-    const QImage background = cachedPart(key, [&] {
-        QImage made(device, QImage::Format_ARGB32_Premultiplied);
-        made.setDevicePixelRatio(dpr);
-        made.fill(Qt::transparent);
-        QPainter bp(&made);
-        bp.setRenderHint(QPainter::Antialiasing);
-        const QRectF local(QPointF(margin, margin), box.size());
-        if (shadow)
-            BoxShadow(QColor(0, 0, 0, 0x1A), QPointF(0, 1), 2).paint(bp, local, radius);
-        bp.setPen(Qt::NoPen);
-        bp.setBrush(colors.fill.brushFor(local));
-        if (oval)
-            bp.drawEllipse(local);
-        else if (radius > 0)
-            bp.drawRoundedRect(local, radius, radius);
-        else
-            bp.drawRect(local);
-        if (borderUnderContent)
-            paintBorder(bp, local.topLeft());
-        return made;
-    });
-    p.drawImage(QRectF(box.topLeft() - QPointF(margin, margin), QSizeF(device) / dpr), background);
+    back.borderUnderContent = layout.borderWidth <= inset + 1e-9 && layout.content.contains(layout.labelBox);
+    back.shadow = style.tileStyle == TileStyle::kivoru && !style.highContrast;
+    back.dpr = deviceRatioOf(p);
+    back.margin = back.shadow ? int(std::ceil(BoxShadow(QColor(0, 0, 0, 0x1A), QPointF(0, 1), 2).extent())) : 0;
+    const QSizeF outer = box.size() + QSizeF(2 * back.margin, 2 * back.margin);
+    back.device = QSize(int(std::ceil(outer.width() * back.dpr)), int(std::ceil(outer.height() * back.dpr)));
+    const QImage background = regularBackImage(back, layout, colors, style.editMode);
+    p.drawImage(QRectF(box.topLeft() - QPointF(back.margin, back.margin), QSizeF(back.device) / back.dpr), background);
 
+    const QPainterPath shapePath = back.outline.path();
     p.save();
-    if (oval)
+    if (back.outline.oval)
         p.setClipPath(shapePath, Qt::IntersectClip);
     else
         p.setClipRect(box, Qt::IntersectClip);
-    paintContent(p, layout, tile, picture, colors, style, oval ? nullptr : &shapePath);
+    paintContent(p, layout, tile, picture, colors, style, back.outline.oval ? nullptr : &shapePath);
     p.restore();
 
-    if (!borderUnderContent)
-        paintBorder(p, box.topLeft());
-
-    if (tile.isAnchored && !tile.isCorePack) {
-        QColor c = toQColor(colors.category.text);
-        c.setAlpha(100);
-        const double left = style.layoutDirection == Qt::RightToLeft ? box.left() + 4 : box.right() - 4 - kPinSize;
-        paintPushPin(p, QRectF(left, box.bottom() - 4 - kPinSize, kPinSize, kPinSize), c);
-    }
+    if (!back.borderUnderContent)
+        paintRegularBorder(p, box.topLeft(), back.outline, layout, colors, style.editMode);
+    paintAnchorPin(p, box, tile, colors, style);
 }
 
 void paintFolder(QPainter &p, const QRectF &cell, const TileLayout &layout, const TileEntity &tile,

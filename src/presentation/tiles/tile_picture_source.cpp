@@ -7,6 +7,7 @@
 #include "presentation/tiles/tile_clip_resolver.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace kivoru {
@@ -193,49 +194,56 @@ void TilePictureSource::drive(const std::shared_ptr<TileState> &state, const QSt
     state->driving = true;
     for (int round = 0; round < kDriveRounds; ++round) {
         state->again = false;
-        const TileEntity &tile = state->tile;
-
-        // The clip of each place follows its newest box and its playback.
-        const std::optional<int> clip =
-            tile.imageSource == ImageSource::animation ? clipIdOf(tile) : std::optional<int>();
-        if (clip) {
-            std::array<std::optional<QSize>, 3> boxes;
-            for (const Place &place : state->places)
-                if (!place.catalogueOnly)
-                    boxes[static_cast<std::size_t>(place.context)] = place.box;
-            const bool shown = std::any_of(boxes.begin(), boxes.end(), [](const auto &box) { return box.has_value(); });
-            if (shown && (!state->clip || state->clip->clipId() != *clip))
-                makeClip(*state, key, *clip);
-            for (std::size_t i = 0; i < boxes.size(); ++i) {
-                if (!boxes[i])
-                    continue;
-                const auto context = static_cast<TileAnimationContext>(i);
-                state->clip->show(context, effectivePlayback(tile, context), *boxes[i]);
-            }
-        }
-
+        followClip(*state, key);
         Wants wants;
         for (const Place &place : state->places)
-            compose(state.get(), tile, place, wants);
-        if (!wants.cached.isNull())
-            state->lastImage = wants.cached;
-        if (wants.catalogue)
-            state->catalogue.watch(*d->container, *wants.catalogue, [this, key] { advance(key); });
-        if (wants.webId && (!state->web || state->web->id() != *wants.webId)) {
-            state->web = std::make_unique<WebPictureResolver>(*wants.webId, webPictureAccess());
-            connect(state->web.get(), &WebPictureResolver::changed, this, [this, key] { advance(key); });
-            state->again = true; // it may have ended at once
-        }
-        for (const auto &[picture, box] : wants.pictures) {
-            if (m_cache->picture(picture, box).status == PictureStatus::loading)
-                d->waiting[picture.text()].insert(key);
-            else
-                state->again = true; // already there, or refused at once
-        }
+            compose(state.get(), state->tile, place, wants);
+        startWanted(*state, key, wants);
         if (!state->again)
             break;
     }
     state->driving = false;
+}
+
+void TilePictureSource::followClip(TileState &state, const QString &key)
+{
+    const TileEntity &tile = state.tile;
+    const std::optional<int> clip = tile.imageSource == ImageSource::animation ? clipIdOf(tile) : std::optional<int>();
+    if (!clip)
+        return;
+    // The clip of each place follows its newest box and its playback.
+    std::array<std::optional<QSize>, 3> boxes;
+    for (const Place &place : state.places)
+        if (!place.catalogueOnly)
+            boxes[static_cast<std::size_t>(place.context)] = place.box;
+    const bool shown = std::any_of(boxes.begin(), boxes.end(), [](const auto &box) { return box.has_value(); });
+    if (shown && (!state.clip || state.clip->clipId() != *clip))
+        makeClip(state, key, *clip);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (!boxes[i])
+            continue;
+        const auto context = static_cast<TileAnimationContext>(i);
+        state.clip->show(context, effectivePlayback(tile, context), *boxes[i]);
+    }
+}
+
+void TilePictureSource::startWanted(TileState &state, const QString &key, Wants &wants)
+{
+    if (!wants.cached.isNull())
+        state.lastImage = std::move(wants.cached);
+    if (wants.catalogue)
+        state.catalogue.watch(*d->container, *wants.catalogue, [this, key] { advance(key); });
+    if (wants.webId && (!state.web || state.web->id() != *wants.webId)) {
+        state.web = std::make_unique<WebPictureResolver>(*wants.webId, webPictureAccess());
+        connect(state.web.get(), &WebPictureResolver::changed, this, [this, key] { advance(key); });
+        state.again = true; // it may have ended at once
+    }
+    for (const auto &[picture, box] : wants.pictures) {
+        if (m_cache->picture(picture, box).status == PictureStatus::loading)
+            d->waiting[picture.text()].insert(key);
+        else
+            state.again = true; // already there, or refused at once
+    }
 }
 
 TilePicture TilePictureSource::picture(const TileEntity &tile, QSize box, TileAnimationContext context) const
@@ -250,126 +258,148 @@ TilePicture TilePictureSource::cataloguePicture(const TileEntity &tile, QSize bo
     return compose(d->tiles.value(keyOf(tile)).get(), tile, Place{TileAnimationContext::still, box, fallback}, ignored);
 }
 
-TilePicture TilePictureSource::compose(const TileState *state, const TileEntity &tile, const Place &place,
-                                       Wants &wants) const
-{
-    const QColor colour = tilePlaceholderColor(tile);
-    const TilePicture placeholder{TilePictureKind::placeholderPicture, {}, colour, false};
-    const QSize box = place.box;
+// The picture of one place, put together from what is loaded; notes in `wants` what it still
+// waits for.
+struct TilePictureSource::Composer {
+    const TilePictureSource &source;
+    const TileState *state;
+    const TileEntity &tile;
+    const Place &place;
+    Wants &wants;
+    QColor colour;
 
-    // A picture from the cache; while it loads, the tile's last picture (or nothing).
-    const auto fromCache = [&](const PictureKey &picture) -> std::optional<TilePicture> {
-        const DecodedPicture decoded = m_cache->find(picture, box);
+    TilePicture placeholder() const { return TilePicture{TilePictureKind::placeholderPicture, {}, colour, false}; }
+
+    TilePicture compose()
+    {
+        if (place.catalogueOnly)
+            return catalogue(TilePicture{*place.catalogueOnly, {}, colour, false});
+        switch (tile.imageSource) {
+        case ImageSource::animation:
+            return animation();
+        case ImageSource::arasaac:
+            return catalogue(placeholder());
+        case ImageSource::pixabay:
+        case ImageSource::custom:
+        case ImageSource::aiGenerated:
+            break;
+        }
+        if (tile.imagePath.isEmpty()) {
+            const bool folder = tile.tileShape == TileShape::folder;
+            return TilePicture{
+                folder ? TilePictureKind::placeholderFolder : TilePictureKind::placeholderPicture, {}, colour, false};
+        }
+        if (tile.imageSource == ImageSource::pixabay)
+            return webPicture();
+        return ownPicture();
+    }
+
+    // A picture from the cache; while it loads, the tile's last picture (or nothing); none when
+    // it failed.
+    std::optional<TilePicture> fromCache(const PictureKey &picture)
+    {
+        const DecodedPicture decoded = source.m_cache->find(picture, place.box);
         if (decoded.status == PictureStatus::ready) {
             wants.cached = decoded.image;
             return TilePicture{TilePictureKind::picture, decoded.image, colour, false};
         }
-        if (decoded.status == PictureStatus::loading) {
-            wants.pictures.emplace_back(picture, box);
-            TilePicture loading{TilePictureKind::empty, {}, colour, true};
-            if (state && !state->lastImage.isNull()) {
-                loading.kind = TilePictureKind::picture;
-                loading.image = state->lastImage;
-            }
-            return loading;
+        if (decoded.status != PictureStatus::loading)
+            return std::nullopt;
+        wants.pictures.emplace_back(picture, place.box);
+        TilePicture loading{TilePictureKind::empty, {}, colour, true};
+        if (state && !state->lastImage.isNull()) {
+            loading.kind = TilePictureKind::picture;
+            loading.image = state->lastImage;
         }
-        return std::nullopt; // failed
-    };
+        return loading;
+    }
 
     // The catalogue picture of the tile's key, else `fallback`.
-    const auto catalogue = [&](const TilePicture &fallback) -> TilePicture {
+    TilePicture catalogue(TilePicture fallback)
+    {
         const CatalogImageKey key = catalogKeyOf(tile);
         wants.catalogue = key;
         if (!state || !state->catalogue.watches(key) || state->catalogue.isLoading()) {
-            TilePicture loading = fallback;
-            loading.pending = true;
-            return loading;
+            fallback.pending = true;
+            return fallback;
         }
         const std::optional<PictureKey> picture = state->catalogue.picture();
         if (!picture)
             return fallback;
-        if (std::optional<TilePicture> shown = fromCache(*picture)) {
-            if (shown->kind == TilePictureKind::empty)
-                shown->kind = fallback.kind;
-            return *shown;
-        }
-        return fallback;
-    };
+        std::optional<TilePicture> shown = fromCache(*picture);
+        if (!shown)
+            return fallback;
+        if (shown->kind == TilePictureKind::empty)
+            shown->kind = fallback.kind;
+        return *shown;
+    }
 
-    if (place.catalogueOnly)
-        return catalogue(TilePicture{*place.catalogueOnly, {}, colour, false});
-
-    switch (tile.imageSource) {
-    case ImageSource::animation: {
+    // The clip's frame while it plays, else its poster (the catalogue picture without one).
+    TilePicture animation()
+    {
         const std::optional<int> clip = clipIdOf(tile);
         if (!clip)
-            return placeholder;
+            return placeholder();
         const TileClipResolver *clipResolver =
             state && state->clip && state->clip->clipId() == *clip ? state->clip.get() : nullptr;
-        const TileAnimationPlayback playback = effectivePlayback(tile, place.context);
+        const TileAnimationPlayback playback = source.effectivePlayback(tile, place.context);
         if (clipResolver && playback != TileAnimationPlayback::still) {
-            const QImage frame = clipResolver->frame(place.context);
+            QImage frame = clipResolver->frame(place.context);
             if (!frame.isNull())
-                return TilePicture{TilePictureKind::picture, frame, colour, false};
+                return TilePicture{TilePictureKind::picture, std::move(frame), colour, false};
         }
-        TilePicture poster;
-        if (std::optional<TilePicture> shown = fromCache({PictureOrigin::asset, animationPosterPath(*clip)}))
-            poster = *shown;
-        else
-            poster = catalogue(placeholder);
+        std::optional<TilePicture> poster = fromCache({PictureOrigin::asset, animationPosterPath(*clip)});
+        if (!poster)
+            poster = catalogue(placeholder());
         if (playback == TileAnimationPlayback::loop)
-            poster.pending = poster.pending || !clipResolver || clipResolver->isLoading(place.context);
-        return poster;
-    }
-    case ImageSource::arasaac:
-        return catalogue(placeholder);
-    case ImageSource::pixabay:
-    case ImageSource::custom:
-    case ImageSource::aiGenerated:
-        break;
+            poster->pending = poster->pending || !clipResolver || clipResolver->isLoading(place.context);
+        return *poster;
     }
 
-    if (tile.imagePath.isEmpty()) {
-        return TilePicture{tile.tileShape == TileShape::folder ? TilePictureKind::placeholderFolder
-                                                               : TilePictureKind::placeholderPicture,
-                           {},
-                           colour,
-                           false};
-    }
-
-    if (tile.imageSource == ImageSource::pixabay) {
+    // A web picture: the saved file once it is there, else its thumbnail while known.
+    TilePicture webPicture()
+    {
         const std::optional<QString> id = pixabayIdFromPath(tile.imagePath);
         if (!id)
-            return placeholder;
+            return placeholder();
         wants.webId = *id;
         const WebPictureResolver *web = state && state->web && state->web->id() == *id ? state->web.get() : nullptr;
         const WebPictureResolver::State webState = web ? web->state() : WebPictureResolver::State::waiting;
         const WebPictureAccess &access = webPictureAccess();
         if (webState == WebPictureResolver::State::ready && access.cachedFilePath) {
-            if (std::optional<TilePicture> shown = fromCache({PictureOrigin::file, access.cachedFilePath(*id)}))
-                return shown->kind == TilePictureKind::empty ? placeholder : *shown;
-            return placeholder;
+            const std::optional<TilePicture> shown = fromCache({PictureOrigin::file, access.cachedFilePath(*id)});
+            return shown && shown->kind != TilePictureKind::empty ? *shown : placeholder();
         }
+        const bool waiting = webState == WebPictureResolver::State::waiting;
         if (const std::optional<QString> thumb = PixabayThumbHints::thumbHintFor(*id)) {
             if (std::optional<TilePicture> shown = fromCache({PictureOrigin::web, *thumb})) {
                 if (shown->kind == TilePictureKind::empty)
                     shown->kind = TilePictureKind::placeholderPicture;
-                shown->pending = shown->pending || webState == WebPictureResolver::State::waiting;
+                shown->pending = shown->pending || waiting;
                 return *shown;
             }
         }
-        TilePicture waitingPlaceholder = placeholder;
-        waitingPlaceholder.pending = webState == WebPictureResolver::State::waiting;
+        TilePicture waitingPlaceholder = placeholder();
+        waitingPlaceholder.pending = waiting;
         return waitingPlaceholder;
     }
 
     // Own pictures (custom and AI), below the application data directory.
-    const std::optional<PictureKey> file = ownPictureKey(tile);
-    if (!file)
-        return placeholder;
-    if (std::optional<TilePicture> shown = fromCache(*file))
-        return *shown;
-    return placeholder;
+    TilePicture ownPicture()
+    {
+        const std::optional<PictureKey> file = ownPictureKey(tile);
+        if (!file)
+            return placeholder();
+        std::optional<TilePicture> shown = fromCache(*file);
+        return shown ? *shown : placeholder();
+    }
+};
+
+TilePicture TilePictureSource::compose(const TileState *state, const TileEntity &tile, const Place &place,
+                                       Wants &wants) const
+{
+    Composer composer{*this, state, tile, place, wants, tilePlaceholderColor(tile)};
+    return composer.compose();
 }
 
 } // namespace kivoru

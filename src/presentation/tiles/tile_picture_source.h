@@ -77,12 +77,17 @@ private:
     struct TileState;
     struct Place;
     struct Wants;
+    struct Composer;
 
     void showIn(const TileEntity &tile, const Place &place);
     // Starts what the shown places of the tile wait for, until nothing more can start now.
     void drive(const std::shared_ptr<TileState> &state, const QString &key);
     // Something the tile waited for arrived: go on from there and tell the views.
     void advance(const QString &key);
+    // Each place's clip follows its newest box and its playback.
+    void followClip(TileState &state, const QString &key);
+    // Starts what the composed places wait for; marks another round when something ended at once.
+    void startWanted(TileState &state, const QString &key, Wants &wants);
     void makeClip(TileState &state, const QString &key, int clipId);
     // The picture of one place, from what is loaded; fills in what it still waits for.
     TilePicture compose(const TileState *state, const TileEntity &tile, const Place &place, Wants &wants) const;

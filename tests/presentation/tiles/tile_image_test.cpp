@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace kivoru {
@@ -274,6 +276,37 @@ struct ManualWaits {
         done();
     }
 };
+
+// A clip that is missing or cannot be decoded ends its run at once: the frame is cleared once,
+// so the poster shows again, and no frame waits.
+TEST(PlayOnceAnimationTest, AClipThatCannotBeReadEndsItsRun)
+{
+    struct Case {
+        const char *name;
+        std::optional<QByteArray> bytes;
+    };
+    const Case cases[] = {{"missing", std::nullopt}, {"not a clip", QByteArray("no picture in here")}};
+    const QString key = QStringLiteral("animations/1.webp");
+    for (const Case &c : cases) {
+        auto bundle = std::make_shared<test::InMemoryAssetBundle>();
+        if (c.bytes)
+            bundle->set(key, *c.bytes);
+        PlayOnceAnimation animation;
+        animation.setAssetBundle(bundle);
+        ManualWaits waits;
+        animation.setFrameWait(waits.wait());
+        int changes = 0;
+        QObject::connect(&animation, &PlayOnceAnimation::frameChanged, [&changes] { ++changes; });
+
+        animation.start(key, {64, 64});
+        EXPECT_TRUE(animation.isPlaying()) << c.name;
+        EXPECT_TRUE(waitUntil([&] { return !animation.isPlaying(); })) << c.name;
+        EXPECT_EQ(changes, 1) << c.name;
+        EXPECT_TRUE(animation.frame().isNull()) << c.name;
+        EXPECT_TRUE(waits.pending.empty()) << c.name;
+        EXPECT_EQ(bundle->reads(), 1) << c.name;
+    }
+}
 
 int frameCountOfClip()
 {
