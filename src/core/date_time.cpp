@@ -45,8 +45,8 @@ int daysInMonth(int year, int month)
 
 std::int64_t utcSecondsFromFields(const DateTime::Fields &f)
 {
-    return daysFromCivil(f.year, static_cast<unsigned>(f.month), static_cast<unsigned>(f.day)) * 86400 + f.hour * 3600 +
-           f.minute * 60 + f.second;
+    return daysFromCivil(f.year, static_cast<unsigned>(f.month), static_cast<unsigned>(f.day)) * 86400 +
+           std::int64_t{f.hour} * 3600 + std::int64_t{f.minute} * 60 + f.second;
 }
 
 // Offset of local time from UTC, in seconds, at the given UTC instant.
@@ -87,6 +87,81 @@ private:
     QStringView m_text;
     qsizetype m_pos = 0;
 };
+
+// "[+-]YYYY-MM-DD", a date that exists.
+bool readIsoDate(Cursor &c, DateTime::Fields &f)
+{
+    const bool negativeYear = c.take(u'-');
+    if (!negativeYear)
+        c.take(u'+');
+    if (!c.digits(4, f.year))
+        return false;
+    if (negativeYear)
+        f.year = -f.year;
+    if (!c.take(u'-') || !c.digits(2, f.month) || !c.take(u'-') || !c.digits(2, f.day))
+        return false;
+    return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= daysInMonth(f.year, f.month);
+}
+
+// The digits of a fraction of a second, at least one; those past the sixth are dropped.
+bool readIsoFraction(Cursor &c, int &microsecond)
+{
+    int digitCount = 0;
+    int micro = 0;
+    while (!c.atEnd() && c.peek() >= u'0' && c.peek() <= u'9') {
+        int d = 0;
+        c.digits(1, d);
+        if (digitCount < 6)
+            micro = micro * 10 + d;
+        ++digitCount;
+    }
+    if (digitCount == 0)
+        return false;
+    for (int i = digitCount; i < 6; ++i)
+        micro *= 10;
+    microsecond = micro;
+    return true;
+}
+
+// "HH:MM[:SS[(.|,)fraction]]", a time of day that exists.
+bool readIsoTime(Cursor &c, DateTime::Fields &f)
+{
+    if (!c.digits(2, f.hour) || !c.take(u':') || !c.digits(2, f.minute))
+        return false;
+    if (c.take(u':')) {
+        if (!c.digits(2, f.second))
+            return false;
+        if ((c.take(u'.') || c.take(u',')) && !readIsoFraction(c, f.microsecond))
+            return false;
+    }
+    return f.hour <= 23 && f.minute <= 59 && f.second <= 59;
+}
+
+// "Z", or an offset "(+|-)HH[[:]MM]"; without either the time stays local (no offset).
+bool readIsoZone(Cursor &c, std::optional<std::int64_t> &offsetSeconds)
+{
+    if (c.take(u'Z') || c.take(u'z')) {
+        offsetSeconds = 0;
+        return true;
+    }
+    if (c.peek() != u'+' && c.peek() != u'-')
+        return true;
+    const std::int64_t sign = c.peek() == u'-' ? -1 : 1;
+    c.take(c.peek());
+    int oh = 0;
+    int om = 0;
+    if (!c.digits(2, oh))
+        return false;
+    if (!c.atEnd()) {
+        c.take(u':');
+        if (!c.digits(2, om))
+            return false;
+    }
+    if (oh > 23 || om > 59)
+        return false;
+    offsetSeconds = sign * (std::int64_t{oh} * 3600 + std::int64_t{om} * 60);
+    return true;
+}
 
 } // namespace
 
@@ -176,75 +251,19 @@ std::optional<DateTime> DateTime::parseIso8601(QStringView text)
 {
     Cursor c(text);
     Fields f;
-    bool negativeYear = false;
-    if (c.take(u'-'))
-        negativeYear = true;
-    else
-        c.take(u'+');
-    if (!c.digits(4, f.year))
+    if (!readIsoDate(c, f))
         return std::nullopt;
-    if (negativeYear)
-        f.year = -f.year;
-    if (!c.take(u'-') || !c.digits(2, f.month) || !c.take(u'-') || !c.digits(2, f.day))
-        return std::nullopt;
-    if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > daysInMonth(f.year, f.month))
-        return std::nullopt;
-
-    bool utc = false;
-    std::int64_t offsetSeconds = 0;
+    std::optional<std::int64_t> offsetSeconds;
     if (!c.atEnd()) {
         if (!c.take(u'T') && !c.take(u' '))
             return std::nullopt;
-        if (!c.digits(2, f.hour) || !c.take(u':') || !c.digits(2, f.minute))
-            return std::nullopt;
-        if (c.take(u':')) {
-            if (!c.digits(2, f.second))
-                return std::nullopt;
-            if (c.take(u'.') || c.take(u',')) {
-                int digitCount = 0;
-                int micro = 0;
-                while (!c.atEnd() && c.peek() >= u'0' && c.peek() <= u'9') {
-                    int d = 0;
-                    c.digits(1, d);
-                    if (digitCount < 6)
-                        micro = micro * 10 + d;
-                    ++digitCount;
-                }
-                if (digitCount == 0)
-                    return std::nullopt;
-                for (int i = digitCount; i < 6; ++i)
-                    micro *= 10;
-                f.microsecond = micro;
-            }
-        }
-        if (f.hour > 23 || f.minute > 59 || f.second > 59)
-            return std::nullopt;
-        if (c.take(u'Z') || c.take(u'z')) {
-            utc = true;
-        } else if (c.peek() == u'+' || c.peek() == u'-') {
-            const int sign = c.peek() == u'-' ? -1 : 1;
-            c.take(c.peek());
-            int oh = 0;
-            int om = 0;
-            if (!c.digits(2, oh))
-                return std::nullopt;
-            if (!c.atEnd()) {
-                c.take(u':');
-                if (!c.digits(2, om))
-                    return std::nullopt;
-            }
-            if (oh > 23 || om > 59)
-                return std::nullopt;
-            utc = true;
-            offsetSeconds = sign * (oh * 3600 + om * 60);
-        }
-        if (!c.atEnd())
+        if (!readIsoTime(c, f) || !readIsoZone(c, offsetSeconds) || !c.atEnd())
             return std::nullopt;
     }
 
-    if (!utc)
+    if (!offsetSeconds)
         return fromFields(f, Kind::Local);
-    const std::int64_t seconds = utcSecondsFromFields(f) - offsetSeconds;
+    const std::int64_t seconds = utcSecondsFromFields(f) - *offsetSeconds;
     return DateTime(seconds * kMicrosPerSecond + f.microsecond, Kind::Utc);
 }
 

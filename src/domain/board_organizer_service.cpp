@@ -92,41 +92,56 @@ public:
     std::optional<Position> _bestAdjacentCell(int band, int cs, int rs)
     {
         ++m_stamp;
-        std::optional<Position> best;
-        int bestScore = -1;
+        Candidate best;
         static constexpr std::array<std::array<int, 2>, 4> kNeighbours{{{0, -1}, {0, 1}, {-1, 0}, {1, 0}}};
         for (const Position &cell : m_groupCells) {
             for (const auto &[dc, dr] : kNeighbours) {
                 const int nc = cell.column + dc;
                 const int nr = cell.row + dr;
-                if (nc < band || nc >= m_cols || nr < 0 || nr >= m_rows)
-                    continue;
-                for (int j = 0; j < rs; ++j) {
-                    for (int k = 0; k < cs; ++k) {
-                        const int c = nc - k;
-                        const int r = nr - j;
-                        if (c < band || r < 0)
-                            continue;
-                        std::uint32_t &seen = m_seen[index(c, r)];
-                        if (seen == m_stamp)
-                            continue;
-                        seen = m_stamp;
-                        if (!fits(c, r, cs, rs))
-                            continue;
-                        const int score = sharedEdges(c, r, cs, rs);
-                        if (score > bestScore ||
-                            (score == bestScore && (c < best->column || (c == best->column && r < best->row)))) {
-                            bestScore = score;
-                            best = Position{c, r};
-                        }
-                    }
-                }
+                if (nc >= band && nc < m_cols && nr >= 0 && nr < m_rows)
+                    considerTilesCovering(nc, nr, band, cs, rs, best);
             }
         }
-        return best;
+        return best.position;
     }
 
 private:
+    struct Candidate {
+        std::optional<Position> position;
+        int score = -1;
+    };
+
+    // Weighs every top-left cell, not weighed before in this search, of a cs by rs tile that
+    // would cover the cell (nc, nr).
+    void considerTilesCovering(int nc, int nr, int band, int cs, int rs, Candidate &best)
+    {
+        for (int j = 0; j < rs; ++j) {
+            for (int k = 0; k < cs; ++k) {
+                const int c = nc - k;
+                const int r = nr - j;
+                if (c < band || r < 0)
+                    continue;
+                std::uint32_t &seen = m_seen[index(c, r)];
+                if (seen == m_stamp)
+                    continue;
+                seen = m_stamp;
+                if (fits(c, r, cs, rs))
+                    consider(c, r, sharedEdges(c, r, cs, rs), best);
+            }
+        }
+    }
+
+    static void consider(int c, int r, int score, Candidate &best)
+    {
+        const bool better = score > best.score ||
+                            (score == best.score &&
+                             (c < best.position->column || (c == best.position->column && r < best.position->row)));
+        if (better) {
+            best.score = score;
+            best.position = Position{c, r};
+        }
+    }
+
     int sharedEdges(int c, int r, int cs, int rs) const
     {
         int score = 0;
@@ -184,6 +199,123 @@ bool gridTooLarge(const BoardEntity &board)
            BoardOrganizerService::kMaxCells;
 }
 
+struct TileKinds {
+    std::vector<TileEntityPtr> corePack;
+    std::vector<TileEntityPtr> anchored;
+    std::vector<TileEntityPtr> freeTiles;
+};
+
+TileKinds tileKindsOf(const std::vector<TileEntityPtr> &tiles)
+{
+    TileKinds kinds;
+    for (const TileEntityPtr &tile : tiles) {
+        if (tile->isCorePack)
+            kinds.corePack.push_back(tile);
+        else if (tile->isAnchored)
+            kinds.anchored.push_back(tile);
+        else
+            kinds.freeTiles.push_back(tile);
+    }
+    return kinds;
+}
+
+// Fills the band with the core-pack tiles; those that find no place there join `freeTiles`.
+void placeCorePack(OccupancyGrid &grid, int band, const std::vector<TileEntityPtr> &corePack,
+                   std::vector<TileEntityPtr> &result, std::vector<TileEntityPtr> &freeTiles)
+{
+    // One cursor for all core-pack tiles, down each column of the band; it never moves back.
+    int c = 0;
+    int r = 0;
+    for (const TileEntityPtr &tile : corePack) {
+        const int cs = clampedSpan(tile->gridColumnSpan, grid.cols());
+        const int rs = clampedSpan(tile->gridRowSpan, grid.rows());
+        bool placed = false;
+        while (c < band && !placed) {
+            if (c + cs <= band && grid.fits(c, r, cs, rs)) {
+                result.push_back(placedAt(tile, c, r));
+                grid._markCells(c, r, cs, rs);
+                placed = true;
+            }
+            if (++r >= grid.rows()) {
+                r = 0;
+                ++c;
+            }
+        }
+        if (!placed)
+            freeTiles.push_back(tile);
+    }
+}
+
+int categoryPriority(WordCategory category)
+{
+    const auto it = std::find(kCategoryPriority.begin(), kCategoryPriority.end(), category);
+    return static_cast<int>(it - kCategoryPriority.begin());
+}
+
+// The tiles in the groups they are placed in: grouped, one group per category; otherwise all
+// in one. Categories come in priority order, then the others in order of first appearance.
+std::vector<std::vector<TileEntityPtr>> placementGroups(std::vector<TileEntityPtr> freeTiles, bool grouped)
+{
+    std::vector<WordCategory> order;
+    std::unordered_map<int, std::vector<TileEntityPtr>> byCategory;
+    for (TileEntityPtr &tile : freeTiles) {
+        auto &list = byCategory[static_cast<int>(tile->wordCategory)];
+        if (list.empty())
+            order.push_back(tile->wordCategory);
+        list.push_back(std::move(tile));
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](WordCategory a, WordCategory b) { return categoryPriority(a) < categoryPriority(b); });
+
+    std::vector<std::vector<TileEntityPtr>> groups;
+    if (grouped) {
+        for (WordCategory category : order)
+            groups.push_back(BoardOrganizerService::_sortByAreaDesc(std::move(byCategory[static_cast<int>(category)])));
+        return groups;
+    }
+    std::vector<TileEntityPtr> all;
+    for (WordCategory category : order) {
+        const auto sorted = BoardOrganizerService::_sortByAreaDesc(std::move(byCategory[static_cast<int>(category)]));
+        all.insert(all.end(), sorted.begin(), sorted.end());
+    }
+    groups.push_back(BoardOrganizerService::_sortByAreaDesc(std::move(all)));
+    return groups;
+}
+
+// The first fitting position right of the band, column by column, top to bottom.
+std::optional<Position> firstFreePosition(const OccupancyGrid &grid, int band, int cs, int rs)
+{
+    for (int c = band; c <= grid.cols() - cs; ++c) {
+        for (int r = 0; r <= grid.rows() - rs; ++r) {
+            if (grid.fits(c, r, cs, rs))
+                return Position{c, r};
+        }
+    }
+    return std::nullopt;
+}
+
+// Places one group's tiles; false when one of them finds no place.
+bool placeGroup(OccupancyGrid &grid, int band, const std::vector<TileEntityPtr> &group, bool grouped,
+                std::vector<TileEntityPtr> &result)
+{
+    grid.startGroup();
+    for (const TileEntityPtr &tile : group) {
+        const int cs = clampedSpan(tile->gridColumnSpan, grid.cols());
+        const int rs = clampedSpan(tile->gridRowSpan, grid.rows());
+        std::optional<Position> position;
+        if (grouped && grid.hasGroupCells())
+            position = grid._bestAdjacentCell(band, cs, rs);
+        if (!position)
+            position = firstFreePosition(grid, band, cs, rs);
+        if (!position)
+            return false;
+        result.push_back(placedAt(tile, position->column, position->row));
+        grid._markCells(position->column, position->row, cs, rs);
+        grid.addToGroup(position->column, position->row, cs, rs);
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<TileEntityPtr> BoardOrganizerService::_sortByAreaDesc(std::vector<TileEntityPtr> tiles)
@@ -201,104 +333,24 @@ BoardOrganizerService::_attemptOrganize(const BoardEntity &board, const std::vec
     // The band never reaches past the grid's right edge.
     const int band = std::min(std::max(board.corePackColumns, 0), cols);
     OccupancyGrid grid(cols, rows);
-
-    std::vector<TileEntityPtr> corePack;
-    std::vector<TileEntityPtr> anchored;
-    std::vector<TileEntityPtr> freeTiles;
-    for (const TileEntityPtr &tile : tiles) {
-        if (tile->isCorePack)
-            corePack.push_back(tile);
-        else if (tile->isAnchored)
-            anchored.push_back(tile);
-        else
-            freeTiles.push_back(tile);
-    }
+    TileKinds kinds = tileKindsOf(tiles);
 
     std::vector<TileEntityPtr> result;
     result.reserve(tiles.size());
 
-    for (const TileEntityPtr &tile : anchored) {
+    for (const TileEntityPtr &tile : kinds.anchored) {
         grid._markCells(tile->gridColumn, tile->gridRow, tile->gridColumnSpan, tile->gridRowSpan);
         result.push_back(tile);
     }
 
-    if (band > 0 && !corePack.empty()) {
-        // One cursor for all core-pack tiles, down each column of the band; it never moves back.
-        int c = 0;
-        int r = 0;
-        for (const TileEntityPtr &tile : corePack) {
-            const int cs = clampedSpan(tile->gridColumnSpan, cols);
-            const int rs = clampedSpan(tile->gridRowSpan, rows);
-            bool placed = false;
-            while (c < band && !placed) {
-                if (c + cs <= band && grid.fits(c, r, cs, rs)) {
-                    result.push_back(placedAt(tile, c, r));
-                    grid._markCells(c, r, cs, rs);
-                    placed = true;
-                }
-                if (++r >= rows) {
-                    r = 0;
-                    ++c;
-                }
-            }
-            if (!placed)
-                freeTiles.push_back(tile);
-        }
-    } else {
-        freeTiles.insert(freeTiles.end(), corePack.begin(), corePack.end());
-    }
+    if (band > 0 && !kinds.corePack.empty())
+        placeCorePack(grid, band, kinds.corePack, result, kinds.freeTiles);
+    else
+        kinds.freeTiles.insert(kinds.freeTiles.end(), kinds.corePack.begin(), kinds.corePack.end());
 
-    // Categories in priority order, then the others in order of first appearance.
-    std::vector<WordCategory> order;
-    std::unordered_map<int, std::vector<TileEntityPtr>> byCategory;
-    for (const TileEntityPtr &tile : freeTiles) {
-        auto &list = byCategory[static_cast<int>(tile->wordCategory)];
-        if (list.empty())
-            order.push_back(tile->wordCategory);
-        list.push_back(tile);
-    }
-    const auto priorityOf = [](WordCategory category) {
-        const auto it = std::find(kCategoryPriority.begin(), kCategoryPriority.end(), category);
-        return static_cast<int>(it - kCategoryPriority.begin());
-    };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](WordCategory a, WordCategory b) { return priorityOf(a) < priorityOf(b); });
-
-    std::vector<std::vector<TileEntityPtr>> groups;
-    if (grouped) {
-        for (WordCategory category : order)
-            groups.push_back(_sortByAreaDesc(std::move(byCategory[static_cast<int>(category)])));
-    } else {
-        std::vector<TileEntityPtr> all;
-        for (WordCategory category : order) {
-            const auto sorted = _sortByAreaDesc(std::move(byCategory[static_cast<int>(category)]));
-            all.insert(all.end(), sorted.begin(), sorted.end());
-        }
-        groups.push_back(_sortByAreaDesc(std::move(all)));
-    }
-
-    for (const auto &group : groups) {
-        grid.startGroup();
-        for (const TileEntityPtr &tile : group) {
-            const int cs = clampedSpan(tile->gridColumnSpan, cols);
-            const int rs = clampedSpan(tile->gridRowSpan, rows);
-            std::optional<Position> position;
-            if (grouped && grid.hasGroupCells())
-                position = grid._bestAdjacentCell(band, cs, rs);
-            for (int c = band; !position && c <= cols - cs; ++c) {
-                for (int r = 0; r <= rows - rs; ++r) {
-                    if (grid.fits(c, r, cs, rs)) {
-                        position = Position{c, r};
-                        break;
-                    }
-                }
-            }
-            if (!position)
-                return std::nullopt;
-            result.push_back(placedAt(tile, position->column, position->row));
-            grid._markCells(position->column, position->row, cs, rs);
-            grid.addToGroup(position->column, position->row, cs, rs);
-        }
+    for (const auto &group : placementGroups(std::move(kinds.freeTiles), grouped)) {
+        if (!placeGroup(grid, band, group, grouped, result))
+            return std::nullopt;
     }
     return result;
 }

@@ -123,6 +123,11 @@ private:
     void onCreate(Migrator &migrator);
     void onUpgrade(Migrator &migrator, int from, int to);
     void _addColumnIfMissing(Migrator &migrator, const QString &table, const QString &column, const QString &sqlType);
+    // The upgrade steps from `from` on, up to the version each names.
+    void upgradeThroughVersion13(Migrator &migrator, int from);
+    void upgradeThroughVersion24(Migrator &migrator, int from);
+    void upgradeThroughVersion34(Migrator &migrator, int from);
+    void upgradeThroughVersion43(Migrator &migrator, int from);
 
     std::unique_ptr<DatabaseConnection> m_connection;
     std::shared_ptr<ChangeNotices> m_notices;

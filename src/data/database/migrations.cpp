@@ -92,6 +92,39 @@ QString arasaacPicturePath(int id)
     return QStringLiteral("assets/images/arasaac/%1.png").arg(id);
 }
 
+// Step 8: category tiles and tiles under a parent tile are deleted, and the table is rebuilt
+// without those marks.
+void rebuildTilesWithoutCategories(Migrator &m)
+{
+    m.execute(QStringLiteral("UPDATE tiles SET deleted_at = datetime('now') "
+                             "WHERE is_category = 1 OR parent_tile_id IS NOT NULL"));
+    m.execute(QLatin1String(rebuiltTilesSql));
+    m.execute(QLatin1String(copyIntoRebuiltTilesSql));
+    m.execute(QStringLiteral("DROP TABLE tiles"));
+    m.execute(QStringLiteral("ALTER TABLE tiles_new RENAME TO tiles"));
+}
+
+// Step 15: tiles of replaced pictograms get the new ones.
+void remapReplacedPictograms(Migrator &m)
+{
+    for (const PictogramRemap &remap : pictogramRemaps) {
+        m.execute(QStringLiteral("UPDATE tiles SET arasaac_id = ?, image_path = ? "
+                                 "WHERE arasaac_id = ? AND image_source = 'arasaac'"),
+                  {std::int64_t{remap.newId}, arasaacPicturePath(remap.newId), std::int64_t{remap.oldId}});
+    }
+}
+
+// Step 17: tiles of these Hebrew words get their pictogram.
+void assignHebrewWordPictures(Migrator &m)
+{
+    for (const WordPicture &entry : hebrewWordPictures) {
+        const QString path = arasaacPicturePath(entry.arasaacId);
+        m.execute(QStringLiteral("UPDATE tiles SET arasaac_id = ?, image_path = ?, image_source = 'arasaac' "
+                                 "WHERE word_hebrew = ? AND image_source = 'arasaac' AND image_path != ?"),
+                  {std::int64_t{entry.arasaacId}, path, QString::fromUtf8(entry.word), path});
+    }
+}
+
 } // namespace
 
 void AppDatabase::onCreate(Migrator &migrator)
@@ -123,169 +156,187 @@ void AppDatabase::onUpgrade(Migrator &m, int from, int to)
 {
     DebugLogService &log = DebugLogService::shared();
     log.log(QStringLiteral("[DB] onUpgrade from=%1 to=%2").arg(from).arg(to));
-
-    const BoardsTable &b = boards();
-    const TilesTable &t = tiles();
-    const UserSettingsTableTable &s = userSettingsTable();
-    const QString boardsName = b.tableName();
-    const QString tilesName = t.tableName();
-    const QString settingsName = s.tableName();
-    const QString wordsName = wordEntries().tableName();
-    auto ifMissing = [&](const QString &table, const char *column, const char *sqlType) {
-        _addColumnIfMissing(m, table, QLatin1String(column), QLatin1String(sqlType));
-    };
-
     try {
-        if (from < 3) {
-            m.addColumn(settingsName, s.userName);
-            m.addColumn(settingsName, s.userGender);
-            m.addColumn(settingsName, s.userDescription);
-        }
-        if (from < 4)
-            m.addColumn(boardsName, b.isTemplate);
-        if (from < 5)
-            m.addColumn(boardsName, b.readingLineDisplayMode);
-        if (from < 6)
-            m.addColumn(tilesName, t.textColor);
-        if (from < 7)
-            m.createTable(undoEntries());
-        if (from < 8) {
-            m.execute(QStringLiteral("UPDATE tiles SET deleted_at = datetime('now') "
-                                     "WHERE is_category = 1 OR parent_tile_id IS NOT NULL"));
-            m.execute(QLatin1String(rebuiltTilesSql));
-            m.execute(QLatin1String(copyIntoRebuiltTilesSql));
-            m.execute(QStringLiteral("DROP TABLE tiles"));
-            m.execute(QStringLiteral("ALTER TABLE tiles_new RENAME TO tiles"));
-        }
-        if (from < 9) {
-            m.addColumn(boardsName, b.defaultTextScale);
-            m.addColumn(boardsName, b.defaultImageScale);
-            m.addColumn(tilesName, t.textScale);
-            m.addColumn(tilesName, t.imageScale);
-        }
-        if (from < 10)
-            m.addColumn(boardsName, b.visibleColumns);
-        if (from < 11)
-            m.addColumn(settingsName, s.readingLineButtonScale);
-        if (from < 12)
-            m.addColumn(boardsName, b.tileDisplayMode);
-        if (from < 13) {
-            m.addColumn(tilesName, t.borderColor);
-            m.addColumn(tilesName, t.borderWidth);
-        }
-        if (from < 14) {
-            ifMissing(boardsName, "core_pack_columns", "INTEGER NOT NULL DEFAULT 0");
-            ifMissing(boardsName, "show_core_pack", "INTEGER NOT NULL DEFAULT 1");
-        }
-        if (from < 15) {
-            for (const PictogramRemap &remap : pictogramRemaps) {
-                m.execute(QStringLiteral("UPDATE tiles SET arasaac_id = ?, image_path = ? "
-                                         "WHERE arasaac_id = ? AND image_source = 'arasaac'"),
-                          {std::int64_t{remap.newId}, arasaacPicturePath(remap.newId), std::int64_t{remap.oldId}});
-            }
-        }
-        if (from < 16)
-            m.execute(QStringLiteral("UPDATE boards SET show_core_pack = 1 WHERE show_core_pack = 0"));
-        if (from < 17) {
-            for (const WordPicture &entry : hebrewWordPictures) {
-                const QString path = arasaacPicturePath(entry.arasaacId);
-                m.execute(QStringLiteral("UPDATE tiles SET arasaac_id = ?, image_path = ?, image_source = 'arasaac' "
-                                         "WHERE word_hebrew = ? AND image_source = 'arasaac' AND image_path != ?"),
-                          {std::int64_t{entry.arasaacId}, path, QString::fromUtf8(entry.word), path});
-            }
-        }
-        if (from < 18)
-            m.addColumn(settingsName, s.preventConsecutiveDuplicates);
-        if (from < 19) {
-            m.addColumn(tilesName, t.source);
-            m.addColumn(boardsName, b.creationMethod);
-        }
-        if (from < 20) {
-            m.addColumn(tilesName, t.displayMode);
-            m.addColumn(tilesName, t.speakOnNavigate);
-        }
-        if (from < 21)
-            m.addColumn(settingsName, s.pictogramSet);
-        if (from < 22)
-            m.addColumn(settingsName, s.pictogramScale);
-        if (from < 23) {
-            m.execute(QStringLiteral("UPDATE tiles SET deleted_at = CAST(strftime('%s', deleted_at) AS INTEGER) "
-                                     "WHERE typeof(deleted_at) = 'text'"));
-        }
-        if (from < 24)
-            m.addColumn(settingsName, s.highContrastMode);
-        if (from < 25)
-            m.addColumn(settingsName, s.categoryColorsJson);
-        if (from < 26) {
-            m.addColumn(boardsName, b.lastSyncedAt);
-            m.addColumn(boardsName, b.remoteRole);
-            m.addColumn(boardsName, b.remoteCounterpartUserId);
-            m.addColumn(boardsName, b.remoteCounterpartEmail);
-        }
-        if (from < 27)
-            m.addColumn(boardsName, b.accountUserId);
-        if (from < 28) {
-            m.addColumn(boardsName, b.dynamicRowEnabled);
-            m.addColumn(tilesName, t.isDynamicRow);
-        }
-        if (from < 29)
-            m.addColumn(boardsName, b.dynamicRowColor);
-        if (from < 30)
-            m.addColumn(boardsName, b.keepBackgroundOnNavigation);
-        if (from < 31)
-            m.addColumn(settingsName, s.adultMode);
-        if (from < 32)
-            m.addColumn(settingsName, s.kivoruFallbackToArasaac);
-        if (from < 33) {
-            m.addColumn(settingsName, s.appLanguage);
-            m.execute(QStringLiteral("UPDATE user_settings SET app_language = 'he' WHERE app_language IS NULL"));
-        }
-        if (from < 34) {
-            m.addColumn(tilesName, t.animationPlayMode);
-            m.addColumn(tilesName, t.animationLineMode);
-            m.addColumn(tilesName, t.animationShowBackground);
-        }
-        if (from < 35)
-            ifMissing(settingsName, "default_board_id", "TEXT");
-        if (from < 36)
-            ifMissing(boardsName, "server_revision_us", "INTEGER");
-        if (from < 37) {
-            ifMissing(tilesName, "kivoru_id", "INTEGER");
-            ifMissing(wordsName, "kivoru_id", "INTEGER");
-        }
-        if (from < 38) {
-            ifMissing(settingsName, "active_image_pack_id", "TEXT");
-            ifMissing(settingsName, "image_pack_consents_json", "TEXT");
-            m.execute(QStringLiteral("UPDATE user_settings SET active_image_pack_id = CASE WHEN pictogram_set = "
-                                     "'arasaac' THEN 'arasaac' ELSE 'kivoru' END WHERE active_image_pack_id IS NULL"));
-        }
-        if (from < 39) {
-            ifMissing(tilesName, "concept_id", "TEXT");
-            ifMissing(tilesName, "image_pinned", "INTEGER NOT NULL DEFAULT 0");
-            ifMissing(settingsName, "preferred_image_style", "TEXT NOT NULL DEFAULT 'realistic'");
-        }
-        if (from < 40)
-            ifMissing(settingsName, "tile_spacing_scale", "REAL NOT NULL DEFAULT 1.0");
-        if (from < 41) {
-            ifMissing(boardsName, "is_folder", "INTEGER NOT NULL DEFAULT 0");
-            ifMissing(boardsName, "folder_id", "TEXT");
-            ifMissing(boardsName, "folder_color", "TEXT");
-            ifMissing(boardsName, "card_border_color", "TEXT");
-        }
-        if (from < 42) {
-            ifMissing(tilesName, "action_target", "TEXT");
-            ifMissing(boardsName, "sync_mode", "TEXT NOT NULL DEFAULT 'synced'");
-            ifMissing(settingsName, "local_only_device", "INTEGER NOT NULL DEFAULT 0");
-            ifMissing(settingsName, "tile_style", "TEXT NOT NULL DEFAULT 'kivoru'");
-        }
-        if (from < 43)
-            ifMissing(settingsName, "accessible_images", "INTEGER NOT NULL DEFAULT 0");
+        upgradeThroughVersion13(m, from);
+        upgradeThroughVersion24(m, from);
+        upgradeThroughVersion34(m, from);
+        upgradeThroughVersion43(m, from);
     } catch (const std::exception &error) {
         log.log(QStringLiteral("[DB] onUpgrade failed (from=%1 to=%2)").arg(from).arg(to),
                 QString::fromUtf8(error.what()), std::nullopt, errorLevel);
         throw;
     }
     log.log(QStringLiteral("[DB] onUpgrade complete to=%1").arg(to));
+}
+
+void AppDatabase::upgradeThroughVersion13(Migrator &m, int from)
+{
+    const BoardsTable &b = boards();
+    const TilesTable &t = tiles();
+    const UserSettingsTableTable &s = userSettingsTable();
+    const QString boardsName = b.tableName();
+    const QString tilesName = t.tableName();
+    const QString settingsName = s.tableName();
+    if (from < 3) {
+        m.addColumn(settingsName, s.userName);
+        m.addColumn(settingsName, s.userGender);
+        m.addColumn(settingsName, s.userDescription);
+    }
+    if (from < 4)
+        m.addColumn(boardsName, b.isTemplate);
+    if (from < 5)
+        m.addColumn(boardsName, b.readingLineDisplayMode);
+    if (from < 6)
+        m.addColumn(tilesName, t.textColor);
+    if (from < 7)
+        m.createTable(undoEntries());
+    if (from < 8)
+        rebuildTilesWithoutCategories(m);
+    if (from < 9) {
+        m.addColumn(boardsName, b.defaultTextScale);
+        m.addColumn(boardsName, b.defaultImageScale);
+        m.addColumn(tilesName, t.textScale);
+        m.addColumn(tilesName, t.imageScale);
+    }
+    if (from < 10)
+        m.addColumn(boardsName, b.visibleColumns);
+    if (from < 11)
+        m.addColumn(settingsName, s.readingLineButtonScale);
+    if (from < 12)
+        m.addColumn(boardsName, b.tileDisplayMode);
+    if (from < 13) {
+        m.addColumn(tilesName, t.borderColor);
+        m.addColumn(tilesName, t.borderWidth);
+    }
+}
+
+void AppDatabase::upgradeThroughVersion24(Migrator &m, int from)
+{
+    const BoardsTable &b = boards();
+    const TilesTable &t = tiles();
+    const UserSettingsTableTable &s = userSettingsTable();
+    const QString boardsName = b.tableName();
+    const QString tilesName = t.tableName();
+    const QString settingsName = s.tableName();
+    if (from < 14) {
+        _addColumnIfMissing(m, boardsName, QStringLiteral("core_pack_columns"),
+                            QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+        _addColumnIfMissing(m, boardsName, QStringLiteral("show_core_pack"),
+                            QStringLiteral("INTEGER NOT NULL DEFAULT 1"));
+    }
+    if (from < 15)
+        remapReplacedPictograms(m);
+    if (from < 16)
+        m.execute(QStringLiteral("UPDATE boards SET show_core_pack = 1 WHERE show_core_pack = 0"));
+    if (from < 17)
+        assignHebrewWordPictures(m);
+    if (from < 18)
+        m.addColumn(settingsName, s.preventConsecutiveDuplicates);
+    if (from < 19) {
+        m.addColumn(tilesName, t.source);
+        m.addColumn(boardsName, b.creationMethod);
+    }
+    if (from < 20) {
+        m.addColumn(tilesName, t.displayMode);
+        m.addColumn(tilesName, t.speakOnNavigate);
+    }
+    if (from < 21)
+        m.addColumn(settingsName, s.pictogramSet);
+    if (from < 22)
+        m.addColumn(settingsName, s.pictogramScale);
+    if (from < 23) {
+        m.execute(QStringLiteral("UPDATE tiles SET deleted_at = CAST(strftime('%s', deleted_at) AS INTEGER) "
+                                 "WHERE typeof(deleted_at) = 'text'"));
+    }
+    if (from < 24)
+        m.addColumn(settingsName, s.highContrastMode);
+}
+
+void AppDatabase::upgradeThroughVersion34(Migrator &m, int from)
+{
+    const BoardsTable &b = boards();
+    const TilesTable &t = tiles();
+    const UserSettingsTableTable &s = userSettingsTable();
+    const QString boardsName = b.tableName();
+    const QString tilesName = t.tableName();
+    const QString settingsName = s.tableName();
+    if (from < 25)
+        m.addColumn(settingsName, s.categoryColorsJson);
+    if (from < 26) {
+        m.addColumn(boardsName, b.lastSyncedAt);
+        m.addColumn(boardsName, b.remoteRole);
+        m.addColumn(boardsName, b.remoteCounterpartUserId);
+        m.addColumn(boardsName, b.remoteCounterpartEmail);
+    }
+    if (from < 27)
+        m.addColumn(boardsName, b.accountUserId);
+    if (from < 28) {
+        m.addColumn(boardsName, b.dynamicRowEnabled);
+        m.addColumn(tilesName, t.isDynamicRow);
+    }
+    if (from < 29)
+        m.addColumn(boardsName, b.dynamicRowColor);
+    if (from < 30)
+        m.addColumn(boardsName, b.keepBackgroundOnNavigation);
+    if (from < 31)
+        m.addColumn(settingsName, s.adultMode);
+    if (from < 32)
+        m.addColumn(settingsName, s.kivoruFallbackToArasaac);
+    if (from < 33) {
+        m.addColumn(settingsName, s.appLanguage);
+        m.execute(QStringLiteral("UPDATE user_settings SET app_language = 'he' WHERE app_language IS NULL"));
+    }
+    if (from < 34) {
+        m.addColumn(tilesName, t.animationPlayMode);
+        m.addColumn(tilesName, t.animationLineMode);
+        m.addColumn(tilesName, t.animationShowBackground);
+    }
+}
+
+void AppDatabase::upgradeThroughVersion43(Migrator &m, int from)
+{
+    const QString boardsName = boards().tableName();
+    const QString tilesName = tiles().tableName();
+    const QString settingsName = userSettingsTable().tableName();
+    const QString wordsName = wordEntries().tableName();
+    auto ifMissing = [&](const QString &table, const char *column, const char *sqlType) {
+        _addColumnIfMissing(m, table, QLatin1String(column), QLatin1String(sqlType));
+    };
+    if (from < 35)
+        ifMissing(settingsName, "default_board_id", "TEXT");
+    if (from < 36)
+        ifMissing(boardsName, "server_revision_us", "INTEGER");
+    if (from < 37) {
+        ifMissing(tilesName, "kivoru_id", "INTEGER");
+        ifMissing(wordsName, "kivoru_id", "INTEGER");
+    }
+    if (from < 38) {
+        ifMissing(settingsName, "active_image_pack_id", "TEXT");
+        ifMissing(settingsName, "image_pack_consents_json", "TEXT");
+        m.execute(QStringLiteral("UPDATE user_settings SET active_image_pack_id = CASE WHEN pictogram_set = "
+                                 "'arasaac' THEN 'arasaac' ELSE 'kivoru' END WHERE active_image_pack_id IS NULL"));
+    }
+    if (from < 39) {
+        ifMissing(tilesName, "concept_id", "TEXT");
+        ifMissing(tilesName, "image_pinned", "INTEGER NOT NULL DEFAULT 0");
+        ifMissing(settingsName, "preferred_image_style", "TEXT NOT NULL DEFAULT 'realistic'");
+    }
+    if (from < 40)
+        ifMissing(settingsName, "tile_spacing_scale", "REAL NOT NULL DEFAULT 1.0");
+    if (from < 41) {
+        ifMissing(boardsName, "is_folder", "INTEGER NOT NULL DEFAULT 0");
+        ifMissing(boardsName, "folder_id", "TEXT");
+        ifMissing(boardsName, "folder_color", "TEXT");
+        ifMissing(boardsName, "card_border_color", "TEXT");
+    }
+    if (from < 42) {
+        ifMissing(tilesName, "action_target", "TEXT");
+        ifMissing(boardsName, "sync_mode", "TEXT NOT NULL DEFAULT 'synced'");
+        ifMissing(settingsName, "local_only_device", "INTEGER NOT NULL DEFAULT 0");
+        ifMissing(settingsName, "tile_style", "TEXT NOT NULL DEFAULT 'kivoru'");
+    }
+    if (from < 43)
+        ifMissing(settingsName, "accessible_images", "INTEGER NOT NULL DEFAULT 0");
 }
 
 } // namespace kivoru

@@ -63,6 +63,55 @@ QCoro::Task<bool> isLocalOnlyRequested(std::shared_ptr<const Options> options)
     }
 }
 
+// A copy of a local-only board stays local-only; any other copy is local-only when that is
+// requested.
+QCoro::Task<BoardSyncMode> syncModeOfCopy(BoardSyncMode sourceMode, std::shared_ptr<const Options> options)
+{
+    if (sourceMode == BoardSyncMode::localOnly)
+        co_return BoardSyncMode::localOnly;
+    const bool localOnly = co_await isLocalOnlyRequested(std::move(options));
+    co_return localOnly ? BoardSyncMode::localOnly : BoardSyncMode::synced;
+}
+
+// The tiles of a board copy: the same content under new ids.
+std::vector<TileEntity> tileCopiesOf(const std::vector<Tile> &rows, const QString &boardId, const DateTime &now,
+                                     const std::function<QString()> &newId)
+{
+    std::vector<QString> newIds;
+    newIds.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        newIds.push_back(newId());
+    std::vector<TileEntity> tiles;
+    tiles.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        TileEntity tile = TileMapper::toEntity(rows[i]);
+        tile.id = newIds[i];
+        tile.boardId = boardId;
+        tile.createdAt = now;
+        tile.updatedAt = now;
+        tiles.push_back(std::move(tile));
+    }
+    return tiles;
+}
+
+// The tile with copies of its own picture and recording. Only a file inside the media folder is
+// copied; any other reference is kept.
+QCoro::Task<TileEntity> withOwnMediaCopies(std::shared_ptr<MediaStorageService> media, TileEntity tile)
+{
+    if ((tile.imageSource == ImageSource::custom || tile.imageSource == ImageSource::aiGenerated) &&
+        !tile.imagePath.isEmpty()) {
+        const std::optional<QString> copied = co_await media->copyMediaFile(tile.imagePath);
+        if (copied)
+            tile.imagePath = *copied;
+    }
+    if (tile.soundSource != SoundSource::tts && tile.soundPath) {
+        const std::optional<QString> copied = co_await media->copyMediaFile(*tile.soundPath);
+        if (copied)
+            tile.soundPath = copied;
+    }
+    co_return tile;
+}
+
 std::shared_ptr<const Options> completed(Options options)
 {
     if (!options.newId)
@@ -217,14 +266,7 @@ QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::duplicateBoard(QString sourceId
     const BoardDao::SortOrderScope scope{.accountId = activeAccount(*options), .isTemplate = asTemplate};
     const std::vector<Tile> tileRows = co_await tileDao->getAllTilesForBoard(sourceId);
 
-    BoardSyncMode mode = BoardSyncMode::synced;
-    if (source.syncMode == BoardSyncMode::localOnly)
-        mode = BoardSyncMode::localOnly;
-    else {
-        const bool localOnly = co_await isLocalOnlyRequested(options);
-        if (localOnly)
-            mode = BoardSyncMode::localOnly;
-    }
+    const BoardSyncMode mode = co_await syncModeOfCopy(source.syncMode, options);
 
     BoardEntity copy = source;
     copy.id = options->newId();
@@ -241,36 +283,10 @@ QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::duplicateBoard(QString sourceId
     copy.lastSyncedAt.reset();
     copy.accountUserId = scope.accountId;
 
-    std::vector<QString> newIds;
-    newIds.reserve(tileRows.size());
-    for (std::size_t i = 0; i < tileRows.size(); ++i)
-        newIds.push_back(options->newId());
-    std::vector<TileEntity> tiles;
-    tiles.reserve(tileRows.size());
-    for (std::size_t i = 0; i < tileRows.size(); ++i) {
-        TileEntity tile = TileMapper::toEntity(tileRows[i]);
-        tile.id = newIds[i];
-        tile.boardId = copy.id;
-        tile.createdAt = now;
-        tile.updatedAt = now;
-        tiles.push_back(std::move(tile));
-    }
-
+    std::vector<TileEntity> tiles = tileCopiesOf(tileRows, copy.id, now, options->newId);
     if (media) {
-        for (TileEntity &tile : tiles) {
-            if ((tile.imageSource == ImageSource::custom || tile.imageSource == ImageSource::aiGenerated) &&
-                !tile.imagePath.isEmpty()) {
-                // Only a file inside the media folder is copied; any other reference is kept.
-                const std::optional<QString> copied = co_await media->copyMediaFile(tile.imagePath);
-                if (copied)
-                    tile.imagePath = *copied;
-            }
-            if (tile.soundSource != SoundSource::tts && tile.soundPath) {
-                const std::optional<QString> copied = co_await media->copyMediaFile(*tile.soundPath);
-                if (copied)
-                    tile.soundPath = copied;
-            }
-        }
+        for (TileEntity &tile : tiles)
+            tile = co_await withOwnMediaCopies(media, std::move(tile));
     }
     copy.syncMode = mode;
 

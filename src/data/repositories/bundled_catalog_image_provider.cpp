@@ -174,6 +174,117 @@ const CatalogEntry *exactForeign(const CatalogList &list, const QString &q, cons
     return first;
 }
 
+bool isShippedSuggestion(const ImageSuggestion &suggestion, const QSet<int> &shipped)
+{
+    return suggestion.kivoruId && shipped.contains(*suggestion.kivoruId);
+}
+
+// The entry a typed Hebrew form stands for: its redirect target, else its first verb form in
+// the list.
+const CatalogEntry *typedWordEntry(const CatalogList &list, const QString &q)
+{
+    if (const std::optional<QString> target = hebrewRedirectTarget(q)) {
+        const auto at = list.firstByWordHebrew.constFind(*target);
+        if (at != list.firstByWordHebrew.constEnd())
+            return &list.entries[*at];
+    }
+    for (const QString &candidate : resolveHebrewVerbCandidates(q)) {
+        const auto at = list.firstByWordHebrew.constFind(candidate);
+        if (at != list.firstByWordHebrew.constEnd())
+            return &list.entries[*at];
+    }
+    return nullptr;
+}
+
+// The entries of the query language's list that match the query, in list order.
+void addListHits(std::vector<Hit> &hits, const CatalogList &list, const QString &q, const QSet<int> &shipped)
+{
+    for (const CatalogEntry &entry : list.entries) {
+        const int tier = tierOf(entry, q, false);
+        if (tier < 0)
+            continue;
+        ImageSuggestion s = entry.suggestion();
+        const bool shippedHit = isShippedSuggestion(s, shipped);
+        const bool ownWord = tier == 0 && !entry.replacedWord;
+        hits.push_back(Hit{tier, ownWord, entry.norm, shippedHit, std::move(s)});
+    }
+}
+
+// The entries of the interface language's list whose tags or categories match the query, but
+// not those of an id already found.
+void addInterfaceListHits(std::vector<Hit> &hits, const CatalogList &list, const QString &q, TextNormalizer norm,
+                          const QSet<int> &shipped)
+{
+    QSet<int> ownIds;
+    for (const Hit &hit : hits) {
+        if (hit.suggestion.kivoruId)
+            ownIds.insert(*hit.suggestion.kivoruId);
+    }
+    for (const CatalogEntry &entry : list.entries) {
+        const int tier = tierOf(entry, q, true);
+        if (tier < 0 || (entry.kivoruId && ownIds.contains(*entry.kivoruId)))
+            continue;
+        ImageSuggestion s = entry.suggestion();
+        const bool shippedHit = isShippedSuggestion(s, shipped);
+        QString hitNorm = norm(s.word);
+        hits.push_back(Hit{tier, false, std::move(hitNorm), shippedHit, std::move(s)});
+    }
+}
+
+// The order of the search's results. The typed word's own entries lead: a redirect, a verb
+// form or a replacement word that reads the same ranks after them, so it neither comes first
+// nor pushes one of them out as a repeat.
+bool rankedBefore(const Hit &a, const Hit &b)
+{
+    if (a.ownWord != b.ownWord)
+        return a.ownWord;
+    if (a.tier != b.tier)
+        return a.tier < b.tier;
+    if (a.shipped != b.shipped && a.norm == b.norm)
+        return a.shipped;
+    const bool aFunction = isFunctionCategory(a.suggestion.wordCategory);
+    const bool bFunction = isFunctionCategory(b.suggestion.wordCategory);
+    if (aFunction != bFunction)
+        return aFunction;
+    return a.suggestion.word.size() < b.suggestion.word.size();
+}
+
+// The suggestions of the hits in order, each word and category once.
+std::vector<ImageSuggestion> distinctSuggestions(std::vector<Hit> hits)
+{
+    std::vector<ImageSuggestion> out;
+    QSet<QString> kept;
+    out.reserve(hits.size());
+    for (Hit &hit : hits) {
+        const QString key = hit.suggestion.word + QLatin1Char('|') + hit.suggestion.wordCategory.value_or(QString());
+        if (kept.contains(key))
+            continue;
+        kept.insert(key);
+        out.push_back(std::move(hit.suggestion));
+    }
+    return out;
+}
+
+// The lookup of one word in the Arabic or English list: the word, its plural, an English
+// singular, then the best partial match.
+QString foreignImagePath(const CatalogList &list, const QString &language, const QString &word, const QString &category)
+{
+    const QString q = normalizerFor(language)(word);
+    if (q.isEmpty())
+        return {};
+    if (const CatalogEntry *entry = exactForeign(list, q, category, false))
+        return entry->imagePath;
+    if (const CatalogEntry *entry = exactForeign(list, q, category, true))
+        return entry->imagePath;
+    if (language == QLatin1String("en")) {
+        for (const QString &candidate : englishSingularCandidates(q)) {
+            if (const CatalogEntry *entry = exactForeign(list, candidate, category, false))
+                return entry->imagePath;
+        }
+    }
+    return substringBest(list, q);
+}
+
 } // namespace
 
 ImageSuggestion CatalogEntry::suggestion(bool trimWord) const
@@ -360,84 +471,23 @@ QCoro::Task<std::vector<ImageSuggestion>> BundledCatalogImageProvider::searchIma
     }
 
     std::vector<Hit> hits;
-    const auto isShipped = [&shipped](const ImageSuggestion &s) { return s.kivoruId && shipped.contains(*s.kivoruId); };
-    const auto wordHit = [&](const CatalogEntry &entry) {
-        ImageSuggestion s = entry.suggestion();
-        s.word = q;
-        const bool shippedHit = isShipped(s);
-        hits.push_back(Hit{0, false, q, shippedHit, std::move(s)});
-    };
     if (language != QLatin1String("ar") && language != QLatin1String("en")) {
-        bool found = false;
-        if (const std::optional<QString> target = hebrewRedirectTarget(q)) {
-            const auto at = list->firstByWordHebrew.constFind(*target);
-            if (at != list->firstByWordHebrew.constEnd()) {
-                wordHit(list->entries[*at]);
-                found = true;
-            }
-        }
-        if (!found) {
-            for (const QString &candidate : resolveHebrewVerbCandidates(q)) {
-                const auto at = list->firstByWordHebrew.constFind(candidate);
-                if (at != list->firstByWordHebrew.constEnd()) {
-                    wordHit(list->entries[*at]);
-                    break;
-                }
-            }
+        if (const CatalogEntry *entry = typedWordEntry(*list, q)) {
+            ImageSuggestion s = entry->suggestion();
+            s.word = q;
+            const bool shippedHit = isShippedSuggestion(s, shipped);
+            hits.push_back(Hit{0, false, q, shippedHit, std::move(s)});
         }
     }
-    for (const CatalogEntry &entry : list->entries) {
-        const int tier = tierOf(entry, q, false);
-        if (tier < 0)
-            continue;
-        ImageSuggestion s = entry.suggestion();
-        const bool shippedHit = isShipped(s);
-        const bool ownWord = tier == 0 && !entry.replacedWord;
-        hits.push_back(Hit{tier, ownWord, entry.norm, shippedHit, std::move(s)});
-    }
+    addListHits(hits, *list, q, shipped);
     if (ui != language) {
         QCoro::Task<std::shared_ptr<const CatalogList>> uiLoading = catalogFor(ui);
         const std::shared_ptr<const CatalogList> uiList = co_await std::move(uiLoading);
-        QSet<int> ownIds;
-        for (const Hit &hit : hits) {
-            if (hit.suggestion.kivoruId)
-                ownIds.insert(*hit.suggestion.kivoruId);
-        }
-        for (const CatalogEntry &entry : uiList->entries) {
-            const int tier = tierOf(entry, q, true);
-            if (tier < 0 || (entry.kivoruId && ownIds.contains(*entry.kivoruId)))
-                continue;
-            ImageSuggestion s = entry.suggestion();
-            const bool shippedHit = isShipped(s);
-            QString hitNorm = norm(s.word);
-            hits.push_back(Hit{tier, false, std::move(hitNorm), shippedHit, std::move(s)});
-        }
+        addInterfaceListHits(hits, *uiList, q, norm, shipped);
     }
-    // Stable, so hits equal under every rule keep the order in which they were found. The typed
-    // word's own entries lead: a redirect, a verb form or a replacement word that reads the same
-    // ranks after them, so it neither comes first nor pushes one of them out as a repeat below.
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
-        if (a.ownWord != b.ownWord)
-            return a.ownWord;
-        if (a.tier != b.tier)
-            return a.tier < b.tier;
-        if (a.shipped != b.shipped && a.norm == b.norm)
-            return a.shipped;
-        const bool aFunction = isFunctionCategory(a.suggestion.wordCategory);
-        const bool bFunction = isFunctionCategory(b.suggestion.wordCategory);
-        if (aFunction != bFunction)
-            return aFunction;
-        return a.suggestion.word.size() < b.suggestion.word.size();
-    });
-    QSet<QString> kept;
-    out.reserve(hits.size());
-    for (Hit &hit : hits) {
-        const QString key = hit.suggestion.word + QLatin1Char('|') + hit.suggestion.wordCategory.value_or(QString());
-        if (kept.contains(key))
-            continue;
-        kept.insert(key);
-        out.push_back(std::move(hit.suggestion));
-    }
+    // Stable, so hits equal under every rule keep the order in which they were found.
+    std::stable_sort(hits.begin(), hits.end(), rankedBefore);
+    out = distinctSuggestions(std::move(hits));
     co_return out;
 }
 
@@ -514,25 +564,29 @@ QString BundledCatalogImageProvider::exactMatch(const CatalogList &list, const Q
     return first.value_or(QString());
 }
 
+QString BundledCatalogImageProvider::wordFormMatch(const CatalogList &list, const QString &key, const QString &category,
+                                                   const QSet<int> &shipped) const
+{
+    // The typed form is compared normalised, as in the search: vowel points or blanks around
+    // a present-tense form still find its infinitive.
+    if (const std::optional<QString> target = hebrewRedirectTarget(key)) {
+        QString path = exactMatch(list, normalizeHebrew(*target), category, shipped);
+        if (!path.isEmpty())
+            return path;
+    }
+    for (const QString &candidate : resolveHebrewVerbCandidates(key)) {
+        QString path = exactMatch(list, normalizeHebrew(candidate), category, shipped);
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
+}
+
 QCoro::Task<QString> BundledCatalogImageProvider::getImagePath(QString word, QString category, QString language)
 {
     if (language == QLatin1String("ar") || language == QLatin1String("en")) {
         const std::shared_ptr<const CatalogList> list = foreignList(language);
-        const TextNormalizer norm = normalizerFor(language);
-        const QString q = norm(word);
-        if (q.isEmpty())
-            co_return QString();
-        if (const CatalogEntry *entry = exactForeign(*list, q, category, false))
-            co_return entry->imagePath;
-        if (const CatalogEntry *entry = exactForeign(*list, q, category, true))
-            co_return entry->imagePath;
-        if (language == QLatin1String("en")) {
-            for (const QString &candidate : englishSingularCandidates(q)) {
-                if (const CatalogEntry *entry = exactForeign(*list, candidate, category, false))
-                    co_return entry->imagePath;
-            }
-        }
-        co_return substringBest(*list, q);
+        co_return foreignImagePath(*list, language, word, category);
     }
 
     QCoro::Task<std::shared_ptr<const CatalogList>> loading = hebrewList();
@@ -547,21 +601,11 @@ QCoro::Task<QString> BundledCatalogImageProvider::getImagePath(QString word, QSt
     if (overridden)
         co_return *overridden;
     QString path = exactMatch(*list, key, category, shipped);
-    if (!path.isEmpty())
-        co_return path;
-    // The typed form is compared normalised, as in the search: vowel points or blanks around
-    // a present-tense form still find its infinitive.
-    if (const std::optional<QString> target = hebrewRedirectTarget(key)) {
-        path = exactMatch(*list, normalizeHebrew(*target), category, shipped);
-        if (!path.isEmpty())
-            co_return path;
-    }
-    for (const QString &candidate : resolveHebrewVerbCandidates(key)) {
-        path = exactMatch(*list, normalizeHebrew(candidate), category, shipped);
-        if (!path.isEmpty())
-            co_return path;
-    }
-    co_return substringBest(*list, key);
+    if (path.isEmpty())
+        path = wordFormMatch(*list, key, category, shipped);
+    if (path.isEmpty())
+        path = substringBest(*list, key);
+    co_return path;
 }
 
 QCoro::Task<std::vector<ImageSuggestion>> BundledCatalogImageProvider::wordsForKivoruId(int kivoruId, QString language)

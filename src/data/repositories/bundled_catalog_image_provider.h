@@ -104,6 +104,10 @@ private:
     QString queryLanguage(const QString &query) const;
     QString exactMatch(const CatalogList &list, const QString &key, const QString &category,
                        const QSet<int> &shipped) const;
+    // The match of the word a typed Hebrew form stands for: its redirect target, else its first
+    // verb form that has one.
+    QString wordFormMatch(const CatalogList &list, const QString &key, const QString &category,
+                          const QSet<int> &shipped) const;
 
     Options m_options;
     std::shared_ptr<const CatalogList> m_hebrewFile;

@@ -72,9 +72,8 @@ QCoro::Task<> AnalyticsService::identify(const QString &email, std::optional<Use
         person.emplace_back(QStringLiteral("platform"), *platform);
     if (appVersion)
         person.emplace_back(QStringLiteral("app_version"), *appVersion);
-    const QString distinctId = userId;
     try {
-        co_await target->identify(distinctId, std::move(person));
+        co_await target->identify(userId, std::move(person));
     } catch (...) {
         logFailure(QStringLiteral("identify"));
     }

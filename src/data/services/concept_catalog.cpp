@@ -164,7 +164,7 @@ ConceptCatalog ConceptCatalog::fromJson(const Json &json)
             catalog._conceptByKivoruId.insert(artwork.kivoruId, conceptId);
             artworks.push_back(std::move(artwork));
         }
-        catalog._artworksByConcept.insert(conceptId, std::move(artworks));
+        catalog._artworksByConcept.emplace(conceptId, std::move(artworks));
     }
     return catalog;
 }

@@ -685,88 +685,114 @@ struct StreamRun {
     QPointer<QNetworkReply> reply;
 };
 
+// Sends the request of a stream and waits for the answer's headers, sending it once more after a
+// 401 that a token refresh answers. The reply is empty when the listener cancelled meanwhile.
+QCoro::Task<ReplyHandle> openStream(std::shared_ptr<Core> core, Outgoing out, std::shared_ptr<StreamRun> run,
+                                    QDeadlineTimer idle)
+{
+    const BackendTimeouts limits = core->timeouts;
+    ReplyHandle reply;
+    for (bool firstAttempt = true;; firstAttempt = false) {
+        Dispatched sent = dispatch(*core, out);
+        reply = std::move(sent.reply);
+        run->reply = reply.get();
+        const QDeadlineTimer headersDue(limits.request, Qt::PreciseTimer);
+        ReplyWait forHeaders(reply.get(), WakeOn{.headers = true}, std::min(remaining(headersDue), remaining(idle)));
+        const Wake woke = co_await forHeaders;
+        if (run->cancelled)
+            co_return ReplyHandle();
+        if (woke == Wake::deadline)
+            throw idle.hasExpired() ? timedOut("no line", limits.streamIdle)
+                                    : timedOut("no answer headers", limits.request);
+        requireHttpAnswer(*reply);
+        if (!firstAttempt || statusOf(*reply) != 401)
+            break;
+        QCoro::Task<bool> renewing = renewAfter401(core, sent.token);
+        const bool renewed = co_await renewing;
+        if (run->cancelled)
+            co_return ReplyHandle();
+        if (!renewed)
+            break;
+        // The refused answer is read to its end and dropped before the request goes again.
+        ReplyWait drained(reply.get(), WakeOn{}, std::nullopt);
+        co_await drained;
+        if (run->cancelled)
+            co_return ReplyHandle();
+    }
+    co_return reply;
+}
+
+// Reads a refused answer to its end and fails with its error, unless the listener cancelled
+// meanwhile.
+QCoro::Task<> failRefusedStream(QNetworkReply *answer, std::shared_ptr<StreamRun> run)
+{
+    ReplyWait forEnd(answer, WakeOn{}, std::nullopt);
+    co_await forEnd;
+    if (run->cancelled)
+        co_return;
+    requireHttpAnswer(*answer);
+    Answer refused = answerHead(*answer);
+    refused.body = answer->readAll();
+    throw longFormError(refused, decodeText(QString::fromUtf8(refused.body)));
+}
+
+// Hands the lines of an accepted answer to the sink as they come, and closes it after the last.
+QCoro::Task<> forwardStreamLines(QNetworkReply *answer, StreamSink<QString> sink, std::shared_ptr<StreamRun> run,
+                                 milliseconds idleLimit, QDeadlineTimer idle)
+{
+    LineSplitter splitter;
+    for (;;) {
+        const bool ended = answer->isFinished();
+        for (const QByteArray &line : splitter.feed(answer->readAll())) {
+            idle.setRemainingTime(idleLimit, Qt::PreciseTimer);
+            if (line.isEmpty())
+                continue;
+            sink.add(strictUtf8(line));
+            if (run->cancelled) // the listener cancelled inside its callback
+                co_return;
+        }
+        if (ended) {
+            requireHttpAnswer(*answer); // a connection lost in the middle of the answer
+            const QByteArray last = splitter.finish();
+            if (!last.isEmpty())
+                sink.add(strictUtf8(last));
+            sink.close();
+            co_return;
+        }
+        ReplyWait forMore(answer, WakeOn{.data = true}, remaining(idle));
+        const Wake woke = co_await forMore;
+        if (run->cancelled)
+            co_return;
+        if (woke == Wake::deadline)
+            throw timedOut("no line", idleLimit);
+    }
+}
+
 // Sends the request of one listener and hands its lines to the sink; every failure ends the
 // stream (an error event, then done), a cancel ends the reading quietly.
 QCoro::Task<> streamLines(std::shared_ptr<Core> core, QString path, Json body, StreamSink<QString> sink,
                           std::shared_ptr<StreamRun> run)
 {
     try {
-        const BackendTimeouts limits = core->timeouts;
-        QDeadlineTimer idle(limits.streamIdle, Qt::PreciseTimer);
+        const milliseconds idleLimit = core->timeouts.streamIdle;
+        const QDeadlineTimer idle(idleLimit, Qt::PreciseTimer);
         Outgoing out;
         out.method = "POST";
         out.url = addressOf(*core, path);
         out.headers = HeaderSet::json;
         out.authed = true;
         out.payload = QByteArray::fromStdString(body.dump());
-        ReplyHandle reply;
-        for (bool firstAttempt = true;; firstAttempt = false) {
-            Dispatched sent = dispatch(*core, out);
-            reply = std::move(sent.reply);
-            run->reply = reply.get();
-            const QDeadlineTimer headersDue(limits.request, Qt::PreciseTimer);
-            ReplyWait forHeaders(reply.get(), WakeOn{.headers = true},
-                                 std::min(remaining(headersDue), remaining(idle)));
-            const Wake woke = co_await forHeaders;
-            if (run->cancelled)
-                co_return;
-            if (woke == Wake::deadline)
-                throw idle.hasExpired() ? timedOut("no line", limits.streamIdle)
-                                        : timedOut("no answer headers", limits.request);
-            requireHttpAnswer(*reply);
-            if (!firstAttempt || statusOf(*reply) != 401)
-                break;
-            QCoro::Task<bool> renewing = renewAfter401(core, sent.token);
-            const bool renewed = co_await renewing;
-            if (run->cancelled)
-                co_return;
-            if (!renewed)
-                break;
-            // The refused answer is read to its end and dropped before the request goes again.
-            ReplyWait drained(reply.get(), WakeOn{}, std::nullopt);
-            co_await drained;
-            if (run->cancelled)
-                co_return;
+        QCoro::Task<ReplyHandle> opening = openStream(core, std::move(out), run, idle);
+        const ReplyHandle reply = co_await std::move(opening);
+        if (!reply) // cancelled
+            co_return;
+        if (!isSuccess(statusOf(*reply))) {
+            QCoro::Task<> failing = failRefusedStream(reply.get(), run);
+            co_await std::move(failing);
+            co_return;
         }
-
-        QNetworkReply *const answer = reply.get();
-        if (!isSuccess(statusOf(*answer))) {
-            ReplyWait forEnd(answer, WakeOn{}, std::nullopt);
-            co_await forEnd;
-            if (run->cancelled)
-                co_return;
-            requireHttpAnswer(*answer);
-            Answer refused = answerHead(*answer);
-            refused.body = answer->readAll();
-            throw longFormError(refused, decodeText(QString::fromUtf8(refused.body)));
-        }
-
-        LineSplitter splitter;
-        for (;;) {
-            const bool ended = answer->isFinished();
-            for (const QByteArray &line : splitter.feed(answer->readAll())) {
-                idle.setRemainingTime(limits.streamIdle, Qt::PreciseTimer);
-                if (line.isEmpty())
-                    continue;
-                sink.add(strictUtf8(line));
-                if (run->cancelled) // the listener cancelled inside its callback
-                    co_return;
-            }
-            if (ended) {
-                requireHttpAnswer(*answer); // a connection lost in the middle of the answer
-                const QByteArray last = splitter.finish();
-                if (!last.isEmpty())
-                    sink.add(strictUtf8(last));
-                sink.close();
-                co_return;
-            }
-            ReplyWait forMore(answer, WakeOn{.data = true}, remaining(idle));
-            const Wake woke = co_await forMore;
-            if (run->cancelled)
-                co_return;
-            if (woke == Wake::deadline)
-                throw timedOut("no line", limits.streamIdle);
-        }
+        QCoro::Task<> forwarding = forwardStreamLines(reply.get(), sink, run, idleLimit, idle);
+        co_await std::move(forwarding);
     } catch (...) {
         if (!run->cancelled) {
             sink.addError(std::current_exception());

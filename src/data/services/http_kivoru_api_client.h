@@ -41,7 +41,11 @@ QString backendBaseUrl();
 class HttpKivoruApiClient final : public KivoruApiClient {
 public:
     // What _send takes besides the method and the path.
-    struct SendOptions {
+    //
+    // Its implicit default constructor is noexcept, as Json's null constructor is. clang-tidy
+    // follows that constructor into nlohmann/json's throw for a value type that cannot occur
+    // there, and would flag it.
+    struct SendOptions { // NOLINT(bugprone-exception-escape): a throw that cannot happen, see above
         // Sends the bearer when a token is held, and refreshes once on 401.
         bool authed = true;
         // Sent as JSON text; null sends no body (and a GET never sends one).

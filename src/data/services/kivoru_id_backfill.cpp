@@ -81,6 +81,58 @@ QString requiredText(const sqlite::ResultRow &row, int column, const char *name,
     return std::get<QString>(value);
 }
 
+// What the backfill writes: the tiles whose id changes, with their new id.
+struct BackfillPlan {
+    std::vector<std::pair<QString, int>> changes;
+    int unresolved = 0;
+};
+
+// The own id of a tile: by its pictogram id, else by the pictogram of a legacy image path,
+// else the one it carries when that is known, else the one the word list gives its word and
+// category when it gives exactly one.
+std::optional<int> resolvedKivoruId(const sqlite::ResultRow &row, const QString &id, std::optional<int> stored,
+                                    const QHash<int, int> &kivoruByArasaac, const QSet<int> &knownIds,
+                                    const PairIndex &index)
+{
+    const QString word = requiredText(row, 1, "word_hebrew", id);
+    const QString category = requiredText(row, 2, "word_category", id);
+    const std::optional<QString> imagePath = row.isNull(3) ? std::nullopt : std::optional<QString>(row.columnText(3));
+    const std::optional<int> arasaacId = optionalIntColumn(row, 5);
+
+    if (arasaacId && kivoruByArasaac.contains(*arasaacId))
+        return kivoruByArasaac.value(*arasaacId);
+    const std::optional<int> legacy = arasaacIdFromLegacyPath(imagePath);
+    if (legacy && kivoruByArasaac.contains(*legacy))
+        return kivoruByArasaac.value(*legacy);
+    if (stored && knownIds.contains(*stored))
+        return stored;
+    const auto entry = index.find({word.trimmed(), category});
+    if (entry != index.end() && entry->second.size() == 1)
+        return *entry->second.begin();
+    return std::nullopt;
+}
+
+// Rows: id, word_hebrew, word_category, image_path, kivoru_id, arasaac_id.
+BackfillPlan planBackfill(const sqlite::ResultSet &tiles, const QHash<int, int> &kivoruByArasaac,
+                          const PairIndex &index)
+{
+    QSet<int> knownIds;
+    for (const int id : kivoruByArasaac)
+        knownIds.insert(id);
+    BackfillPlan plan;
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const sqlite::ResultRow row = tiles.row(i);
+        const QString id = row.columnText(0);
+        const std::optional<int> stored = optionalIntColumn(row, 4);
+        const std::optional<int> found = resolvedKivoruId(row, id, stored, kivoruByArasaac, knownIds, index);
+        if (!found)
+            ++plan.unresolved;
+        else if (found != stored)
+            plan.changes.emplace_back(id, *found);
+    }
+    return plan;
+}
+
 } // namespace
 
 StoreKivoruIdBackfill::StoreKivoruIdBackfill(std::shared_ptr<AppDatabase> database, IdMapSource idMap,
@@ -108,9 +160,6 @@ QCoro::Task<> StoreKivoruIdBackfill::run()
         log->log(tag + QStringLiteral(" id map unavailable"), std::nullopt, std::nullopt, QStringLiteral("warn"));
         co_return;
     }
-    QSet<int> knownIds;
-    for (const int id : kivoruByArasaac)
-        knownIds.insert(id);
 
     QFuture<QByteArray> load = loadAssetAsync(bundle, QString::fromLatin1(wordListKey));
     const QByteArray bytes = co_await load;
@@ -122,50 +171,18 @@ QCoro::Task<> StoreKivoruIdBackfill::run()
     const sqlite::ResultSet tiles = co_await query;
 
     // The id each tile should carry; decided before the transaction, which only writes.
-    auto changes = std::make_shared<std::vector<std::pair<QString, int>>>();
-    int unresolved = 0;
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        const sqlite::ResultRow row = tiles.row(i);
-        const QString id = row.columnText(0);
-        const QString word = requiredText(row, 1, "word_hebrew", id);
-        const QString category = requiredText(row, 2, "word_category", id);
-        const std::optional<QString> imagePath =
-            row.isNull(3) ? std::nullopt : std::optional<QString>(row.columnText(3));
-        const std::optional<int> stored = optionalIntColumn(row, 4);
-        const std::optional<int> arasaacId = optionalIntColumn(row, 5);
-
-        std::optional<int> found;
-        if (arasaacId && kivoruByArasaac.contains(*arasaacId))
-            found = kivoruByArasaac.value(*arasaacId);
-        if (!found) {
-            const std::optional<int> legacy = arasaacIdFromLegacyPath(imagePath);
-            if (legacy && kivoruByArasaac.contains(*legacy))
-                found = kivoruByArasaac.value(*legacy);
-        }
-        if (!found && stored && knownIds.contains(*stored))
-            found = stored;
-        if (!found) {
-            const auto entry = index.find({word.trimmed(), category});
-            if (entry != index.end() && entry->second.size() == 1)
-                found = *entry->second.begin();
-        }
-
-        if (!found)
-            ++unresolved;
-        else if (found != stored)
-            changes->emplace_back(id, *found);
-    }
-
-    QFuture<void> write = database->transaction([changes](DatabaseSession &session) {
-        for (const auto &[id, kivoruId] : *changes)
+    const auto plan = std::make_shared<const BackfillPlan>(planBackfill(tiles, kivoruByArasaac, index));
+    QFuture<void> write = database->transaction([plan](DatabaseSession &session) {
+        for (const auto &[id, kivoruId] : plan->changes)
             session.execute(QStringLiteral("UPDATE tiles SET kivoru_id = ? WHERE id = ?"),
                             {sqlite::Value{std::int64_t{kivoruId}}, sqlite::Value{id}});
     });
     co_await write;
 
-    log->log(
-        tag +
-        QStringLiteral(" updated=%1 unresolved=%2 scanned=%3").arg(changes->size()).arg(unresolved).arg(tiles.size()));
+    log->log(tag + QStringLiteral(" updated=%1 unresolved=%2 scanned=%3")
+                       .arg(plan->changes.size())
+                       .arg(plan->unresolved)
+                       .arg(tiles.size()));
     storeVersion(key, version);
 }
 

@@ -384,7 +384,7 @@ std::optional<QString> MediaStorageService::cachedPixabayFile(const QString &id)
 
 std::optional<QString> MediaStorageService::existingMediaFile(const QString &reference)
 {
-    const std::optional<QString> path = containedPath(reference, {mediaFolder});
+    std::optional<QString> path = containedPath(reference, {mediaFolder});
     if (!path || !QFileInfo(*path).isFile())
         return std::nullopt;
     return path;
@@ -511,7 +511,7 @@ QString MediaStorageService::savePickedFile(const QString &pickedPath)
     QString extension = extensionOf(QFileInfo(pickedPath).fileName());
     if (extension.isEmpty())
         extension = QStringLiteral(".jpg");
-    const QString relative = QLatin1String(imagesFolder) + QLatin1Char('/') + newUuidV4() + extension;
+    QString relative = QLatin1String(imagesFolder) + QLatin1Char('/') + newUuidV4() + extension;
     const QString target = basePath() + QLatin1Char('/') + relative;
     if (!QDir().mkpath(QFileInfo(target).path()))
         throw MediaStorageError("Unable to create the folder of " + relative.toStdString());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kivoru {
 
@@ -35,6 +36,45 @@ std::uint32_t u32At(const QByteArray &bytes, qsizetype at)
 constexpr std::uint16_t pcmFormat = 1;
 constexpr std::uint16_t extensibleFormat = 0xfffe;
 
+struct WavFormat {
+    int channels = 0;
+    int sampleRate = 0;
+};
+
+// The body of a "fmt " chunk of `size` bytes (16 or more, all present); only 16-bit PCM passes.
+WavFormat readWavFormat(const QByteArray &bytes, qsizetype body, std::uint32_t size)
+{
+    std::uint16_t code = u16At(bytes, body);
+    if (code == extensibleFormat && size >= 26)
+        code = u16At(bytes, body + 24); // the sub-format's leading code
+    WavFormat format;
+    format.channels = u16At(bytes, body + 2);
+    format.sampleRate = int(u32At(bytes, body + 4));
+    const int bits = u16At(bytes, body + 14);
+    if (code != pcmFormat || bits != 16)
+        throw WavFormatError("not 16-bit PCM");
+    if (format.channels < 1 || format.sampleRate < 1)
+        throw WavFormatError("no channels or no sample rate");
+    return format;
+}
+
+// The whole frames of `size` bytes of interleaved samples from `body` on.
+WavAudio readWavSamples(const QByteArray &bytes, qsizetype body, qsizetype size, const WavFormat &format)
+{
+    const int channels = format.channels;
+    const qsizetype frames = size / (qsizetype{2} * channels);
+    WavAudio audio;
+    audio.sampleRate = format.sampleRate;
+    audio.channels.assign(std::size_t(channels), std::vector<float>(std::size_t(frames)));
+    for (qsizetype frame = 0; frame < frames; ++frame) {
+        for (int channel = 0; channel < channels; ++channel) {
+            const auto raw = std::int16_t(u16At(bytes, body + (frame * channels + channel) * 2));
+            audio.channels[std::size_t(channel)][std::size_t(frame)] = float(raw) / 32768.0f;
+        }
+    }
+    return audio;
+}
+
 } // namespace
 
 QByteArray wavHeader(int sampleRate, int numChannels, std::uint32_t dataBytes)
@@ -62,9 +102,7 @@ WavAudio decodeWav(const QByteArray &bytes)
 {
     if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
         throw WavFormatError("not a WAV file");
-    int channels = 0;
-    int sampleRate = 0;
-    bool haveFormat = false;
+    std::optional<WavFormat> format;
     qsizetype at = 12;
     while (at + 8 <= bytes.size()) {
         const QByteArray id = bytes.mid(at, 4);
@@ -74,38 +112,17 @@ WavAudio decodeWav(const QByteArray &bytes)
         if (id == "fmt ") {
             if (declared < 16 || qsizetype(declared) > available)
                 throw WavFormatError("bad format chunk");
-            std::uint16_t format = u16At(bytes, body);
-            if (format == extensibleFormat && declared >= 26)
-                format = u16At(bytes, body + 24); // the sub-format's leading code
-            channels = u16At(bytes, body + 2);
-            sampleRate = int(u32At(bytes, body + 4));
-            const int bits = u16At(bytes, body + 14);
-            if (format != pcmFormat || bits != 16)
-                throw WavFormatError("not 16-bit PCM");
-            if (channels < 1 || sampleRate < 1)
-                throw WavFormatError("no channels or no sample rate");
-            haveFormat = true;
+            format = readWavFormat(bytes, body, declared);
         } else if (id == "data") {
-            if (!haveFormat)
+            if (!format)
                 throw WavFormatError("samples before the format");
-            const qsizetype size = std::min<qsizetype>(qsizetype(declared), available);
-            const qsizetype frames = size / (2 * channels);
-            WavAudio audio;
-            audio.sampleRate = sampleRate;
-            audio.channels.assign(std::size_t(channels), std::vector<float>(std::size_t(frames)));
-            for (qsizetype frame = 0; frame < frames; ++frame) {
-                for (int channel = 0; channel < channels; ++channel) {
-                    const auto raw = std::int16_t(u16At(bytes, body + (frame * channels + channel) * 2));
-                    audio.channels[std::size_t(channel)][std::size_t(frame)] = float(raw) / 32768.0f;
-                }
-            }
-            return audio;
+            return readWavSamples(bytes, body, std::min<qsizetype>(qsizetype(declared), available), *format);
         }
         if (qsizetype(declared) > available)
             break;
         at = body + qsizetype(declared) + (declared & 1);
     }
-    throw WavFormatError(haveFormat ? "no samples" : "no format");
+    throw WavFormatError(format ? "no samples" : "no format");
 }
 
 WavAudio readWavFile(const QString &path)

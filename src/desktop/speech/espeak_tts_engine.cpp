@@ -78,7 +78,7 @@ QCoro::Task<> EspeakTtsEngine::setLanguage(QString language)
     EspeakSynthesizer *synthesizer = &m_synthesizer;
     // Loads the voice now, so the first utterance in it does not wait for its dictionary.
     QFuture<QString> loaded = synthesizer->run([synthesizer, language] {
-        const QString voice = synthesizer->voiceFor(language);
+        QString voice = synthesizer->voiceFor(language);
         if (voice.isEmpty())
             throw TtsEngineError("espeak-ng has no voice for " + language.toStdString());
         synthesizer->selectVoice(voice);
@@ -141,10 +141,10 @@ QCoro::Task<> EspeakTtsEngine::speak(QString text)
             m_synthesizer.synthesize(prepared, settings, [&](const std::int16_t *samples, int count) {
                 if (*utterance->cancelled)
                     return false;
-                onSamples(
-                    utterance,
-                    QByteArray(reinterpret_cast<const char *>(samples), count * static_cast<int>(sizeof(std::int16_t))),
-                    sampleRate);
+                onSamples(utterance,
+                          QByteArray(reinterpret_cast<const char *>(samples),
+                                     static_cast<qsizetype>(count) * static_cast<qsizetype>(sizeof(std::int16_t))),
+                          sampleRate);
                 return !*utterance->cancelled;
             });
         } catch (...) {
@@ -177,7 +177,7 @@ void EspeakTtsEngine::synthesizeThere(const std::shared_ptr<Utterance> &utteranc
                 if (*cancelled)
                     return false;
                 QByteArray piece(reinterpret_cast<const char *>(samples),
-                                 count * static_cast<int>(sizeof(std::int16_t)));
+                                 static_cast<qsizetype>(count) * static_cast<qsizetype>(sizeof(std::int16_t)));
                 markHandoffSent();
                 QMetaObject::invokeMethod(
                     application,
