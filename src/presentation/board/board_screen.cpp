@@ -92,9 +92,7 @@ BoardScreen::BoardScreen(ProviderContainer &container, BoardScreenArguments argu
     if (!m_hooks.unlockDialog)
         m_hooks.unlockDialog = [](QWidget *screen, ProviderContainer &c) { return showPinUnlockDialog(screen, c); };
     if (!m_hooks.showHelp)
-        m_hooks.showHelp = [](QWidget *anchor, const QString &text, std::function<void()> onClosed) {
-            return showMascotHelp(anchor, text, std::move(onClosed));
-        };
+        m_hooks.showHelp = [](QWidget *anchor, const QString &text) { return showMascotHelp(anchor, text); };
     if (!m_hooks.confirmCopy)
         m_hooks.confirmCopy = [](QWidget *context, QString name) { return confirmCopyBoardToSelf(context, name); };
     if (!m_hooks.systemActions)

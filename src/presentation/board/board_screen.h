@@ -19,6 +19,7 @@
 #include "presentation/board/tile_actions.h"
 #include "presentation/navigation/route_arguments.h"
 #include "presentation/tiles/tile_renderable.h"
+#include "presentation/widgets/help_bubble.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -48,9 +49,9 @@ struct BoardScreenHooks {
     std::function<void(QWidget *screen, const QString &location)> go;
     // The edit-lock code dialog (default showPinUnlockDialog); true for the right code.
     std::function<QCoro::Task<bool>(QWidget *screen, ProviderContainer &container)> unlockDialog;
-    // Opens the edit help bubble at the edit button and gives its closing function; the bubble
-    // calls `onClosed` once however it closes (default showMascotHelp).
-    std::function<std::function<void()>(QWidget *anchor, const QString &text, std::function<void()> onClosed)> showHelp;
+    // Opens the edit help bubble at the edit button and gives it; the screen dismisses it and
+    // hears its closed() (default showMascotHelp).
+    std::function<QPointer<HelpOverlay>(QWidget *anchor, const QString &text)> showHelp;
     // The copy confirmation of the view-only chip (default confirmCopyBoardToSelf).
     std::function<QCoro::Task<std::optional<bool>>(QWidget *context, QString boardName)> confirmCopy;
     // Outside actions (default platformTileSystemActions()).
@@ -135,9 +136,8 @@ private:
 
     QVariantAnimation *_animController = nullptr;
     QVariantAnimation *_lockProgressController = nullptr;
-    std::function<void()> _dismissEditHelp;
-    // Counts the help bubbles opened, so a closed bubble forgets only itself.
-    quint64 _editHelpGeneration = 0;
+    // The edit help bubble while it shows.
+    QPointer<HelpOverlay> _dismissEditHelp;
     bool _suppressNextEditTap = false;
 
     TilePictureSource *m_pictures = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/owned_task.h"
 #include "presentation/board/board_screen_model.h"
 #include "presentation/theme/localization_scope.h"
+#include "presentation/widgets/help_bubble.h"
 #include "presentation/widgets/reading_line.h"
 
 #include <QPointer>
@@ -22,8 +23,8 @@ bool BoardScreen::editLocked() const
 
 void BoardScreen::closeHelp()
 {
-    if (std::function<void()> dismiss = std::exchange(_dismissEditHelp, {}))
-        dismiss();
+    if (const QPointer<HelpOverlay> help = std::exchange(_dismissEditHelp, nullptr))
+        help->dismiss();
 }
 
 void BoardScreen::openHelp()
@@ -31,15 +32,15 @@ void BoardScreen::openHelp()
     QWidget *button = m_readingLine ? m_readingLine->editButton() : nullptr;
     if (!button || !button->isVisible())
         return;
-    const quint64 generation = ++_editHelpGeneration;
-    QPointer<BoardScreen> screen(this);
-    _dismissEditHelp =
-        m_hooks.showHelp(button, l10nOr(this, AppLanguage::he).boardEditLockedHelp(), [screen, generation] {
-            // Closed by a press or its timer: the next tap on the
-            // button is a tap again.
-            if (screen && screen->_editHelpGeneration == generation)
-                screen->_dismissEditHelp = nullptr;
-        });
+    HelpOverlay *help = m_hooks.showHelp(button, l10nOr(this, AppLanguage::he).boardEditLockedHelp());
+    _dismissEditHelp = help;
+    if (!help)
+        return;
+    connect(help, &HelpOverlay::closed, this, [this, help] {
+        // Closed by a press or its timer: the next tap on the button is a tap again.
+        if (_dismissEditHelp == help)
+            _dismissEditHelp = nullptr;
+    });
 }
 
 void BoardScreen::resetHold()
@@ -51,7 +52,7 @@ void BoardScreen::resetHold()
 
 void BoardScreen::onEditLongPressStart()
 {
-    _suppressNextEditTap = bool(_dismissEditHelp);
+    _suppressNextEditTap = !_dismissEditHelp.isNull();
     closeHelp();
     _lockProgressController->stop();
     _lockProgressController->setDirection(QAbstractAnimation::Forward);

@@ -58,8 +58,8 @@ LockButton::LockButton(ProviderContainer &container, QWidget *parent)
 
 LockButton::~LockButton()
 {
-    if (std::function<void()> dismiss = std::exchange(_dismissHelp, {}))
-        dismiss();
+    if (const QPointer<HelpOverlay> help = std::exchange(_dismissHelp, nullptr))
+        help->dismiss();
 }
 
 bool LockButton::isLocked() const
@@ -161,8 +161,8 @@ void LockButton::run(const LockButtonMachine::Actions &actions)
     for (const LockButtonMachine::Action action : actions) {
         switch (action) {
         case LockButtonMachine::Action::closeHelp:
-            if (std::function<void()> dismiss = std::exchange(_dismissHelp, {}))
-                dismiss();
+            if (const QPointer<HelpOverlay> help = std::exchange(_dismissHelp, nullptr))
+                help->dismiss();
             break;
         case LockButtonMachine::Action::openCodeDialog:
             _gateUnlock(false);
@@ -192,14 +192,14 @@ void LockButton::run(const LockButtonMachine::Actions &actions)
 
 void LockButton::showLockHelp()
 {
-    if (std::function<void()> earlier = std::exchange(_dismissHelp, {}))
-        earlier();
-    const quint64 generation = ++m_helpGeneration;
-    QPointer<LockButton> guarded(this);
-    _dismissHelp = showMascotHelp(this, l10nOr(this, AppLanguage::he).homeLockHelp(), [guarded, generation] {
+    if (const QPointer<HelpOverlay> earlier = std::exchange(_dismissHelp, nullptr))
+        earlier->dismiss();
+    HelpOverlay *help = showMascotHelp(this, l10nOr(this, AppLanguage::he).homeLockHelp());
+    _dismissHelp = help;
+    connect(help, &HelpOverlay::closed, this, [this, help] {
         // Closed by a press or its timer: the next press on the lock is a press again.
-        if (guarded && guarded->m_helpGeneration == generation)
-            guarded->_dismissHelp = nullptr;
+        if (_dismissHelp == help)
+            _dismissHelp = nullptr;
     });
 }
 

@@ -6,10 +6,9 @@
 
 #include "platform/provider_container.h"
 #include "presentation/home/home_logic.h"
+#include "presentation/widgets/help_bubble.h"
 
 #include <QAbstractButton>
-
-#include <functional>
 
 class QVariantAnimation;
 
@@ -27,7 +26,7 @@ public:
     // The hold's progress, 0 to 1.
     double holdProgress() const;
     bool isHoldRunning() const;
-    bool isHelpShowing() const { return static_cast<bool>(_dismissHelp); }
+    bool isHelpShowing() const { return !_dismissHelp.isNull(); }
     // Opens the lock help bubble at the button (also used by create buttons on a locked home).
     void showLockHelp();
     QSize sizeHint() const override;
@@ -48,9 +47,8 @@ private:
     ProviderContainer &m_container;
     LockButtonMachine m_machine;
     QVariantAnimation *_unlockController;
-    std::function<void()> _dismissHelp;
-    // Counts the help bubbles opened, so a closed bubble forgets only itself.
-    quint64 m_helpGeneration = 0;
+    // The lock help bubble while it shows.
+    QPointer<HelpOverlay> _dismissHelp;
     ProviderSubscription m_lockSub;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -126,7 +126,7 @@ HelpOverlay::HelpOverlay(QWidget *window, QPoint anchorGlobalPosition, QSize anc
     _bubbleController->start();
 
     connect(m_autoClose, &UiDelay::timeout, this, [this] {
-        if (isVisible() && !m_retired)
+        if (isVisible() && !m_dismissed)
             emit dismissRequested();
     });
     m_autoClose->start();
@@ -217,15 +217,17 @@ void HelpOverlay::registerRoute()
 
 void HelpOverlay::_onPointerEvent(QEvent *event)
 {
-    if (!isPress(event->type()) || m_retired)
+    if (!isPress(event->type()) || m_dismissed)
         return;
-    // The owner retires the overlay from inside the signal, so later presses ask nothing.
+    // The owner dismisses the overlay from inside the signal, so later presses ask nothing.
     emit dismissRequested();
 }
 
-void HelpOverlay::retire()
+void HelpOverlay::dismiss()
 {
-    m_retired = true;
+    if (m_dismissed)
+        return;
+    m_dismissed = true;
     m_autoClose->stop();
     if (m_routeRegistered) {
         qApp->removeEventFilter(this);
@@ -234,6 +236,7 @@ void HelpOverlay::retire()
     hide();
     // May be running inside this overlay's own event filter.
     deleteLater();
+    emit closed();
 }
 
 bool HelpOverlay::eventFilter(QObject *watched, QEvent *event)
@@ -319,36 +322,17 @@ void HelpBubble::_removeOverlay()
         return;
     HelpOverlay *overlay = m_overlay;
     m_overlay = nullptr;
-    overlay->retire();
+    overlay->dismiss();
 }
 
-std::function<void()> showMascotHelp(QWidget *control, const QString &text, std::function<void()> onClosed)
+QPointer<HelpOverlay> showMascotHelp(QWidget *control, const QString &text)
 {
-    struct State {
-        QPointer<HelpOverlay> overlay;
-        bool dismissed = false;
-        std::function<void()> onClosed;
-    };
-    auto state = std::make_shared<State>();
-    state->onClosed = std::move(onClosed);
-    auto dismiss = [state] {
-        if (state->dismissed)
-            return;
-        state->dismissed = true;
-        if (HelpOverlay *overlay = state->overlay) {
-            state->overlay = nullptr;
-            overlay->retire();
-        }
-        if (std::function<void()> closed = std::exchange(state->onClosed, {}))
-            closed();
-    };
     auto *overlay = new HelpOverlay(control->window(), control->mapToGlobal(QPoint(0, 0)), control->size(), text);
-    QObject::connect(overlay, &HelpOverlay::dismissRequested, overlay, dismiss);
+    QObject::connect(overlay, &HelpOverlay::dismissRequested, overlay, &HelpOverlay::dismiss);
     overlay->setLayoutDirection(control->layoutDirection());
-    state->overlay = overlay;
     overlay->show();
     overlay->raise();
-    return dismiss;
+    return overlay;
 }
 
 } // namespace kivoru

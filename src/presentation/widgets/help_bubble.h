@@ -7,7 +7,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,7 +34,7 @@ HelpBubblePlacement placeHelpBubble(QSizeF screen, QPointF anchorPosition, QSize
 // The floating bubble with a help text over a control. It covers the whole window but lets
 // every press pass through to what lies beneath; from its first frame on, the next press
 // anywhere asks its owner to dismiss it, and so do 8 seconds without one. The owner removes it
-// with retire(), after which it asks nothing more.
+// with dismiss(), after which it asks nothing more.
 class HelpOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -51,11 +50,15 @@ public:
     HelpBubblePlacement placement() const;
     // True once the overlay listens to every press of the application.
     bool isListening() const { return m_routeRegistered; }
-    // Removes the overlay: it stops listening, hides, and is deleted from the event loop.
-    void retire();
+public slots:
+    // Removes the overlay: it stops listening, hides, emits closed() and is deleted from the
+    // event loop. Does nothing the second time.
+    void dismiss();
 
 signals:
     void dismissRequested();
+    // The overlay has been dismissed; emitted once.
+    void closed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -70,7 +73,7 @@ private:
     QPoint m_anchorGlobal;
     QSize m_anchorSize;
     QString m_text;
-    bool m_retired = false;
+    bool m_dismissed = false;
     QVariantAnimation *_bubbleController;
     UiDelay *m_autoClose;
     bool m_routeRegistered = false;
@@ -105,9 +108,9 @@ private:
     QPointer<HelpOverlay> m_overlay;
 };
 
-// Opens the help bubble with `text` over `control` and gives the function that closes it;
-// calling that again, or after the bubble closed by itself, does nothing. `onClosed` runs once
-// when the bubble closes, by that function, a press or its own timer, so the owner can forget it.
-std::function<void()> showMascotHelp(QWidget *control, const QString &text, std::function<void()> onClosed = {});
+// Opens the help bubble with `text` over `control`; it dismisses itself on the next press or
+// after its own timer. The owner may dismiss() it earlier (again, or after it closed, does
+// nothing) and hears closed() once however it closes, so it can forget it.
+QPointer<HelpOverlay> showMascotHelp(QWidget *control, const QString &text);
 
 } // namespace kivoru

@@ -9,6 +9,7 @@
 #include "presentation/board/board_providers.h"
 #include "presentation/edit_lock/pin_lock_notifier.h"
 #include "presentation/theme/localization_scope.h"
+#include "presentation/widgets/help_bubble.h"
 #include "presentation/widgets/reading_line.h"
 #include "support/boards.h"
 #include "support/event_loop.h"
@@ -76,18 +77,17 @@ protected:
             ++dialogs;
             co_return dialogAnswer;
         };
-        h.showHelp = [this](QWidget *, const QString &text, std::function<void()> onClosed) {
+        h.showHelp = [this](QWidget *anchor, const QString &text) {
             helpTexts.push_back(text);
-            // Like the real bubble, it reports its closing once, however it closes.
-            auto closed = std::make_shared<std::function<void()>>(std::move(onClosed));
-            closeHelpByItself = [closed] {
-                if (std::function<void()> report = std::exchange(*closed, {}))
-                    report();
-            };
-            return std::function<void()>([this] {
-                ++helpDismissals;
-                closeHelpByItself();
+            // A real bubble that closes only when told: by the screen, or as its timer or a press
+            // elsewhere would (closeHelpByItself).
+            auto *help = new HelpOverlay(anchor->window(), anchor->mapToGlobal(QPoint(0, 0)), anchor->size(), text);
+            QObject::connect(help, &HelpOverlay::closed, [this] {
+                if (!closingByItself)
+                    ++helpDismissals;
             });
+            lastHelp = help;
+            return QPointer<HelpOverlay>(help);
         };
         h.systemActions = std::make_shared<test::ScriptedSystemActions>();
         return h;
@@ -181,9 +181,18 @@ protected:
     std::unique_ptr<BoardScreen> screen;
     std::vector<QString> locations;
     std::vector<QString> helpTexts;
+    // The bubbles the screen dismissed itself.
     int helpDismissals = 0;
+    QPointer<HelpOverlay> lastHelp;
+    bool closingByItself = false;
     // Closes the last help bubble as its timer or a press elsewhere would.
-    std::function<void()> closeHelpByItself;
+    void closeHelpByItself()
+    {
+        closingByItself = true;
+        if (lastHelp)
+            lastHelp->dismiss();
+        closingByItself = false;
+    }
     int dialogs = 0;
     bool dialogAnswer = false;
 };

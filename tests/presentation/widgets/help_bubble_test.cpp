@@ -236,29 +236,31 @@ TEST_F(HelpOverlayFixture, TheBubbleGoesWithItsIcon)
     EXPECT_EQ(otherClicks, 1);
 }
 
-TEST_F(HelpOverlayFixture, TheMascotHelpDismissFunctionActsOnce)
+TEST_F(HelpOverlayFixture, DismissingTheMascotHelpActsOnce)
 {
-    std::function<void()> dismiss = showMascotHelp(button, QStringLiteral("This button is locked."));
+    QPointer<HelpOverlay> first = showMascotHelp(button, QStringLiteral("This button is locked."));
+    ASSERT_TRUE(first);
     EXPECT_EQ(overlays(), 1);
-    dismiss();
+    first->dismiss();
     test::processPendingEvents();
     EXPECT_EQ(overlays(), 0);
-    dismiss();
+    EXPECT_FALSE(first) << "a dismissed bubble is deleted";
 
-    // Closed by a press first: the function then does nothing, and a new bubble is unaffected.
-    std::function<void()> second = showMascotHelp(button, QStringLiteral("Again."));
-    ASSERT_TRUE(waitUntil([&] {
-        auto found = window.findChildren<HelpOverlay *>();
-        return !found.isEmpty() && found.last()->isListening();
-    }));
+    // Closed by a press first: dismissing it then does nothing, and a new bubble is unaffected.
+    QPointer<HelpOverlay> second = showMascotHelp(button, QStringLiteral("Again."));
+    ASSERT_TRUE(waitUntil([&] { return second && second->isListening(); }));
+    QPointer<HelpOverlay> third;
+    QObject::connect(second, &HelpOverlay::closed, [&] {
+        // Still alive while it reports; a newer bubble opened here must survive.
+        third = showMascotHelp(other, QStringLiteral("Third."));
+        second->dismiss();
+    });
     clickWindowAt(other->geometry().center());
     test::processPendingEvents();
-    EXPECT_EQ(overlays(), 0);
-    std::function<void()> third = showMascotHelp(other, QStringLiteral("Third."));
-    second();
-    test::processPendingEvents();
-    EXPECT_EQ(overlays(), 1) << "an old dismiss function touched a newer bubble";
-    third();
+    EXPECT_FALSE(second);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(overlays(), 1) << "dismissing an old bubble touched a newer one";
+    third->dismiss();
 }
 
 // The owner hears of the closing once, whichever way the bubble closes, so it can tell whether
@@ -267,32 +269,32 @@ TEST_F(HelpOverlayFixture, TheMascotHelpReportsItsClosingOnceHoweverItCloses)
 {
     struct Case {
         const char *way;
-        std::function<void(HelpOverlayFixture &, const std::function<void()> &dismiss)> close;
+        std::function<void(HelpOverlayFixture &, HelpOverlay &help)> close;
     };
     const Case cases[] = {
-        {"by its function", [](HelpOverlayFixture &, const std::function<void()> &dismiss) { dismiss(); }},
-        {"by a press",
-         [](HelpOverlayFixture &f, const std::function<void()> &) { f.clickWindowAt(f.other->geometry().center()); }},
-        {"by its timer",
-         [](HelpOverlayFixture &f, const std::function<void()> &) {
-             f.clock.advance(std::chrono::milliseconds(HelpOverlay::kAutoCloseMs));
-         }},
+        {"by dismiss()", [](HelpOverlayFixture &, HelpOverlay &help) { help.dismiss(); }},
+        {"by a press", [](HelpOverlayFixture &f, HelpOverlay &) { f.clickWindowAt(f.other->geometry().center()); }},
+        {"by its timer", [](HelpOverlayFixture &f,
+                            HelpOverlay &) { f.clock.advance(std::chrono::milliseconds(HelpOverlay::kAutoCloseMs)); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.way);
         int closings = 0;
-        std::function<void()> dismiss =
-            showMascotHelp(button, QStringLiteral("This button is locked."), [&closings] { ++closings; });
-        ASSERT_TRUE(waitUntil([&] {
-            auto found = window.findChildren<HelpOverlay *>();
-            return !found.isEmpty() && found.last()->isListening();
-        }));
+        QPointer<HelpOverlay> help = showMascotHelp(button, QStringLiteral("This button is locked."));
+        ASSERT_TRUE(help);
+        QObject::connect(help, &HelpOverlay::closed, [&closings] { ++closings; });
+        ASSERT_TRUE(waitUntil([&] { return help && help->isListening(); }));
         EXPECT_EQ(closings, 0);
-        c.close(*this, dismiss);
+        c.close(*this, *help);
+        // Asked again before it is gone: nothing more is reported.
+        if (help)
+            help->dismiss();
+        EXPECT_EQ(closings, 1);
         test::processPendingEvents();
         EXPECT_EQ(overlays(), 0);
-        EXPECT_EQ(closings, 1);
-        dismiss();
+        EXPECT_FALSE(help);
+        // A later press finds nothing to close.
+        clickWindowAt(other->geometry().center());
         EXPECT_EQ(closings, 1);
     }
 }

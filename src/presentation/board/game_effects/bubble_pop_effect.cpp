@@ -169,9 +169,8 @@ int BubblePopGame::tap(QPointF position, int ms, QSizeF area)
     return nearest;
 }
 
-BubblePopEffectView::BubblePopEffectView(EffectEnvironment environment, std::function<void()> onFinished,
-                                         QWidget *parent)
-    : GameEffectView(std::move(environment), std::move(onFinished), parent),
+BubblePopEffectView::BubblePopEffectView(EffectEnvironment environment, QWidget *parent)
+    : GameEffectView(std::move(environment), parent),
       m_game(BubblePopGame::random(*effectRandomOf(this->environment())))
 {
     setAttribute(Qt::WA_NoSystemBackground);
@@ -189,7 +188,7 @@ void BubblePopEffectView::advance(std::chrono::milliseconds elapsed)
 
 void BubblePopEffectView::_onTapDown(QPointF position)
 {
-    if (finished() || detached() || size().isEmpty())
+    if (isFinished() || detached() || size().isEmpty())
         return;
     const int ms = m_game.gameMs(static_cast<int>(elapsed().count()));
     if (m_game.tap(position, ms, size()) < 0)

@@ -78,7 +78,7 @@ private:
 class BubblePopEffectView : public GameEffectView {
     Q_OBJECT
 public:
-    BubblePopEffectView(EffectEnvironment environment, std::function<void()> onFinished, QWidget *parent = nullptr);
+    BubblePopEffectView(EffectEnvironment environment, QWidget *parent = nullptr);
 
     void advance(std::chrono::milliseconds elapsed) override;
     bool capturesInput() const override { return true; }

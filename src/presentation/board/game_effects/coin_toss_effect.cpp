@@ -71,10 +71,8 @@ QTransform CoinTossModel::turnTransform(double turn)
     return QTransform(1, 0, 0, 0, c, 0.0012 * s, 0, 0, 1);
 }
 
-CoinTossEffectView::CoinTossEffectView(EffectEnvironment environment, bool isHeads, std::function<void()> onResult,
-                                       std::function<void()> onFinished, QWidget *parent)
-    : GameEffectView(std::move(environment), std::move(onFinished), parent),
-      m_model(isHeads, *this->environment().makeRandom()), m_onResult(std::move(onResult))
+CoinTossEffectView::CoinTossEffectView(EffectEnvironment environment, bool isHeads, QWidget *parent)
+    : GameEffectView(std::move(environment), parent), m_model(isHeads, *this->environment().makeRandom())
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -92,7 +90,7 @@ void CoinTossEffectView::advance(std::chrono::milliseconds elapsed)
     setElapsed(elapsed);
     update();
     if (elapsed.count() >= CoinTossModel::restMs) {
-        callOnce(m_resultCalled, m_onResult);
+        showResultOnce();
     }
     if (elapsed.count() >= CoinTossModel::durationMs) {
         finishOnce();

@@ -53,8 +53,7 @@ private:
 class CoinTossEffectView final : public GameEffectView {
     Q_OBJECT
 public:
-    CoinTossEffectView(EffectEnvironment environment, bool isHeads, std::function<void()> onResult,
-                       std::function<void()> onFinished, QWidget *parent = nullptr);
+    CoinTossEffectView(EffectEnvironment environment, bool isHeads, QWidget *parent = nullptr);
 
     void advance(std::chrono::milliseconds elapsed) override;
     const CoinTossModel &model() const { return m_model; }
@@ -68,8 +67,6 @@ private:
     void paintFace(QPainter &painter, double diameter, bool heads);
 
     CoinTossModel m_model;
-    std::function<void()> m_onResult;
-    bool m_resultCalled = false;
     BoxShadow m_shadow;
     double m_shadowDiameter = -1;
 };

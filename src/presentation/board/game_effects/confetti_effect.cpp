@@ -132,8 +132,8 @@ std::vector<ConfettiModel::Placed> ConfettiModel::placedAt(double t, QSizeF size
     return placed;
 }
 
-ConfettiEffectView::ConfettiEffectView(EffectEnvironment environment, std::function<void()> onFinished, QWidget *parent)
-    : GameEffectView(std::move(environment), std::move(onFinished), parent)
+ConfettiEffectView::ConfettiEffectView(EffectEnvironment environment, QWidget *parent)
+    : GameEffectView(std::move(environment), parent)
 {
     auto random = this->environment().makeRandom();
     m_model = ConfettiModel::create(*random);

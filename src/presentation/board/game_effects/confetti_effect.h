@@ -68,7 +68,7 @@ private:
 class ConfettiEffectView final : public GameEffectView {
     Q_OBJECT
 public:
-    ConfettiEffectView(EffectEnvironment environment, std::function<void()> onFinished, QWidget *parent = nullptr);
+    ConfettiEffectView(EffectEnvironment environment, QWidget *parent = nullptr);
 
     void advance(std::chrono::milliseconds elapsed) override;
     const ConfettiModel &model() const { return m_model; }

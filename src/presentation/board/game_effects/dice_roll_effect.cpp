@@ -93,10 +93,8 @@ std::vector<QPointF> DiceRollModel::pipLayout(int face)
     }
 }
 
-DiceRollEffectView::DiceRollEffectView(EffectEnvironment environment, int value, std::function<void()> onResult,
-                                       std::function<void()> onFinished, QWidget *parent)
-    : GameEffectView(std::move(environment), std::move(onFinished), parent),
-      m_model(value, *this->environment().makeRandom()), m_onResult(std::move(onResult))
+DiceRollEffectView::DiceRollEffectView(EffectEnvironment environment, int value, QWidget *parent)
+    : GameEffectView(std::move(environment), parent), m_model(value, *this->environment().makeRandom())
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -109,7 +107,7 @@ void DiceRollEffectView::advance(std::chrono::milliseconds elapsed)
     setElapsed(elapsed);
     update();
     if (elapsed.count() >= DiceRollModel::settleEndMs) {
-        callOnce(m_resultCalled, m_onResult);
+        showResultOnce();
     }
     if (elapsed.count() >= DiceRollModel::durationMs) {
         finishOnce();

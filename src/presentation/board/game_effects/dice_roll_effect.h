@@ -10,6 +10,7 @@
 #include <QSizeF>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace kivoru {
@@ -58,8 +59,7 @@ private:
 class DiceRollEffectView final : public GameEffectView {
     Q_OBJECT
 public:
-    DiceRollEffectView(EffectEnvironment environment, int value, std::function<void()> onResult,
-                       std::function<void()> onFinished, QWidget *parent = nullptr);
+    DiceRollEffectView(EffectEnvironment environment, int value, QWidget *parent = nullptr);
 
     void advance(std::chrono::milliseconds elapsed) override;
     const DiceRollModel &model() const { return m_model; }
@@ -69,8 +69,6 @@ protected:
 
 private:
     DiceRollModel m_model;
-    std::function<void()> m_onResult;
-    bool m_resultCalled = false;
     BoxShadow m_shadow;
     double m_shadowSide = -1;
 };

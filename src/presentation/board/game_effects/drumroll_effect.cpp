@@ -138,8 +138,8 @@ QPainterPath Drumroll::unitStar()
     return star;
 }
 
-DrumrollEffectView::DrumrollEffectView(EffectEnvironment environment, std::function<void()> onFinished, QWidget *parent)
-    : GameEffectView(std::move(environment), std::move(onFinished), parent),
+DrumrollEffectView::DrumrollEffectView(EffectEnvironment environment, QWidget *parent)
+    : GameEffectView(std::move(environment), parent),
       _burst(Drumroll::randomBurst(*effectRandomOf(this->environment()))), m_star(Drumroll::unitStar())
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);

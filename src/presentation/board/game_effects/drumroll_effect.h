@@ -63,7 +63,7 @@ struct Drumroll {
 class DrumrollEffectView : public GameEffectView {
     Q_OBJECT
 public:
-    DrumrollEffectView(EffectEnvironment environment, std::function<void()> onFinished, QWidget *parent = nullptr);
+    DrumrollEffectView(EffectEnvironment environment, QWidget *parent = nullptr);
     ~DrumrollEffectView() override;
 
     void advance(std::chrono::milliseconds elapsed) override;

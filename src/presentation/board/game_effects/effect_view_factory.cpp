@@ -24,38 +24,37 @@ bool effectHasView(const GameEffectPtr &effect)
     return effect && !isEffect<SpinShakeEffect>(effect);
 }
 
-GameEffectView *createEffectView(const GameEffectPtr &effect, const EffectEnvironment &environment,
-                                 std::function<void()> onFinished, QWidget *parent)
+GameEffectView *createEffectView(const GameEffectPtr &effect, const EffectEnvironment &environment, QWidget *parent)
 {
     if (!effect) {
         return nullptr;
     }
     if (isEffect<ConfettiEffect>(effect)) {
-        return new ConfettiEffectView(environment, std::move(onFinished), parent);
+        return new ConfettiEffectView(environment, parent);
     }
     if (const auto *dice = as<DiceRollEffect>(effect)) {
-        return new DiceRollEffectView(environment, dice->value, dice->onResult, std::move(onFinished), parent);
+        return new DiceRollEffectView(environment, dice->value, parent);
     }
     if (const auto *coin = as<CoinTossEffect>(effect)) {
-        return new CoinTossEffectView(environment, coin->isHeads, coin->onResult, std::move(onFinished), parent);
+        return new CoinTossEffectView(environment, coin->isHeads, parent);
     }
     if (isEffect<FireworksEffect>(effect)) {
-        return new FireworksEffectView(environment, std::move(onFinished), parent);
+        return new FireworksEffectView(environment, parent);
     }
     if (const auto *rain = as<EmojiRainEffect>(effect)) {
-        return new EmojiRainEffectView(environment, rain->tile, std::move(onFinished), parent);
+        return new EmojiRainEffectView(environment, rain->tile, parent);
     }
     if (isEffect<BubblePopEffect>(effect)) {
-        return new BubblePopEffectView(environment, std::move(onFinished), parent);
+        return new BubblePopEffectView(environment, parent);
     }
     if (const auto *card = as<ScratchCardEffect>(effect)) {
-        return new ScratchCardEffectView(environment, card->tile, std::move(onFinished), parent);
+        return new ScratchCardEffectView(environment, card->tile, parent);
     }
     if (isEffect<DrumrollEffect>(effect)) {
-        return new DrumrollEffectView(environment, std::move(onFinished), parent);
+        return new DrumrollEffectView(environment, parent);
     }
     if (const auto *timer = as<RevealTimerEffect>(effect)) {
-        return new RevealTimerEffectView(environment, timer->tile, std::move(onFinished), parent);
+        return new RevealTimerEffectView(environment, timer->tile, parent);
     }
     // The spin-and-shake has no view (the host moves the board content itself).
     return nullptr;

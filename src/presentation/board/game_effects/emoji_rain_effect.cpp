@@ -60,9 +60,8 @@ double EmojiRain::fade(double ms)
     return std::clamp((1.0 - t) / (1.0 - fadeStart), 0.0, 1.0);
 }
 
-EmojiRainEffectView::EmojiRainEffectView(EffectEnvironment environment, TileEntityPtr tile,
-                                         std::function<void()> onFinished, QWidget *parent)
-    : GameEffectView(std::move(environment), std::move(onFinished), parent), m_tile(std::move(tile))
+EmojiRainEffectView::EmojiRainEffectView(EffectEnvironment environment, TileEntityPtr tile, QWidget *parent)
+    : GameEffectView(std::move(environment), parent), m_tile(std::move(tile))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -52,8 +52,7 @@ struct EmojiRain {
 class EmojiRainEffectView : public GameEffectView {
     Q_OBJECT
 public:
-    EmojiRainEffectView(EffectEnvironment environment, TileEntityPtr tile, std::function<void()> onFinished,
-                        QWidget *parent = nullptr);
+    EmojiRainEffectView(EffectEnvironment environment, TileEntityPtr tile, QWidget *parent = nullptr);
 
     void advance(std::chrono::milliseconds elapsed) override;
 

@@ -109,10 +109,8 @@ std::optional<FireworksModel::Streak> FireworksModel::streakAt(const Spark &spar
     return streak;
 }
 
-FireworksEffectView::FireworksEffectView(EffectEnvironment environment, std::function<void()> onFinished,
-                                         QWidget *parent)
-    : GameEffectView(std::move(environment), std::move(onFinished), parent),
-      m_model(FireworksModel::create(*this->environment().makeRandom()))
+FireworksEffectView::FireworksEffectView(EffectEnvironment environment, QWidget *parent)
+    : GameEffectView(std::move(environment), parent), m_model(FireworksModel::create(*this->environment().makeRandom()))
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }

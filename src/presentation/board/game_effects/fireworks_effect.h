@@ -69,7 +69,7 @@ private:
 class FireworksEffectView final : public GameEffectView {
     Q_OBJECT
 public:
-    FireworksEffectView(EffectEnvironment environment, std::function<void()> onFinished, QWidget *parent = nullptr);
+    FireworksEffectView(EffectEnvironment environment, QWidget *parent = nullptr);
 
     void advance(std::chrono::milliseconds elapsed) override;
     const FireworksModel &model() const { return m_model; }

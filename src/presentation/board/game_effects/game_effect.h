@@ -26,13 +26,14 @@ struct DiceRollEffect final : GameEffect {
     DiceRollEffect(int value, std::function<void()> onResult) : value(value), onResult(std::move(onResult)) {}
     // The face that the die settles on, 1 to 6, drawn by the caller.
     int value;
-    // Called once, when the face shows.
+    // Called once, when the face shows (the host runs it on the view's resultShown()).
     std::function<void()> onResult;
 };
 
 struct CoinTossEffect final : GameEffect {
     CoinTossEffect(bool isHeads, std::function<void()> onResult) : isHeads(isHeads), onResult(std::move(onResult)) {}
     bool isHeads;
+    // Called once, when the side shows.
     std::function<void()> onResult;
 };
 

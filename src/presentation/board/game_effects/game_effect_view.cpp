@@ -66,8 +66,8 @@ EffectEnvironment EffectEnvironment::defaults()
     return environment;
 }
 
-GameEffectView::GameEffectView(EffectEnvironment environment, std::function<void()> onFinished, QWidget *parent)
-    : QWidget(parent), m_environment(std::move(environment)), m_onFinished(std::move(onFinished))
+GameEffectView::GameEffectView(EffectEnvironment environment, QWidget *parent)
+    : QWidget(parent), m_environment(std::move(environment))
 {
 }
 
@@ -82,20 +82,16 @@ void GameEffectView::finishOnce()
         return;
     }
     m_finished = true;
-    if (m_onFinished) {
-        m_onFinished();
-    }
+    emit finished();
 }
 
-void GameEffectView::callOnce(bool &done, const std::function<void()> &callback)
+void GameEffectView::showResultOnce()
 {
-    if (done || m_detached) {
+    if (m_resultShown || m_detached) {
         return;
     }
-    done = true;
-    if (callback) {
-        callback();
-    }
+    m_resultShown = true;
+    emit resultShown();
 }
 
 } // namespace kivoru

@@ -10,6 +10,22 @@
 
 namespace kivoru {
 
+namespace {
+
+// What the descriptor of a game with an outcome asks to run when the outcome shows.
+std::function<void()> effectOutcomeListener(const GameEffectPtr &effect)
+{
+    if (const auto *dice = dynamic_cast<const DiceRollEffect *>(effect.get())) {
+        return dice->onResult;
+    }
+    if (const auto *coin = dynamic_cast<const CoinTossEffect *>(effect.get())) {
+        return coin->onResult;
+    }
+    return {};
+}
+
+} // namespace
+
 // Covers the board content with a picture of it, taken once when the spin starts, drawn
 // turned, scaled and moved. The real widgets stay where they are underneath and keep every
 // touch (the layer lets them through).
@@ -168,18 +184,23 @@ void GameEffectsHost::rebuild()
     }
     removeView();
     QPointer<GameEffectsController> controller = m_controller;
-    auto onFinished = [controller, generation] {
+    auto finishGeneration = [controller, generation] {
         if (controller) {
             controller->finish(generation);
         }
     };
-    GameEffectView *view = m_factory ? m_factory(current, m_environment, onFinished, this) : nullptr;
+    GameEffectView *view = m_factory ? m_factory(current, m_environment, this) : nullptr;
     if (!view) {
         // Nothing to show for this effect: end it after this change has been handled, so that
         // it does not hold the board.
-        QTimer::singleShot(0, this, onFinished);
+        QTimer::singleShot(0, this, finishGeneration);
         updateTicker();
         return;
+    }
+    connect(view, &GameEffectView::finished, this, finishGeneration);
+    // The one who asked for a game of chance hears when its outcome shows (to speak it).
+    if (std::function<void()> onResult = effectOutcomeListener(current)) {
+        connect(view, &GameEffectView::resultShown, this, std::move(onResult));
     }
     view->setParent(this);
     view->setAttribute(Qt::WA_TransparentForMouseEvents, !view->capturesInput());

@@ -102,9 +102,8 @@ std::vector<Haptics::Kind> RevealTimerTicks::step(int ms)
     return due;
 }
 
-RevealTimerEffectView::RevealTimerEffectView(EffectEnvironment environment, TileEntityPtr tile,
-                                             std::function<void()> onFinished, QWidget *parent)
-    : GameEffectView(std::move(environment), std::move(onFinished), parent), m_tile(std::move(tile))
+RevealTimerEffectView::RevealTimerEffectView(EffectEnvironment environment, TileEntityPtr tile, QWidget *parent)
+    : GameEffectView(std::move(environment), parent), m_tile(std::move(tile))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     m_closeButton = new RoundCloseButton(this);
@@ -176,7 +175,7 @@ void RevealTimerEffectView::_finish()
 void RevealTimerEffectView::advance(std::chrono::milliseconds elapsed)
 {
     setElapsed(elapsed);
-    if (finished() || detached())
+    if (isFinished() || detached())
         return;
     const int ms = static_cast<int>(elapsed.count());
     for (const Haptics::Kind kind : m_ticks.step(ms)) {

@@ -56,8 +56,7 @@ private:
 class RevealTimerEffectView : public GameEffectView {
     Q_OBJECT
 public:
-    RevealTimerEffectView(EffectEnvironment environment, TileEntityPtr tile, std::function<void()> onFinished,
-                          QWidget *parent = nullptr);
+    RevealTimerEffectView(EffectEnvironment environment, TileEntityPtr tile, QWidget *parent = nullptr);
     ~RevealTimerEffectView() override;
 
     void advance(std::chrono::milliseconds elapsed) override;

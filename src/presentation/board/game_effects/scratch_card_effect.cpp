@@ -140,9 +140,8 @@ double ScratchCard::burstProgress(double v, bool revealed)
     return revealed ? std::clamp(v / 0.8, 0.0, 1.0) : 0.0;
 }
 
-ScratchCardEffectView::ScratchCardEffectView(EffectEnvironment environment, TileEntityPtr tile,
-                                             std::function<void()> onFinished, QWidget *parent)
-    : GameEffectView(std::move(environment), std::move(onFinished), parent), m_tile(std::move(tile))
+ScratchCardEffectView::ScratchCardEffectView(EffectEnvironment environment, TileEntityPtr tile, QWidget *parent)
+    : GameEffectView(std::move(environment), parent), m_tile(std::move(tile))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     const std::unique_ptr<EffectRandom> random = effectRandomOf(this->environment());
@@ -240,7 +239,7 @@ void ScratchCardEffectView::erase(const std::vector<QPointF> &stroke, std::size_
 
 void ScratchCardEffectView::_addPoint(QPointF position, QSizeF cardSize, bool newStroke)
 {
-    if (finished() || detached())
+    if (isFinished() || detached())
         return;
     const ScratchCard::PointResult result =
         m_card.addPoint(position, cardSize, newStroke, static_cast<int>(elapsed().count()));

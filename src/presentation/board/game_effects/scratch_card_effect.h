@@ -94,8 +94,7 @@ private:
 class ScratchCardEffectView : public GameEffectView {
     Q_OBJECT
 public:
-    ScratchCardEffectView(EffectEnvironment environment, TileEntityPtr tile, std::function<void()> onFinished,
-                          QWidget *parent = nullptr);
+    ScratchCardEffectView(EffectEnvironment environment, TileEntityPtr tile, QWidget *parent = nullptr);
     ~ScratchCardEffectView() override;
 
     void advance(std::chrono::milliseconds elapsed) override;

@@ -161,7 +161,8 @@ class BubblePopViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        view = std::make_unique<BubblePopEffectView>(setup.environment(), [this] { ++finishedCalls; });
+        view = std::make_unique<BubblePopEffectView>(setup.environment());
+        QObject::connect(view.get(), &GameEffectView::finished, [this] { ++finishedCalls; });
         view->resize(400, 800);
     }
 

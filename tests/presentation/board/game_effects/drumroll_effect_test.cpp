@@ -21,7 +21,9 @@ class DrumrollViewTest : public ::testing::Test {
 protected:
     std::unique_ptr<DrumrollEffectView> make()
     {
-        return std::make_unique<DrumrollEffectView>(setup.environment(), [this] { ++finishedCalls; });
+        auto view = std::make_unique<DrumrollEffectView>(setup.environment());
+        QObject::connect(view.get(), &GameEffectView::finished, [this] { ++finishedCalls; });
+        return view;
     }
     // Frames of about 60 per second from `from` to `to`.
     static void run(DrumrollEffectView &view, int from, int to)
@@ -130,7 +132,8 @@ TEST_F(DrumrollViewTest, RunsSilentlyWhenSoundFails)
                 throw AudioPlaybackError("no audio output");
             };
         int finished = 0;
-        auto view = std::make_unique<DrumrollEffectView>(environment, [&] { ++finished; });
+        auto view = std::make_unique<DrumrollEffectView>(environment);
+        QObject::connect(view.get(), &GameEffectView::finished, [&] { ++finished; });
         view->resize(400, 400);
         EXPECT_NO_THROW(run(*view, 0, 3008)) << int(fault);
         EXPECT_TRUE(view->fanfareStarted()) << int(fault);

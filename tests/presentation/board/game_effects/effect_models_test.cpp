@@ -290,7 +290,7 @@ TEST(FireworksModelTest, AscentBurstAndFade)
     EXPECT_DOUBLE_EQ(FireworksModel::dimmingAt(5), 0);
 }
 
-// ---- the views' callbacks ----
+// ---- the views' signals ----
 
 struct CallbackCase {
     const char *name;
@@ -302,16 +302,19 @@ GameEffectView *makeView(const char *name, EffectEnvironment environment, std::f
                          std::function<void()> onFinished)
 {
     const std::string kind(name);
+    GameEffectView *view = nullptr;
     if (kind == "confetti") {
-        return new ConfettiEffectView(environment, std::move(onFinished));
+        view = new ConfettiEffectView(environment);
+    } else if (kind == "dice") {
+        view = new DiceRollEffectView(environment, 2);
+    } else if (kind == "coin") {
+        view = new CoinTossEffectView(environment, false);
+    } else {
+        view = new FireworksEffectView(environment);
     }
-    if (kind == "dice") {
-        return new DiceRollEffectView(environment, 2, std::move(onResult), std::move(onFinished));
-    }
-    if (kind == "coin") {
-        return new CoinTossEffectView(environment, false, std::move(onResult), std::move(onFinished));
-    }
-    return new FireworksEffectView(environment, std::move(onFinished));
+    QObject::connect(view, &GameEffectView::resultShown, std::move(onResult));
+    QObject::connect(view, &GameEffectView::finished, std::move(onFinished));
+    return view;
 }
 
 const CallbackCase kCallbackCases[] = {
@@ -336,7 +339,7 @@ TEST(EffectViewCallbacksTest, EachCallbackOnceAtItsMoment)
             EXPECT_EQ(results, resultDue ? 1 : 0) << c.name << " at " << ms;
             EXPECT_EQ(finishes, ms >= c.finishMs ? 1 : 0) << c.name << " at " << ms;
         }
-        EXPECT_TRUE(view->finished()) << c.name;
+        EXPECT_TRUE(view->isFinished()) << c.name;
     }
 }
 

@@ -117,7 +117,7 @@ TEST(EmojiRainView, AsksForTheTappedTilesPictureAndLetsTouchesThrough)
     PictureEffectsEnvironment setup;
     setup.picturesAtOnce = false;
     const TileEntityPtr tile = tappedTile();
-    EmojiRainEffectView view(setup.environment(), tile, [] {});
+    EmojiRainEffectView view(setup.environment(), tile);
     ASSERT_EQ(setup.pictures->requests.size(), 1u);
     EXPECT_EQ(setup.pictures->requests.front().tile, tile);
     EXPECT_GE(setup.pictures->requests.front().size.width(), 72);
@@ -171,8 +171,8 @@ TEST(EmojiRainView, TwoViewsDrawTheirOwnDrops)
 {
     PictureEffectsEnvironment setup;
     const EffectEnvironment environment = setup.environment();
-    EmojiRainEffectView first(environment, tappedTile(), [] {});
-    EmojiRainEffectView second(environment, tappedTile(), [] {});
+    EmojiRainEffectView first(environment, tappedTile());
+    EmojiRainEffectView second(environment, tappedTile());
     EXPECT_NE(first.drops().front().x, second.drops().front().x);
 }
 

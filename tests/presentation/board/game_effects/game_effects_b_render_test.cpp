@@ -103,7 +103,7 @@ protected:
 
 TEST_F(GameEffectsBRender, EmojiRain)
 {
-    auto *view = mount(std::make_unique<EmojiRainEffectView>(setup.environment(), tappedTile(), [] {}));
+    auto *view = mount(std::make_unique<EmojiRainEffectView>(setup.environment(), tappedTile()));
     frame(view, 300ms, "emoji_rain");
     const QImage image = frame(view, 1500ms, "emoji_rain");
     int shown = 0;
@@ -126,7 +126,7 @@ TEST_F(GameEffectsBRender, EmojiRain)
 TEST_F(GameEffectsBRender, EmojiRainOfATileWithoutAPicture)
 {
     setup.picturesAtOnce = false;
-    auto *view = mount(std::make_unique<EmojiRainEffectView>(setup.environment(), tappedTile(), [] {}));
+    auto *view = mount(std::make_unique<EmojiRainEffectView>(setup.environment(), tappedTile()));
     setup.pictures->answerAll([](QSize) { return QImage(); });
     const QImage image = frame(view, 1500ms, "emoji_rain_placeholder");
     int shown = 0;
@@ -149,7 +149,7 @@ TEST_F(GameEffectsBRender, EmojiRainOfATileWithoutAPicture)
 
 TEST_F(GameEffectsBRender, BubblePop)
 {
-    auto *view = mount(std::make_unique<BubblePopEffectView>(setup.environment(), [] {}));
+    auto *view = mount(std::make_unique<BubblePopEffectView>(setup.environment()));
     const QImage image = frame(view, 3000ms, "bubble_pop");
     int lighter = 0;
     int visible = 0;
@@ -182,7 +182,7 @@ TEST_F(GameEffectsBRender, BubblePop)
 
 TEST_F(GameEffectsBRender, ScratchCard)
 {
-    auto *view = mount(std::make_unique<ScratchCardEffectView>(setup.environment(), tappedTile(), [] {}));
+    auto *view = mount(std::make_unique<ScratchCardEffectView>(setup.environment(), tappedTile()));
     const QImage covered = frame(view, 0ms, "scratch_card");
     const QRectF card = view->cardRect();
     const QPoint middle = card.center().toPoint() + QPoint(0, 20);
@@ -225,7 +225,7 @@ TEST_F(GameEffectsBRender, ScratchCard)
 
 TEST_F(GameEffectsBRender, Drumroll)
 {
-    auto *view = mount(std::make_unique<DrumrollEffectView>(setup.environment(), [] {}));
+    auto *view = mount(std::make_unique<DrumrollEffectView>(setup.environment()));
     const QImage roll = frame(view, 500ms, "drumroll");
     const QPointF drum = Drumroll::drumCenter(500.0 / 3000, board.size());
     const QRgb head = roll.pixel(drum.toPoint() + QPoint(0, 4));
@@ -248,7 +248,7 @@ TEST_F(GameEffectsBRender, Drumroll)
 
 TEST_F(GameEffectsBRender, RevealTimer)
 {
-    auto *view = mount(std::make_unique<RevealTimerEffectView>(setup.environment(), tappedTile(), [] {}));
+    auto *view = mount(std::make_unique<RevealTimerEffectView>(setup.environment(), tappedTile()));
     frame(view, 500ms, "reveal_timer");
     const QImage half = frame(view, 5000ms, "reveal_timer");
     const QRectF window = view->windowRect();

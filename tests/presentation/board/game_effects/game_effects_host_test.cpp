@@ -1,5 +1,6 @@
 #include "presentation/board/game_effects/game_effects_host.h"
 
+#include "presentation/board/game_effects/coin_toss_effect.h"
 #include "presentation/board/game_effects/confetti_effect.h"
 #include "presentation/board/game_effects/dice_roll_effect.h"
 #include "presentation/board/game_effects/effect_test_support.h"
@@ -31,6 +32,8 @@ public:
     using GameEffectView::GameEffectView;
     void advance(milliseconds elapsed) override { setElapsed(elapsed); }
     bool capturesInput() const override { return true; }
+    // The person closes the game.
+    void endGame() { finishOnce(); }
     int presses = 0;
 
 protected:
@@ -143,6 +146,60 @@ TEST_F(GameEffectsHostTest, StopAllDuringTheDiceSpeaksNothing)
     frame(5000);
     EXPECT_EQ(spoken, 1);
     EXPECT_EQ(controller.current(), nullptr);
+}
+
+// The host passes the shown outcome of each game of chance on to the one who asked for it,
+// once, at the moment it shows.
+TEST_F(GameEffectsHostTest, EachGameOfChanceTellsItsOutcomeOnce)
+{
+    struct Case {
+        const char *name;
+        std::function<GameEffectPtr(std::function<void()> onResult)> make;
+        int resultMs;
+    };
+    const Case cases[] = {
+        {"dice",
+         [](std::function<void()> onResult) { return std::make_shared<DiceRollEffect>(2, std::move(onResult)); },
+         DiceRollModel::settleEndMs},
+        {"coin",
+         [](std::function<void()> onResult) { return std::make_shared<CoinTossEffect>(false, std::move(onResult)); },
+         CoinTossModel::restMs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int spoken = 0;
+        ASSERT_TRUE(controller.play(c.make([&] { ++spoken; })));
+        frame(c.resultMs - 1);
+        EXPECT_EQ(spoken, 0);
+        frame(1);
+        EXPECT_EQ(spoken, 1);
+        for (int i = 0; i < 400 && controller.current(); ++i)
+            frame();
+        EXPECT_EQ(controller.current(), nullptr);
+        EXPECT_EQ(spoken, 1);
+    }
+}
+
+// A view that ends itself (a game closed by the person) ends its effect and frees the board.
+TEST_F(GameEffectsHostTest, AViewThatFinishesEndsItsEffect)
+{
+    CapturingView *game = nullptr;
+    host->setViewFactory([&game](const GameEffectPtr &, const EffectEnvironment &environment, QWidget *parent) {
+        game = new CapturingView(environment, parent);
+        return game;
+    });
+    ASSERT_TRUE(controller.play(game_effects::bubblePop()));
+    QPointer<CapturingView> view = game;
+    ASSERT_TRUE(view);
+    frame(500);
+    EXPECT_EQ(controller.current(), game_effects::bubblePop());
+    view->endGame();
+    EXPECT_EQ(controller.current(), nullptr);
+    EXPECT_EQ(host->currentView(), nullptr);
+    EXPECT_TRUE(view->detached());
+    processPendingEvents();
+    EXPECT_FALSE(view);
+    EXPECT_TRUE(controller.play(game_effects::confetti()));
 }
 
 struct PoseCase {
@@ -272,9 +329,8 @@ TEST_F(GameEffectsHostTest, TouchesPassThroughOnlyTheNonGames)
 
     // ...and a stand-in that counts the presses it gets.
     CapturingView *game = nullptr;
-    host->setViewFactory([&game](const GameEffectPtr &, const EffectEnvironment &environment,
-                                 std::function<void()> onFinished, QWidget *parent) {
-        game = new CapturingView(environment, std::move(onFinished), parent);
+    host->setViewFactory([&game](const GameEffectPtr &, const EffectEnvironment &environment, QWidget *parent) {
+        game = new CapturingView(environment, parent);
         return game;
     });
     ASSERT_TRUE(controller.play(game_effects::bubblePop()));
@@ -287,8 +343,8 @@ TEST_F(GameEffectsHostTest, TouchesPassThroughOnlyTheNonGames)
 
 TEST_F(GameEffectsHostTest, AnEffectWithoutAViewDoesNotHoldTheBoard)
 {
-    host->setViewFactory([](const GameEffectPtr &, const EffectEnvironment &, std::function<void()>,
-                            QWidget *) -> GameEffectView * { return nullptr; });
+    host->setViewFactory(
+        [](const GameEffectPtr &, const EffectEnvironment &, QWidget *) -> GameEffectView * { return nullptr; });
     ASSERT_TRUE(controller.play(game_effects::drumroll()));
     EXPECT_EQ(host->currentView(), nullptr);
     processPendingEvents();
@@ -335,15 +391,13 @@ TEST(EffectViewFactoryTest, EveryDescriptorGetsItsView)
     };
     test::TestEffectEnvironment env;
     for (const Case &c : cases) {
-        std::unique_ptr<GameEffectView> view(createEffectView(
-            c.effect, env.environment(), [] {}, nullptr));
+        std::unique_ptr<GameEffectView> view(createEffectView(c.effect, env.environment(), nullptr));
         ASSERT_TRUE(view) << c.viewClass;
         EXPECT_STREQ(view->metaObject()->className(), c.viewClass);
         EXPECT_EQ(view->capturesInput(), c.captures) << c.viewClass;
         view->detach();
     }
-    EXPECT_FALSE(createEffectView(
-        game_effects::spinShake(), env.environment(), [] {}, nullptr));
+    EXPECT_FALSE(createEffectView(game_effects::spinShake(), env.environment(), nullptr));
     EXPECT_FALSE(effectHasView(game_effects::spinShake()));
 }
 

@@ -1,5 +1,5 @@
-// Every effect of this group calls onFinished exactly once at its own moment, also when a
-// frame skips past that moment, and a detached view calls nothing.
+// Every effect of this group emits finished() exactly once at its own moment, also when a
+// frame skips past that moment, and a detached view emits nothing.
 
 #include "presentation/board/game_effects/bubble_pop_effect.h"
 #include "presentation/board/game_effects/drumroll_effect.h"
@@ -19,35 +19,41 @@ using test::tappedTile;
 struct EffectCase {
     const char *name;
     int endMs;
-    std::function<std::unique_ptr<GameEffectView>(EffectEnvironment, std::function<void()>)> make;
+    std::function<std::unique_ptr<GameEffectView>(EffectEnvironment)> make;
 };
 
 std::vector<EffectCase> effectCases()
 {
     return {
         {"emoji rain", 4000,
-         [](EffectEnvironment environment, std::function<void()> onFinished) -> std::unique_ptr<GameEffectView> {
-             return std::make_unique<EmojiRainEffectView>(std::move(environment), tappedTile(), std::move(onFinished));
+         [](EffectEnvironment environment) -> std::unique_ptr<GameEffectView> {
+             return std::make_unique<EmojiRainEffectView>(std::move(environment), tappedTile());
          }},
         {"bubble pop", 7000,
-         [](EffectEnvironment environment, std::function<void()> onFinished) -> std::unique_ptr<GameEffectView> {
-             return std::make_unique<BubblePopEffectView>(std::move(environment), std::move(onFinished));
+         [](EffectEnvironment environment) -> std::unique_ptr<GameEffectView> {
+             return std::make_unique<BubblePopEffectView>(std::move(environment));
          }},
         {"scratch card", 60000,
-         [](EffectEnvironment environment, std::function<void()> onFinished) -> std::unique_ptr<GameEffectView> {
-             return std::make_unique<ScratchCardEffectView>(std::move(environment), tappedTile(),
-                                                            std::move(onFinished));
+         [](EffectEnvironment environment) -> std::unique_ptr<GameEffectView> {
+             return std::make_unique<ScratchCardEffectView>(std::move(environment), tappedTile());
          }},
         {"drumroll", 3000,
-         [](EffectEnvironment environment, std::function<void()> onFinished) -> std::unique_ptr<GameEffectView> {
-             return std::make_unique<DrumrollEffectView>(std::move(environment), std::move(onFinished));
+         [](EffectEnvironment environment) -> std::unique_ptr<GameEffectView> {
+             return std::make_unique<DrumrollEffectView>(std::move(environment));
          }},
         {"reveal timer", 11800,
-         [](EffectEnvironment environment, std::function<void()> onFinished) -> std::unique_ptr<GameEffectView> {
-             return std::make_unique<RevealTimerEffectView>(std::move(environment), tappedTile(),
-                                                            std::move(onFinished));
+         [](EffectEnvironment environment) -> std::unique_ptr<GameEffectView> {
+             return std::make_unique<RevealTimerEffectView>(std::move(environment), tappedTile());
          }},
     };
+}
+
+// The view of `effect`, counting its finished() signals in `calls`.
+std::unique_ptr<GameEffectView> finishCounted(const EffectCase &effect, EffectEnvironment environment, int &calls)
+{
+    auto view = effect.make(std::move(environment));
+    QObject::connect(view.get(), &GameEffectView::finished, [&calls] { ++calls; });
+    return view;
 }
 
 TEST(PictureEffectsFinish, OnceAtTheEndFrameByFrame)
@@ -55,17 +61,17 @@ TEST(PictureEffectsFinish, OnceAtTheEndFrameByFrame)
     for (const EffectCase &effect : effectCases()) {
         PictureEffectsEnvironment setup;
         int calls = 0;
-        auto view = effect.make(setup.environment(), [&] { ++calls; });
+        auto view = finishCounted(effect, setup.environment(), calls);
         view->resize(800, 600);
         const int step = effect.endMs > 20000 ? 250 : 16;
         int ms = 0;
         for (; ms < effect.endMs; ms += step)
             view->advance(std::chrono::milliseconds(ms));
         EXPECT_EQ(calls, 0) << effect.name;
-        EXPECT_FALSE(view->finished()) << effect.name;
+        EXPECT_FALSE(view->isFinished()) << effect.name;
         view->advance(std::chrono::milliseconds(effect.endMs));
         EXPECT_EQ(calls, 1) << effect.name;
-        EXPECT_TRUE(view->finished()) << effect.name;
+        EXPECT_TRUE(view->isFinished()) << effect.name;
         view->advance(std::chrono::milliseconds(effect.endMs + 16));
         view->advance(std::chrono::milliseconds(effect.endMs + 5000));
         EXPECT_EQ(calls, 1) << effect.name;
@@ -77,7 +83,7 @@ TEST(PictureEffectsFinish, AFrameThatSkipsPastTheEndFinishesOnce)
     for (const EffectCase &effect : effectCases()) {
         PictureEffectsEnvironment setup;
         int calls = 0;
-        auto view = effect.make(setup.environment(), [&] { ++calls; });
+        auto view = finishCounted(effect, setup.environment(), calls);
         view->resize(800, 600);
         view->advance(std::chrono::milliseconds(100));
         view->advance(std::chrono::milliseconds(effect.endMs - 1));
@@ -89,12 +95,12 @@ TEST(PictureEffectsFinish, AFrameThatSkipsPastTheEndFinishesOnce)
     }
 }
 
-TEST(PictureEffectsFinish, ADetachedViewCallsNothing)
+TEST(PictureEffectsFinish, ADetachedViewEmitsNothing)
 {
     for (const EffectCase &effect : effectCases()) {
         PictureEffectsEnvironment setup;
         int calls = 0;
-        auto view = effect.make(setup.environment(), [&] { ++calls; });
+        auto view = finishCounted(effect, setup.environment(), calls);
         view->resize(800, 600);
         view->advance(std::chrono::milliseconds(1000));
         const std::size_t feedback = setup.haptics().size();

@@ -83,7 +83,8 @@ class RevealTimerViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        view = std::make_unique<RevealTimerEffectView>(setup.environment(), tappedTile(), [this] { ++finishedCalls; });
+        view = std::make_unique<RevealTimerEffectView>(setup.environment(), tappedTile());
+        QObject::connect(view.get(), &GameEffectView::finished, [this] { ++finishedCalls; });
         view->resize(1000, 1400);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -148,7 +149,7 @@ TEST_F(RevealTimerViewTest, AskedForTheTappedTilesPicture)
     PictureEffectsEnvironment late;
     late.picturesAtOnce = false;
     const TileEntityPtr tile = tappedTile();
-    RevealTimerEffectView timer(late.environment(), tile, [] {});
+    RevealTimerEffectView timer(late.environment(), tile);
     ASSERT_EQ(late.pictures->requests.size(), 1u);
     EXPECT_EQ(late.pictures->requests.front().tile, tile);
 }

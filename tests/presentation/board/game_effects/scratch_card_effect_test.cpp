@@ -159,7 +159,8 @@ class ScratchCardViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        view = std::make_unique<ScratchCardEffectView>(setup.environment(), tappedTile(), [this] { ++finishedCalls; });
+        view = std::make_unique<ScratchCardEffectView>(setup.environment(), tappedTile());
+        QObject::connect(view.get(), &GameEffectView::finished, [this] { ++finishedCalls; });
         view->resize(600, 800);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
