@@ -247,6 +247,56 @@ TEST_F(RouterTest, TheUnknownLocationStillPassesTheRedirectWithItsPath)
     EXPECT_EQ(router.location(), "/nowhere?x=1");
 }
 
+TEST_F(RouterTest, RouteRedirectsRunFromTheTopDownAndTheirFailuresEndOnTheErrorPage)
+{
+    RouterConfig c = config();
+    // "/gate" has no page: it turns a closed gate away, else lets its rooms decide.
+    c.routes.push_back({.path = "/gate",
+                        .redirect = [](const RouteState &state) -> std::optional<QString> {
+                            if (state.queryParameter(u"closed"))
+                                return QStringLiteral("/home");
+                            return std::nullopt;
+                        },
+                        .routes = {{.path = "room",
+                                    .builder = labelPage("room"),
+                                    .redirect = [](const RouteState &) { return QStringLiteral("/items/1"); }},
+                                   {.path = "hall", .builder = labelPage("hall")}}});
+    // Always "/self": the query goes, then the redirect names the location itself.
+    c.routes.push_back({.path = "/self", .builder = labelPage("self"), .redirect = [](const RouteState &) {
+                            return QStringLiteral("/self/");
+                        }});
+    c.routes.push_back(
+        {.path = "/faulty",
+         .builder = labelPage("faulty"),
+         .redirect = [](const RouteState &) -> std::optional<QString> { throw std::runtime_error("no way on"); }});
+    struct Case {
+        const char *location;
+        const char *lands;
+        int redirects;
+        // The full paths of the pages, or the error.
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"/gate/room?closed=1", "/home", 1, {"/home"}}, // the parent's redirect runs first
+        {"/gate/room", "/items/1", 1, {"/items/:id"}},
+        {"/gate/hall", "/gate/hall", 0, {"/gate/hall"}}, // a route without a page gives none
+        {"/gate", "/gate", 0, {"no page for /gate"}},
+        {"/self", "/self", 0, {"/self"}},
+        {"/self?x=1", "/self", 1, {"/self"}},
+        {"/faulty?x=1", "/faulty?x=1", 0, {"redirect failed: no way on"}},
+    };
+    Router router(c);
+    for (const Case &k : cases) {
+        const RouteResolution resolution = router.resolve(QString::fromUtf8(k.location));
+        QStringList shown;
+        for (const RouteState &page : resolution.pages)
+            shown << (page.isError() ? page.error : page.fullPath);
+        EXPECT_EQ(resolution.location, QString::fromUtf8(k.lands)) << k.location;
+        EXPECT_EQ(resolution.redirects, k.redirects) << k.location;
+        EXPECT_EQ(shown, k.shown) << k.location;
+    }
+}
+
 TEST_F(RouterTest, ErrorPageLeadsHome)
 {
     Router router(config());

@@ -85,7 +85,7 @@ UpdateRequiredScreen::UpdateRequiredScreen(ProviderContainer &container, QWidget
 
 QUrl UpdateRequiredScreen::updateAddress(const QString &text)
 {
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    QUrl url(text.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
         throw std::invalid_argument("not an http or https address: " + text.toStdString());

@@ -13,6 +13,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/snack_bar.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFontDatabase>
 #include <QHBoxLayout>

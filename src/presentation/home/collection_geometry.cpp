@@ -242,8 +242,8 @@ void paintMiniFolder(QPainter &painter, const QRectF &rect, const QColor &fill, 
     painter.setBrush(fill);
     painter.drawPath(miniFolderBackPath(rect.size()));
     // 85 % of the way from white to the fill.
-    const QColor front = QColor::fromRgbF(1 - 0.85 * (1 - fill.redF()), 1 - 0.85 * (1 - fill.greenF()),
-                                          1 - 0.85 * (1 - fill.blueF()), fill.alphaF());
+    const auto paler = [](float channel) { return static_cast<float>(1 - 0.85 * (1 - channel)); };
+    const QColor front = QColor::fromRgbF(paler(fill.redF()), paler(fill.greenF()), paler(fill.blueF()), fill.alphaF());
     painter.setBrush(front);
     painter.drawPath(miniFolderFrontPath(rect.size()));
     painter.restore();
@@ -292,8 +292,9 @@ void paintDashedSlot(QPainter &painter, const QSizeF &size, const QColor &color)
 QColor blendOver(const QColor &color, int alpha, const QColor &base)
 {
     const double a = alpha / 255.0;
-    return QColor::fromRgbF(color.redF() * a + base.redF() * (1 - a), color.greenF() * a + base.greenF() * (1 - a),
-                            color.blueF() * a + base.blueF() * (1 - a));
+    const auto mix = [a](float over, float under) { return static_cast<float>(over * a + under * (1 - a)); };
+    return QColor::fromRgbF(mix(color.redF(), base.redF()), mix(color.greenF(), base.greenF()),
+                            mix(color.blueF(), base.blueF()));
 }
 
 } // namespace kivoru

@@ -328,9 +328,9 @@ QWidget *HomeBoardSections::buildCollection(const std::vector<BoardEntityPtr> &b
         }
         const bool open = !expansionAfter && openId && *openId == board->id;
         auto *card = new BoardFolderCard(m_container, board, members[board->id], open, editable, m_pictures);
-        const QString key = collectionKey;
-        connect(card, &BoardFolderCard::toggled, &m_model,
-                [model = &m_model, key](const QString &folderId) { model->toggleFolder(key, folderId); });
+        connect(
+            card, &BoardFolderCard::toggled, &m_model,
+            [model = &m_model, key = collectionKey](const QString &folderId) { model->toggleFolder(key, folderId); });
         connect(card, &BoardFolderCard::addBoardsRequested, this, &HomeBoardSections::addBoardsRequested);
         m_folderCards[board->id] = card;
         if (open) {

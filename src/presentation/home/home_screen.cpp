@@ -157,9 +157,8 @@ void HomeScreen::syncBoardSettingsPanel(const std::optional<QString> &boardId)
         return;
     m_boardSettingsPanelBoardId = *boardId;
     m_boardSettingsPanel = new EndSidePanel(this, new BoardSettingsPanel(m_container, *boardId, true));
-    const QString shown = *boardId;
     connect(m_boardSettingsPanel, &EndSidePanel::closed, m_model,
-            [model = m_model, shown] { model->boardSettingsClosed(shown); });
+            [model = m_model, shown = *boardId] { model->boardSettingsClosed(shown); });
 }
 
 void HomeScreen::buildTools()

@@ -56,13 +56,19 @@ void PatientMultiSelectSheet::retranslate()
     refreshActions();
 }
 
-void PatientMultiSelectSheet::rebuild()
+QSet<QString> PatientMultiSelectSheet::tickedIds() const
 {
-    // The ticks survive a rebuild of the same list.
     QSet<QString> ticked;
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i]->isChecked())
             ticked.insert(m_offered[i].recipientId);
+    return ticked;
+}
+
+void PatientMultiSelectSheet::rebuild()
+{
+    // The ticks survive a rebuild of the same list.
+    const QSet<QString> ticked = tickedIds();
     // Gone at once, so that nothing finds the old rows and buttons (a rebuild never runs from
     // one of their own signals).
     delete m_body;
@@ -77,13 +83,11 @@ void PatientMultiSelectSheet::rebuild()
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
-    const AppPalette &palette = colors(this);
 
     const AsyncValue<std::vector<Patient>> patients = m_container.read(patientsProvider);
     if (!patients.hasValue() && !patients.hasError()) {
         m_state = State::loading;
-        column->addWidget(new ProgressRing(44, 3, toQColor(palette.primary), m_body), 0, Qt::AlignCenter);
+        column->addWidget(new ProgressRing(44, 3, toQColor(colors(this).primary), m_body), 0, Qt::AlignCenter);
         return;
     }
     if (patients.hasError()) {
@@ -94,16 +98,27 @@ void PatientMultiSelectSheet::rebuild()
                 m_offered.push_back(patient);
         m_state = m_offered.empty() ? State::empty : State::choosing;
     }
-    if (m_state != State::choosing) {
-        m_message = new QLabel(m_state == State::failed ? texts.homePatientListFailed() : texts.homeNoPatientsGranted(),
-                               m_body);
-        m_message->setAlignment(Qt::AlignCenter);
-        m_message->setWordWrap(true);
-        AppStyle::setTextStyle(m_message, {16, 400, palette.textMuted});
-        column->addWidget(m_message);
-        return;
-    }
+    if (m_state == State::choosing)
+        buildChooser(column, ticked);
+    else
+        buildMessage(column);
+}
 
+void PatientMultiSelectSheet::buildMessage(QVBoxLayout *column)
+{
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
+    m_message =
+        new QLabel(m_state == State::failed ? texts.homePatientListFailed() : texts.homeNoPatientsGranted(), m_body);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    AppStyle::setTextStyle(m_message, {16, 400, colors(this).textMuted});
+    column->addWidget(m_message);
+}
+
+void PatientMultiSelectSheet::buildChooser(QVBoxLayout *column, const QSet<QString> &ticked)
+{
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
+    const AppPalette &palette = colors(this);
     auto *handle = new QWidget(m_body);
     handle->setFixedSize(40, 4);
     handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(toQColor(palette.border).name()));
@@ -121,24 +136,7 @@ void PatientMultiSelectSheet::rebuild()
     auto *scroll = new QScrollArea(m_body);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    auto *list = new QWidget;
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    const QIcon person = homeToolIcon(QStringLiteral("person"), toQColor(palette.textMuted), 22);
-    for (const Patient &patient : m_offered) {
-        const bool named = !patient.recipientEmail.isEmpty();
-        auto *row = new QCheckBox(named ? patient.recipientEmail : texts.homePatientFallbackName(), list);
-        row->setIcon(person);
-        // An address reads left to right in every language.
-        if (named)
-            row->setLayoutDirection(Qt::LeftToRight);
-        row->setChecked(ticked.contains(patient.recipientId));
-        rows->addWidget(row);
-        m_rows.push_back(row);
-        connect(row, &QCheckBox::toggled, this, &PatientMultiSelectSheet::refreshActions);
-    }
-    rows->addStretch(1);
-    scroll->setWidget(list);
+    scroll->setWidget(buildRows(ticked));
     column->addWidget(scroll, 1);
 
     m_send = new QPushButton(m_body);
@@ -160,6 +158,29 @@ void PatientMultiSelectSheet::rebuild()
             emit sendRequested(ticked);
     });
     refreshActions();
+}
+
+QWidget *PatientMultiSelectSheet::buildRows(const QSet<QString> &ticked)
+{
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    const QIcon person = homeToolIcon(QStringLiteral("person"), toQColor(colors(this).textMuted), 22);
+    for (const Patient &patient : m_offered) {
+        const bool named = !patient.recipientEmail.isEmpty();
+        auto *row = new QCheckBox(named ? patient.recipientEmail : texts.homePatientFallbackName(), list);
+        row->setIcon(person);
+        // An address reads left to right in every language.
+        if (named)
+            row->setLayoutDirection(Qt::LeftToRight);
+        row->setChecked(ticked.contains(patient.recipientId));
+        rows->addWidget(row);
+        m_rows.push_back(row);
+        connect(row, &QCheckBox::toggled, this, &PatientMultiSelectSheet::refreshActions);
+    }
+    rows->addStretch(1);
+    return list;
 }
 
 void PatientMultiSelectSheet::refreshActions()

@@ -8,6 +8,8 @@
 #include "domain/services/patient.h"
 #include "platform/provider_container.h"
 
+#include <QSet>
+#include <QString>
 #include <QWidget>
 
 #include <vector>
@@ -43,6 +45,14 @@ protected:
 
 private:
     void rebuild();
+    // The recipients of the ticked rows.
+    QSet<QString> tickedIds() const;
+    // The message of a list that failed to load or offers nobody.
+    void buildMessage(QVBoxLayout *column);
+    // The title with "Select all", the rows and "Send".
+    void buildChooser(QVBoxLayout *column, const QSet<QString> &ticked);
+    // The check rows of the offered patients, ticked where `ticked` names them.
+    QWidget *buildRows(const QSet<QString> &ticked);
     void retranslate();
     void refreshActions();
     int tickedCount() const;

@@ -28,6 +28,13 @@ bool sameArguments(const RouteState &a, const RouteState &b)
     return a.matchedLocation == b.matchedLocation && a.queryParameters == b.queryParameters;
 }
 
+// Whether `target` names the location `uri` (a parsed location with its query).
+bool leadsTo(const QString &target, const QString &uri)
+{
+    const auto parsed = parseLocation(target);
+    return parsed && locationWithQuery(parsed->path, parsed->query) == uri;
+}
+
 } // namespace
 
 // ---- RouterView ----
@@ -216,6 +223,36 @@ Router::Level Router::errorLevel(const QString &location, const QString &error) 
     return {nullptr, state};
 }
 
+std::optional<QString> Router::redirectTarget(const RouteState &base, const std::vector<Level> &levels) const
+{
+    if (m_config.redirect) {
+        // Without a match the redirect sees the whole path as matched.
+        RouteState seen = levels.empty() ? base : levels.back().state;
+        if (levels.empty())
+            seen.matchedLocation = base.path;
+        if (std::optional<QString> target = m_config.redirect(seen))
+            return target;
+    }
+    for (const Level &level : levels) {
+        if (level.route->redirect) {
+            if (std::optional<QString> target = level.route->redirect(level.state))
+                return target;
+        }
+    }
+    return std::nullopt;
+}
+
+Router::Resolved Router::pageLevels(const QString &uri, const QString &path, std::vector<Level> levels,
+                                    int redirects) const
+{
+    if (levels.empty())
+        return {uri, {errorLevel(uri, QStringLiteral("no route for ") + path)}, redirects};
+    std::erase_if(levels, [](const Level &level) { return !level.route->builder; });
+    if (levels.empty())
+        return {uri, {errorLevel(uri, QStringLiteral("no page for ") + path)}, redirects};
+    return {uri, std::move(levels), redirects};
+}
+
 Router::Resolved Router::resolveLevels(const QString &start) const
 {
     QString location = start;
@@ -230,44 +267,24 @@ Router::Resolved Router::resolveLevels(const QString &start) const
         base.uri = uri;
         base.path = parsed->path;
         base.queryParameters = parsed->query;
+        // Left empty when no route matches.
         std::vector<Level> levels;
-        const bool matched = matchRoutes(m_config.routes, pathSegments(parsed->path), 0, base, levels);
+        matchRoutes(m_config.routes, pathSegments(parsed->path), 0, base, levels);
 
         std::optional<QString> target;
         try {
-            if (m_config.redirect) {
-                RouteState seen = matched ? levels.back().state : base;
-                if (!matched)
-                    seen.matchedLocation = parsed->path;
-                target = m_config.redirect(seen);
-            }
-            for (std::size_t i = 0; matched && !target && i < levels.size(); ++i) {
-                if (levels[i].route->redirect)
-                    target = levels[i].route->redirect(levels[i].state);
-            }
+            target = redirectTarget(base, levels);
         } catch (...) {
             return {uri,
                     {errorLevel(uri, QStringLiteral("redirect failed: ") + errorText(std::current_exception()))},
                     redirects};
         }
-        if (target) {
-            const auto next = parseLocation(*target);
-            if (!next || locationWithQuery(next->path, next->query) != uri) {
-                if (++redirects > m_config.redirectLimit)
-                    return {uri,
-                            {errorLevel(uri, QStringLiteral("too many redirects, the last to ") + *target)},
-                            redirects};
-                location = *target;
-                continue;
-            }
-        }
-        if (!matched)
-            return {uri, {errorLevel(uri, QStringLiteral("no route for ") + parsed->path)}, redirects};
-
-        std::erase_if(levels, [](const Level &level) { return !level.route->builder; });
-        if (levels.empty())
-            return {uri, {errorLevel(uri, QStringLiteral("no page for ") + parsed->path)}, redirects};
-        return {uri, std::move(levels), redirects};
+        // A redirect to the location itself is no redirect.
+        if (!target || leadsTo(*target, uri))
+            return pageLevels(uri, parsed->path, std::move(levels), redirects);
+        if (++redirects > m_config.redirectLimit)
+            return {uri, {errorLevel(uri, QStringLiteral("too many redirects, the last to ") + *target)}, redirects};
+        location = *target;
     }
 }
 

@@ -207,6 +207,11 @@ private:
 
     void compile(const std::vector<Route> &routes, const QString &parentPath, const QStringList &parameters);
     Resolved resolveLevels(const QString &location) const;
+    // The redirect the router asks for at a location, then the first of its matched routes'
+    // (top-level first); none when they all let it be. Their exceptions pass through.
+    std::optional<QString> redirectTarget(const RouteState &base, const std::vector<Level> &levels) const;
+    // The matched levels that build pages, or the error level when no route or no page matched.
+    Resolved pageLevels(const QString &uri, const QString &path, std::vector<Level> levels, int redirects) const;
     bool matchRoutes(const std::vector<Route> &routes, const QStringList &segments, qsizetype first,
                      const RouteState &parent, std::vector<Level> &levels) const;
     Level errorLevel(const QString &location, const QString &error) const;

@@ -198,177 +198,269 @@ QCoro::Task<std::optional<QString>> resolveOpeningBoard(ProviderContainer &conta
     co_return std::nullopt;
 }
 
-QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions options)
-{
-    const auto console = options.console ? options.console : std::function<void(const QString &)>(&printLine);
-    const std::shared_ptr<const bool> alive = container.read(containerAliveProvider);
-    DebugLogService *log = container.read(debugLogServiceProvider);
-    const auto error = QStringLiteral("error");
-    log->log(QStringLiteral("[Splash] Starting initialization"));
+namespace {
 
-    // Word data. The store opens, and migrates, at the first query at the latest.
+// What every step of the start-up sequence works with. The steps are coroutines, so they take
+// it by value; the container outlives the run or is disposed, which `alive` tells.
+struct StartupSteps {
+    ProviderContainer *container = nullptr;
+    std::function<void(const QString &)> console;
+    std::shared_ptr<const bool> alive;
+    DebugLogService *log = nullptr;
+};
+
+// The session service after its bootstrap and the page it leads to.
+struct StartupSession {
+    QString route = QStringLiteral("/login");
+    std::shared_ptr<AuthService> auth;
+};
+
+// Opens the word data, seeds it when empty and backfills the ids. The store opens, and
+// migrates, at the first query at the latest. Whether the words were empty: a first launch.
+QCoro::Task<bool> seedWordData(StartupSteps steps)
+{
+    ProviderContainer &container = *steps.container;
     bool firstLaunch = false;
     try {
-        console(QStringLiteral("[Splash] Starting initialization..."));
+        steps.console(QStringLiteral("[Splash] Starting initialization..."));
         container.read(databaseProvider);
-        console(QStringLiteral("[Splash] DB provider read, seeding words..."));
+        steps.console(QStringLiteral("[Splash] DB provider read, seeding words..."));
         const auto seeder = container.read(wordDatabaseSeederProvider);
         firstLaunch = co_await seeder->isEmpty();
-        if (*alive) {
+        if (*steps.alive) {
             co_await seeder->seedIfEmpty();
-            console(QStringLiteral("[Splash] Word seeding complete"));
+            steps.console(QStringLiteral("[Splash] Word seeding complete"));
         }
-        if (*alive)
+        if (*steps.alive)
             co_await container.read(kivoruIdBackfillProvider)->run();
     } catch (const std::exception &) {
-        logStepError(alive, log, QStringLiteral("[Splash] Word seed error"), error);
+        logStepError(steps.alive, steps.log, QStringLiteral("[Splash] Word seed error"), QStringLiteral("error"));
     }
-    if (!*alive)
-        co_return;
+    co_return firstLaunch;
+}
 
-    // The keyboard board.
+QCoro::Task<> seedKeyboardBoard(StartupSteps steps)
+{
+    ProviderContainer &container = *steps.container;
     try {
-        console(QStringLiteral("[Splash] Seeding keyboard board..."));
+        steps.console(QStringLiteral("[Splash] Seeding keyboard board..."));
         container.read(boardRepositoryProvider);
         container.read(tileRepositoryProvider);
         // Creates the picture catalogue, which lives for the rest of the run.
         container.read(aacImageProvider);
         const auto seeder = container.read(templateBoardSeederProvider);
         co_await seeder->seedKeyboardIfMissing();
-        console(QStringLiteral("[Splash] Keyboard seeding complete"));
+        steps.console(QStringLiteral("[Splash] Keyboard seeding complete"));
     } catch (const std::exception &) {
-        logStepError(alive, log, QStringLiteral("[Splash] Keyboard seed error"), error);
+        logStepError(steps.alive, steps.log, QStringLiteral("[Splash] Keyboard seed error"), QStringLiteral("error"));
     }
-    if (!*alive)
-        co_return;
+}
 
-    // The starter templates of earlier versions, once. The flag is set only after a purge
-    // that went through, so a failed one runs again at the next start.
+// The starter templates of earlier versions, once. The flag is set only after a purge that
+// went through, so a failed one runs again at the next start.
+QCoro::Task<> purgeLegacyTemplates(StartupSteps steps)
+{
     try {
         const auto preferences = requirePreferences();
-        if (preferences->getBool(legacyPurgedKey) != true) {
-            console(QStringLiteral("[Splash] Purging legacy starter templates..."));
-            const auto boards = container.read(boardRepositoryProvider);
-            const BoardRepository::Boards all = co_await boards->getAllBoards();
-            int purged = 0;
-            for (const BoardEntityPtr &board : all) {
-                if (!*alive)
-                    co_return;
-                if (board->isTemplate && !board->isLocked && legacyTemplateNames.contains(board->name)) {
-                    co_await boards->deleteBoard(board->id);
-                    ++purged;
-                }
+        if (preferences->getBool(legacyPurgedKey) == true)
+            co_return;
+        steps.console(QStringLiteral("[Splash] Purging legacy starter templates..."));
+        const auto boards = steps.container->read(boardRepositoryProvider);
+        const BoardRepository::Boards all = co_await boards->getAllBoards();
+        int purged = 0;
+        for (const BoardEntityPtr &board : all) {
+            if (!*steps.alive)
+                co_return;
+            if (board->isTemplate && !board->isLocked && legacyTemplateNames.contains(board->name)) {
+                co_await boards->deleteBoard(board->id);
+                ++purged;
             }
-            preferences->setBool(legacyPurgedKey, true);
-            console(QStringLiteral("[Splash] Purged %1 legacy template board(s)").arg(purged));
         }
+        preferences->setBool(legacyPurgedKey, true);
+        steps.console(QStringLiteral("[Splash] Purged %1 legacy template board(s)").arg(purged));
     } catch (const std::exception &) {
-        logStepError(alive, log, QStringLiteral("[Splash] Legacy template purge error"), error);
+        logStepError(steps.alive, steps.log, QStringLiteral("[Splash] Legacy template purge error"),
+                     QStringLiteral("error"));
     }
-    if (!*alive)
-        co_return;
+}
 
+void removeObsoletePreference(const StartupSteps &steps)
+{
     try {
         requirePreferences()->remove(obsoletePackVersionKey);
     } catch (const std::exception &) {
         // An obsolete key that stays does no harm; it goes at a later start.
-        logStepError(alive, log, QStringLiteral("[Splash] Obsolete preference not removed"), QStringLiteral("warn"));
+        logStepError(steps.alive, steps.log, QStringLiteral("[Splash] Obsolete preference not removed"),
+                     QStringLiteral("warn"));
     }
+}
 
+QCoro::Task<> loadSectionExpand(StartupSteps steps)
+{
     try {
-        co_await container.read(sectionExpandProvider.notifier())->load();
+        co_await steps.container->read(sectionExpandProvider.notifier())->load();
     } catch (const std::exception &) {
-        logStepError(alive, log, QStringLiteral("[Splash] Section expand load error"), error);
+        logStepError(steps.alive, steps.log, QStringLiteral("[Splash] Section expand load error"),
+                     QStringLiteral("error"));
     }
-    if (!*alive)
-        co_return;
+}
 
-    std::shared_ptr<AnalyticsService> analytics;
+// The analytics service, or none: without it the start goes on unreported.
+std::shared_ptr<AnalyticsService> readAnalytics(const StartupSteps &steps)
+{
     try {
-        analytics = container.read(analyticsServiceProvider);
+        return steps.container->read(analyticsServiceProvider);
     } catch (const std::exception &) {
-        // Without analytics the start goes on unreported.
-        logStepError(alive, log, QStringLiteral("[Splash] Analytics unavailable"), QStringLiteral("warn"));
+        logStepError(steps.alive, steps.log, QStringLiteral("[Splash] Analytics unavailable"), QStringLiteral("warn"));
     }
-    if (firstLaunch && analytics)
-        analytics->appFirstLaunch(kStartupPlatform);
+    return nullptr;
+}
 
-    const QString version = co_await readVersionString(alive, log);
-    if (!*alive)
-        co_return;
-
-    if (analytics) {
-        const bool tablet = options.isTablet ? options.isTablet() : ScreenInfo::isTabletDevice();
-        analytics->registerSuperProperties(version, tablet, kStartupPlatform);
-    }
-
+// The inspect data purge and the checks against the backend, started without waiting.
+void startBackgroundWork(const StartupSteps &steps, const QString &version, const QPointer<Router> &router)
+{
     try {
-        purgeInspectData(container);
+        purgeInspectData(*steps.container);
     } catch (const std::exception &) {
         // The purge handles its own failures; one that stops it from starting leaves the data
         // for the next start's purge.
-        logStepError(alive, log, QStringLiteral("[Splash] Inspect data purge could not start"), QStringLiteral("warn"));
+        logStepError(steps.alive, steps.log, QStringLiteral("[Splash] Inspect data purge could not start"),
+                     QStringLiteral("warn"));
     }
-
     try {
-        startDeferredNetworkTasks(container, version, options.router);
+        startDeferredNetworkTasks(*steps.container, version, router);
     } catch (const std::exception &) {
-        logStepError(alive, log, QStringLiteral("[Splash] Deferred checks could not start"), QStringLiteral("warn"));
+        logStepError(steps.alive, steps.log, QStringLiteral("[Splash] Deferred checks could not start"),
+                     QStringLiteral("warn"));
     }
+}
 
-    // The session decides between the sign-in page and home.
-    QString route = QStringLiteral("/login");
-    std::shared_ptr<AuthService> auth;
+// The session decides between the sign-in page and home.
+QCoro::Task<StartupSession> restoreSession(StartupSteps steps)
+{
+    StartupSession started;
     try {
-        auth = container.read(authServiceProvider);
-        if (!auth)
+        started.auth = steps.container->read(authServiceProvider);
+        if (!started.auth)
             throw std::runtime_error("no session service");
-        co_await auth->bootstrap();
-        if (!*alive)
-            co_return;
-        container.read(imagePackAvailabilityProvider.notifier())->refresh();
-        route = auth->session() ? QStringLiteral("/home") : QStringLiteral("/login");
+        co_await started.auth->bootstrap();
+        if (!*steps.alive)
+            co_return started;
+        steps.container->read(imagePackAvailabilityProvider.notifier())->refresh();
+        started.route = started.auth->session() ? QStringLiteral("/home") : QStringLiteral("/login");
     } catch (const std::exception &) {
-        logStepError(alive, log, QStringLiteral("[Splash] Auth bootstrap error"), error);
-        route = QStringLiteral("/login");
+        logStepError(steps.alive, steps.log, QStringLiteral("[Splash] Auth bootstrap error"), QStringLiteral("error"));
+        started.route = QStringLiteral("/login");
     }
+    co_return started;
+}
+
+// Identifies the signed-in user (`session` has a user id). Identification is best effort; the
+// log names the step, never the person.
+void identifyUser(const StartupSteps &steps, AnalyticsService &analytics, const AuthSession &session,
+                  const QString &version)
+{
+    try {
+        std::optional<QString> name;
+        std::optional<UserGender> gender;
+        const AsyncValue<UserSettingsPtr> settings = steps.container->read(userSettingsProvider);
+        if (const std::optional<UserSettingsPtr> current = settings.value(); current && *current) {
+            name = (*current)->userName;
+            gender = (*current)->userGender;
+        }
+        analytics.identify(session.email, gender, name, *session.userId, kStartupPlatform, version);
+    } catch (const std::exception &) {
+        logStepError(steps.alive, steps.log, QStringLiteral("[Splash] Analytics identify skipped"),
+                     QStringLiteral("warn"));
+    }
+}
+
+void warmUpSpeech(const StartupSteps &steps)
+{
+    try {
+        steps.container->read(ttsProvider)->warmUp();
+    } catch (const std::exception &) {
+        logStepError(steps.alive, steps.log, QStringLiteral("[Splash] TTS warmUp error"), QStringLiteral("error"));
+    }
+}
+
+// What every event of the run reports: the version, the kind of device and the platform.
+void registerStartProperties(AnalyticsService &analytics, const StartupOptions &options, const QString &version)
+{
+    const bool tablet = options.isTablet ? options.isTablet() : ScreenInfo::isTabletDevice();
+    analytics.registerSuperProperties(version, tablet, kStartupPlatform);
+}
+
+// The navigation that ends the start, unless the splash page has gone.
+void leaveSplash(const StartupOptions &options, const QString &route)
+{
+    const bool mounted = options.mounted ? options.mounted() : true;
+    if (mounted && options.router)
+        options.router->go(route);
+}
+
+// The boards' sync and the patient list, for a signed-in start at home.
+void startHomeSync(const StartupSteps &steps)
+{
+    try {
+        steps.container->read(boardSyncServiceProvider)->syncAll();
+        steps.container->read(patientsProvider);
+    } catch (const std::exception &) {
+        logStepError(steps.alive, steps.log, QStringLiteral("[Splash] Sync kickoff error"), QStringLiteral("warn"));
+    }
+}
+
+} // namespace
+
+QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions options)
+{
+    const StartupSteps steps{
+        .container = &container,
+        .console = options.console ? options.console : std::function<void(const QString &)>(&printLine),
+        .alive = container.read(containerAliveProvider),
+        .log = container.read(debugLogServiceProvider),
+    };
+    const std::shared_ptr<const bool> &alive = steps.alive;
+    steps.log->log(QStringLiteral("[Splash] Starting initialization"));
+
+    const bool firstLaunch = co_await seedWordData(steps);
     if (!*alive)
         co_return;
-    const std::optional<AuthSession> session = auth ? auth->session() : std::nullopt;
+    co_await seedKeyboardBoard(steps);
+    if (!*alive)
+        co_return;
+    co_await purgeLegacyTemplates(steps);
+    if (!*alive)
+        co_return;
+    removeObsoletePreference(steps);
+    co_await loadSectionExpand(steps);
+    if (!*alive)
+        co_return;
 
-    if (session && session->userId && analytics) {
-        try {
-            std::optional<QString> name;
-            std::optional<UserGender> gender;
-            const AsyncValue<UserSettingsPtr> settings = container.read(userSettingsProvider);
-            if (const std::optional<UserSettingsPtr> current = settings.value(); current && *current) {
-                name = (*current)->userName;
-                gender = (*current)->userGender;
-            }
-            analytics->identify(session->email, gender, name, *session->userId, kStartupPlatform, version);
-        } catch (const std::exception &) {
-            // Identification is best effort; the log names the step, never the person.
-            logStepError(alive, log, QStringLiteral("[Splash] Analytics identify skipped"), QStringLiteral("warn"));
-        }
-    }
+    const std::shared_ptr<AnalyticsService> analytics = readAnalytics(steps);
+    if (firstLaunch && analytics)
+        analytics->appFirstLaunch(kStartupPlatform);
 
-    try {
-        container.read(ttsProvider)->warmUp();
-    } catch (const std::exception &) {
-        logStepError(alive, log, QStringLiteral("[Splash] TTS warmUp error"), error);
-    }
+    const QString version = co_await readVersionString(alive, steps.log);
+    if (!*alive)
+        co_return;
+    if (analytics)
+        registerStartProperties(*analytics, options, version);
+    startBackgroundWork(steps, version, options.router);
+
+    const StartupSession started = co_await restoreSession(steps);
+    if (!*alive)
+        co_return;
+    QString route = started.route;
+    const std::optional<AuthSession> session = started.auth ? started.auth->session() : std::nullopt;
+    if (session && session->userId && analytics)
+        identifyUser(steps, *analytics, *session, version);
+    warmUpSpeech(steps);
 
     appInitialized = true;
 
-    if (route == u"/home" && session) {
-        try {
-            container.read(boardSyncServiceProvider)->syncAll();
-            container.read(patientsProvider);
-        } catch (const std::exception &) {
-            logStepError(alive, log, QStringLiteral("[Splash] Sync kickoff error"), QStringLiteral("warn"));
-        }
-    }
-
+    if (route == u"/home" && session)
+        startHomeSync(steps);
     if (route == u"/home") {
         const std::optional<QString> openingBoard = co_await resolveOpeningBoard(container);
         if (!*alive)
@@ -383,10 +475,8 @@ QCoro::Task<> runStartupSequence(ProviderContainer &container, StartupOptions op
     if (versionStatus && versionStatus->requiresUpdate())
         route = QStringLiteral("/update-required");
 
-    console(QStringLiteral("[Splash] Removing web splash, navigating ") + route + QStringLiteral("..."));
-    const bool mounted = options.mounted ? options.mounted() : true;
-    if (mounted && options.router)
-        options.router->go(route);
+    steps.console(QStringLiteral("[Splash] Removing web splash, navigating ") + route + QStringLiteral("..."));
+    leaveSplash(options, route);
 }
 
 } // namespace kivoru

@@ -120,6 +120,60 @@ QFont chipFont(double pixelSize)
     return font;
 }
 
+// How a round button of the line is drawn at diameter d.
+struct ReadingLineButtonLook {
+    QColor fill;
+    QColor icon;
+    QColor border;
+    double borderWidth = 0;
+    double iconSize = 0;
+};
+
+// White (black in high contrast) with the icon and a ring in the button's colour, faded while
+// disabled; an emphasised one has a thicker, stronger ring.
+ReadingLineButtonLook outlinedButtonLook(Argb colour, bool enabled, bool emphasised, bool highContrast, double d)
+{
+    ReadingLineButtonLook look;
+    look.fill = highContrast ? Qt::black : Qt::white;
+    const Argb icon = enabled ? colour : withAlpha(colour, highContrast ? 90 : 60);
+    look.icon = toQColor(icon);
+    look.borderWidth = emphasised ? 3.5 : (highContrast ? 2.5 : 2);
+    if (highContrast)
+        look.border = look.icon;
+    else
+        look.border = toQColor(withAlpha(icon, enabled ? (emphasised ? 220 : 120) : (emphasised ? 80 : 40)));
+    look.iconSize = outlinedIconSize(d, emphasised);
+    return look;
+}
+
+// Filled with the button's colour; a white ring in high contrast.
+ReadingLineButtonLook filledButtonLook(Argb colour, Argb iconColour, bool highContrast, double d)
+{
+    ReadingLineButtonLook look;
+    look.fill = toQColor(colour);
+    look.icon = toQColor(iconColour);
+    if (highContrast) {
+        look.border = Qt::white;
+        look.borderWidth = 2;
+    }
+    look.iconSize = filledIconSize(d);
+    return look;
+}
+
+// Green icon and a wide green ring on white (black in high contrast), faded while disabled.
+ReadingLineButtonLook speakButtonLook(bool enabled, bool highContrast, double d)
+{
+    ReadingLineButtonLook look;
+    const Argb base = highContrast ? kHighContrastPalette.success : 0xFF388E3C;
+    const Argb colour = enabled ? base : withAlpha(base, highContrast ? 90 : 60);
+    look.icon = toQColor(colour);
+    look.borderWidth = 4;
+    look.border = highContrast ? look.icon : toQColor(withAlpha(colour, enabled ? 200 : 80));
+    look.fill = highContrast ? Qt::black : Qt::white;
+    look.iconSize = speakIconSize(d);
+    return look;
+}
+
 // Body text sizes of the look.
 constexpr double kSmallBody = 16;
 constexpr double kLargeBody = 20;
@@ -174,56 +228,30 @@ void ReadingLineButton::paintEvent(QPaintEvent *)
     painter.scale(m_scale, m_scale);
     const QRectF circle(-d / 2, -d / 2, d, d);
     const bool enabled = isActionEnabled();
-    const bool hc = m_highContrast;
 
-    QColor fill;
-    QColor iconColour;
-    QColor borderColour;
-    double borderWidth = 0;
-    double iconSize = 0;
+    ReadingLineButtonLook look;
     switch (m_kind) {
-    case Kind::outlined: {
-        fill = hc ? Qt::black : Qt::white;
-        const Argb icon = enabled ? m_colour : withAlpha(m_colour, hc ? 90 : 60);
-        iconColour = toQColor(icon);
-        borderWidth = m_emphasised ? 3.5 : (hc ? 2.5 : 2);
-        if (hc)
-            borderColour = iconColour;
-        else
-            borderColour = toQColor(withAlpha(icon, enabled ? (m_emphasised ? 220 : 120) : (m_emphasised ? 80 : 40)));
-        iconSize = outlinedIconSize(d, m_emphasised);
+    case Kind::outlined:
+        look = outlinedButtonLook(m_colour, enabled, m_emphasised, m_highContrast, d);
         break;
-    }
     case Kind::filled:
-        fill = toQColor(m_colour);
-        iconColour = toQColor(m_iconColour);
-        if (hc) {
-            borderColour = Qt::white;
-            borderWidth = 2;
-        }
-        iconSize = filledIconSize(d);
+        look = filledButtonLook(m_colour, m_iconColour, m_highContrast, d);
         break;
-    case Kind::speak: {
-        const Argb base = hc ? kHighContrastPalette.success : 0xFF388E3C;
-        const Argb colour = enabled ? base : withAlpha(base, hc ? 90 : 60);
-        iconColour = toQColor(colour);
-        borderWidth = 4;
-        borderColour = hc ? iconColour : toQColor(withAlpha(colour, enabled ? 200 : 80));
-        fill = hc ? Qt::black : Qt::white;
-        iconSize = speakIconSize(d);
+    case Kind::speak:
+        look = speakButtonLook(enabled, m_highContrast, d);
         break;
-    }
     }
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
+    painter.setBrush(look.fill);
     painter.drawEllipse(circle);
+    const double borderWidth = look.borderWidth;
     if (borderWidth > 0) {
-        painter.setPen(QPen(borderColour, borderWidth));
+        painter.setPen(QPen(look.border, borderWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2));
     }
-    const QRectF iconBox(-iconSize / 2, -iconSize / 2, iconSize, iconSize);
-    paintIconPath(painter, buttonIconPath(m_icon), iconBox, iconColour, m_mirrored);
+    const QRectF iconBox(-look.iconSize / 2, -look.iconSize / 2, look.iconSize, look.iconSize);
+    paintIconPath(painter, buttonIconPath(m_icon), iconBox, look.icon, m_mirrored);
 }
 
 void ReadingLineButton::mousePressEvent(QMouseEvent *event)
@@ -407,7 +435,9 @@ std::optional<QRectF> ReadingLineChips::spaceRect() const
     const bool rtl = m_direction == Qt::RightToLeft;
     // 4 after the chip, then 8 free, the 4-wide bar.
     const double x = rtl ? last.left() - 4 - 8 - 4 : last.right() + 4 + 8;
-    return QRectF(x, (height() - 44) / 2, 4, 44);
+    // The bar's top on a whole pixel.
+    const int top = (height() - 44) / 2;
+    return QRectF(x, top, 4, 44);
 }
 
 double ReadingLineChips::spaceOpacity() const

@@ -40,11 +40,102 @@ Argb readingLineStripColor(Argb pageColor, bool highContrast)
 
 namespace {
 
-QRectF mirroredRect(const QRectF &rect, double width, Qt::LayoutDirection direction)
+QRectF mirroredRect(const QRectF &rect, double width)
 {
-    if (direction != Qt::RightToLeft)
-        return rect;
     return QRectF(width - rect.x() - rect.width(), rect.y(), rect.width(), rect.height());
+}
+
+void mirrorReadingLineRect(std::optional<QRectF> &rect, double width)
+{
+    if (rect)
+        rect = mirroredRect(*rect, width);
+}
+
+// One row, placed as if the reading direction were left to right: home, then clear and
+// backspace from the start; the edit button's room, the magnifier (phones) and speak from the
+// end; the chips in between. Outside phones the strip grows to hold the tallest chip.
+void placeReadingLineRow(const ReadingLineLayoutInput &in, bool phone, ReadingLineLayout &out)
+{
+    const RLMetrics &metrics = out.metrics;
+    const double d = out.buttonDiameter;
+    const double inset = out.bottomInset;
+    const double strip = in.wordOnly ? metrics.wordOnlyStripHeight : metrics.stripHeight;
+    out.height =
+        phone ? std::max(16 + d, strip) + inset : std::max(strip, 16 + std::max(d, in.chipsContentHeight)) + inset;
+    const double rowTop = 8;
+    const double rowHeight = out.height - 16 - inset;
+    const double buttonTop = rowTop + (rowHeight - d) / 2;
+    double x = 12;
+    out.home = QRectF(x, buttonTop, d, d);
+    x += d + 8;
+    if (in.editable || in.locked) {
+        out.clear = QRectF(x, buttonTop, d, d);
+        x += d + 8;
+        out.backspace = QRectF(x, buttonTop, d, d);
+        x += d + 12;
+    }
+    double end = in.width - 12;
+    if (in.showEditButton)
+        end -= metrics.editSize + 4;
+    if (phone) {
+        out.magnifier = QRectF(end - d, buttonTop, d, d);
+        end -= d + 8;
+    }
+    out.speak = QRectF(end - d, buttonTop, d, d);
+    end -= d + 8;
+    out.chips = QRectF(x, rowTop, std::max(0.0, end - x), rowHeight);
+    if (in.showEditButton)
+        out.edit = QRectF(in.width - metrics.editSize, 10, metrics.editSize, out.height - 10 - (10 + inset));
+}
+
+// Two rows (phone portrait), placed as if the reading direction were left to right: the chips'
+// row, and the buttons' row below it (above it with the strip on top) with home, clear and
+// backspace from the start and the edit button's room, the magnifier and speak from the end.
+void placeReadingLineRows(const ReadingLineLayoutInput &in, ReadingLineLayout &out)
+{
+    const double d = out.buttonDiameter;
+    const double W = in.width;
+    const double chipsRowHeight = in.wordOnly ? 74 : 90;
+    out.height = 8 + chipsRowHeight + 4 + d + 8 + out.bottomInset;
+    const double chipsTop = in.onTop ? 8 + d + 4 : 8;
+    const double buttonsTop = in.onTop ? 8 : 8 + chipsRowHeight + 4;
+    out.chipsRow = QRectF(12, chipsTop, W - 24, chipsRowHeight);
+    out.buttonsRow = QRectF(12, buttonsTop, W - 24, d);
+    out.chips = out.chipsRow;
+    double x = 12;
+    out.home = QRectF(x, buttonsTop, d, d);
+    x += d + 8;
+    if (in.editable || in.locked) {
+        out.clear = QRectF(x, buttonsTop, d, d);
+        x += d + 8;
+        out.backspace = QRectF(x, buttonsTop, d, d);
+    }
+    double end = W - 12;
+    if (in.showEditButton)
+        end -= 48;
+    out.magnifier = QRectF(end - d, buttonsTop, d, d);
+    end -= d + 8;
+    out.speak = QRectF(end - d, buttonsTop, d, d);
+    if (in.showEditButton) {
+        const double top = in.onTop ? 8 : out.height - (8 + out.bottomInset) - d;
+        out.edit = QRectF(W - out.metrics.editSize, top, out.metrics.editSize, d);
+    }
+}
+
+// Turns a left-to-right placement into the right-to-left one.
+void mirrorReadingLine(ReadingLineLayout &out, double width)
+{
+    out.home = mirroredRect(out.home, width);
+    mirrorReadingLineRect(out.clear, width);
+    mirrorReadingLineRect(out.backspace, width);
+    out.speak = mirroredRect(out.speak, width);
+    mirrorReadingLineRect(out.magnifier, width);
+    out.chips = mirroredRect(out.chips, width);
+    if (out.twoRows) {
+        out.chipsRow = mirroredRect(out.chipsRow, width);
+        out.buttonsRow = mirroredRect(out.buttonsRow, width);
+    }
+    mirrorReadingLineRect(out.edit, width);
 }
 
 } // namespace
@@ -53,92 +144,16 @@ ReadingLineLayout layoutReadingLine(const ReadingLineLayoutInput &in)
 {
     ReadingLineLayout out;
     out.twoRows = in.isPhonePortrait;
-    out.metrics = RLMetrics::forScreen(in.isPhone || in.isPhonePortrait);
-    const RLMetrics &metrics = out.metrics;
     const bool phone = in.isPhone || in.isPhonePortrait;
-    const double d = readingLineActionSize(phone, in.buttonScale);
-    out.buttonDiameter = d;
-    const double inset = readingLineBottomInset(phone, in.onTop, in.safeAreaBottom);
-    out.bottomInset = inset;
-    const double W = in.width;
-    const bool clearAndBackspace = in.editable || in.locked;
-    // Every rectangle is first placed as if the reading direction were left to right.
-    QRectF home, clear, backspace, speak, magnifier, chips, edit;
-
-    if (!out.twoRows) {
-        const double strip = in.wordOnly ? metrics.wordOnlyStripHeight : metrics.stripHeight;
-        const double height =
-            phone ? std::max(16 + d, strip) + inset : std::max(strip, 16 + std::max(d, in.chipsContentHeight)) + inset;
-        out.height = height;
-        const double rowTop = 8;
-        const double rowHeight = height - 16 - inset;
-        const double buttonTop = rowTop + (rowHeight - d) / 2;
-        double x = 12;
-        home = QRectF(x, buttonTop, d, d);
-        x += d + 8;
-        if (clearAndBackspace) {
-            clear = QRectF(x, buttonTop, d, d);
-            x += d + 8;
-            backspace = QRectF(x, buttonTop, d, d);
-            x += d + 12;
-        }
-        // From the end: edit room, magnifier, speak.
-        double end = W - 12;
-        if (in.showEditButton)
-            end -= metrics.editSize + 4;
-        if (phone) {
-            magnifier = QRectF(end - d, buttonTop, d, d);
-            end -= d + 8;
-        }
-        speak = QRectF(end - d, buttonTop, d, d);
-        end -= d + 8;
-        chips = QRectF(x, rowTop, std::max(0.0, end - x), rowHeight);
-        if (in.showEditButton)
-            edit = QRectF(W - metrics.editSize, 10, metrics.editSize, height - 10 - (10 + inset));
-    } else {
-        const double chipsRowHeight = in.wordOnly ? 74 : 90;
-        out.height = 8 + chipsRowHeight + 4 + d + 8 + inset;
-        const double chipsTop = in.onTop ? 8 + d + 4 : 8;
-        const double buttonsTop = in.onTop ? 8 : 8 + chipsRowHeight + 4;
-        out.chipsRow = QRectF(12, chipsTop, W - 24, chipsRowHeight);
-        out.buttonsRow = QRectF(12, buttonsTop, W - 24, d);
-        chips = out.chipsRow;
-        double x = 12;
-        home = QRectF(x, buttonsTop, d, d);
-        x += d + 8;
-        if (clearAndBackspace) {
-            clear = QRectF(x, buttonsTop, d, d);
-            x += d + 8;
-            backspace = QRectF(x, buttonsTop, d, d);
-        }
-        double end = W - 12;
-        if (in.showEditButton)
-            end -= 48;
-        magnifier = QRectF(end - d, buttonsTop, d, d);
-        end -= d + 8;
-        speak = QRectF(end - d, buttonsTop, d, d);
-        if (in.showEditButton) {
-            const double top = in.onTop ? 8 : out.height - (8 + inset) - d;
-            edit = QRectF(W - metrics.editSize, top, metrics.editSize, d);
-        }
-    }
-
-    const Qt::LayoutDirection dir = in.direction;
-    out.home = mirroredRect(home, W, dir);
-    if (clearAndBackspace) {
-        out.clear = mirroredRect(clear, W, dir);
-        out.backspace = mirroredRect(backspace, W, dir);
-    }
-    out.speak = mirroredRect(speak, W, dir);
-    if (phone)
-        out.magnifier = mirroredRect(magnifier, W, dir);
-    out.chips = mirroredRect(chips, W, dir);
-    if (out.twoRows) {
-        out.chipsRow = mirroredRect(out.chipsRow, W, dir);
-        out.buttonsRow = mirroredRect(out.buttonsRow, W, dir);
-    }
-    if (in.showEditButton)
-        out.edit = mirroredRect(edit, W, dir);
+    out.metrics = RLMetrics::forScreen(phone);
+    out.buttonDiameter = readingLineActionSize(phone, in.buttonScale);
+    out.bottomInset = readingLineBottomInset(phone, in.onTop, in.safeAreaBottom);
+    if (out.twoRows)
+        placeReadingLineRows(in, out);
+    else
+        placeReadingLineRow(in, phone, out);
+    if (in.direction == Qt::RightToLeft)
+        mirrorReadingLine(out, in.width);
     return out;
 }
 

@@ -152,5 +152,29 @@ TEST_F(PatientSheetTest, SelectAllTicksEveryoneAndThenUnticksEveryone)
     EXPECT_FALSE(sheet->sendButton()->isEnabled());
 }
 
+// A list that loads again keeps the ticks of the patients still in it, wherever they now stand.
+TEST_F(PatientSheetTest, TicksSurviveAReloadOfTheList)
+{
+    listed = {patient(QStringLiteral("r1"), QStringLiteral("a@example.org")),
+              patient(QStringLiteral("r2"), QStringLiteral("b@example.org")),
+              patient(QStringLiteral("r3"), QStringLiteral("c@example.org"))};
+    open();
+    finishLoading();
+    sheet->rows()[1]->setChecked(true);
+    sheet->rows()[2]->setChecked(true);
+
+    listed = {patient(QStringLiteral("r4"), QStringLiteral("d@example.org")),
+              patient(QStringLiteral("r2"), QStringLiteral("b@example.org")),
+              patient(QStringLiteral("r1"), QStringLiteral("a@example.org"))};
+    container->invalidate(patientsProvider);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->offered().empty() && sheet->offered()[0].recipientId == u"r4"; }));
+    processPendingEvents();
+    ASSERT_EQ(sheet->rows().size(), 3u);
+    EXPECT_FALSE(sheet->rows()[0]->isChecked());
+    EXPECT_TRUE(sheet->rows()[1]->isChecked());
+    EXPECT_FALSE(sheet->rows()[2]->isChecked());
+    EXPECT_EQ(sheet->sendButton()->text(), QStringLiteral("Send (1)"));
+}
+
 } // namespace
 } // namespace kivoru

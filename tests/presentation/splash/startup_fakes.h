@@ -109,10 +109,11 @@ public:
 class CountingKeyboardSeeder : public TemplateBoardSeeder {
 public:
     int runs = 0;
+    std::shared_ptr<Gate> gate;
     QCoro::Task<> seedKeyboardIfMissing() override
     {
         ++runs;
-        co_return;
+        co_await passGate(gate);
     }
 };
 

@@ -15,6 +15,7 @@
 #include "presentation/navigation/app_initialized.h"
 #include "presentation/navigation/app_router.h"
 #include "presentation/splash/startup_fakes.h"
+#include "support/event_loop.h"
 #include "support/fake_analytics_client.h"
 #include "support/fake_user_settings_repository.h"
 #include "support/in_memory_preferences.h"
@@ -50,6 +51,7 @@ using test::ScopedPreferences;
 using test::ScriptedApiClient;
 using test::ScriptedAppConfigService;
 using test::StoredSessionAuthService;
+using test::waitUntil;
 
 const QString kLegacyName = QStringLiteral("רגשות");
 
@@ -360,6 +362,49 @@ TEST_F(StartupSequenceTest, UpdateRequiredLeadsToTheUpdatePageWhetherItComesBefo
         EXPECT_EQ(container->read(appVersionStatusProvider),
                   (AppVersionStatus{QStringLiteral("update_required"), QStringLiteral("https://example.org/get"),
                                     QStringLiteral("3.0.0")}));
+    }
+}
+
+TEST_F(StartupSequenceTest, AContainerDisposedDuringTheStartEndsTheRunAtItsNextStep)
+{
+    struct Case {
+        const char *name;
+        // Where the run waits: at the keyboard seeder, else at the session restore.
+        bool atKeyboardSeed;
+        // The console line of the next step, which must not run.
+        const char *nextStep;
+    };
+    const Case cases[] = {
+        {"while the keyboard board is seeded", true, "[Splash] Purging legacy starter templates"},
+        {"while the session is restored", false, "[Splash] Removing web splash"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh installation each time, so the legacy purge is still to come.
+        preferences->values.clear();
+        auth->stored = sessionOf("u-1");
+        const auto gate = std::make_shared<Gate>();
+        (c.atKeyboardSeed ? keyboard->gate : auth->gate) = gate;
+        newRun();
+        console.clear();
+        const int warmUps = tts->warmUps;
+
+        StartupOptions options;
+        options.router = router.get();
+        options.console = [this](const QString &line) { console << line; };
+        QCoro::Task<> run = runStartupSequence(*container, options);
+        ASSERT_TRUE(waitUntil([&] { return gate->hasWaiters(); }));
+        router.reset();
+        container.reset();
+        gate->open();
+        runTask(std::move(run));
+
+        EXPECT_FALSE(appInitialized);
+        EXPECT_EQ(tts->warmUps, warmUps);
+        for (const QString &line : console)
+            EXPECT_FALSE(line.startsWith(QString::fromLatin1(c.nextStep))) << line.toStdString();
+        keyboard->gate.reset();
+        auth->gate.reset();
     }
 }
 

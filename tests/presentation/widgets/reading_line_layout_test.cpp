@@ -101,6 +101,57 @@ TEST(ReadingLineLayout, OneRowLaysThePartsInTheInterfaceReadingDirection)
     }
 }
 
+TEST(ReadingLineLayout, RightToLeftMirrorsEveryPartOfTheLeftToRightLayout)
+{
+    struct Case {
+        const char *name;
+        bool phone;
+        bool portrait;
+        bool onTop;
+        double width;
+    };
+    const Case cases[] = {
+        {"desktop", false, false, false, 900},
+        {"phone landscape", true, false, false, 700},
+        {"phone portrait at the bottom", true, true, false, 390},
+        {"phone portrait on top", true, true, true, 390},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadingLineLayoutInput input{.width = c.width,
+                                     .isPhone = c.phone,
+                                     .isPhonePortrait = c.portrait,
+                                     .onTop = c.onTop,
+                                     .showEditButton = true,
+                                     .safeAreaBottom = 20};
+        const ReadingLineLayout ltr = layoutReadingLine(input);
+        input.direction = Qt::RightToLeft;
+        const ReadingLineLayout rtl = layoutReadingLine(input);
+        const auto mirrored = [&](const QRectF &r) {
+            return QRectF(c.width - r.right(), r.top(), r.width(), r.height());
+        };
+        const auto expectMirrored = [&](const std::optional<QRectF> &left, const std::optional<QRectF> &right,
+                                        const char *part) {
+            ASSERT_EQ(left.has_value(), right.has_value()) << part;
+            if (left) {
+                EXPECT_EQ(*right, mirrored(*left)) << part;
+            }
+        };
+        EXPECT_DOUBLE_EQ(rtl.height, ltr.height);
+        expectMirrored(ltr.home, rtl.home, "home");
+        expectMirrored(ltr.clear, rtl.clear, "clear");
+        expectMirrored(ltr.backspace, rtl.backspace, "backspace");
+        expectMirrored(ltr.magnifier, rtl.magnifier, "magnifier");
+        expectMirrored(ltr.speak, rtl.speak, "speak");
+        expectMirrored(ltr.chips, rtl.chips, "chips");
+        expectMirrored(ltr.edit, rtl.edit, "edit");
+        if (c.portrait) {
+            expectMirrored(ltr.chipsRow, rtl.chipsRow, "chips row");
+            expectMirrored(ltr.buttonsRow, rtl.buttonsRow, "buttons row");
+        }
+    }
+}
+
 TEST(ReadingLineLayout, OneRowHeights)
 {
     struct Case {

@@ -1,5 +1,6 @@
 #include "presentation/widgets/reading_line.h"
 
+#include "presentation/theme/app_style.h"
 #include "presentation/widgets/grid_tiles.h"
 #include "support/event_loop.h"
 #include "support/manual_ui_clock.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -109,6 +112,58 @@ TEST_F(ReadingLineViewTest, ButtonsShrinkWhilePressedAndActOnRelease)
     EXPECT_NEAR(speak->pressScale(), 1.0, 1e-9);
     click(line->clearButton());
     EXPECT_EQ(calls.clear, 1);
+}
+
+// Each kind of button paints its fill and ring in its own colours, faded while disabled and
+// stronger in high contrast.
+TEST(ReadingLineButtonLook, EachKindPaintsItsFillAndRing)
+{
+    using Kind = ReadingLineButton::Kind;
+    constexpr Argb ink = 0xFF2D3436;
+    constexpr Argb filledColour = 0xFF1565C0;
+    const auto over = [](Argb colour, int alpha, QColor base) {
+        const double a = alpha / 255.0;
+        return QColor::fromRgbF(float(toQColor(colour).redF() * a + base.redF() * (1 - a)),
+                                float(toQColor(colour).greenF() * a + base.greenF() * (1 - a)),
+                                float(toQColor(colour).blueF() * a + base.blueF() * (1 - a)));
+    };
+    struct Case {
+        const char *name;
+        Kind kind;
+        bool enabled;
+        bool highContrast;
+        QColor fill;
+        QColor ring;
+        double ringWidth;
+    };
+    const Case cases[] = {
+        {"outlined", Kind::outlined, true, false, Qt::white, over(ink, 120, Qt::white), 2},
+        {"outlined, disabled", Kind::outlined, false, false, Qt::white, over(ink, 40, Qt::white), 2},
+        {"outlined, high contrast", Kind::outlined, true, true, Qt::black, toQColor(ink), 2.5},
+        {"filled", Kind::filled, true, false, toQColor(filledColour), toQColor(filledColour), 0},
+        {"filled, high contrast", Kind::filled, true, true, toQColor(filledColour), Qt::white, 2},
+        {"speak", Kind::speak, true, false, Qt::white, over(0xFF388E3C, 200, Qt::white), 4},
+        {"speak, disabled", Kind::speak, false, false, Qt::white, over(0xFF388E3C, 80, Qt::white), 4},
+        {"speak, high contrast", Kind::speak, true, true, Qt::black, toQColor(0xFF66BB6A), 4},
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadingLineButton button(c.kind);
+        button.resize(60, 60);
+        button.setColours(c.kind == Kind::filled ? filledColour : ink);
+        button.setActionEnabled(c.enabled);
+        button.setHighContrast(c.highContrast);
+        const QImage image = button.grab().toImage();
+        // Down the middle from the top: the ring, then the fill above the icon.
+        const QColor ring = image.pixelColor(30, std::max(1, int(c.ringWidth / 2)));
+        const QColor fill = image.pixelColor(30, 9);
+        EXPECT_TRUE(near(fill, c.fill)) << fill.name().toStdString() << " for " << c.fill.name().toStdString();
+        EXPECT_TRUE(near(ring, c.ring)) << ring.name().toStdString() << " for " << c.ring.name().toStdString();
+    }
 }
 
 TEST_F(ReadingLineViewTest, BackspaceRemovesTheSelectedChipOrTheLastOrTypesBack)
