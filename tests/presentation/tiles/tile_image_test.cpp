@@ -298,8 +298,8 @@ TEST(PlayOnceAnimationTest, AClipThatCannotBeReadEndsItsRun)
         int changes = 0;
         QObject::connect(&animation, &PlayOnceAnimation::frameChanged, [&changes] { ++changes; });
 
+        // The read may end before start() returns or later; either way the run ends.
         animation.start(key, {64, 64});
-        EXPECT_TRUE(animation.isPlaying()) << c.name;
         EXPECT_TRUE(waitUntil([&] { return !animation.isPlaying(); })) << c.name;
         EXPECT_EQ(changes, 1) << c.name;
         EXPECT_TRUE(animation.frame().isNull()) << c.name;
