@@ -22,6 +22,13 @@ if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" OR CMAKE_BUILD_TYPE STREQUAL "Rele
   set(KIVORU_TEST_OPTIMISATION -O1)
 endif()
 
+# GCC collects its own garbage from a small heap upwards, many times in a file of heavy templates;
+# letting the heap reach 1 GB first made a test file compile about a twentieth faster for a
+# tenth more memory.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(--param=ggc-min-expand=100 --param=ggc-min-heapsize=1048576)
+endif()
+
 # mold, else lld: linking the large test executables with GNU ld took most of a rebuild.
 find_program(KIVORU_MOLD mold)
 find_program(KIVORU_LLD ld.lld)

@@ -30,7 +30,7 @@ def clean(arguments):
         if arg in ("-o", "-c"):
             skip = True
             continue
-        if arg in GCC_ONLY:
+        if arg in GCC_ONLY or arg.startswith("--param=ggc-"):
             continue
         out.append(arg)
     return out
