@@ -280,7 +280,8 @@ class Artworks:
                          'stroke-linecap="round"/>')
         elif "row" in c:
             count = len(c["row"])
-            side = min(30, 96 / count)
+            # A large row fills the width: two things that make one scene (someone coming to someone).
+            side = min(48 if c.get("large") else 30, 96 / count)
             left = (100 - side * count) / 2
             if c.get("framed"):
                 parts.append(f'<rect x="{left - 3:g}" y="{50 - side / 2 - 5:g}" width="{side * count + 6:g}" '
@@ -343,7 +344,8 @@ def composition_parts(c):
 
 def load_compositions(problems):
     """compositions.json: {name: {"main", "badge"} | {"main", "arrow"} | {"pair": [a, b],
-    "marked": 0 | 1, "sizes"?: [a, b]} | {"row": [2 to 4 parts], "framed"?: bool, "struck"?: bool} | {"sequence": [a, b],
+    "marked": 0 | 1, "sizes"?: [a, b]} | {"row": [2 to 4 parts], "framed"?: bool, "large"?: bool, "struck"?: bool} |
+    {"sequence": [a, b],
     "marked": 0 | 1} | {"place": "in" | "on", "object"}}, each part a "set:artwork" of a set (never
     composed)."""
     path = VOCAB / "compositions.json"
@@ -378,8 +380,11 @@ def check_compositions(compositions, problems):
         elif kind == "row" and not (isinstance(c["row"], list) and 2 <= len(c["row"]) <= 4
                                     and isinstance(c.get("framed", False), bool)
                                     and isinstance(c.get("struck", False), bool)
-                                    and not (c.get("struck") and (c.get("framed") or len(c["row"]) != 2))):
-            problems.error(where, "a row is 2 to 4 artworks, framed (true) or not; struck (unequal) only of two")
+                                    and isinstance(c.get("large", False), bool)
+                                    and not (c.get("struck") and (c.get("framed") or c.get("large")
+                                                                  or len(c["row"]) != 2))):
+            problems.error(where, "a row is 2 to 4 artworks, framed (true) or not, large (true) or not; struck "
+                           "(unequal) only of two, neither framed nor large")
             continue
         elif kind == "sequence" and not (isinstance(c["sequence"], list) and len(c["sequence"]) == 2
                                          and c.get("marked") in (0, 1)):

@@ -168,6 +168,9 @@ class Compositions(unittest.TestCase):
             ("two unequal things", {"row": ["flat:cup", "flat:ball"], "struck": True}, 0),
             ("three unequal things", {"row": ["flat:cup", "flat:ball", "flat:cup"], "struck": True}, 1),
             ("a row framed and struck", {"row": ["flat:cup", "flat:ball"], "struck": True, "framed": True}, 1),
+            ("a large row of two", {"row": ["flat:cup", "flat:ball"], "large": True}, 0),
+            ("a row large in words", {"row": ["flat:cup", "flat:ball"], "large": "yes"}, 1),
+            ("a large row struck", {"row": ["flat:cup", "flat:ball"], "struck": True, "large": True}, 1),
             ("a sequence, the first meant", {"sequence": ["flat:cup", "flat:ball"], "marked": 0}, 0),
             ("a sequence with none meant", {"sequence": ["flat:cup", "flat:ball"]}, 1),
             ("a sequence of three", {"sequence": ["flat:cup", "flat:ball", "flat:cup"], "marked": 1}, 1),
@@ -215,6 +218,8 @@ class ComposedPictures(unittest.TestCase):
             ("pair", {"pair": ["flat:ball", "openmoji:cup"], "sizes": [0.4, 1], "marked": 0}),
             ("row of four, framed", {"row": ["flat:cup", "flat:ball", "openmoji:cup", "flat:cup"], "framed": True}),
             ("two unequal things", {"row": ["flat:cup", "openmoji:cup"], "struck": True}),
+            ("large row of two", {"row": ["flat:cup", "openmoji:cup"], "large": True}),
+            ("large row of four", {"row": ["flat:cup", "flat:ball", "openmoji:cup", "flat:cup"], "large": True}),
             ("sequence", {"sequence": ["flat:cup", "openmoji:cup"], "marked": 1}),
             ("in a box", {"place": "in", "object": "flat:ball"}),
             ("on a box", {"place": "on", "object": "noto:splat"}),
@@ -228,6 +233,23 @@ class ComposedPictures(unittest.TestCase):
                     self.assertIsNotNone(match)
                     x, y, scale = map(float, match.groups())
                     self.assertTrue(0 <= x < 100 and 0 <= y < 100 and scale > 0, group.get("transform"))
+
+    def test_a_large_row_draws_its_parts_larger_and_side_by_side(self):
+        def boxes(composition):
+            root = parsed(fake_artworks().composed_svg(composition))
+            found = []
+            for group in root.iter("{http://www.w3.org/2000/svg}g"):
+                x, _, scale = map(float, re.fullmatch(r"translate\(([-0-9.]+) ([-0-9.]+)\) scale\(([0-9.]+)\)",
+                                                      group.get("transform")).groups())
+                found.append((x, x + 32 * scale))
+            return found
+        plain = boxes({"row": ["flat:cup", "flat:ball"]})
+        large = boxes({"row": ["flat:cup", "flat:ball"], "large": True})
+        self.assertEqual(len(large), 2)
+        for (left, right), (plain_left, plain_right) in zip(large, plain):
+            self.assertGreater(right - left, 1.5 * (plain_right - plain_left))
+        self.assertLessEqual(large[0][1], large[1][0])
+        self.assertTrue(0 <= large[0][0] and large[1][1] <= 100, large)
 
     def test_a_sequence_fades_the_one_not_meant_and_ticks_the_other(self):
         for marked in (0, 1):
