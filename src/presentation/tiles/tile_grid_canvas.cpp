@@ -1,10 +1,10 @@
 #include "presentation/tiles/tile_grid_canvas.h"
 
 #include "presentation/theme/app_style.h"
+#include "presentation/tiles/tile_cell_changes.h"
 #include "presentation/widgets/easing.h"
 #include "presentation/widgets/ui_clock.h"
 
-#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -18,15 +18,6 @@ namespace {
 
 constexpr int kLongPressMs = 500;
 constexpr int kTilePressMs = 100;
-
-// The board's tiles arrive as new values whenever the store changes; a tile whose every field
-// is unchanged shows the same.
-bool sameTile(const TileEntityPtr &a, const TileEntityPtr &b)
-{
-    if (a == b)
-        return true;
-    return a && b && *a == *b;
-}
 
 } // namespace
 
@@ -54,31 +45,16 @@ TileGridCanvas::~TileGridCanvas() = default;
 
 QRect TileGridCanvas::dirtyRectOf(const QRectF &cell) const
 {
-    return cell.toAlignedRect().adjusted(-kCellOverdraw, -kCellOverdraw, kCellOverdraw, kCellOverdraw);
+    return cellRepaintRect(cell);
 }
 
 void TileGridCanvas::setCells(std::vector<TileGridCell> cells, std::optional<QRectF> corePackRect,
                               const TilePaintStyle &style, bool everything)
 {
     everything = everything || !(style == m_style) || corePackRect != m_corePack;
-    if (!everything) {
-        QHash<QString, const TileGridCell *> old;
-        for (const TileGridCell &cell : m_cells)
-            old.insert(cell.tile->id, &cell);
-        QHash<QString, bool> seen;
-        for (const TileGridCell &cell : cells) {
-            seen.insert(cell.tile->id, true);
-            const TileGridCell *before = old.value(cell.tile->id);
-            if (before && sameTile(before->tile, cell.tile) && before->rect == cell.rect)
-                continue;
-            update(dirtyRectOf(cell.rect));
-            if (before && before->rect != cell.rect)
-                update(dirtyRectOf(before->rect));
-        }
-        for (const TileGridCell &cell : m_cells)
-            if (!seen.contains(cell.tile->id))
-                update(dirtyRectOf(cell.rect));
-    }
+    if (!everything)
+        for (const QRectF &changed : changedCellRects(m_cells, cells))
+            update(dirtyRectOf(changed));
     m_cells = std::move(cells);
     m_corePack = corePackRect;
     m_style = style;

@@ -1,7 +1,5 @@
 #include "presentation/tiles/tile_grid_layout.h"
 
-#include "domain/colors/board_tile_spacing.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +10,15 @@ Argb DynamicRowBand::bandFill(const std::optional<QString> &dynamicRowColor)
     if (!dynamicRowColor)
         return defaultFill;
     return colorFromHex(*dynamicRowColor, defaultFill);
+}
+
+double tileGapAcross(BoardTileSpacing::Input input, double columnsAcross)
+{
+    input.columns = 1;
+    double gap = BoardTileSpacing::resolve(input);
+    if (columnsAcross > 1)
+        gap = std::min(gap, std::max(input.availableWidth, 0.0) / (2.0 * (columnsAcross - 1)));
+    return gap;
 }
 
 int effectiveVisibleColumns(int visibleColumns, int gridColumns)
@@ -49,24 +56,20 @@ bool isTileGridScrollable(const std::vector<TileEntityPtr> &tiles, int gridColum
 
 namespace {
 
-// The shared spacing rule with a real number of columns across: the rule's width cap is applied
-// here, since the next column may peek in by a fraction.
 double gapFor(const TileGridLayoutInput &input, double columnsAcross, double density, double availW, double availH,
               int rows, int extraRowGaps)
 {
-    double gap = BoardTileSpacing::resolve({
-        .tileStyle = input.tileStyle,
-        .columns = 1,
-        .densityScale = density,
-        .availableHeight = availH,
-        .rows = rows,
-        .spacingScale = input.tileSpacingScale,
-        .availableWidth = availW,
-        .extraRowGaps = extraRowGaps,
-    });
-    if (columnsAcross > 1)
-        gap = std::min(gap, std::max(availW, 0.0) / (2.0 * (columnsAcross - 1)));
-    return gap;
+    return tileGapAcross(
+        {
+            .tileStyle = input.tileStyle,
+            .densityScale = density,
+            .availableHeight = availH,
+            .rows = rows,
+            .spacingScale = input.tileSpacingScale,
+            .availableWidth = availW,
+            .extraRowGaps = extraRowGaps,
+        },
+        columnsAcross);
 }
 
 } // namespace

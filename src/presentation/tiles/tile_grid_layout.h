@@ -4,6 +4,7 @@
 // functions of their inputs, so that every size and position can be checked without a window.
 
 #include "core/theme/app_palette.h"
+#include "domain/colors/board_tile_spacing.h"
 #include "domain/enums.h"
 #include "domain/tile_entity.h"
 
@@ -23,6 +24,11 @@ struct DynamicRowBand {
     static constexpr Argb defaultFill = withAlpha(kLightPalette.primary, 48);
     static Argb bandFill(const std::optional<QString> &dynamicRowColor);
 };
+
+// The gap of the shared spacing rule when `columnsAcross` columns stand across the width, a real
+// number since the next column may peek in by a fraction (the input's own column count is
+// ignored): the rule's cap on the width then counts that many columns.
+double tileGapAcross(BoardTileSpacing::Input input, double columnsAcross);
 
 // The visible columns of a board, reduced to the column count when below 1 or not below it.
 int effectiveVisibleColumns(int visibleColumns, int gridColumns);

@@ -1,0 +1,191 @@
+// Paints the board editor's grid of a 12 x 10 board of 120 tiles with pictures and labels into a
+// QImage: the first frame (laid out, pictures decoded, labels fitted, backgrounds made), a warm
+// frame, and the same 120 decoded pictures and labels drawn with plain QPainter calls, with the
+// ratio of the warm frame to the plain one.
+
+#include "median_reporter.h"
+
+#include "platform/app_directories.h"
+#include "presentation/board_edit/edit_grid_canvas.h"
+#include "presentation/board_edit/edit_tile_grid.h"
+#include "presentation/tiles/tile_painter.h"
+#include "presentation/tiles/tile_picture_cache.h"
+#include "presentation/tiles/tile_picture_lookup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace kivoru {
+namespace {
+
+constexpr int kEditColumns = 12;
+constexpr int kEditRows = 10;
+constexpr QSize kEditWindow(1280, 800);
+constexpr Argb kEditPage = 0xFFFAF8F5;
+
+const std::vector<TileEntityPtr> &editBoardTiles()
+{
+    static const std::vector<TileEntityPtr> tiles = [] {
+        std::vector<TileEntityPtr> made;
+        const QStringList files = QDir(assetsDirectory() + QStringLiteral("/images/kivoru"))
+                                      .entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+        const QStringList words = {QStringLiteral("שָׁלוֹם"),         QStringLiteral("אני רוצה"),  QStringLiteral("مرحبا"),
+                                   QStringLiteral("Good morning"), QStringLiteral("לִשְׁתּוֹת מַיִם"), QStringLiteral("كتاب"),
+                                   QStringLiteral("play"),         QStringLiteral("אוכל")};
+        const WordCategory categories[] = {WordCategory::noun, WordCategory::verb, WordCategory::adjective,
+                                           WordCategory::rainbow};
+        for (int i = 0; i < kEditColumns * kEditRows; ++i)
+            made.push_back(std::make_shared<const TileEntity>(
+                TileEntity{.id = QString::number(i),
+                           .boardId = QStringLiteral("b"),
+                           .wordHebrew = words.at(i % words.size()),
+                           .wordCategory = categories[i % 4],
+                           .imageSource = ImageSource::custom,
+                           .imagePath = QStringLiteral("assets/images/kivoru/") + files.at((i * 7) % files.size()),
+                           .gridColumn = i % kEditColumns,
+                           .gridRow = i / kEditColumns,
+                           .createdAt = DateTime::fromSecondsSinceEpoch(1),
+                           .updatedAt = DateTime::fromSecondsSinceEpoch(1)}));
+        return made;
+    }();
+    return tiles;
+}
+
+// Pictures decoded on the spot from `cache`, as a picture source hands out what it loaded.
+TilePictureLookup editCachePictures(TilePictureCache &cache)
+{
+    return {.renderable = [](const TileEntity &) { return true; },
+            .picture =
+                [&cache](const TileEntity &tile, QSize box) {
+                    TilePicture picture;
+                    picture.kind = TilePictureKind::picture;
+                    picture.image = cache.pictureNow({PictureOrigin::asset, tile.imagePath}, box).image;
+                    return picture;
+                }};
+}
+
+std::unique_ptr<EditTileGrid> makeEditGrid(TilePictureCache &cache)
+{
+    auto grid = std::make_unique<EditTileGrid>();
+    grid->setLayoutDirection(Qt::RightToLeft);
+    grid->resize(kEditWindow);
+    grid->setPictureLookup(editCachePictures(cache));
+    grid->setInputs({.tiles = editBoardTiles(),
+                     .gridColumns = kEditColumns,
+                     .gridRows = kEditRows,
+                     .visibleColumns = kEditColumns,
+                     .corePackColumns = 2,
+                     .backgroundColor = kEditPage});
+    return grid;
+}
+
+QImage editFrameImage()
+{
+    QImage image(kEditWindow, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0xFA, 0xF8, 0xF5));
+    return image;
+}
+
+void editFirstFrame(benchmark::State &state)
+{
+    QImage image = editFrameImage();
+    for (auto _ : state) {
+        TilePictureCache cache(nullptr, TilePictureCache::kDefaultBudgetBytes);
+        clearTilePainterCaches();
+        const auto start = std::chrono::steady_clock::now();
+        const std::unique_ptr<EditTileGrid> grid = makeEditGrid(cache);
+        grid->render(&image);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+void editWarmFrame(benchmark::State &state)
+{
+    QImage image = editFrameImage();
+    TilePictureCache cache(nullptr, TilePictureCache::kDefaultBudgetBytes);
+    const std::unique_ptr<EditTileGrid> grid = makeEditGrid(cache);
+    grid->render(&image);
+    for (auto _ : state)
+        grid->render(&image);
+}
+
+// The same decoded pictures and the same labels at their fitted sizes, in the cells the grid
+// lays out, drawn with one drawImage and one drawText each.
+void editPlainFrame(benchmark::State &state)
+{
+    TilePictureCache cache(nullptr, TilePictureCache::kDefaultBudgetBytes);
+    const std::unique_ptr<EditTileGrid> grid = makeEditGrid(cache);
+    const TilePaintStyle style = grid->cellStyle();
+    struct Plain {
+        QImage image;
+        QRectF imageRect;
+        QString label;
+        QFont font;
+        QRectF labelRect;
+    };
+    std::vector<Plain> plain;
+    for (const TileGridCell &cell : grid->canvas()->content().tiles) {
+        const QRectF rect = cell.rect.translated(grid->canvas()->mapTo(grid.get(), QPoint(0, 0)));
+        const TileLayout layout = tileLayoutFor(rect, *cell.tile, true, style);
+        const QSize box = tilePictureBoxSize(rect, *cell.tile, true, style);
+        Plain p;
+        p.image = cache.pictureNow({PictureOrigin::asset, cell.tile->imagePath}, box).image;
+        p.imageRect = QRectF(layout.pictureViewport.center().x() - p.image.width() / 2.0, layout.pictureViewport.top(),
+                             p.image.width(), p.image.height());
+        p.label = formatTileLabel(cell.tile->wordHebrew);
+        p.font = tileLabelFont(fittedLabelSize(p.label, layout.labelBox.size()));
+        p.labelRect = layout.labelBox;
+        plain.push_back(std::move(p));
+    }
+    QImage image = editFrameImage();
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), QColor(0xFA, 0xF8, 0xF5));
+        painter.setPen(Qt::black);
+        for (const Plain &p : plain) {
+            painter.drawImage(p.imageRect, p.image);
+            painter.setFont(p.font);
+            painter.drawText(p.labelRect, Qt::AlignHCenter | Qt::AlignTop, p.label);
+        }
+    }
+}
+
+} // namespace
+} // namespace kivoru
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    using namespace kivoru;
+    benchmark::RegisterBenchmark("edit_first_frame", editFirstFrame)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("edit_warm_frame", editWarmFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("plain_qpainter_frame", editPlainFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    MedianReporter reporter;
+    runInterleavedBenchmarks(argc, argv, reporter);
+    const double warm = reporter.medians["edit_warm_frame"];
+    const double plain = reporter.medians["plain_qpainter_frame"];
+    if (plain > 0)
+        std::printf("warm edit grid frame / plain QPainter frame: %.2f (warm %.2f ms, plain %.2f ms)\n", warm / plain,
+                    warm, plain);
+    return 0;
+}

@@ -1,0 +1,391 @@
+#include "presentation/board_edit/edit_tile_grid.h"
+
+#include "presentation/board_edit/edit_grid_canvas.h"
+#include "presentation/theme/app_style.h"
+#include "presentation/theme/responsive_context.h"
+#include "presentation/tiles/dynamic_row_band_view.h"
+#include "presentation/tiles/scroll_indicator.h"
+#include "presentation/tiles/tile_grid_layout.h"
+#include "presentation/tiles/tile_picture_source.h"
+#include "presentation/widgets/easing.h"
+#include "presentation/widgets/magnifier.h"
+#include "presentation/widgets/sideways_wheel.h"
+
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivoru {
+
+namespace {
+
+QSize editStackPixels(const QSizeF &size)
+{
+    return {int(std::ceil(size.width() - 1e-6)), int(std::ceil(size.height() - 1e-6))};
+}
+
+// The pixels a rectangle covers with each edge rounded to the nearest pixel, so that two
+// rectangles that meet still meet and a height of 72 stays 72 wherever it starts.
+QRect snappedToPixels(const QRectF &rect)
+{
+    const int left = int(std::lround(rect.left()));
+    const int top = int(std::lround(rect.top()));
+    return {left, top, int(std::lround(rect.right())) - left, int(std::lround(rect.bottom())) - top};
+}
+
+} // namespace
+
+EditTileGrid::EditTileGrid(QWidget *parent) : QWidget(parent)
+{
+    m_viewport = new QWidget(this);
+    m_canvas = new EditGridCanvas(m_viewport);
+    m_bandInside = new DynamicRowBandView(m_canvas);
+    m_bandInside->hide();
+    m_bandPinned = new DynamicRowBandView(this);
+    m_bandPinned->hide();
+    m_leftArrow = new ScrollIndicator(true, this);
+    m_rightArrow = new ScrollIndicator(false, this);
+    m_leftArrow->hide();
+    m_rightArrow->hide();
+    m_leftArrow->setStep([this] { return scrollByOneColumn(true); });
+    m_rightArrow->setStep([this] { return scrollByOneColumn(false); });
+    m_scrollAnimation = new QVariantAnimation(this);
+    m_scrollAnimation->setDuration(kScrollAnimationMs);
+    m_scrollAnimation->setEasingCurve(easingCurve(Easing::easeOut));
+    connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setOffset(value.toDouble()); });
+    connect(m_canvas, &EditGridCanvas::emptyCellTapped, this, &EditTileGrid::onEmptyCellTapped);
+    connect(m_canvas, &EditGridCanvas::tileTapped, this, &EditTileGrid::onTileTapped);
+}
+
+EditTileGrid::~EditTileGrid() = default;
+
+void EditTileGrid::setInputs(EditTileGridInputs inputs)
+{
+    if (inputs.multiSelectMode && !m_in.multiSelectMode)
+        m_selectedTileId.reset();
+    m_in = std::move(inputs);
+    // Interim: the first-cell layout of a board whose tiles all sit in one cell, and keeping
+    // the grid tiles while a drag runs, come with dragging.
+    m_gridTiles.clear();
+    for (const TileEntityPtr &tile : m_in.tiles)
+        if (tile && !tile->isDynamicRow)
+            m_gridTiles.push_back(tile);
+    m_bandTiles.clear();
+    for (const TileEntityPtr &tile : m_in.bandTiles)
+        if (tile && tile->gridColumn < m_in.gridColumns)
+            m_bandTiles.push_back(tile);
+    relayout(false);
+}
+
+void EditTileGrid::setPictureLookup(TilePictureLookup lookup)
+{
+    m_pictures = lookup;
+    m_canvas->setPictureLookup(lookup);
+    m_bandInside->setPictureLookup(lookup);
+    m_bandPinned->setPictureLookup(std::move(lookup));
+}
+
+void EditTileGrid::setPictureSource(TilePictureSource *source, std::function<bool(const TileEntity &)> renderable)
+{
+    QObject::disconnect(m_sourceConnection);
+    m_source = source;
+    if (!source) {
+        setPictureLookup({});
+        return;
+    }
+    setPictureLookup(pictureLookupFrom(*source, TileAnimationContext::boardCell, std::move(renderable)));
+    m_sourceConnection = connect(source, &TilePictureSource::pictureChanged, this, &EditTileGrid::repaintTile);
+}
+
+void EditTileGrid::repaintTile(const QString &tileId)
+{
+    m_canvas->repaintTile(tileId);
+    m_bandInside->repaintTile(tileId);
+    m_bandPinned->repaintTile(tileId);
+}
+
+void EditTileGrid::setEditorOpen(bool open)
+{
+    if (open == m_editorOpen)
+        return;
+    m_editorOpen = open;
+    relayout(false);
+}
+
+DynamicRowBandView *EditTileGrid::bandView() const
+{
+    if (!m_in.dynamicRowEnabled)
+        return nullptr;
+    return m_layout.bandInside ? m_bandInside : m_bandPinned;
+}
+
+TilePaintStyle EditTileGrid::cellStyle() const
+{
+    TilePaintStyle style = m_in.look;
+    const bool phone = ResponsiveContext::isPhone(this);
+    style.isPhone = phone;
+    style.densityScale = ResponsiveContext::densityScale(this);
+    style.defaultTextScale = m_in.defaultTextScale;
+    style.defaultImageScale = m_in.defaultImageScale;
+    style.defaultDisplayMode = m_in.tileDisplayMode;
+    style.editMode = true;
+    style.layoutDirection = layoutDirection();
+    return style;
+}
+
+void EditTileGrid::relayout(bool everything)
+{
+    const bool phone = ResponsiveContext::isPhone(this);
+    m_layout = layoutEditGrid({.width = double(width()),
+                               .height = double(height()),
+                               .densityScale = ResponsiveContext::densityScale(this),
+                               .gridColumns = m_in.gridColumns,
+                               .gridRows = m_in.gridRows,
+                               .visibleColumns = m_in.visibleColumns,
+                               .bandOn = m_in.dynamicRowEnabled,
+                               .magnified = m_in.magnified,
+                               .tileStyle = m_in.look.tileStyle,
+                               .tileSpacingScale = m_in.tileSpacingScale,
+                               .direction = layoutDirection(),
+                               .corePackColumns = m_in.corePackColumns,
+                               .bandHasTiles = !m_bandTiles.empty()});
+    if (m_layout.scrollable != m_wasScrollable) {
+        // A grid that starts or stops scrolling starts at its start edge.
+        m_scrollAnimation->stop();
+        m_offset = 0;
+        m_wasScrollable = m_layout.scrollable;
+    }
+    m_offset = std::clamp(m_offset, 0.0, maxScrollOffset());
+
+    EditGridCanvasContent content{.layout = m_layout,
+                                  .freeCells = freeEditGridCells(m_gridTiles, m_layout.columns, m_layout.rows),
+                                  .style = cellStyle(),
+                                  .ink = emptyCellInk(m_in.backgroundColor),
+                                  .corePackFill = withAlpha(m_in.divider, 80),
+                                  .tilesTakeInput = m_in.editable && !m_editorOpen};
+    for (const TileEntityPtr &tile : m_gridTiles) {
+        const int columnSpan = std::clamp(tile->gridColumnSpan, 1, m_layout.columns);
+        const int rowSpan = std::clamp(tile->gridRowSpan, 1, m_layout.rows);
+        content.tiles.push_back({tile, m_layout.cellRect(tile->gridColumn, tile->gridRow, columnSpan, rowSpan)});
+    }
+    const TilePaintStyle style = content.style;
+    m_canvas->setContent(std::move(content), everything);
+    placeStack(phone);
+    placeBand(style, phone);
+}
+
+void EditTileGrid::placeBand(const TilePaintStyle &style, bool phone)
+{
+    const bool on = m_in.dynamicRowEnabled;
+    m_bandInside->setVisible(on && m_layout.bandInside);
+    m_bandPinned->setVisible(on && !m_layout.bandInside);
+    if (!on)
+        return;
+    DynamicRowBandView *band = m_layout.bandInside ? m_bandInside : m_bandPinned;
+    const double P = m_layout.padding;
+    const QRectF strip = m_layout.bandInside ? QRectF(0, 0, m_layout.stackSize.width(), m_layout.bandStripHeight)
+                                             : QRectF(P, P, std::max(0.0, width() - 2 * P), m_layout.bandStripHeight);
+    band->setGeometry(snappedToPixels(strip));
+    const AppPalette &palette = colors(this);
+    // Inside the stack the band's cells stand over the grid's columns; pinned, as many stand
+    // across as the magnified cells are sized for.
+    const int across = m_layout.bandInside ? m_layout.columns : std::max(1, int(std::lround(m_layout.columnsShown)));
+    band->setInputs({.tiles = m_bandTiles,
+                     .fill = DynamicRowBand::bandFill(m_in.dynamicRowColor),
+                     .pageColor = m_in.backgroundColor,
+                     .highContrast = m_in.look.highContrast,
+                     .divider = m_in.divider,
+                     .textPrimary = palette.textPrimary,
+                     .inset = m_layout.bandGap,
+                     .gap = m_layout.gap,
+                     .cellsAcross = across,
+                     .phone = phone,
+                     .style = style});
+}
+
+void EditTileGrid::placeStack(bool phone)
+{
+    const double P = m_layout.padding;
+    const QSize stack = editStackPixels(m_layout.stackSize);
+    const QColor background = toQColor(m_in.backgroundColor);
+    if (m_in.magnified) {
+        // The pinned band's strip and a gap above the viewport.
+        const double top = P + (m_in.dynamicRowEnabled ? m_layout.bandStripHeight + m_layout.gap : 0.0);
+        const QRectF area(P, top, std::max(0.0, width() - 2 * P), std::max(0.0, height() - P - top));
+        if (!m_magnified) {
+            m_magnified = new MagnifiedViewport(m_canvas, stack, background, this);
+            m_magnified->show();
+            m_viewport->hide();
+        } else {
+            m_magnified->setContentSize(stack);
+            m_magnified->setFadeColor(background);
+        }
+        m_magnified->setGeometry(snappedToPixels(area));
+        m_magnified->lower();
+    } else {
+        if (m_magnified) {
+            m_canvas->setParent(m_viewport);
+            m_canvas->setMinimumSize(0, 0);
+            m_canvas->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            m_canvas->show();
+            delete m_magnified;
+            m_magnified = nullptr;
+        }
+        m_viewport->setGeometry(
+            snappedToPixels(QRectF(P, P, std::max(0.0, width() - 2 * P), std::max(0.0, height() - 2 * P))));
+        m_viewport->show();
+        m_canvas->resize(stack);
+        placeCanvas();
+    }
+
+    const bool arrows = m_layout.scrollable;
+    m_leftArrow->setVisible(arrows);
+    m_rightArrow->setVisible(arrows);
+    if (!arrows) {
+        m_leftArrow->setShown(false);
+        m_rightArrow->setShown(false);
+        return;
+    }
+    const QRect area = m_viewport->geometry();
+    const ScrollIndicatorGeometry g = scrollIndicatorGeometry(phone, P, area.height(), false);
+    const int stripWidth = int(std::ceil(g.stripWidth));
+    m_leftArrow->setGeometry(0, area.top(), stripWidth, area.height());
+    m_rightArrow->setGeometry(width() - stripWidth, area.top(), stripWidth, area.height());
+    const bool highContrast = m_in.look.highContrast;
+    for (ScrollIndicator *arrow : {m_leftArrow, m_rightArrow}) {
+        arrow->setAppearance(m_in.backgroundColor, P, phone, highContrast);
+        arrow->raise();
+    }
+    updateArrows();
+}
+
+void EditTileGrid::placeCanvas()
+{
+    if (m_in.magnified)
+        return;
+    if (!m_layout.scrollable) {
+        m_canvas->move(0, 0);
+        return;
+    }
+    const double x = scrolledX(0, m_canvas->width(), m_viewport->width(), m_offset, layoutDirection());
+    m_canvas->move(int(std::lround(x)), 0);
+}
+
+double EditTileGrid::maxScrollOffset() const
+{
+    if (!m_layout.scrollable)
+        return 0;
+    return kivoru::maxScrollOffset(m_layout.stackSize.width(), std::max(0.0, width() - 2 * m_layout.padding));
+}
+
+void EditTileGrid::setOffset(double offset)
+{
+    const double clamped = std::clamp(offset, 0.0, maxScrollOffset());
+    if (clamped == m_offset)
+        return;
+    m_offset = clamped;
+    placeCanvas();
+    updateArrows();
+}
+
+bool EditTileGrid::scrollByOneColumn(bool revealsLeftEdge)
+{
+    if (!m_layout.scrollable || width() <= 0)
+        return false;
+    const double from = m_scrollAnimation->state() == QAbstractAnimation::Running ? m_scrollTarget : m_offset;
+    const std::optional<double> target = scrollByOneColumnTarget(revealsLeftEdge, layoutDirection(), from,
+                                                                 maxScrollOffset(), m_layout.cellWidth, m_layout.gap);
+    if (!target)
+        return false;
+    m_scrollAnimation->stop();
+    m_scrollTarget = *target;
+    m_scrollAnimation->setStartValue(m_offset);
+    m_scrollAnimation->setEndValue(*target);
+    m_scrollAnimation->start();
+    return true;
+}
+
+void EditTileGrid::updateArrows()
+{
+    if (!m_layout.scrollable)
+        return;
+    const ScrollArrowVisibility shown =
+        scrollArrowsFor(m_viewport->width() > 0, m_offset, maxScrollOffset(), layoutDirection());
+    m_leftArrow->setShown(shown.left);
+    m_rightArrow->setShown(shown.right);
+}
+
+void EditTileGrid::onEmptyCellTapped(int column, int row)
+{
+    switch (emptyCellTapAction({.editable = m_in.editable,
+                                .dragging = false,
+                                .editorOpen = m_editorOpen,
+                                .multiSelectMode = m_in.multiSelectMode,
+                                .tileSelected = m_selectedTileId.has_value()})) {
+    case EmptyCellTap::none:
+        return;
+    case EmptyCellTap::clearSelection:
+        // Interim: the selection's overlay comes with selection; clearing the id is all there is.
+        m_selectedTileId.reset();
+        update();
+        return;
+    case EmptyCellTap::create:
+        emit createRequested(column, row);
+        return;
+    }
+}
+
+void EditTileGrid::onTileTapped(const TileEntityPtr &tile)
+{
+    if (!m_in.editable || m_editorOpen)
+        return;
+    // Interim: a tap goes straight to the tile editor until selection handles it.
+    emit tileEditRequested(tile);
+}
+
+QRectF EditTileGrid::cellRectInWidget(int column, int row) const
+{
+    const QPointF origin = m_canvas->mapTo(this, QPointF(0, 0));
+    return m_layout.cellRect(column, row).translated(origin);
+}
+
+void EditTileGrid::tapAt(const QPointF &point)
+{
+    const QWidget *frame = m_magnified ? static_cast<QWidget *>(m_magnified) : m_viewport;
+    if (!frame->geometry().contains(point.toPoint()))
+        return;
+    m_canvas->tapAt(m_canvas->mapFrom(this, point));
+}
+
+void EditTileGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout(false);
+}
+
+void EditTileGrid::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::LayoutDirectionChange:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+        relayout(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void EditTileGrid::wheelEvent(QWheelEvent *event)
+{
+    scrollSidewaysWithWheel(event, m_layout.scrollable, (m_layout.cellWidth + m_layout.gap) / 2, [this](double by) {
+        m_scrollAnimation->stop();
+        setOffset(m_offset - by);
+    });
+}
+
+} // namespace kivoru

@@ -1,0 +1,169 @@
+#pragma once
+
+// The board editor's grid: one canvas that lays out, paints and hit-tests the board's tiles in
+// edit mode, a plus cell on every free cell, the core-pack shading and the dynamic-row band's
+// strip; it scrolls sideways when the board shows fewer columns than it has, and moves into a
+// pannable magnified viewport on phone-sized windows. It edits nothing itself: taps leave as
+// signals for the editor screen. The direction is the widget's layoutDirection().
+
+#include "core/theme/app_palette.h"
+#include "domain/enums.h"
+#include "domain/tile_entity.h"
+#include "presentation/board_edit/edit_grid_layout.h"
+#include "presentation/tiles/tile_painter.h"
+#include "presentation/tiles/tile_picture_lookup.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QVariantAnimation;
+
+namespace kivoru {
+
+class DynamicRowBandView;
+class EditGridCanvas;
+class MagnifiedViewport;
+class ScrollIndicator;
+class TilePictureSource;
+
+// Everything the editor screen gives the grid on every build; the grid never changes them.
+struct EditTileGridInputs {
+    // The board's live tiles as the tile stream delivers them (dynamic-row tiles included; the
+    // grid leaves them out).
+    std::vector<TileEntityPtr> tiles;
+    int gridColumns = 1;
+    int gridRows = 1;
+    // Already resolved by the screen (effectiveVisibleColumns).
+    int visibleColumns = 1;
+    // False on a board protected from content edits: plus cells and tiles do nothing.
+    bool editable = true;
+    QString boardId;
+    std::optional<QString> workspace;
+    int corePackColumns = 0;
+    bool dynamicRowEnabled = false;
+    std::optional<QString> dynamicRowColor;
+    bool generatingDynamicRow = false;
+    // The tiles of the application's dynamic-row state (the grid shows those below
+    // gridColumns).
+    std::vector<TileEntityPtr> bandTiles;
+    // The board's background as the screen shows it (the palette's in high contrast).
+    Argb backgroundColor = kLightPalette.background;
+    double defaultTextScale = 1;
+    double defaultImageScale = 1;
+    TileDisplayMode tileDisplayMode = TileDisplayMode::pictureAndWord;
+    bool multiSelectMode = false;
+    // The magnifier switch is on and the window is phone-sized.
+    bool magnified = false;
+    // The user's look (high contrast, adult mode, tile style, pictogram scale); the grid fills
+    // in edit mode, the board defaults, the screen class and the direction itself.
+    TilePaintStyle look;
+    double tileSpacingScale = 1;
+    // The palette's divider colour (core-pack shading).
+    Argb divider = kLightPalette.divider;
+};
+
+class EditTileGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditTileGrid(QWidget *parent = nullptr);
+    ~EditTileGrid() override;
+
+    void setInputs(EditTileGridInputs inputs);
+    const EditTileGridInputs &inputs() const { return m_in; }
+    // Pictures from `source`, each cell repainted alone when its picture changes.
+    void setPictureSource(TilePictureSource *source, std::function<bool(const TileEntity &)> renderable);
+    // Pictures from a lookup of the caller's (previews, tests).
+    void setPictureLookup(TilePictureLookup lookup);
+
+    // The grid tiles: the inputs' tiles without dynamic-row tiles.
+    const std::vector<TileEntityPtr> &gridTiles() const { return m_gridTiles; }
+    // The band tiles shown: the dynamic-row tiles whose column is below gridColumns.
+    const std::vector<TileEntityPtr> &bandTiles() const { return m_bandTiles; }
+    // The geometry of the last layout (cell size, gap, band offset, direction).
+    const EditGridLayout &layoutNow() const { return m_layout; }
+
+    // The single selected tile (none until selection is built on it).
+    const std::optional<QString> &selectedTileId() const { return m_selectedTileId; }
+    // A tile editor page opened by the grid is showing: nothing takes input.
+    bool editorOpen() const { return m_editorOpen; }
+    void setEditorOpen(bool open);
+
+    // The rectangle of a grid cell (column, row) in this widget's coordinates, as laid out now
+    // (scroll offset and magnified pan applied).
+    QRectF cellRectInWidget(int column, int row) const;
+    // What a tap at a point of this widget would do (the same path a mouse release takes).
+    void tapAt(const QPointF &point);
+
+    // The parts, for the screen's tests: the canvas of the stack, the band's strip (inside the
+    // stack, or pinned above a magnified grid; null while the band is off), the scroll arrows
+    // and the magnified viewport (null unless magnified).
+    EditGridCanvas *canvas() const { return m_canvas; }
+    DynamicRowBandView *bandView() const;
+    ScrollIndicator *arrow(bool left) const { return left ? m_leftArrow : m_rightArrow; }
+    MagnifiedViewport *magnifiedViewport() const { return m_magnified; }
+    // The tile style the cells are painted with.
+    TilePaintStyle cellStyle() const;
+
+    // The sideways scroll of a scrollable grid: offset 0 shows the start edge.
+    double scrollOffset() const { return m_offset; }
+    double maxScrollOffset() const;
+    // One column toward the edge the arrow reveals, animated over 200 ms; false when it would
+    // not move (at the end, or nothing scrolls).
+    bool scrollByOneColumn(bool revealsLeftEdge);
+
+signals:
+    // A plus cell asked for a new tile at this cell.
+    void createRequested(int column, int row);
+    // A tile was tapped in edit mode.
+    void tileEditRequested(const kivoru::TileEntityPtr &tile);
+    // Multi-select mode starts or ends; the number of selected tiles.
+    void multiSelectChanged(bool on);
+    void selectionCountChanged(int count);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void relayout(bool everything);
+    void placeBand(const TilePaintStyle &style, bool phone);
+    void placeStack(bool phone);
+    void placeCanvas();
+    void updateArrows();
+    void setOffset(double offset);
+    void onEmptyCellTapped(int column, int row);
+    void onTileTapped(const TileEntityPtr &tile);
+    void repaintTile(const QString &tileId);
+
+    EditTileGridInputs m_in;
+    EditGridLayout m_layout;
+    std::vector<TileEntityPtr> m_gridTiles;
+    std::vector<TileEntityPtr> m_bandTiles;
+    std::optional<QString> m_selectedTileId;
+    bool m_editorOpen = false;
+
+    TilePictureLookup m_pictures;
+    QPointer<TilePictureSource> m_source;
+    QMetaObject::Connection m_sourceConnection;
+    QWidget *m_viewport = nullptr;
+    EditGridCanvas *m_canvas = nullptr;
+    // Interim: the band's strip shows the band tiles read-only; its controls come with the band.
+    DynamicRowBandView *m_bandInside = nullptr;
+    DynamicRowBandView *m_bandPinned = nullptr;
+    MagnifiedViewport *m_magnified = nullptr;
+    ScrollIndicator *m_leftArrow = nullptr;
+    ScrollIndicator *m_rightArrow = nullptr;
+    double m_offset = 0;
+    bool m_wasScrollable = false;
+    double m_scrollTarget = 0;
+    QVariantAnimation *m_scrollAnimation = nullptr;
+};
+
+} // namespace kivoru
