@@ -20,6 +20,10 @@ public:
     // running one. Never fails: failures of its steps are counted in the report and shown
     // through the sync status; without a connection it ends at once with the zero report.
     virtual QCoro::Task<SyncReport> syncAll() = 0;
+    // Reconciles and pushes the boards managed for one patient (`recipientId`, the patient's
+    // user id). Single-flight per patient: a call while one for the same patient runs gets the
+    // running one. May throw; boards that could not be synced are counted in `failed`.
+    virtual QCoro::Task<SyncReport> syncWorkspace(QString recipientId) = 0;
     // Schedules a push of the board 2 s after the last request for it; a newer request
     // releases a waiting one. Callers do not wait for it. Until pushing is built: nothing.
     virtual QCoro::Task<> pushBoard(QString boardId)

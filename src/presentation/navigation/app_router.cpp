@@ -8,6 +8,7 @@
 #include "presentation/auth/register_screen.h"
 #include "presentation/auth/update_required_screen.h"
 #include "presentation/board/board_screen.h"
+#include "presentation/board_edit/board_edit_screen.h"
 #include "presentation/home/home_screen.h"
 #include "presentation/navigation/app_initialized.h"
 #include "presentation/navigation/interim_page.h"
@@ -80,7 +81,11 @@ std::vector<Route> appRoutes(ProviderContainer &container)
         {.path = "/board/:boardId",
          .builder = [&container](const RouteState &s) { return new BoardScreen(container, boardScreenArguments(s)); },
          .pageKey = [](const RouteState &s) { return QStringLiteral("board-") + boardScreenArguments(s).boardId; },
-         .routes = {{.path = "edit", .builder = interim("BoardEditScreen", shown(&boardEditScreenArguments))},
+         .routes = {{.path = "edit",
+                     .builder =
+                         [&container](const RouteState &s) {
+                             return new BoardEditScreen(container, boardEditScreenArguments(s));
+                         }},
                     {.path = "settings",
                      .builder = interim("BoardSettingsScreen", shown(&boardSettingsScreenArguments))}}},
         {.path = "/settings", .builder = interim("AppSettingsScreen")},

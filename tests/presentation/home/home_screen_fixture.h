@@ -70,6 +70,7 @@ public:
     std::vector<QStringList> sent;
 
     QCoro::Task<SyncReport> syncAll() override { co_return SyncReport{}; }
+    QCoro::Task<SyncReport> syncWorkspace(QString) override { co_return SyncReport{}; }
     QCoro::Task<PropagationOutcome> propagateBoards(QStringList boardIds, PropagationProgress onProgress,
                                                     std::vector<PropagationRecipient> recipients) override
     {

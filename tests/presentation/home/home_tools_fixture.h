@@ -41,6 +41,7 @@ public:
     int builtinSyncs = 0;
 
     QCoro::Task<SyncReport> syncAll() override { co_return SyncReport{}; }
+    QCoro::Task<SyncReport> syncWorkspace(QString) override { co_return SyncReport{}; }
     QCoro::Task<> pushBoard(QString boardId) override
     {
         pushed.push_back(boardId);

@@ -1,6 +1,7 @@
 #include "data/providers/session_providers.h"
 #include "platform/provider_container.h"
 #include "presentation/board/board_screen.h"
+#include "presentation/board_edit/board_edit_screen.h"
 #include "presentation/navigation/app_initialized.h"
 #include "presentation/navigation/app_router.h"
 #include "presentation/navigation/interim_page.h"
@@ -333,6 +334,13 @@ TEST_F(RouteArgumentsTest, InterimPagesShowTheirScreensArguments)
     auto *board = qobject_cast<BoardScreen *>(router->currentPage());
     ASSERT_TRUE(board);
     EXPECT_EQ(board->arguments(), (BoardScreenArguments{.boardId = "b", .inspect = true, .uid = QString("u")}));
+
+    // The editor is built over the board's page from its own arguments.
+    router->go(QStringLiteral("/board/b%201/edit?workspace=p%2F2"));
+    auto *editor = qobject_cast<BoardEditScreen *>(router->currentPage());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->arguments(), (BoardEditScreenArguments{"b 1", QString("p/2")}));
+    EXPECT_TRUE(qobject_cast<BoardScreen *>(router->pages().front()));
 }
 
 } // namespace

@@ -139,6 +139,7 @@ public:
         ++runs;
         co_return SyncReport{};
     }
+    QCoro::Task<SyncReport> syncWorkspace(QString) override { co_return SyncReport{}; }
 };
 
 // The session service over a stored session, restored by bootstrap like the real one: an

@@ -1,0 +1,349 @@
+#include "presentation/board_edit/board_edit_screen.h"
+
+#include "core/theme/app_palette.h"
+#include "domain/board_language.h"
+#include "platform/owned_task.h"
+#include "presentation/board_edit/board_edit_app_bar.h"
+#include "presentation/board_edit/board_edit_grid_area.h"
+#include "presentation/board_edit/board_settings_panel.h"
+#include "presentation/board_edit/interim_edit_toolbar.h"
+#include "presentation/home/home_dialogs.h"
+#include "presentation/router/router.h"
+#include "presentation/theme/app_fonts.h"
+#include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
+#include "presentation/theme/responsive_context.h"
+#include "presentation/tiles/tile_picture_source.h"
+#include "presentation/widgets/back_guard.h"
+#include "presentation/widgets/end_side_panel.h"
+#include "presentation/widgets/progress_ring.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace kivoru {
+
+namespace {
+
+const QEvent::Type kBoardEditBuildEvent = QEvent::Type(QEvent::registerEventType());
+
+} // namespace
+
+QCoro::Task<BoardEditScreenModel::SaveFailedAnswer> askSaveFailed(QWidget *context)
+{
+    using Answer = BoardEditScreenModel::SaveFailedAnswer;
+    const AppLocalizations &texts = l10nOr(context, AppLanguage::he);
+    QuestionDialog dialog;
+    dialog.title = texts.boardEditSaveFailedTitle();
+    dialog.text = texts.boardEditSaveFailedText();
+    dialog.cancel = texts.boardEditLeaveWithoutSyncing();
+    dialog.confirm = texts.commonRetry();
+    const std::optional<bool> retry = co_await askQuestion(context, std::move(dialog));
+    if (!retry)
+        co_return Answer::dismissed;
+    co_return *retry ? Answer::retry : Answer::leave;
+}
+
+BoardEditScreen::BoardEditScreen(ProviderContainer &container, BoardEditScreenArguments arguments,
+                                 BoardEditScreenHooks hooks, QWidget *parent)
+    : QWidget(parent), m_container(container), m_hooks(std::move(hooks))
+{
+    m_model = new BoardEditScreenModel(m_container, std::move(arguments), this);
+    if (!m_hooks.go)
+        m_hooks.go = [](QWidget *screen, const QString &location) {
+            if (Router *router = Router::of(screen))
+                router->go(location);
+        };
+    if (!m_hooks.askSaveFailed)
+        m_hooks.askSaveFailed = [](QWidget *screen) { return askSaveFailed(screen); };
+
+    setObjectName(QStringLiteral("BoardEditScreen"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    makePages();
+    m_pictures = new TilePictureSource(m_container, nullptr, this);
+    m_gridArea->grid()->setPictureSource(
+        m_pictures, [this](const TileEntity &tile) { return hasRenderableImage(tile, m_renderInputs); });
+    connectModel();
+    build();
+}
+
+BoardEditScreen::~BoardEditScreen()
+{
+    m_disposing = true;
+    if (m_drawer)
+        m_drawer->dismiss();
+    m_model->dispose();
+}
+
+void BoardEditScreen::makePages()
+{
+    auto *stage = new QVBoxLayout(this);
+    stage->setContentsMargins(0, 0, 0, 0);
+    auto *host = new QWidget(this);
+    stage->addWidget(host);
+    m_pages = new QStackedLayout(host);
+
+    m_loadingPage = new QWidget(host);
+    auto *loadingLayout = new QVBoxLayout(m_loadingPage);
+    loadingLayout->addWidget(new ProgressRing(40, 4, toQColor(kLightPalette.primary), m_loadingPage), 0,
+                             Qt::AlignCenter);
+    m_pages->addWidget(m_loadingPage);
+
+    // The failed and the missing board share one plain page with a centred text.
+    m_plainPage = new QWidget(host);
+    auto *plainLayout = new QVBoxLayout(m_plainPage);
+    plainLayout->setContentsMargins(24, 24, 24, 24);
+    m_plainText = new QLabel(m_plainPage);
+    m_plainText->setObjectName(QStringLiteral("boardEditPlainText"));
+    m_plainText->setAlignment(Qt::AlignCenter);
+    m_plainText->setWordWrap(true);
+    m_plainText->setFont(appFont(20, 400));
+    plainLayout->addWidget(m_plainText);
+    m_pages->addWidget(m_plainPage);
+
+    // The editor: the bar over the body; back leaves as Save does.
+    m_editorPage = new QWidget();
+    auto *editorLayout = new QVBoxLayout(m_editorPage);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->setSpacing(0);
+    m_appBar = new BoardEditAppBar(m_editorPage);
+    editorLayout->addWidget(m_appBar);
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    editorLayout->addLayout(m_body, 1);
+    m_toolbar = new InterimEditToolbar(m_editorPage);
+    m_gridArea = new BoardEditGridArea(m_editorPage);
+    m_body->addWidget(m_gridArea, 1);
+    placeToolbar(true);
+    m_guard = new BackIntercept(m_editorPage, host);
+    m_guard->setScreenHandlesBack(true);
+    m_pages->addWidget(m_guard);
+    m_pages->setCurrentWidget(m_loadingPage);
+}
+
+void BoardEditScreen::connectModel()
+{
+    BoardEditScreenModel *model = m_model;
+    for (auto changed : {&BoardEditScreenModel::boardChanged, &BoardEditScreenModel::tilesChanged,
+                         &BoardEditScreenModel::lookChanged, &BoardEditScreenModel::selectionChanged})
+        connect(model, changed, this, &BoardEditScreen::scheduleBuild);
+    connect(model, &BoardEditScreenModel::savingChanged, this, &BoardEditScreen::scheduleBuild);
+    connect(model, &BoardEditScreenModel::locationRequested, this, [this](const QString &location) {
+        if (!m_disposing)
+            m_hooks.go(this, location);
+    });
+    connect(model, &BoardEditScreenModel::saveFailedDialogRequested, this, [this] {
+        continueWith(m_hooks.askSaveFailed(this), this,
+                     [this](BoardEditScreenModel::SaveFailedAnswer answer) { m_model->answerSaveFailed(answer); });
+    });
+
+    connect(m_guard, &BackIntercept::backRequested, model, &BoardEditScreenModel::leave);
+    connect(m_appBar, &BoardEditAppBar::saveRequested, model, &BoardEditScreenModel::leave);
+    connect(m_appBar, &BoardEditAppBar::magnifierToggleRequested, model, &BoardEditScreenModel::toggleMagnifier);
+    connect(m_toolbar, &InterimEditToolbar::boardSettingsRequested, this, &BoardEditScreen::openDrawer);
+    connect(m_toolbar, &InterimEditToolbar::previewRequested, model, &BoardEditScreenModel::openPreview);
+    // The grid reports its selection; creating and editing tiles are later steps, so its
+    // createRequested and tileEditRequested have no receiver yet.
+    EditTileGrid *grid = m_gridArea->grid();
+    connect(grid, &EditTileGrid::multiSelectChanged, model, &BoardEditScreenModel::onMultiSelectChanged);
+    connect(grid, &EditTileGrid::selectionCountChanged, model, &BoardEditScreenModel::onSelectionCountChanged);
+}
+
+EndSidePanel *BoardEditScreen::drawer() const
+{
+    return m_drawer.data();
+}
+
+void BoardEditScreen::openDrawer()
+{
+    if (m_drawer || m_disposing)
+        return;
+    m_drawer = new EndSidePanel(this, new BoardSettingsPanel(m_container, m_model->boardId(), false));
+}
+
+void BoardEditScreen::scheduleBuild()
+{
+    if (m_buildPending || m_disposing)
+        return;
+    m_buildPending = true;
+    QCoreApplication::postEvent(this, new QEvent(kBoardEditBuildEvent), Qt::LowEventPriority);
+}
+
+bool BoardEditScreen::event(QEvent *event)
+{
+    if (event->type() == kBoardEditBuildEvent) {
+        if (m_buildPending)
+            build();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void BoardEditScreen::buildNow()
+{
+    build();
+}
+
+void BoardEditScreen::build()
+{
+    m_buildPending = false;
+    if (m_disposing)
+        return;
+    const PageKind kind = m_model->pageKind();
+    if (kind == PageKind::editor)
+        buildEditor();
+    else
+        showPlainPage(kind);
+    update();
+}
+
+QString BoardEditScreen::plainPageText() const
+{
+    return m_pages->currentWidget() == m_plainPage ? m_plainText->text() : QString();
+}
+
+void BoardEditScreen::showPlainPage(PageKind kind)
+{
+    m_pageKind = kind;
+    const AppPalette &palette = m_model->highContrast() ? AppPalette::highContrast : AppPalette::light;
+    m_pageColor = palette.background;
+    if (kind == PageKind::loading) {
+        m_pages->setCurrentWidget(m_loadingPage);
+        return;
+    }
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
+    m_plainText->setText(kind == PageKind::failed ? texts.commonErrorDetail(m_model->boardErrorText())
+                                                  : texts.boardSettingsNotFound());
+    QPalette labelPalette = m_plainText->palette();
+    labelPalette.setColor(QPalette::WindowText, toQColor(palette.textPrimary));
+    m_plainText->setPalette(labelPalette);
+    m_pages->setCurrentWidget(m_plainPage);
+}
+
+void BoardEditScreen::buildEditor()
+{
+    const BoardEntityPtr board = m_model->board();
+    const BoardEditLook look = *m_model->look();
+    const bool phone = ResponsiveContext::isPhone(this);
+    m_pageKind = PageKind::editor;
+    m_pageColor = look.background;
+    m_renderInputs = m_model->renderInputs();
+
+    BoardEditAppBarInputs bar;
+    bar.title = board->name;
+    bar.background = look.background;
+    bar.foreground = look.foreground;
+    bar.stripeColor = look.stripeColor;
+    bar.stripes = look.stripes;
+    bar.isProtected = look.isProtected;
+    bar.saving = m_model->isWorkspace() && m_model->savingWorkspace();
+    bar.magnifierOn = m_model->magnifierOn();
+    bar.phone = phone;
+    bar.phoneLandscape = ResponsiveContext::isPhoneLandscape(this);
+    m_appBar->setInputs(bar);
+
+    // The toolbar takes the reading line's place on the board screen.
+    placeToolbar(board->readingLinePosition == ReadingLinePosition::top);
+    m_toolbar->setInputs(look.background, m_model->isWorkspace());
+    buildGridArea(*board, look, phone);
+
+    if (m_pages->currentWidget() != m_guard)
+        m_pages->setCurrentWidget(m_guard);
+}
+
+void BoardEditScreen::placeToolbar(bool onTop)
+{
+    if (m_toolbarOnTop == onTop)
+        return;
+    m_toolbarOnTop = onTop;
+    m_body->removeWidget(m_toolbar);
+    m_body->insertWidget(onTop ? 0 : 1, m_toolbar);
+}
+
+void BoardEditScreen::buildGridArea(const BoardEntity &board, const BoardEditLook &look, bool phone)
+{
+    const QSize screen = window()->size();
+    const bool phonePortrait = ResponsiveContext::isPhonePortrait(this);
+    m_gridArea->setSlotBelow(phonePortrait);
+    // The batch panel is a later step: the slot opens only when the model says the panel is
+    // open, which nothing does yet.
+    m_gridArea->setSlotOpen(m_model->batchPanelOpen(),
+                            batchPanelSlotExtent(phone, phonePortrait, screen.width(), screen.height()));
+
+    switch (m_model->tilesKind()) {
+    case BoardEditScreenModel::TilesKind::loading:
+        m_gridArea->showLoading();
+        return;
+    case BoardEditScreenModel::TilesKind::failed:
+        m_gridArea->showError(l10nOr(this, AppLanguage::he).commonErrorDetail(m_model->tilesErrorText()),
+                              look.foreground);
+        return;
+    case BoardEditScreenModel::TilesKind::ready:
+        break;
+    }
+
+    const bool highContrast = m_model->highContrast();
+    const UserSettingsPtr settings = m_model->settings();
+    EditTileGridInputs in;
+    in.tiles = m_model->tiles();
+    in.gridColumns = board.gridColumns;
+    in.gridRows = board.gridRows;
+    in.visibleColumns = look.visibleColumns;
+    in.editable = !look.isProtected;
+    in.boardId = board.id;
+    in.workspace = m_model->arguments().workspace;
+    in.corePackColumns = board.corePackColumns;
+    in.dynamicRowEnabled = board.dynamicRowEnabled;
+    in.dynamicRowColor = board.dynamicRowColor;
+    in.generatingDynamicRow = false;
+    in.bandTiles = m_model->band().tiles;
+    in.backgroundColor = look.background;
+    in.defaultTextScale = board.defaultTextScale;
+    in.defaultImageScale = board.defaultImageScale;
+    in.tileDisplayMode = board.tileDisplayMode;
+    in.multiSelectMode = m_model->multiSelect();
+    in.magnified = m_model->magnifierOn() && phone;
+    TilePaintStyle paintStyle = TilePaintStyle::fromSettings(settings.get(), this);
+    paintStyle.highContrast = highContrast;
+    paintStyle.adultMode = m_model->adultMode();
+    paintStyle.tileStyle = m_model->tileStyle();
+    paintStyle.pictogramScale = m_model->pictogramScale();
+    in.look = paintStyle;
+    in.tileSpacingScale = m_model->tileSpacingScale();
+    in.divider = (highContrast ? AppPalette::highContrast : AppPalette::light).divider;
+
+    QStringList words;
+    for (const TileEntityPtr &tile : in.tiles)
+        words.append(tile->wordHebrew);
+    m_gridArea->showGrid(std::move(in), boardDirectionOf(words));
+}
+
+void BoardEditScreen::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), toQColor(m_pageColor));
+}
+
+void BoardEditScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The screen class may have changed with the window.
+    scheduleBuild();
+}
+
+void BoardEditScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::LayoutDirectionChange)
+        scheduleBuild();
+}
+
+} // namespace kivoru

@@ -1,0 +1,163 @@
+#pragma once
+
+// What the board editor shows and does, without any view: the board and its tiles followed
+// through the provider container, the look and settings the grid needs, the editor's shared
+// state (multi-select, selection count, batch panel, workspace save) and leaving the editor:
+// outside a workspace a push is requested and the board page opens; inside one the workspace is
+// synchronised first, and a failed sync asks the view for the "Save failed" dialog. The view
+// connects to its signals and renders; tests use it with no widget at all.
+
+#include "core/theme/argb.h"
+#include "domain/board_entity.h"
+#include "domain/user_settings.h"
+#include "platform/completion.h"
+#include "platform/provider_container.h"
+#include "presentation/board/board_providers.h"
+#include "presentation/board_edit/board_edit_look.h"
+#include "presentation/navigation/route_arguments.h"
+#include "presentation/tiles/tile_renderable.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kivoru {
+
+class BoardEditScreenModel : public QObject {
+    Q_OBJECT
+public:
+    // What the page shows for the board's record.
+    enum class PageKind { loading, failed, notFound, editor };
+    // What the grid area shows for the tile list.
+    enum class TilesKind { loading, failed, ready };
+    // The person's answer to the "Save failed" dialog.
+    enum class SaveFailedAnswer { leave, retry, dismissed };
+
+    BoardEditScreenModel(ProviderContainer &container, BoardEditScreenArguments arguments, QObject *parent = nullptr);
+    ~BoardEditScreenModel() override;
+
+    ProviderContainer &container() const { return m_container; }
+    const BoardEditScreenArguments &arguments() const { return m_arguments; }
+    const QString &boardId() const { return m_arguments.boardId; }
+    // The board is edited inside a patient's workspace.
+    bool isWorkspace() const { return m_arguments.workspace.has_value(); }
+
+    // --- The board and its tiles -------------------------------------------------------------
+    PageKind pageKind() const;
+    // The failed board stream's error text (empty unless the page failed).
+    QString boardErrorText() const;
+    // The board's record while there is one, else null.
+    BoardEntityPtr board() const;
+    TilesKind tilesKind() const;
+    // The failed tile stream's error text (empty unless the tiles failed).
+    QString tilesErrorText() const;
+    // The tile list, empty while it has no value.
+    BoardTiles tiles() const;
+
+    // --- Look and settings -------------------------------------------------------------------
+    // Derived from the board (none without one) and the high-contrast switch.
+    std::optional<BoardEditLook> look() const;
+    bool highContrast() const;
+    bool adultMode() const;
+    TileStyle tileStyle() const;
+    UserSettingsPtr settings() const;
+    // The settings' tileSpacingScale and pictogramScale, 1.0 while the settings have no value.
+    double tileSpacingScale() const;
+    double pictogramScale() const;
+    bool magnifierOn() const;
+    DynamicRowState band() const;
+    // What decides whether a tile lays out a picture.
+    RenderablePictureInputs renderInputs() const;
+
+    // --- The editor's shared state ------------------------------------------------------------
+    bool multiSelect() const { return m_multiSelect; }
+    int selectionCount() const { return m_selectionCount; }
+    bool batchPanelOpen() const { return m_batchPanelOpen; }
+    const QSet<QString> &batchChangedFields() const { return m_batchChangedFields; }
+    bool savingWorkspace() const { return m_savingWorkspace; }
+
+    // --- Locations -----------------------------------------------------------------------------
+    // "/manage-patients/<workspace>", with "?email=<counterpart e-mail>" when the board names a
+    // non-empty one; both encoded. Empty outside a workspace.
+    QString workspaceRoute() const;
+    // "/board/<id>?workspace=<workspace>", the board as the patient sees it. Empty outside a
+    // workspace.
+    QString previewRoute() const;
+
+    // --- What the person asks -----------------------------------------------------------------
+    // The Save button and the back gesture: the workspace save inside a workspace, else
+    // exitNormal.
+    void leave();
+    // Requests a push of the board without waiting for it and opens the board's page.
+    void exitNormal();
+    // Synchronises the workspace and returns to it; a failure asks for the "Save failed"
+    // dialog. Does nothing while a save runs.
+    void saveWorkspace();
+    // Opens the board as the patient sees it (inside a workspace only).
+    void openPreview();
+    void toggleMagnifier();
+    // The view's answer to saveFailedDialogRequested.
+    void answerSaveFailed(SaveFailedAnswer answer);
+
+    // The grid reports multi-select mode starting or ending, and the number of selected tiles.
+    void onMultiSelectChanged(bool on);
+    void onSelectionCountChanged(int count);
+    // Leaves multi-select mode (the toolbar's cancel).
+    void exitMultiSelect();
+    // Where the batch panel sets whether it is open and which of its values were changed.
+    // Interim: the panel itself is not built yet, so nothing else calls it.
+    void setBatchPanel(bool open, QSet<QString> changedFields);
+
+    // Ends every listener and every pending answer; nothing is emitted afterwards. Run by the
+    // destructor too.
+    void dispose();
+
+signals:
+    // The board's record changed (value, failure, missing).
+    void boardChanged();
+    void tilesChanged();
+    // Settings, look, band, magnifier or picture rules changed.
+    void lookChanged();
+    void savingChanged(bool saving);
+    // multiSelect, selectionCount, batchPanelOpen or batchChangedFields changed.
+    void selectionChanged();
+    // Requests for the view.
+    void locationRequested(const QString &location);
+    // Show the "Save failed" dialog, then call answerSaveFailed. Without a view connected the
+    // dialog counts as dismissed.
+    void saveFailedDialogRequested();
+
+private:
+    void listenToProviders();
+    void waitForIdMap();
+    void requestLocation(const QString &location);
+    void onWorkspaceSynced(bool succeeded);
+    void onSaveFailedAnswer(SaveFailedAnswer answer);
+    void endMultiSelect();
+
+    struct PendingAnswer {
+        Completion answered;
+        SaveFailedAnswer answer = SaveFailedAnswer::dismissed;
+    };
+    static QCoro::Task<SaveFailedAnswer> answerOf(std::shared_ptr<PendingAnswer> pending);
+
+    ProviderContainer &m_container;
+    BoardEditScreenArguments m_arguments;
+    std::vector<ProviderSubscription> m_subscriptions;
+    std::shared_ptr<PendingAnswer> m_pendingAnswer;
+    QString m_saveTarget;
+    QSet<QString> m_batchChangedFields;
+    int m_selectionCount = 0;
+    bool m_multiSelect = false;
+    bool m_batchPanelOpen = false;
+    bool m_savingWorkspace = false;
+    bool m_idMapReady = false;
+    bool m_disposed = false;
+};
+
+} // namespace kivoru
