@@ -14,6 +14,7 @@
 #include "presentation/widgets/dialog_barrier.h"
 #include "presentation/widgets/end_side_panel.h"
 #include "presentation/widgets/help_bubble.h"
+#include "presentation/widgets/progress_ring.h"
 #include "support/boards.h"
 #include "support/event_loop.h"
 #include "support/fake_board_sync_service.h"
