@@ -7,13 +7,15 @@
 
 DIR holds the unpacked npm packages of the artwork sets (SETS: @iconify-json/fluent-emoji-flat,
 fluent-emoji-high-contrast, openmoji, noto, healthicons; tools/extract_pictograms.sh fetches them).
-Without it, every artwork must already have its SVG source in art/pictograms/.
+Without it, every set artwork and composed picture must already have its SVG source in
+art/pictograms/; our drawings (art/own/) are copied there either way.
 
 A picture is named "set:artwork" ("openmoji:glass-of-milk"); a bare name is a Fluent Emoji (flat)
-artwork. The set "kivoru" holds our own pictures composed of set artworks
-(tools/vocabulary/compositions.json): an object with a small badge, an object with an arrow, a
+artwork. The set "kivoru" holds our own pictures: those composed of set artworks
+(tools/vocabulary/compositions.json: an object with a small badge, an object with an arrow, a
 pair with the meant one marked, a row of artworks, a sequence (this, then that) with the meant
-one marked, or an object in or on an open box.
+one marked, or an object in or on an open box), and those we drew ourselves, art/own/<name>.svg
+(flat shapes on a 32 x 32 canvas, no text), which need no package.
 
 Spelling is checked with Debian's hunspell dictionaries (he_IL, ar, en_US) when hunspell is
 installed; unknown words are listed, and tools/vocabulary/spelling_accepted.json lists the real
@@ -32,6 +34,7 @@ import shutil
 import subprocess
 import sys
 import unicodedata
+import xml.etree.ElementTree as ElementTree
 from collections import OrderedDict
 from pathlib import Path
 
@@ -39,6 +42,8 @@ ROOT = Path(__file__).resolve().parent.parent
 VOCAB = ROOT / "tools" / "vocabulary"
 DATA = ROOT / "assets" / "data"
 ART = ROOT / "art" / "pictograms"
+# Our own drawings, "kivoru:<name>" -> art/own/<name>.svg.
+OWN = ROOT / "art" / "own"
 
 # Own numbers start here; the map lists an artwork without an ARASAAC counterpart under its own
 # number, which lies above every ARASAAC number.
@@ -57,8 +62,14 @@ SET_LICENCES = {
     "noto": ("Apache-2.0", "LICENSE-noto-emoji.txt"),
     "healthicons": ("MIT", "LICENSE-healthicons.txt"),
 }
-# Our own pictures, each composed of set artworks.
+# Our own pictures: composed of set artworks, or drawn by us.
 COMPOSED = "kivoru"
+# The licence of our own drawings: the project's own assets are CC0 (no licence text to ship).
+OWN_LICENCE = ("CC0-1.0", None)
+# What an own drawing may hold: flat shapes, groups and their paint, nothing that draws text or
+# reaches outside the file.
+OWN_ELEMENTS = {"svg", "g", "path", "rect", "circle", "ellipse", "line", "polyline", "polygon", "defs",
+                "linearGradient", "radialGradient", "stop", "title"}
 # How the parts of a composed picture are placed on its 100 x 100 canvas.
 BADGE_BOX = (54, 54, 44, 44)
 ARROWS = {"right", "left", "up", "down"}
@@ -121,6 +132,8 @@ GENDER_TAGS = {
     "male": {"he": "זכר", "ar": "مذكر", "en": "male"},
     "female": {"he": "נקבה", "ar": "مؤنث", "en": "female"},
 }
+
+SVG_NS = "http://www.w3.org/2000/svg"
 
 NIKUD = re.compile("[\u0591-\u05C7]")
 HEBREW_LETTER = re.compile("[\u05D0-\u05EA]")
@@ -194,10 +207,10 @@ def arrow_path(direction, box):
 
 
 class Artworks:
-    """The artworks available: from the npm packages, else from the stored SVG sources; and our
-    pictures composed of them (compositions.json)."""
+    """The artworks available: from the npm packages, else from the stored SVG sources; our
+    pictures composed of them (compositions.json); and our drawings (art/own/)."""
 
-    def __init__(self, packages, ids, compositions=None):
+    def __init__(self, packages, ids, compositions=None, own=None):
         self.icons = {}
         if packages:
             for set_name, package in SETS.items():
@@ -207,6 +220,8 @@ class Artworks:
                 self.icons[set_name] = read_json(matches[-1])
         self.ids = ids
         self.compositions = compositions or {}
+        # Our drawings, name -> SVG text (load_own_drawings).
+        self.own = own or {}
 
     def _icon(self, set_name, name):
         data = self.icons[set_name]
@@ -220,6 +235,8 @@ class Artworks:
         return data["icons"][name]
 
     def exists(self, set_name, name):
+        if set_name == COMPOSED and name in self.own:
+            return True
         if set_name == COMPOSED and self.icons:
             return name in self.compositions and all(
                 self.exists(*part.split(":", 1)) for part in composition_parts(self.compositions[name]))
@@ -234,6 +251,8 @@ class Artworks:
         return icon.get("width", data.get("width", 16)), icon.get("height", data.get("height", 16))
 
     def svg(self, set_name, name):
+        if set_name == COMPOSED and name in self.own:
+            return self.own[name]
         if set_name == COMPOSED:
             return self.composed_svg(self.compositions[name])
         width, height = self._size(set_name, name)
@@ -407,6 +426,55 @@ def check_compositions(compositions, problems):
             continue
         valid[name] = c
     return valid
+
+
+def check_own_drawing(name, text, problems):
+    """Whether `text` is a drawing fit to ship as "kivoru:<name>": one SVG on the 32 x 32 canvas
+    of flat shapes; no text (a picture a child cannot read shows nothing), no image or link."""
+    where = f"art/own/{name}.svg"
+    try:
+        root = ElementTree.fromstring(text)
+    except ElementTree.ParseError as e:
+        problems.error(where, f"not well-formed: {e}")
+        return False
+    ok = True
+    if root.tag != f"{{{SVG_NS}}}svg":
+        problems.error(where, "is not an SVG drawing (an svg element in the SVG namespace)")
+        return False
+    if " ".join(root.get("viewBox", "").replace(",", " ").split()) != "0 0 32 32":
+        problems.error(where, "needs viewBox=\"0 0 32 32\"")
+        ok = False
+    for element in root.iter():
+        tag = element.tag.split("}", 1)[-1]
+        if not element.tag.startswith(f"{{{SVG_NS}}}") or tag not in OWN_ELEMENTS:
+            problems.error(where, f"holds <{tag}>: only flat shapes ({', '.join(sorted(OWN_ELEMENTS))})")
+            ok = False
+        if any(key.endswith("href") for key in element.attrib):
+            problems.error(where, f"<{tag}> links to something; a drawing holds all it shows")
+            ok = False
+    return ok
+
+
+def load_own_drawings(compositions, problems, folder=None):
+    """art/own/<name>.svg: our drawings, name -> SVG text. A name is composed or drawn, not both."""
+    folder = folder or OWN
+    drawings = {}
+    for path in sorted(folder.glob("*.svg")) if folder.is_dir() else []:
+        name = path.stem
+        text = path.read_text(encoding="utf-8")
+        if name in compositions:
+            problems.error(f"art/own/{path.name}", f"kivoru:{name} is also composed in compositions.json")
+        elif check_own_drawing(name, text, problems):
+            drawings[name] = text
+    return drawings
+
+
+def check_drawings_used(own, artworks_by_id, problems):
+    """Every drawing of art/own/ is shown by a word: a drawing no word shows is one a reviewer
+    dropped, and its file goes too."""
+    shown = {key.split(":", 1)[1] for key in artworks_by_id.values() if key.startswith(f"{COMPOSED}:")}
+    for name in sorted(set(own) - shown):
+        problems.error(f"art/own/{name}.svg", "no word shows this drawing")
 
 
 def load_topics(problems):
@@ -764,11 +832,14 @@ def check_shared_pictures(entries, shared, problems):
 
 
 def artwork_licence(key, compositions):
-    """(SPDX licence, licence text file) of an artwork; a composed picture takes the licence of
-    its parts, which come from Fluent Emoji and at most one other set."""
+    """(SPDX licence, licence text file or None) of an artwork; a composed picture takes the
+    licence of its parts, which come from Fluent Emoji and at most one other set; a picture we
+    drew is our own work."""
     set_name, name = key.split(":", 1)
     if set_name != COMPOSED:
         return SET_LICENCES[set_name]
+    if name not in compositions:
+        return OWN_LICENCE
     others = {SET_LICENCES[part.split(":", 1)[0]] for part in composition_parts(compositions[name])} - {SET_LICENCES["flat"]}
     if len(others) > 1:
         return None
@@ -785,9 +856,11 @@ def licence_entries(artworks_by_id, compositions, problems):
             problems.error("compositions.json", f"{key} mixes more than one set besides Fluent Emoji")
             continue
         if licence != SET_LICENCES["flat"]:
-            entries.append(OrderedDict([("files", f"images/kivoru/{pid}.png"), ("licence", licence[0]),
-                                        ("licence_text", f"images/kivoru/{licence[1]}"),
-                                        ("source", "images/kivoru/SOURCES.md")]))
+            row = OrderedDict([("files", f"images/kivoru/{pid}.png"), ("licence", licence[0])])
+            if licence[1]:
+                row["licence_text"] = f"images/kivoru/{licence[1]}"
+            row["source"] = "images/kivoru/SOURCES.md"
+            entries.append(row)
     return entries
 
 
@@ -932,7 +1005,8 @@ def main():
     problems = Problems()
     ids_path = VOCAB / "picture_ids.json"
     ids = read_json(ids_path) if ids_path.is_file() else {}
-    artworks = Artworks(args.packages, ids, load_compositions(problems))
+    compositions = load_compositions(problems)
+    artworks = Artworks(args.packages, ids, compositions, load_own_drawings(compositions, problems))
     entries = load_topics(problems)
     concepts = load_concepts(problems, artworks)
     accepted_path = VOCAB / "spelling_accepted.json"
@@ -947,6 +1021,7 @@ def main():
     shared_path = VOCAB / "shared_pictures.json"
     check_shared_pictures(entries, read_json(shared_path) if shared_path.is_file() else [], problems)
     out = build(entries, concepts, artworks, ids, problems)
+    check_drawings_used(artworks.own, out["artworks"], problems)
     licences = licence_entries(out["artworks"], artworks.compositions, problems)
 
     for w in problems.warnings:
@@ -978,6 +1053,13 @@ def main():
     for name in ("word_overrides.json", "word_replacements.json"):
         if not (DATA / name).is_file():
             write_json(DATA / name, [])
+    # Our drawings are copied to their numbers with or without the packages.
+    for pid, key in out["artworks"].items():
+        set_name, name = key.split(":", 1)
+        if set_name == COMPOSED and name in artworks.own:
+            svg = ART / f"{pid}.svg"
+            if not svg.is_file() or svg.read_text(encoding="utf-8") != artworks.own[name]:
+                svg.write_text(artworks.own[name], encoding="utf-8")
     if artworks.icons:
         ART.mkdir(parents=True, exist_ok=True)
         wanted = set()
@@ -992,7 +1074,7 @@ def main():
         for old in ART.glob("*.svg"):
             if old.name not in wanted:
                 old.unlink()
-        write_json(ART / "artworks.json", OrderedDict((str(k), v) for k, v in sorted(out["artworks"].items())))
+    write_json(ART / "artworks.json", OrderedDict((str(k), v) for k, v in sorted(out["artworks"].items())))
     return 0
 
 

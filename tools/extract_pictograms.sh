@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fetches the artwork sets from npm (Fluent Emoji flat and high contrast, OpenMoji, Noto Emoji,
-# Health Icons), rewrites art/pictograms/<number>.svg for every artwork and composed picture the
-# vocabulary uses, remakes the vocabulary's data files, and renders the pictures.
+# Health Icons), rewrites art/pictograms/<number>.svg for every artwork, composed picture and
+# drawing of ours (art/own/) the vocabulary uses, remakes the vocabulary's data files, and renders
+# the pictures.
 # Needs network access and npm; the build and the tests never run this.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -308,6 +308,70 @@ class PictureNames(unittest.TestCase):
         self.assertEqual(out["artworks"], {100500: "flat:cup", 100501: "openmoji:cup", 100502: "kivoru:juice"})
 
 
+DRAWING = ('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 32 32" width="32" height="32">'
+           '<circle cx="16" cy="16" r="12" fill="#e53935"/></svg>\n')
+
+
+class OwnDrawings(unittest.TestCase):
+    """Our drawings ship as "kivoru:<name>" from art/own/<name>.svg: flat shapes on the 32 x 32
+    canvas, never text, an image or a link, and never a name that is also composed."""
+
+    def test_what_a_drawing_may_hold(self):
+        svg = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="{}">{}</svg>'
+        shapes = '<g><rect x="1" y="1" width="4" height="4"/><path d="M1 1H5"/><ellipse cx="3" cy="3" rx="1" ry="2"/></g>'
+        cases = [
+            ("flat shapes", svg.format("0 0 32 32", shapes), 0),
+            ("the canvas written with commas", svg.format("0,0,32,32", shapes), 0),
+            ("another canvas", svg.format("0 0 36 36", shapes), 1),
+            ("text in the picture", svg.format("0 0 32 32", '<text x="2" y="20">A</text>'), 1),
+            ("an embedded image", svg.format("0 0 32 32", '<image href="photo.png" width="32" height="32"/>'), 2),
+            ("a shape reused by link", svg.format("0 0 32 32", '<use xlink:href="#a"/>'), 2),
+            ("a gradient that borrows another's stops",
+             svg.format("0 0 32 32", '<linearGradient id="b" href="#a"/>'), 1),
+            ("not in the SVG namespace", '<svg viewBox="0 0 32 32"><rect width="4" height="4"/></svg>', 1),
+            ("not an SVG", '<html xmlns="http://www.w3.org/2000/svg"/>', 1),
+            ("not well-formed", '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 32 32"><rect>', 1),
+        ]
+        for name, text, expected in cases:
+            with self.subTest(name):
+                found = errors(vocabulary.check_own_drawing, "x", text)
+                self.assertEqual(len(found), expected, found)
+
+    def test_the_folder_is_read_and_a_composed_name_refused(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for name, text in (("cup", DRAWING), ("juice", DRAWING), ("broken", "<svg")):
+                (Path(folder) / f"{name}.svg").write_text(text, encoding="utf-8")
+            problems = vocabulary.Problems()
+            own = vocabulary.load_own_drawings({"juice": {"main": "flat:cup", "badge": "noto:splat"}}, problems,
+                                               Path(folder))
+        self.assertEqual(own, {"cup": DRAWING})
+        self.assertEqual(len(problems.errors), 2, problems.errors)
+        self.assertTrue(any("juice" in e and "compositions.json" in e for e in problems.errors))
+
+    def test_a_drawing_is_numbered_and_drawn_as_it_stands(self):
+        artworks = fake_artworks({"juice": {"main": "flat:cup", "badge": "noto:splat"}})
+        artworks.own = {"towel": DRAWING}
+        ids = {"flat:cup": 100500}
+        problems = vocabulary.Problems()
+        out = vocabulary.build([entry("כוס", picture="cup"), entry("מגבת", picture="kivoru:towel"),
+                                entry("מיץ", picture="kivoru:juice"), entry("סבון", picture="kivoru:soap")],
+                               [], artworks, ids, problems)
+        self.assertEqual(out["artworks"], {100500: "flat:cup", 100501: "kivoru:towel", 100502: "kivoru:juice"})
+        self.assertEqual([e for e in problems.errors if "no artwork" in e], ["סבון: no artwork kivoru:soap"])
+        self.assertEqual(artworks.svg("kivoru", "towel"), DRAWING)
+        self.assertIn('<g transform=', artworks.svg("kivoru", "juice"))
+
+    def test_a_drawing_no_word_shows_is_reported(self):
+        cases = [
+            ("every drawing shown", {"towel": DRAWING}, {5: "kivoru:towel", 6: "kivoru:juice"}, 0),
+            ("a drawing left over", {"towel": DRAWING, "rug": DRAWING}, {5: "kivoru:towel"}, 1),
+            ("a set artwork of the same name does not count", {"cup": DRAWING}, {5: "flat:cup"}, 1),
+        ]
+        for name, own, artworks_by_id, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(len(errors(vocabulary.check_drawings_used, own, artworks_by_id)), expected)
+
+
 class PictureLicences(unittest.TestCase):
     compositions = {
         "juice": {"main": "flat:cup", "badge": "noto:splat"},
@@ -323,6 +387,7 @@ class PictureLicences(unittest.TestCase):
             ("a Health Icons artwork: MIT with its own notice", "healthicons:cup", "MIT"),
             ("composed of Fluent and Noto", "kivoru:juice", "Apache-2.0"),
             ("composed of Fluent alone", "kivoru:plain", None),
+            ("drawn by us: our own work, no notice to ship", "kivoru:drawn-cup", "CC0-1.0"),
         ]
         for name, key, licence in cases:
             with self.subTest(name):
@@ -332,7 +397,11 @@ class PictureLicences(unittest.TestCase):
                 self.assertEqual([r["licence"] for r in rows], [licence] if licence else [])
                 for row in rows:
                     self.assertEqual(row["files"], "images/kivoru/7.png")
-                    self.assertTrue((vocabulary.ROOT / "assets" / row["licence_text"]).is_file(), row["licence_text"])
+                    self.assertEqual(row["source"], "images/kivoru/SOURCES.md")
+                    if row["licence"] == "CC0-1.0":
+                        self.assertNotIn("licence_text", row)
+                    else:
+                        self.assertTrue((vocabulary.ROOT / "assets" / row["licence_text"]).is_file(), row["licence_text"])
 
     def test_two_sets_besides_fluent_are_refused(self):
         problems = vocabulary.Problems()
@@ -408,6 +477,20 @@ class ShippedSources(unittest.TestCase):
         vocabulary.check_core_words(entries, vocabulary.read_json(vocabulary.VOCAB / "core_words.json"), problems)
         vocabulary.check_shared_pictures(entries, vocabulary.read_json(vocabulary.VOCAB / "shared_pictures.json"), problems)
         self.assertEqual(problems.errors, [])
+
+    def test_every_drawing_passes_and_ships_as_drawn(self):
+        problems = vocabulary.Problems()
+        compositions = vocabulary.check_compositions(vocabulary.read_json(vocabulary.VOCAB / "compositions.json"),
+                                                     problems)
+        own = vocabulary.load_own_drawings(compositions, problems)
+        artworks = vocabulary.read_json(vocabulary.ART / "artworks.json")
+        vocabulary.check_drawings_used(own, artworks, problems)
+        self.assertEqual(problems.errors, [])
+        self.assertGreater(len(own), 0)
+        numbers = {key.split(":", 1)[1]: number for number, key in artworks.items() if key.startswith("kivoru:")}
+        for name, text in own.items():
+            with self.subTest(name):
+                self.assertEqual((vocabulary.ART / f"{numbers[name]}.svg").read_text(encoding="utf-8"), text)
 
     def test_every_picture_has_the_licence_of_its_set(self):
         """The first entry of assets/licences.json that matches a shipped picture gives the

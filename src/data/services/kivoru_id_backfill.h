@@ -22,7 +22,7 @@ class DebugLogService;
 // With an empty identifier map nothing changes and the version is not stored.
 class StoreKivoruIdBackfill : public KivoruIdBackfill {
 public:
-    static constexpr int version = 5;
+    static constexpr int version = 6;
     static constexpr const char *versionKey = "kivoru_id_repair_version";
 
     using IdMapSource = std::function<QCoro::Task<QHash<int, int>>()>;

@@ -16,7 +16,7 @@ namespace kivoru {
 // the next start tries again.
 class AssetWordDatabaseSeeder : public WordDatabaseSeeder {
 public:
-    static constexpr int version = 11;
+    static constexpr int version = 12;
     static constexpr const char *versionKey = "words_db_version";
     static constexpr const char *assetKey = "assets/data/words.json";
 

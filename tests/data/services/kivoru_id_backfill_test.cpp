@@ -126,8 +126,8 @@ TEST_F(KivoruIdBackfillTest, EachTileGetsTheIdOfItsStrongestClueAndTheCountsAreL
     for (const Case &c : cases)
         EXPECT_EQ(kivoruIdOf(c.tile.id), c.expected) << c.tile.id;
     EXPECT_TRUE(
-        logged(QStringLiteral("[KivoruIdBackfill:v5] updated=5 unresolved=2 scanned=8"), QStringLiteral("info")));
-    EXPECT_EQ(preferences->getString(QStringLiteral("kivoru_id_repair_version")), QStringLiteral("5"));
+        logged(QStringLiteral("[KivoruIdBackfill:v6] updated=5 unresolved=2 scanned=8"), QStringLiteral("info")));
+    EXPECT_EQ(preferences->getString(QStringLiteral("kivoru_id_repair_version")), QStringLiteral("6"));
 
     const sqlite::ResultSet stamps = await(
         database->select(QStringLiteral("SELECT DISTINCT updated_at FROM tiles UNION SELECT updated_at FROM boards")));
@@ -139,11 +139,11 @@ TEST_F(KivoruIdBackfillTest, EachTileGetsTheIdOfItsStrongestClueAndTheCountsAreL
 TEST_F(KivoruIdBackfillTest, RunsOncePerVersion)
 {
     addTile({"t", QStringLiteral("חתול"), 100, QString(), 11});
-    preferences->setString(QStringLiteral("kivoru_id_repair_version"), QStringLiteral("5"));
+    preferences->setString(QStringLiteral("kivoru_id_repair_version"), QStringLiteral("6"));
     repair(idMap);
     EXPECT_EQ(kivoruIdOf("t"), 11);
 
-    preferences->setString(QStringLiteral("kivoru_id_repair_version"), QStringLiteral("4"));
+    preferences->setString(QStringLiteral("kivoru_id_repair_version"), QStringLiteral("5"));
     repair(idMap);
     EXPECT_EQ(kivoruIdOf("t"), 10);
 }
@@ -153,7 +153,7 @@ TEST_F(KivoruIdBackfillTest, AnEmptyMapChangesNothingAndTheNextStartTriesAgain)
     addTile({"t", QStringLiteral("חתול"), 100, QString(), 11});
     repair({});
     EXPECT_EQ(kivoruIdOf("t"), 11);
-    EXPECT_TRUE(logged(QStringLiteral("[KivoruIdBackfill:v5] id map unavailable"), QStringLiteral("warn")));
+    EXPECT_TRUE(logged(QStringLiteral("[KivoruIdBackfill:v6] id map unavailable"), QStringLiteral("warn")));
     EXPECT_FALSE(preferences->containsKey(QStringLiteral("kivoru_id_repair_version")));
 
     repair(idMap);

@@ -61,7 +61,7 @@ TEST_F(WordDatabaseSeederTest, AFirstStartSeedsTheListWithItsColumnsAndStoresThe
     EXPECT_TRUE(resultOf(words.isEmpty()));
     runTask(words.seedIfEmpty());
     EXPECT_FALSE(resultOf(words.isEmpty()));
-    EXPECT_EQ(preferences->getString(QStringLiteral("words_db_version")), QStringLiteral("11"));
+    EXPECT_EQ(preferences->getString(QStringLiteral("words_db_version")), QStringLiteral("12"));
 
     const sqlite::ResultSet rows = await(database->select(QStringLiteral(
         "SELECT id, word_hebrew, category, kivoru_id, arasaac_id, image_path, tags, word_english, created_at, "
@@ -97,10 +97,10 @@ TEST_F(WordDatabaseSeederTest, TheStoredVersionDecidesWhetherAFilledTableIsSeede
     const QStringList reseeded{QStringLiteral("כלב"), QStringLiteral("לאכול")};
     const QStringList kept{QStringLiteral("ישן"), QStringLiteral("ישן")};
     const std::vector<Case> cases{
-        {"no version", std::nullopt, reseeded, QStringLiteral("11")},
-        {"the version of the previous word list", QStringLiteral("10"), reseeded, QStringLiteral("11")},
-        {"current version, some rows deleted-stamped", QStringLiteral("11"), kept, QStringLiteral("11")},
-        {"newer version", QStringLiteral("12"), kept, QStringLiteral("12")},
+        {"no version", std::nullopt, reseeded, QStringLiteral("12")},
+        {"the version of the previous word list", QStringLiteral("11"), reseeded, QStringLiteral("12")},
+        {"current version, some rows deleted-stamped", QStringLiteral("12"), kept, QStringLiteral("12")},
+        {"newer version", QStringLiteral("13"), kept, QStringLiteral("13")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +158,7 @@ TEST_F(WordDatabaseSeederTest, AFailedSeedingKeepsTheOldTableAndTheStoredVersion
     auto words = seeder();
     runTask(words.seedIfEmpty());
     EXPECT_EQ(this->words(), (QStringList{QStringLiteral("כלב"), QStringLiteral("לאכול")}));
-    EXPECT_EQ(preferences->getString(QStringLiteral("words_db_version")), QStringLiteral("11"));
+    EXPECT_EQ(preferences->getString(QStringLiteral("words_db_version")), QStringLiteral("12"));
 }
 
 } // namespace
