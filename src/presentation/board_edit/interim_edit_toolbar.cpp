@@ -34,6 +34,8 @@ void InterimEditToolbar::setInputs(Argb background, bool preview)
 {
     m_background = background;
     m_preview->setVisible(preview);
+    // Made before the screen joins its localisation scope: the texts follow at every render.
+    retranslate();
     update();
 }
 

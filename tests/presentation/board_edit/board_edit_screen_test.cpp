@@ -204,6 +204,26 @@ TEST_F(BoardEditScreenTest, ATileStreamErrorLeavesTheBarToolbarAndDrawerUsable)
     EXPECT_TRUE(screen->drawer()->isVisible());
 }
 
+TEST_F(BoardEditScreenTest, AScreenMadeInsideALanguageScopeSpeaksItsLanguage)
+{
+    // The router makes the screen inside a scope that is already set, so no language change
+    // reaches its views.
+    QWidget host;
+    setLocalizationScope(&host, QLocale(QStringLiteral("en")));
+    BoardEditScreenHooks hooks;
+    hooks.go = [this](QWidget *, const QString &location) { locations.push_back(location); };
+    auto *inside = new BoardEditScreen(container, {.boardId = QStringLiteral("b1")}, hooks, &host);
+    host.resize(1280, 800);
+    host.show();
+    deliver({}, std::vector<TileEntityPtr>{});
+    settle();
+
+    ASSERT_EQ(inside->pageKind(), BoardEditScreen::PageKind::editor);
+    EXPECT_EQ(inside->toolbar()->boardSettingsButton()->text(), QStringLiteral("Board settings"));
+    EXPECT_EQ(inside->appBar()->saveButton()->text(), QStringLiteral("Save"));
+    EXPECT_EQ(inside->appBar()->editModeLabel()->text(), QStringLiteral("Edit mode"));
+}
+
 TEST_F(BoardEditScreenTest, TheToolbarStandsWhereTheReadingLineStands)
 {
     struct Case {
