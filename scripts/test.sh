@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, checks the C++ layout, builds everything, runs clang-tidy and every
-# test: the whole suite in the normal build, then the core, domain, platform, desktop, router and
-# data tests under AddressSanitizer and UBSan, then the core and data tests under
-# ThreadSanitizer. Each phase's time is printed at the end.
+# Installs what is needed, checks the C++ layout, builds everything, runs every test and
+# clang-tidy: the whole suite in the normal build, then the core, domain, platform, desktop,
+# router and data tests under AddressSanitizer and UBSan, then the core and data tests under
+# ThreadSanitizer, with clang-tidy beside the sanitizer builds. Each phase's time is printed at
+# the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -57,12 +58,16 @@ cmake --preset default
 end_phase "default configure"
 cmake --build --preset default -j "$jobs"
 end_phase "default build"
-# clang-tidy over core, domain and the screen models (scripts/tidy.sh says why
-# not every source: the whole tree takes longer than the test command's budget).
-bash scripts/tidy.sh
-end_phase "clang-tidy"
 ctest --preset default -j "$jobs" | tee -a "$ctest_summaries"
 end_phase "default tests"
+
+# clang-tidy over core, domain and the screen models (scripts/tidy.sh says why not every
+# source: the whole tree takes longer than the test command's budget). It runs beside the
+# sanitizer builds at a lower priority, on the cores they leave idle while their last batches
+# compile alone, and the script waits for its verdict at the end.
+tidy_log=$(mktemp)
+nice -n 10 bash scripts/tidy.sh > "$tidy_log" 2>&1 &
+tidy_pid=$!
 
 if [ "${KIVORU_SKIP_SANITIZE:-0}" != "1" ]; then
   cmake --preset asan
@@ -82,3 +87,10 @@ if [ "${KIVORU_SKIP_SANITIZE:-0}" != "1" ]; then
     setarch "$(uname -m)" -R ctest --preset tsan -j "$jobs" | tee -a "$ctest_summaries"
   end_phase "tsan tests"
 fi
+
+tidy_status=0
+wait "$tidy_pid" || tidy_status=$?
+cat "$tidy_log"
+rm -f "$tidy_log"
+end_phase "clang-tidy (rest)"
+[ "$tidy_status" -eq 0 ]
