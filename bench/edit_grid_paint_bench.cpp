@@ -3,9 +3,9 @@
 // frame, and the same 120 decoded pictures and labels drawn with plain QPainter calls, with the
 // ratio of the warm frame to the plain one.
 
+#include "edit_grid_frame.h"
 #include "median_reporter.h"
 
-#include "platform/app_directories.h"
 #include "presentation/board_edit/edit_grid_canvas.h"
 #include "presentation/board_edit/edit_tile_grid.h"
 #include "presentation/tiles/tile_painter.h"
@@ -13,7 +13,6 @@
 #include "presentation/tiles/tile_picture_lookup.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 
@@ -26,74 +25,6 @@
 
 namespace kivoru {
 namespace {
-
-constexpr int kEditColumns = 12;
-constexpr int kEditRows = 10;
-constexpr QSize kEditWindow(1280, 800);
-constexpr Argb kEditPage = 0xFFFAF8F5;
-
-const std::vector<TileEntityPtr> &editBoardTiles()
-{
-    static const std::vector<TileEntityPtr> tiles = [] {
-        std::vector<TileEntityPtr> made;
-        const QStringList files = QDir(assetsDirectory() + QStringLiteral("/images/kivoru"))
-                                      .entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-        const QStringList words = {QStringLiteral("שָׁלוֹם"),         QStringLiteral("אני רוצה"),  QStringLiteral("مرحبا"),
-                                   QStringLiteral("Good morning"), QStringLiteral("לִשְׁתּוֹת מַיִם"), QStringLiteral("كتاب"),
-                                   QStringLiteral("play"),         QStringLiteral("אוכל")};
-        const WordCategory categories[] = {WordCategory::noun, WordCategory::verb, WordCategory::adjective,
-                                           WordCategory::rainbow};
-        for (int i = 0; i < kEditColumns * kEditRows; ++i)
-            made.push_back(std::make_shared<const TileEntity>(
-                TileEntity{.id = QString::number(i),
-                           .boardId = QStringLiteral("b"),
-                           .wordHebrew = words.at(i % words.size()),
-                           .wordCategory = categories[i % 4],
-                           .imageSource = ImageSource::custom,
-                           .imagePath = QStringLiteral("assets/images/kivoru/") + files.at((i * 7) % files.size()),
-                           .gridColumn = i % kEditColumns,
-                           .gridRow = i / kEditColumns,
-                           .createdAt = DateTime::fromSecondsSinceEpoch(1),
-                           .updatedAt = DateTime::fromSecondsSinceEpoch(1)}));
-        return made;
-    }();
-    return tiles;
-}
-
-// Pictures decoded on the spot from `cache`, as a picture source hands out what it loaded.
-TilePictureLookup editCachePictures(TilePictureCache &cache)
-{
-    return {.renderable = [](const TileEntity &) { return true; },
-            .picture =
-                [&cache](const TileEntity &tile, QSize box) {
-                    TilePicture picture;
-                    picture.kind = TilePictureKind::picture;
-                    picture.image = cache.pictureNow({PictureOrigin::asset, tile.imagePath}, box).image;
-                    return picture;
-                }};
-}
-
-std::unique_ptr<EditTileGrid> makeEditGrid(TilePictureCache &cache)
-{
-    auto grid = std::make_unique<EditTileGrid>();
-    grid->setLayoutDirection(Qt::RightToLeft);
-    grid->resize(kEditWindow);
-    grid->setPictureLookup(editCachePictures(cache));
-    grid->setInputs({.tiles = editBoardTiles(),
-                     .gridColumns = kEditColumns,
-                     .gridRows = kEditRows,
-                     .visibleColumns = kEditColumns,
-                     .corePackColumns = 2,
-                     .backgroundColor = kEditPage});
-    return grid;
-}
-
-QImage editFrameImage()
-{
-    QImage image(kEditWindow, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(0xFA, 0xF8, 0xF5));
-    return image;
-}
 
 void editFirstFrame(benchmark::State &state)
 {
