@@ -223,6 +223,21 @@ void BoardStatements::upsert(const BoardsCompanion &board) const
     m_session->execute(upsertCommand(*m_table, board));
 }
 
+int BoardStatements::update(const BoardsCompanion &board) const
+{
+    if (!board.id.isPresent())
+        throw std::invalid_argument("a board update needs a record whose id is present");
+    const std::optional<sqlite::Command> command =
+        updateCommand(*m_table, board, QStringLiteral("\"id\" = ?"), {board.id.value()});
+    return command ? m_session->execute(*command) : 0;
+}
+
+void BoardStatements::softDelete(const QString &id) const
+{
+    const sqlite::Value now = table_record::nowSqlValue();
+    m_session->execute(QStringLiteral("UPDATE boards SET deleted_at = ?, updated_at = ? WHERE id = ?"), {now, now, id});
+}
+
 // ---- Watches ----
 
 namespace {
@@ -303,11 +318,8 @@ QFuture<int> BoardDao::updateBoard(const BoardsCompanion &board) const
         return failedFuture<int>(
             std::make_exception_ptr(std::invalid_argument("updateBoard needs a record whose id is present")));
     const BoardsTable *table = &m_database->boards();
-    return m_database->run([table, board](DatabaseSession &session) {
-        const std::optional<sqlite::Command> command =
-            updateCommand(*table, board, QStringLiteral("\"id\" = ?"), {board.id.value()});
-        return command ? session.execute(*command) : 0;
-    });
+    return m_database->run(
+        [table, board](DatabaseSession &session) { return BoardStatements(session, *table).update(board); });
 }
 
 QFuture<int> BoardDao::softDeleteBoard(const QString &id) const

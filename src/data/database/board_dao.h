@@ -146,6 +146,11 @@ public:
     void insert(const BoardsCompanion &board) const;
     // Inserts, or updates the existing row of that id with the record's present members.
     void upsert(const BoardsCompanion &board) const;
+    // Writes the present members into the row of the record's id (which must be present);
+    // gives the number of rows changed, 0 when no such row.
+    int update(const BoardsCompanion &board) const;
+    // Stamps deleted_at and updated_at with now, whatever the row's state.
+    void softDelete(const QString &id) const;
 
 private:
     const DatabaseSession *m_session;

@@ -188,12 +188,59 @@ void TileStatements::update(const TilesCompanion &tile) const
     m_session->execute(*command);
 }
 
+void TileStatements::updateAll(std::span<const TilesCompanion> tiles) const
+{
+    std::vector<QString> ids;
+    QSet<QString> boards;
+    ids.reserve(tiles.size());
+    for (const TilesCompanion &tile : tiles) {
+        ids.push_back(tile.id.value());
+        if (tile.boardId.isPresent())
+            boards.insert(tile.boardId.value());
+    }
+    // A tile that moves changes the lists of both boards.
+    boards.unite(boardsHolding(ids));
+    // Filed before anything is prepared: the writes are noted when a statement is prepared.
+    const auto keyed = m_session->keyWrites(tilesTable, boards);
+    std::optional<sqlite::Statement> statement;
+    QString preparedSql;
+    for (const TilesCompanion &tile : tiles) {
+        const std::optional<sqlite::Command> command =
+            updateCommand(*m_table, tile, QStringLiteral("\"id\" = ?"), {tile.id.value()});
+        if (!command)
+            continue;
+        if (!statement || command->sql != preparedSql) {
+            statement = m_session->connection().prepare(command->sql);
+            preparedSql = command->sql;
+        }
+        statement->bindAll(command->arguments);
+        statement->run();
+        statement->reset();
+    }
+}
+
 void TileStatements::softDelete(const QString &id) const
 {
     const QSet<QString> boards = boardsHolding({&id, 1});
     const sqlite::Value now = table_record::nowSqlValue();
     const auto keyed = m_session->keyWrites(tilesTable, boards);
     m_session->execute(QStringLiteral("UPDATE tiles SET deleted_at = ?, updated_at = ? WHERE id = ?"), {now, now, id});
+}
+
+void TileStatements::softDeleteLiveTilesOfBoard(const QString &boardId) const
+{
+    const sqlite::Value now = table_record::nowSqlValue();
+    const auto keyed = m_session->keyWrites(tilesTable, {boardId});
+    m_session->execute(
+        QStringLiteral("UPDATE tiles SET deleted_at = ?, updated_at = ? WHERE board_id = ? AND deleted_at IS NULL"),
+        {now, now, boardId});
+}
+
+void TileStatements::reviveTilesOfBoard(const QString &boardId, const DateTime &now) const
+{
+    const auto keyed = m_session->keyWrites(tilesTable, {boardId});
+    m_session->execute(QStringLiteral("UPDATE tiles SET deleted_at = NULL, updated_at = ? WHERE board_id = ?"),
+                       {table_record::toSqlValue(now), boardId});
 }
 
 void TileStatements::touchBoard(const QString &boardId) const

@@ -5,6 +5,7 @@
 // Reads run on the read lane and see what was committed when they start; writes run on the
 // write lane in the order issued. Store errors fail the future unchanged.
 
+#include "core/date_time.h"
 #include "core/stream.h"
 #include "data/database/app_database.h"
 #include "data/database/tables.h"
@@ -37,8 +38,16 @@ public:
     void insert(const TilesCompanion &tile) const;
     // Writes the present members into the row of the record's id; nothing when no such row.
     void update(const TilesCompanion &tile) const;
+    // update for each record, in order, preparing each statement text once (records with the
+    // same members share it).
+    void updateAll(std::span<const TilesCompanion> tiles) const;
     // Stamps deleted_at and updated_at with now, live or not.
     void softDelete(const QString &id) const;
+    // Stamps deleted_at and updated_at of the board's live tiles with now.
+    void softDeleteLiveTilesOfBoard(const QString &boardId) const;
+    // Makes every tile of the board live (deleted_at NULL) with updated_at `now`; nothing else
+    // changes.
+    void reviveTilesOfBoard(const QString &boardId, const DateTime &now) const;
     // Stamps the board's updated_at with now, live or not; nothing else changes.
     void touchBoard(const QString &boardId) const;
 

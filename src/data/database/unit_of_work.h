@@ -17,6 +17,7 @@
 #include "data/database/app_database.h"
 #include "data/database/board_dao.h"
 #include "data/database/tile_dao.h"
+#include "data/database/undo_dao.h"
 
 #include <type_traits>
 #include <utility>
@@ -27,6 +28,7 @@ struct UnitOfWork {
     const DatabaseSession &session;
     BoardStatements boards;
     TileStatements tiles;
+    UndoStatements undo;
 };
 
 template <typename Work>
@@ -35,8 +37,10 @@ auto unitOfWork(AppDatabase &database, Work work) -> QFuture<std::invoke_result_
     // The descriptors are made here, on the database object's thread.
     const BoardsTable *boards = &database.boards();
     const TilesTable *tiles = &database.tiles();
-    return database.transaction([boards, tiles, work = std::move(work)](DatabaseSession &session) mutable {
-        UnitOfWork unit{session, BoardStatements(session, *boards), TileStatements(session, *tiles)};
+    const UndoEntriesTable *undo = &database.undoEntries();
+    return database.transaction([boards, tiles, undo, work = std::move(work)](DatabaseSession &session) mutable {
+        UnitOfWork unit{session, BoardStatements(session, *boards), TileStatements(session, *tiles),
+                        UndoStatements(session, *undo)};
         return std::invoke(work, unit);
     });
 }

@@ -362,6 +362,15 @@ Stream<Result> watchQuery(AppDatabase &database, WatchScope scope, std::function
     return detail::watchShared<Result>(database, std::move(scope), QString(), std::move(read));
 }
 
+// As watchQuery, but listeners that give the same scope and name share one query: the name
+// stands for the read (one name, one read), so the board's id belongs in it.
+template <typename Result>
+Stream<Result> watchNamedQuery(AppDatabase &database, WatchScope scope, QString name,
+                               std::function<Result(DatabaseSession &)> read)
+{
+    return detail::watchShared<Result>(database, std::move(scope), QStringLiteral("named|") + name, std::move(read));
+}
+
 // The rows of one SQL query as a watched query.
 template <TableRecordType Row>
 Stream<std::vector<Row>> watchRows(AppDatabase &database, WatchScope scope, QString sql,

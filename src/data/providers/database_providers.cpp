@@ -23,6 +23,7 @@ template <typename Dao> Provider<std::shared_ptr<Dao>> daoProvider(const char *n
 
 const Provider<std::shared_ptr<BoardDao>> boardDaoProvider = daoProvider<BoardDao>("boardDaoProvider");
 const Provider<std::shared_ptr<TileDao>> tileDaoProvider = daoProvider<TileDao>("tileDaoProvider");
+const Provider<std::shared_ptr<UndoDao>> undoDaoProvider = daoProvider<UndoDao>("undoDaoProvider");
 const Provider<std::shared_ptr<UserSettingsDao>> userSettingsDaoProvider =
     daoProvider<UserSettingsDao>("userSettingsDaoProvider");
 

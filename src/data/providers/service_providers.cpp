@@ -1,8 +1,9 @@
 #include "data/providers/service_providers.h"
 
+#include "data/providers/database_providers.h"
 #include "data/providers/session_providers.h"
 #include "data/providers/settings_providers.h"
-#include "data/services/interim/interim_undo_redo_service.h"
+#include "data/services/undo_redo_service_impl.h"
 
 namespace kivoru {
 
@@ -22,9 +23,10 @@ const Provider<std::shared_ptr<DefaultBoardService>>
                                                      ref.watch(analyticsServiceProvider));
     });
 
-const Provider<std::shared_ptr<UndoRedoService>>
-    undoRedoServiceProvider(QStringLiteral("undoRedoServiceProvider"), [](Ref &) -> std::shared_ptr<UndoRedoService> {
-        return std::make_shared<InterimUndoRedoService>();
+const Provider<std::shared_ptr<UndoRedoService>> undoRedoServiceProvider(
+    QStringLiteral("undoRedoServiceProvider"), [](Ref &ref) -> std::shared_ptr<UndoRedoService> {
+        return std::make_shared<UndoRedoServiceImpl>(ref.watch(undoDaoProvider), ref.watch(tileDaoProvider),
+                                                     ref.watch(boardDaoProvider));
     });
 
 // Auto-dispose: every board an editor opens gets its own entry, which would otherwise listen

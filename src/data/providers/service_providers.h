@@ -28,7 +28,7 @@ extern const StateProvider<bool> languageSwitchFadeProvider;
 
 // Over the settings repository and analytics.
 extern const Provider<std::shared_ptr<DefaultBoardService>> defaultBoardServiceProvider;
-// The edit history, not busy.
+// The edit history over undoDaoProvider, tileDaoProvider and boardDaoProvider, not busy.
 extern const Provider<std::shared_ptr<UndoRedoService>> undoRedoServiceProvider;
 // Per board id: whether its history has a step to undo or redo; dropped once unwatched.
 extern const StreamProviderFamily<UndoRedoState, QString> undoRedoStateProvider;

@@ -1,6 +1,7 @@
 #include "data/repositories/tile_repository_impl.h"
 
 #include "data/database/unit_of_work.h"
+#include "data/models/board_mapper.h"
 #include "data/models/tile_mapper.h"
 #include "data/models/watch_entities.h"
 
@@ -124,6 +125,65 @@ QCoro::Task<> TileRepositoryImpl::deleteTile(QString id)
         work.tiles.softDelete(id);
         if (live)
             work.tiles.touchBoard(live->boardId);
+    });
+    co_await written;
+}
+
+QCoro::Task<> TileRepositoryImpl::storeRecordedEdit(RecordedEdit edit, UndoRecordOf recordOf)
+{
+    std::shared_ptr<TileDao> dao = m_dao;
+    KivoruIdMap *idMap = m_idMap;
+    CatalogLoader loadCatalog = m_loadCatalog;
+    RecordedEdit stored;
+    stored.deletedTileIds = std::move(edit.deletedTileIds);
+    for (TileEntity &tile : edit.createdTiles) {
+        TileEntity canonical = co_await withCanonicalCatalogId(idMap, loadCatalog, std::move(tile));
+        stored.createdTiles.push_back(std::move(canonical));
+    }
+    const DateTime now = DateTime::now();
+    for (TileEntity &tile : edit.updatedTiles) {
+        TileEntity canonical = co_await withCanonicalCatalogId(idMap, loadCatalog, std::move(tile));
+        canonical.updatedAt = now;
+        stored.updatedTiles.push_back(std::move(canonical));
+    }
+    if (edit.updatedBoard) {
+        stored.updatedBoard = std::move(edit.updatedBoard);
+        stored.updatedBoard->updatedAt = now;
+    }
+    std::optional<UndoRecord> entry = recordOf ? recordOf(stored) : std::nullopt;
+    std::optional<UndoEntryBuilder> builder;
+    if (entry)
+        builder = entry->builder();
+    QFuture<void> written = unitOfWork(dao->database(), [stored = std::move(stored), entry = std::move(entry),
+                                                         builder = std::move(builder)](UnitOfWork &work) {
+        QStringList boards;
+        const auto touches = [&boards](const QString &boardId) {
+            if (!boards.contains(boardId))
+                boards << boardId;
+        };
+        for (const TileEntity &tile : stored.createdTiles) {
+            work.tiles.insert(TileEntityMapper::toCompanion(tile));
+            touches(tile.boardId);
+        }
+        for (const TileEntity &tile : stored.updatedTiles) {
+            work.tiles.update(TileEntityMapper::toCompanion(tile));
+            touches(tile.boardId);
+        }
+        for (const QString &id : stored.deletedTileIds) {
+            const std::optional<Tile> live = work.tiles.liveTile(id);
+            work.tiles.softDelete(id);
+            if (live)
+                touches(live->boardId);
+        }
+        if (stored.updatedBoard) {
+            BoardsCompanion record = BoardEntityMapper::toCompanion(*stored.updatedBoard);
+            record.syncMode = absent;
+            work.boards.update(record);
+        }
+        for (const QString &board : boards)
+            work.tiles.touchBoard(board);
+        if (entry)
+            work.undo.recordEntry(entry->boardId, *builder);
     });
     co_await written;
 }

@@ -7,12 +7,23 @@
 #include "data/database/tile_dao.h"
 #include "data/services/concept_catalog.h"
 #include "data/services/kivoru_id_map.h"
+#include "data/services/undo_record.h"
 #include "domain/repositories/tile_repository.h"
 
 #include <functional>
 #include <memory>
 
 namespace kivoru {
+
+// The writes of one editor command, to be stored with the history entry that records them.
+struct RecordedEdit {
+    std::vector<TileEntity> createdTiles;
+    // Written whole by id.
+    std::vector<TileEntity> updatedTiles;
+    std::vector<QString> deletedTileIds;
+    // Every column but the sync mode.
+    std::optional<BoardEntity> updatedBoard;
+};
 
 class TileRepositoryImpl : public TileRepository {
 public:
@@ -34,6 +45,15 @@ public:
     QCoro::Task<std::int64_t> getMaxSortOrder(QString boardId) override;
     QCoro::Task<std::vector<RecordedSound>> getDistinctRecordedAudio() override;
     QCoro::Task<std::vector<QString>> getDistinctCustomImages() override;
+
+    // Makes the entry from the edit as it will be stored (canonical ids, stamps); none records
+    // nothing.
+    using UndoRecordOf = std::function<std::optional<UndoRecord>(const RecordedEdit &stored)>;
+    // Stores the edit and its history entry in one transaction, so that both are there after it
+    // or neither is, with the repositories' rules: the catalogue step first (before the
+    // transaction), updated tiles and the board stamped now, every board whose tiles change
+    // stamped now (a deleted tile's only when it was live); one commit, one change notice.
+    QCoro::Task<> storeRecordedEdit(RecordedEdit edit, UndoRecordOf recordOf);
 
     // The tile with its canonical own pictogram and concept; other tiles unchanged.
     // Static: a coroutine that reaches the repository after a suspension would outlive it.

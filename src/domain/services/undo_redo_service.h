@@ -1,8 +1,14 @@
 #pragma once
 
 #include "core/stream.h"
+#include "domain/board_entity.h"
+#include "domain/tile_entity.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 namespace kivoru {
 
@@ -15,10 +21,43 @@ struct UndoRedoState {
     friend bool operator==(const UndoRedoState &, const UndoRedoState &) = default;
 };
 
-// The per-board edit history of the board editor.
+// The per-board edit history of the board editor. A caller stores its change through the
+// repositories first and then records it with one of the record operations, which write no
+// board or tile themselves. Undo and redo restore the recorded states.
 class UndoRedoService {
 public:
     virtual ~UndoRedoService() = default;
+
+    // "createTile".
+    virtual QCoro::Task<> recordCreateTile(QString boardId, TileEntity tile) = 0;
+    // "updateTile".
+    virtual QCoro::Task<> recordUpdateTile(QString boardId, TileEntity oldTile, TileEntity newTile) = 0;
+    // "deleteTile".
+    virtual QCoro::Task<> recordDeleteTile(QString boardId, TileEntity tile) = 0;
+    // "deleteTiles"; nothing for an empty list.
+    virtual QCoro::Task<> recordDeleteTiles(QString boardId, std::vector<TileEntity> tiles) = 0;
+    // "moveTiles", also for empty lists.
+    virtual QCoro::Task<> recordMoveTiles(QString boardId, std::vector<TileEntity> tilesBefore,
+                                          std::vector<TileEntity> tilesAfter) = 0;
+    // "updateBoard".
+    virtual QCoro::Task<> recordBoardUpdate(QString boardId, BoardEntity boardBefore, BoardEntity boardAfter) = 0;
+    // "multiAdd"; nothing when both tile lists are empty.
+    virtual QCoro::Task<> recordMultiAdd(QString boardId, std::optional<BoardEntity> boardAfter,
+                                         std::optional<BoardEntity> boardBefore, std::vector<TileEntity> addedTiles,
+                                         std::vector<TileEntity> deletedTiles) = 0;
+    // "aiBulkEdit": AI-driven changes of many rows, also one that stopped halfway. The boards
+    // the edit created are deleted by its undo and revived by its redo.
+    virtual QCoro::Task<> recordAiBulkEdit(QString boardId, std::vector<TileEntity> tilesBefore,
+                                           std::vector<TileEntity> tilesAfter, std::optional<BoardEntity> boardAfter,
+                                           std::optional<BoardEntity> boardBefore,
+                                           std::vector<QString> createdBoardIds) = 0;
+
+    // Restores the state before the board's newest applied entry; false when another undo or
+    // redo (of any board) runs or there is nothing to undo.
+    virtual QCoro::Task<bool> undo(QString boardId) = 0;
+    // Restores the state after the board's oldest unapplied entry; false when another undo or
+    // redo runs or there is nothing to redo.
+    virtual QCoro::Task<bool> redo(QString boardId) = 0;
 
     // The board's state now and after every change of its history.
     virtual Stream<UndoRedoState> watchUndoRedoState(const QString &boardId) = 0;

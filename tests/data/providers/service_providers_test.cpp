@@ -1,6 +1,10 @@
 #include "data/providers/service_providers.h"
 
+#include "data/database/database_test_helpers.h"
+#include "data/providers/database_providers.h"
+#include "support/bounded_task.h"
 #include "support/event_loop.h"
+#include "support/scoped_data_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +15,28 @@
 namespace kivoru {
 namespace {
 
-// Knows which boards' histories are being listened to.
+// Knows which boards' histories are being listened to; records and steps nothing.
 class ListenedUndoRedoService : public UndoRedoService {
 public:
+    QCoro::Task<> recordCreateTile(QString, TileEntity) override { co_return; }
+    QCoro::Task<> recordUpdateTile(QString, TileEntity, TileEntity) override { co_return; }
+    QCoro::Task<> recordDeleteTile(QString, TileEntity) override { co_return; }
+    QCoro::Task<> recordDeleteTiles(QString, std::vector<TileEntity>) override { co_return; }
+    QCoro::Task<> recordMoveTiles(QString, std::vector<TileEntity>, std::vector<TileEntity>) override { co_return; }
+    QCoro::Task<> recordBoardUpdate(QString, BoardEntity, BoardEntity) override { co_return; }
+    QCoro::Task<> recordMultiAdd(QString, std::optional<BoardEntity>, std::optional<BoardEntity>,
+                                 std::vector<TileEntity>, std::vector<TileEntity>) override
+    {
+        co_return;
+    }
+    QCoro::Task<> recordAiBulkEdit(QString, std::vector<TileEntity>, std::vector<TileEntity>,
+                                   std::optional<BoardEntity>, std::optional<BoardEntity>,
+                                   std::vector<QString>) override
+    {
+        co_return;
+    }
+    QCoro::Task<bool> undo(QString) override { co_return false; }
+    QCoro::Task<bool> redo(QString) override { co_return false; }
     Stream<UndoRedoState> watchUndoRedoState(const QString &boardId) override
     {
         return Stream<UndoRedoState>([this, boardId](const StreamSink<UndoRedoState> &sink) {
@@ -42,6 +65,30 @@ TEST(UndoRedoStateProviderTest, ABoardNobodyWatchesAnyMoreIsReleased)
     EXPECT_FALSE(container.exists(undoRedoStateProvider(first)));
     EXPECT_TRUE(container.exists(undoRedoStateProvider(second)));
     EXPECT_EQ(service->listened, std::set<std::string>{"b-2"});
+}
+
+TEST(UndoRedoStateProviderTest, FollowsTheHistoryStoredThroughTheService)
+{
+    const test::ScopedDataDirectory dataDirectory;
+    ProviderContainer container;
+    const std::shared_ptr<AppDatabase> database = container.read(databaseProvider);
+    test::await(database->execute(QStringLiteral("INSERT INTO boards (id, name, created_at, updated_at) "
+                                                 "VALUES ('b-1', 'B', 1, 1)")));
+    const std::shared_ptr<UndoRedoService> service = container.read(undoRedoServiceProvider);
+    std::vector<UndoRedoState> seen;
+    ProviderSubscription subscription =
+        container.listen(undoRedoStateProvider(QStringLiteral("b-1")), [&seen](const auto &, const auto &next) {
+            if (next.hasValue())
+                seen.push_back(next.requireValue());
+        });
+    const TileEntity tile{
+        .id = QStringLiteral("t-1"), .boardId = QStringLiteral("b-1"), .wordHebrew = QStringLiteral("w")};
+    test::runWithin(service->recordCreateTile(QStringLiteral("b-1"), tile));
+    ASSERT_TRUE(test::waitUntil([&seen] { return !seen.empty() && seen.back().canUndo; }));
+    EXPECT_TRUE(test::valueWithin(service->undo(QStringLiteral("b-1"))));
+    ASSERT_TRUE(test::waitUntil([&seen] { return seen.back().canRedo; }));
+    EXPECT_EQ(container.read(undoRedoStateProvider(QStringLiteral("b-1"))).value(),
+              (UndoRedoState{.canRedo = true, .canUndo = false}));
 }
 
 } // namespace

@@ -318,3 +318,86 @@ TEST_F(TileRepositoryTest, AReorderIsOneCommitAndOneListForTheBoardsWatch)
 
 } // namespace
 } // namespace kivoru::test
+
+namespace kivoru::test {
+namespace {
+
+// The entries of board b1's history as "action_type:sequence".
+std::vector<std::string> recordedEditHistory(AppDatabase &database)
+{
+    const sqlite::ResultSet result = await(database.select(QStringLiteral(
+        "SELECT action_type, sequence_number FROM undo_entries WHERE board_id = 'b1' ORDER BY sequence_number")));
+    std::vector<std::string> entries;
+    for (std::size_t i = 0; i < result.size(); ++i)
+        entries.push_back(
+            QStringLiteral("%1:%2").arg(result.row(i).columnText(0)).arg(result.row(i).columnInt64(1)).toStdString());
+    return entries;
+}
+
+TEST_F(TileRepositoryTest, AnEditAndItsHistoryEntryCommitTogetherOrNotAtAll)
+{
+    TileEntity existing = tileOf(QStringLiteral("old"), QStringLiteral("b1"));
+    runTask(repository->createTile(existing));
+    TileEntity added = tileOf(QStringLiteral("new"), QStringLiteral("b1"), QStringLiteral("cup"));
+    added.arasaacId = 2; // made canonical before it is stored and recorded
+    TileEntity changed = existing;
+    changed.wordHebrew = QStringLiteral("changed");
+    const auto edit = [&] { return RecordedEdit{.createdTiles = {added}, .updatedTiles = {changed}}; };
+    const auto entryOf = [](const RecordedEdit &stored) -> std::optional<UndoRecord> {
+        return UndoRecord::moveTiles(QStringLiteral("b1"), {}, stored.createdTiles);
+    };
+    std::vector<QSet<QString>> notices;
+    QObject::connect(db.get(), &AppDatabase::tablesUpdated,
+                     [&](const QSet<QString> &tables) { notices.push_back(tables); });
+
+    const struct {
+        const char *name;
+        const char *trigger; // empty: nothing fails
+        std::function<QCoro::Task<>()> store;
+    } failures[] = {
+        {"the entry fails", "BEFORE INSERT ON undo_entries",
+         [&] { return repository->storeRecordedEdit(edit(), entryOf); }},
+        {"the tile update fails", "BEFORE UPDATE ON tiles",
+         [&] { return repository->storeRecordedEdit(edit(), entryOf); }},
+    };
+    // An old stamp, so that a stamp of now differs from it.
+    await(db->execute(QStringLiteral("UPDATE boards SET updated_at = 1000 WHERE id = 'b1'")));
+    const DateTime boardStamp = boardUpdatedAt(QStringLiteral("b1"));
+    for (const auto &c : failures) {
+        SCOPED_TRACE(c.name);
+        await(db->execute(QStringLiteral("CREATE TRIGGER injected ") + QString::fromLatin1(c.trigger) +
+                          QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'injected'); END")));
+        EXPECT_THROW(runTask(c.store()), std::exception);
+        await(db->execute(QStringLiteral("DROP TRIGGER injected")));
+        EXPECT_FALSE(stored(QStringLiteral("new")));
+        EXPECT_EQ(stored(QStringLiteral("old"))->wordHebrew, existing.wordHebrew);
+        EXPECT_EQ(boardUpdatedAt(QStringLiteral("b1")), boardStamp);
+        EXPECT_TRUE(recordedEditHistory(*db).empty());
+    }
+
+    notices.clear();
+    runTask(repository->storeRecordedEdit(edit(), entryOf));
+    processPendingEvents();
+    EXPECT_EQ(notices.size(), 1u);
+    ASSERT_TRUE(stored(QStringLiteral("new")));
+    EXPECT_EQ(stored(QStringLiteral("new"))->kivoruId, 10);
+    EXPECT_EQ(stored(QStringLiteral("old"))->wordHebrew, QStringLiteral("changed"));
+    EXPECT_NE(boardUpdatedAt(QStringLiteral("b1")), boardStamp);
+    EXPECT_EQ(recordedEditHistory(*db), std::vector<std::string>{"moveTiles:1"});
+    // The entry holds the tile as it was stored.
+    const sqlite::ResultSet after =
+        await(db->select(QStringLiteral("SELECT after_snapshot FROM undo_entries WHERE board_id = 'b1'")));
+    const UndoSnapshot snapshot = UndoSnapshot::fromJsonString(after.row(0).columnText(0));
+    ASSERT_TRUE(snapshot.tiles);
+    ASSERT_EQ(snapshot.tiles->size(), 1u);
+    EXPECT_EQ(snapshot.tiles->front(), *stored(QStringLiteral("new")));
+
+    // No entry: only the writes.
+    runTask(repository->storeRecordedEdit(RecordedEdit{.deletedTileIds = {QStringLiteral("new")}},
+                                          [](const RecordedEdit &) { return std::optional<UndoRecord>(); }));
+    EXPECT_TRUE(stored(QStringLiteral("new"))->deletedAt);
+    EXPECT_EQ(recordedEditHistory(*db), std::vector<std::string>{"moveTiles:1"});
+}
+
+} // namespace
+} // namespace kivoru::test

@@ -1,0 +1,186 @@
+#include "data/services/undo_redo_service_impl.h"
+
+#include "data/database/unit_of_work.h"
+#include "data/models/board_mapper.h"
+#include "data/models/tile_mapper.h"
+
+#include <QCoro/QCoroFuture>
+#include <QSet>
+
+#include <utility>
+
+namespace kivoru {
+
+namespace {
+
+// Clears the busy flag when a step ends, however it ends.
+class BusyStep {
+public:
+    explicit BusyStep(std::shared_ptr<bool> busy) : m_busy(std::move(busy)) { *m_busy = true; }
+    BusyStep(const BusyStep &) = delete;
+    BusyStep &operator=(const BusyStep &) = delete;
+    ~BusyStep() { *m_busy = false; }
+
+private:
+    std::shared_ptr<bool> m_busy;
+};
+
+} // namespace
+
+UndoRedoServiceImpl::UndoRedoServiceImpl(std::shared_ptr<UndoDao> undoDao, std::shared_ptr<TileDao> tileDao,
+                                         std::shared_ptr<BoardDao> boardDao)
+    : m_undoDao(std::move(undoDao)), m_tileDao(std::move(tileDao)), m_boardDao(std::move(boardDao))
+{
+}
+
+QCoro::Task<> UndoRedoServiceImpl::recordCreateTile(QString boardId, TileEntity tile)
+{
+    return record(UndoRecord::createTile(std::move(boardId), std::move(tile)));
+}
+
+QCoro::Task<> UndoRedoServiceImpl::recordUpdateTile(QString boardId, TileEntity oldTile, TileEntity newTile)
+{
+    return record(UndoRecord::updateTile(std::move(boardId), std::move(oldTile), std::move(newTile)));
+}
+
+QCoro::Task<> UndoRedoServiceImpl::recordDeleteTile(QString boardId, TileEntity tile)
+{
+    return record(UndoRecord::deleteTile(std::move(boardId), std::move(tile)));
+}
+
+QCoro::Task<> UndoRedoServiceImpl::recordDeleteTiles(QString boardId, std::vector<TileEntity> tiles)
+{
+    return record(UndoRecord::deleteTiles(std::move(boardId), std::move(tiles)));
+}
+
+QCoro::Task<> UndoRedoServiceImpl::recordMoveTiles(QString boardId, std::vector<TileEntity> tilesBefore,
+                                                   std::vector<TileEntity> tilesAfter)
+{
+    return record(UndoRecord::moveTiles(std::move(boardId), std::move(tilesBefore), std::move(tilesAfter)));
+}
+
+QCoro::Task<> UndoRedoServiceImpl::recordBoardUpdate(QString boardId, BoardEntity boardBefore, BoardEntity boardAfter)
+{
+    return record(UndoRecord::updateBoard(std::move(boardId), std::move(boardBefore), std::move(boardAfter)));
+}
+
+QCoro::Task<> UndoRedoServiceImpl::recordMultiAdd(QString boardId, std::optional<BoardEntity> boardAfter,
+                                                  std::optional<BoardEntity> boardBefore,
+                                                  std::vector<TileEntity> addedTiles,
+                                                  std::vector<TileEntity> deletedTiles)
+{
+    return record(UndoRecord::multiAdd(std::move(boardId), std::move(boardAfter), std::move(boardBefore),
+                                       std::move(addedTiles), std::move(deletedTiles)));
+}
+
+QCoro::Task<> UndoRedoServiceImpl::recordAiBulkEdit(QString boardId, std::vector<TileEntity> tilesBefore,
+                                                    std::vector<TileEntity> tilesAfter,
+                                                    std::optional<BoardEntity> boardAfter,
+                                                    std::optional<BoardEntity> boardBefore,
+                                                    std::vector<QString> createdBoardIds)
+{
+    return record(UndoRecord::aiBulkEdit(std::move(boardId), std::move(tilesBefore), std::move(tilesAfter),
+                                         std::move(boardAfter), std::move(boardBefore), std::move(createdBoardIds)));
+}
+
+QCoro::Task<> UndoRedoServiceImpl::record(std::optional<UndoRecord> entry)
+{
+    if (!entry)
+        co_return;
+    std::shared_ptr<UndoDao> dao = m_undoDao;
+    // Queued here, before the first suspension: behind every step already queued.
+    QFuture<void> recorded = dao->recordEntry(entry->boardId, entry->builder());
+    co_await recorded;
+}
+
+QCoro::Task<bool> UndoRedoServiceImpl::undo(QString boardId)
+{
+    return step(std::move(boardId), Direction::undo);
+}
+
+QCoro::Task<bool> UndoRedoServiceImpl::redo(QString boardId)
+{
+    return step(std::move(boardId), Direction::redo);
+}
+
+QCoro::Task<bool> UndoRedoServiceImpl::step(QString boardId, Direction direction)
+{
+    if (*m_busy)
+        co_return false;
+    const BusyStep busy(m_busy);
+    std::shared_ptr<UndoDao> dao = m_undoDao;
+    QFuture<bool> stepped = unitOfWork(dao->database(), [boardId, direction](UnitOfWork &work) {
+        const bool undoing = direction == Direction::undo;
+        const std::optional<UndoEntry> entry = undoing ? work.undo.undoTop(boardId) : work.undo.redoTop(boardId);
+        if (!entry)
+            return false;
+        const UndoSnapshot before = UndoSnapshot::fromJsonString(entry->beforeSnapshot);
+        const UndoSnapshot after = UndoSnapshot::fromJsonString(entry->afterSnapshot);
+        if (undoing)
+            applySnapshot(work, boardId, after, before);
+        else
+            applySnapshot(work, boardId, before, after);
+        work.undo.setApplied(entry->id, !undoing);
+        return true;
+    });
+    const bool taken = co_await stepped;
+    co_return taken;
+}
+
+void UndoRedoServiceImpl::applySnapshot(UnitOfWork &work, const QString &boardId, const UndoSnapshot &current,
+                                        const UndoSnapshot &target)
+{
+    if (current.tiles || target.tiles) {
+        QSet<QString> targetIds;
+        if (target.tiles) {
+            std::vector<TilesCompanion> records;
+            records.reserve(target.tiles->size());
+            for (const TileEntity &tile : *target.tiles) {
+                records.push_back(TileEntityMapper::toCompanion(tile));
+                targetIds.insert(tile.id);
+            }
+            work.tiles.updateAll(records);
+        }
+        if (current.tiles) {
+            for (const TileEntity &tile : *current.tiles) {
+                if (!targetIds.contains(tile.id))
+                    work.tiles.softDelete(tile.id);
+            }
+        }
+    }
+    if (target.board) {
+        BoardsCompanion record = BoardEntityMapper::toCompanion(*target.board);
+        record.syncMode = absent;
+        work.boards.update(record);
+    }
+    const std::vector<QString> noIds;
+    const std::vector<QString> &targetCreated = target.createdBoardIds ? *target.createdBoardIds : noIds;
+    const std::vector<QString> &currentCreated = current.createdBoardIds ? *current.createdBoardIds : noIds;
+    if (!targetCreated.empty()) {
+        const DateTime now = DateTime::now();
+        for (const QString &id : targetCreated) {
+            BoardsCompanion revived;
+            revived.id = id;
+            revived.updatedAt = now;
+            revived.deletedAt = std::optional<DateTime>();
+            work.boards.update(revived);
+            work.tiles.reviveTilesOfBoard(id, now);
+        }
+    }
+    const QSet<QString> kept(targetCreated.begin(), targetCreated.end());
+    for (const QString &id : currentCreated) {
+        if (kept.contains(id))
+            continue;
+        work.tiles.softDeleteLiveTilesOfBoard(id);
+        work.boards.softDelete(id);
+    }
+    // The board changed again: a sync pushes it, whatever stamp the snapshot held.
+    work.tiles.touchBoard(boardId);
+}
+
+Stream<UndoRedoState> UndoRedoServiceImpl::watchUndoRedoState(const QString &boardId)
+{
+    return m_undoDao->watchUndoRedoState(boardId);
+}
+
+} // namespace kivoru

@@ -1,0 +1,423 @@
+#include "data/services/undo_redo_service_impl.h"
+
+#include "data/database/board_store_fixture.h"
+#include "data/database/watch_query.h"
+#include "data/models/board_mapper.h"
+#include "data/models/tile_mapper.h"
+#include "support/bounded_task.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kivoru::test {
+namespace {
+
+// "id:sequence:applied" of the board's entries by sequence number.
+std::vector<std::string> historyOf(AppDatabase &db, const QString &boardId)
+{
+    const sqlite::ResultSet result = await(
+        db.select(QStringLiteral("SELECT action_type, sequence_number, is_applied FROM undo_entries WHERE board_id = ? "
+                                 "ORDER BY sequence_number"),
+                  {boardId}));
+    std::vector<std::string> entries;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        const auto row = result.row(i);
+        entries.push_back(QStringLiteral("%1:%2:%3")
+                              .arg(row.columnText(0))
+                              .arg(row.columnInt64(1))
+                              .arg(row.columnInt64(2))
+                              .toStdString());
+    }
+    return entries;
+}
+
+// A snapshot's shape: "tiles=<count>", "board", "created=<count>" for the fields it has.
+std::string snapshotShape(const QString &text)
+{
+    const UndoSnapshot snapshot = UndoSnapshot::fromJsonString(text);
+    QStringList parts;
+    if (snapshot.tiles)
+        parts << QStringLiteral("tiles=%1").arg(snapshot.tiles->size());
+    if (snapshot.board)
+        parts << QStringLiteral("board");
+    if (snapshot.createdBoardIds)
+        parts << QStringLiteral("created=%1").arg(snapshot.createdBoardIds->size());
+    return parts.join(QLatin1Char(',')).toStdString();
+}
+
+class UndoRedoServiceTest : public BoardStoreTest {
+protected:
+    void SetUp() override
+    {
+        BoardStoreTest::SetUp();
+        tiles = std::make_shared<TileDao>(*db);
+        service = std::make_unique<UndoRedoServiceImpl>(std::make_shared<UndoDao>(*db), tiles,
+                                                        std::make_shared<BoardDao>(*db));
+    }
+    void TearDown() override
+    {
+        service.reset();
+        tiles.reset();
+        BoardStoreTest::TearDown();
+    }
+
+    void storeTile(const TileEntity &tile) { await(tiles->insertTile(TileEntityMapper::toCompanion(tile))); }
+    void rewriteTile(const TileEntity &tile) { await(tiles->updateTile(TileEntityMapper::toCompanion(tile))); }
+    // The tile row, deleted or not.
+    std::optional<TileEntity> tileRow(const QString &id)
+    {
+        const std::optional<Tile> found = await(db->read([id](DatabaseSession &session) {
+            const std::vector<sqlite::Value> arguments{id};
+            return selectFirstRow<Tile>(session, QStringLiteral("SELECT * FROM tiles WHERE id = ?"), arguments);
+        }));
+        if (!found)
+            return std::nullopt;
+        return TileMapper::toEntity(*found);
+    }
+    bool tileLive(const QString &id) { return tileRow(id) && !tileRow(id)->deletedAt; }
+    BoardEntity boardRow(const QString &id) { return BoardMapper::toEntity(row(id)); }
+    QString storedText(const QString &sql, const QString &id)
+    {
+        return await(db->select(sql, {id})).row(0).columnText(0);
+    }
+    bool undo(const QString &boardId) { return valueWithin(service->undo(boardId)); }
+    bool redo(const QString &boardId) { return valueWithin(service->redo(boardId)); }
+
+    std::shared_ptr<TileDao> tiles;
+    std::unique_ptr<UndoRedoServiceImpl> service;
+};
+
+TEST_F(UndoRedoServiceTest, UndoAndRedoRestoreEachSide)
+{
+    const struct {
+        const char *name;
+        QString board;
+        std::function<void()> change; // stores a change and records it
+        std::function<void()> expectUndone;
+        std::function<void()> expectRedone;
+    } cases[] = {
+        {"createTile", QStringLiteral("c1"),
+         [this] {
+             TileEntity tile = tileOf(QStringLiteral("new"), QStringLiteral("c1"), QStringLiteral("cup"));
+             tile.gridColumn = 2;
+             storeTile(tile);
+             runWithin(service->recordCreateTile(QStringLiteral("c1"), tile));
+         },
+         [this] {
+             ASSERT_TRUE(tileRow(QStringLiteral("new")));
+             EXPECT_TRUE(tileRow(QStringLiteral("new"))->deletedAt);
+         },
+         [this] {
+             TileEntity expected = tileOf(QStringLiteral("new"), QStringLiteral("c1"), QStringLiteral("cup"));
+             expected.gridColumn = 2;
+             // Live again with the values and stamps of the recorded tile.
+             EXPECT_EQ(tileRow(QStringLiteral("new")), expected);
+         }},
+        {"updateBoard keeps the sync mode", QStringLiteral("c2"),
+         [this] {
+             await(db->execute(QStringLiteral("UPDATE boards SET sync_mode = 'localOnly' WHERE id = 'c2'")));
+             const BoardEntity before = boardRow(QStringLiteral("c2"));
+             const BoardEntity after = before.copyWith(
+                 {.name = QStringLiteral("Renamed"), .gridColumns = 6, .syncMode = BoardSyncMode::synced});
+             await(
+                 dao->updateBoard(BoardEntityMapper::toCompanion(after).copyWith(&BoardsCompanion::syncMode, absent)));
+             runWithin(service->recordBoardUpdate(QStringLiteral("c2"), before, after));
+         },
+         [this] {
+             const BoardEntity board = boardRow(QStringLiteral("c2"));
+             EXPECT_EQ(board.name, QStringLiteral("Board c2"));
+             EXPECT_EQ(board.gridColumns, 4);
+             EXPECT_EQ(board.syncMode, BoardSyncMode::localOnly);
+         },
+         [this] {
+             const BoardEntity board = boardRow(QStringLiteral("c2"));
+             EXPECT_EQ(board.name, QStringLiteral("Renamed"));
+             EXPECT_EQ(board.gridColumns, 6);
+             EXPECT_EQ(board.syncMode, BoardSyncMode::localOnly);
+         }},
+        {"aiBulkEdit with a created board", QStringLiteral("c3"),
+         [this] {
+             const TileEntity old = tileOf(QStringLiteral("kept"), QStringLiteral("c3"), QStringLiteral("old"));
+             storeTile(old);
+             TileEntity changed = old;
+             changed.wordHebrew = QStringLiteral("changed");
+             const TileEntity added = tileOf(QStringLiteral("added"), QStringLiteral("c3"));
+             rewriteTile(changed);
+             storeTile(added);
+             addBoard({.id = QStringLiteral("made")});
+             storeTile(tileOf(QStringLiteral("made-1"), QStringLiteral("made")));
+             storeTile(tileOf(QStringLiteral("made-2"), QStringLiteral("made")));
+             runWithin(service->recordAiBulkEdit(QStringLiteral("c3"), {old}, {changed, added}, std::nullopt,
+                                                 std::nullopt, {QStringLiteral("made")}));
+             // The user deletes a tile of the created board before the undo.
+             await(tiles->softDeleteTile(QStringLiteral("made-2")));
+         },
+         [this] {
+             EXPECT_EQ(tileRow(QStringLiteral("kept"))->wordHebrew, QStringLiteral("old"));
+             EXPECT_TRUE(tileLive(QStringLiteral("kept")));
+             EXPECT_FALSE(tileLive(QStringLiteral("added")));
+             EXPECT_TRUE(row(QStringLiteral("made")).deletedAt);
+             EXPECT_FALSE(tileLive(QStringLiteral("made-1")));
+             EXPECT_FALSE(tileLive(QStringLiteral("made-2")));
+         },
+         [this] {
+             EXPECT_EQ(tileRow(QStringLiteral("kept"))->wordHebrew, QStringLiteral("changed"));
+             EXPECT_TRUE(tileLive(QStringLiteral("added")));
+             EXPECT_FALSE(row(QStringLiteral("made")).deletedAt);
+             EXPECT_TRUE(tileLive(QStringLiteral("made-1")));
+             EXPECT_TRUE(tileLive(QStringLiteral("made-2")));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        addBoard({.id = c.board});
+        c.change();
+        ASSERT_TRUE(undo(c.board));
+        c.expectUndone();
+        EXPECT_EQ(historyOf(*db, c.board).back().back(), '0');
+        ASSERT_TRUE(redo(c.board));
+        c.expectRedone();
+        EXPECT_FALSE(redo(c.board));
+        EXPECT_EQ(historyOf(*db, c.board).size(), 1u);
+        EXPECT_EQ(historyOf(*db, c.board).back().back(), '1');
+    }
+}
+
+TEST_F(UndoRedoServiceTest, EachOperationRecordsItsTypeLabelAndSnapshots)
+{
+    const QString board = QStringLiteral("r1");
+    addBoard({.id = board});
+    const TileEntity cup = tileOf(QStringLiteral("t1"), board, QStringLiteral("cup"));
+    const TileEntity mug = tileOf(QStringLiteral("t1"), board, QStringLiteral("mug"));
+    const TileEntity other = tileOf(QStringLiteral("t2"), board, QStringLiteral("tea"));
+    const BoardEntity before = boardRow(board);
+    const BoardEntity after = before.copyWith({.name = QStringLiteral("After")});
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>()> record;
+        QString type; // empty: nothing is recorded
+        QString label;
+        std::string beforeShape;
+        std::string afterShape;
+    } cases[] = {
+        {"create", [&] { return service->recordCreateTile(board, cup); }, QStringLiteral("createTile"),
+         QStringLiteral("הוספת \"cup\""), "tiles=0", "tiles=1"},
+        {"update names the old word", [&] { return service->recordUpdateTile(board, cup, mug); },
+         QStringLiteral("updateTile"), QStringLiteral("עריכת \"cup\""), "tiles=1", "tiles=1"},
+        {"delete one", [&] { return service->recordDeleteTile(board, mug); }, QStringLiteral("deleteTile"),
+         QStringLiteral("מחיקת \"mug\""), "tiles=1", "tiles=0"},
+        {"delete several",
+         [&] {
+             return service->recordDeleteTiles(board, {cup, other});
+         },
+         QStringLiteral("deleteTiles"), QStringLiteral("מחיקת 2 אריחים"), "tiles=2", "tiles=0"},
+        {"delete none records nothing", [&] { return service->recordDeleteTiles(board, {}); }, QString(), QString(), "",
+         ""},
+        {"move",
+         [&] {
+             return service->recordMoveTiles(board, {cup, other}, {mug, other});
+         },
+         QStringLiteral("moveTiles"), QStringLiteral("הזזת אריחים"), "tiles=2", "tiles=2"},
+        {"move of nothing is recorded", [&] { return service->recordMoveTiles(board, {}, {}); },
+         QStringLiteral("moveTiles"), QStringLiteral("הזזת אריחים"), "tiles=0", "tiles=0"},
+        {"board settings", [&] { return service->recordBoardUpdate(board, before, after); },
+         QStringLiteral("updateBoard"), QStringLiteral("שינוי הגדרות"), "board", "board"},
+        {"multi-add counts the added tiles",
+         [&] {
+             return service->recordMultiAdd(board, after, before, {cup, other}, {mug});
+         },
+         QStringLiteral("multiAdd"), QStringLiteral("הוספת 2 אריחים"), "tiles=1,board", "tiles=2,board"},
+        {"multi-add without boards",
+         [&] { return service->recordMultiAdd(board, std::nullopt, std::nullopt, {}, {mug}); },
+         QStringLiteral("multiAdd"), QStringLiteral("הוספת 0 אריחים"), "tiles=1", "tiles=0"},
+        {"multi-add of nothing records nothing", [&] { return service->recordMultiAdd(board, after, before, {}, {}); },
+         QString(), QString(), "", ""},
+        {"AI edit with created boards",
+         [&] { return service->recordAiBulkEdit(board, {cup}, {mug}, after, before, {QStringLiteral("x")}); },
+         QStringLiteral("aiBulkEdit"), QStringLiteral("עריכת AI"), "tiles=1,board", "tiles=1,board,created=1"},
+        {"AI edit without boards",
+         [&] { return service->recordAiBulkEdit(board, {}, {}, std::nullopt, std::nullopt, {}); },
+         QStringLiteral("aiBulkEdit"), QStringLiteral("עריכת AI"), "tiles=0", "tiles=0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(db->execute(QStringLiteral("DELETE FROM undo_entries")));
+        runWithin(c.record());
+        const sqlite::ResultSet rows = await(db->select(QStringLiteral(
+            "SELECT action_type, action_label, before_snapshot, after_snapshot, is_applied, id FROM undo_entries")));
+        if (c.type.isEmpty()) {
+            EXPECT_EQ(rows.size(), 0u);
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows.row(0).columnText(0), c.type);
+        EXPECT_EQ(rows.row(0).columnText(1), c.label);
+        EXPECT_EQ(snapshotShape(rows.row(0).columnText(2)), c.beforeShape);
+        EXPECT_EQ(snapshotShape(rows.row(0).columnText(3)), c.afterShape);
+        EXPECT_EQ(rows.row(0).columnInt64(4), 1);
+        EXPECT_EQ(rows.row(0).columnText(5).size(), 36);
+    }
+}
+
+TEST_F(UndoRedoServiceTest, NothingToStepAnswersFalseAndWritesNothing)
+{
+    addBoard({.id = QStringLiteral("e1")});
+    storeTile(tileOf(QStringLiteral("t"), QStringLiteral("e1")));
+    const DateTime stamp = row(QStringLiteral("e1")).updatedAt;
+    EXPECT_FALSE(undo(QStringLiteral("e1")));
+    EXPECT_FALSE(redo(QStringLiteral("e1")));
+    EXPECT_EQ(row(QStringLiteral("e1")).updatedAt, stamp);
+    EXPECT_TRUE(tileLive(QStringLiteral("t")));
+}
+
+TEST_F(UndoRedoServiceTest, AStepWhileAnotherRunsAnswersFalse)
+{
+    const QString board = QStringLiteral("busy");
+    addBoard({.id = board});
+    addBoard({.id = QStringLiteral("elsewhere")});
+    const TileEntity tile = tileOf(QStringLiteral("t"), board);
+    storeTile(tile);
+    runWithin(service->recordCreateTile(board, tile));
+    runWithin(service->recordCreateTile(QStringLiteral("elsewhere"), tileOf(QStringLiteral("u"), board)));
+
+    QCoro::Task<bool> running = service->undo(board);
+    EXPECT_FALSE(undo(board));
+    EXPECT_FALSE(redo(board));
+    // The flag is one for all boards.
+    EXPECT_FALSE(undo(QStringLiteral("elsewhere")));
+    EXPECT_TRUE(valueWithin(std::move(running)));
+    // Free again once the step has ended.
+    EXPECT_TRUE(redo(board));
+}
+
+TEST_F(UndoRedoServiceTest, AFailureMidwayChangesNoRowAndNotTheEntry)
+{
+    const QString board = QStringLiteral("f1");
+    addBoard({.id = board});
+    TileEntity first = tileOf(QStringLiteral("first"), board, QStringLiteral("a"));
+    TileEntity second = tileOf(QStringLiteral("second"), board, QStringLiteral("a"));
+    const BoardEntity boardBefore = boardRow(board).copyWith({.name = QStringLiteral("Before")});
+    const BoardEntity boardAfter = boardRow(board).copyWith({.name = QStringLiteral("After")});
+    TileEntity firstAfter = first;
+    firstAfter.wordHebrew = QStringLiteral("b");
+    TileEntity secondAfter = second;
+    secondAfter.wordHebrew = QStringLiteral("b");
+    storeTile(firstAfter);
+    storeTile(secondAfter);
+    await(dao->updateBoard(BoardEntityMapper::toCompanion(boardAfter)));
+    runWithin(
+        service->recordAiBulkEdit(board, {first, second}, {firstAfter, secondAfter}, boardAfter, boardBefore, {}));
+    const DateTime stamp = row(board).updatedAt;
+
+    const struct {
+        const char *name;
+        const char *trigger;
+    } cases[] = {
+        {"at the second tile", "BEFORE UPDATE ON tiles WHEN NEW.id = 'second'"},
+        {"at the board", "BEFORE UPDATE ON boards WHEN NEW.name = 'Before'"},
+        {"at marking the entry", "BEFORE UPDATE ON undo_entries"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(db->execute(QStringLiteral("CREATE TRIGGER injected ") + QString::fromLatin1(c.trigger) +
+                          QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'injected'); END")));
+        EXPECT_THROW(undo(board), std::exception);
+        await(db->execute(QStringLiteral("DROP TRIGGER injected")));
+        EXPECT_EQ(tileRow(QStringLiteral("first")), firstAfter);
+        EXPECT_EQ(tileRow(QStringLiteral("second")), secondAfter);
+        EXPECT_EQ(row(board).name, QStringLiteral("After"));
+        EXPECT_EQ(row(board).updatedAt, stamp);
+        EXPECT_EQ(historyOf(*db, board), std::vector<std::string>{"aiBulkEdit:1:1"});
+    }
+    // The busy flag was cleared: the step goes through once nothing fails.
+    ASSERT_TRUE(undo(board));
+    EXPECT_EQ(tileRow(QStringLiteral("first")), first);
+    EXPECT_EQ(row(board).name, QStringLiteral("Before"));
+}
+
+TEST_F(UndoRedoServiceTest, AStepAfterASyncLeavesTheBoardDueForPush)
+{
+    const struct {
+        const char *name;
+        QString board;
+        std::function<void()> record;
+    } cases[] = {
+        {"tile entry", QStringLiteral("s1"),
+         [this] {
+             const TileEntity tile = tileOf(QStringLiteral("s1-t"), QStringLiteral("s1"));
+             storeTile(tile);
+             runWithin(service->recordCreateTile(QStringLiteral("s1"), tile));
+         }},
+        {"board entry with an old stamp", QStringLiteral("s2"),
+         [this] {
+             const BoardEntity before = boardRow(QStringLiteral("s2"));
+             runWithin(service->recordBoardUpdate(QStringLiteral("s2"), before,
+                                                  before.copyWith({.name = QStringLiteral("Later")})));
+         }},
+    };
+    const auto dirtyIds = [this] { return sortedIds(await(dao->getDirtySyncableBoards())); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Stored at second 1 700 000 000 and synced after.
+        addBoard({.id = c.board, .lastSyncedAt = atSecond(1'700'000'100)});
+        c.record();
+        const std::vector<std::string> before = dirtyIds();
+        EXPECT_EQ(std::count(before.begin(), before.end(), c.board.toStdString()), 0);
+        const std::int64_t startedAt = DateTime::now().secondsSinceEpoch();
+        ASSERT_TRUE(undo(c.board));
+        EXPECT_GE(row(c.board).updatedAt.secondsSinceEpoch(), startedAt);
+        const std::vector<std::string> after = dirtyIds();
+        EXPECT_EQ(std::count(after.begin(), after.end(), c.board.toStdString()), 1);
+    }
+}
+
+TEST_F(UndoRedoServiceTest, ARecordingWaitsForARunningRedo)
+{
+    const QString board = QStringLiteral("q1");
+    addBoard({.id = board});
+    const TileEntity a = tileOf(QStringLiteral("a"), board);
+    const TileEntity b = tileOf(QStringLiteral("b"), board);
+    const TileEntity c = tileOf(QStringLiteral("c"), board);
+    for (const TileEntity &tile : {a, b}) {
+        storeTile(tile);
+        runWithin(service->recordCreateTile(board, tile));
+    }
+    ASSERT_TRUE(undo(board));
+    storeTile(c);
+
+    QCoro::Task<bool> redoing = service->redo(board);
+    QCoro::Task<> recording = service->recordCreateTile(board, c);
+    runWithin(std::move(recording));
+    EXPECT_TRUE(valueWithin(std::move(redoing)));
+    EXPECT_EQ(historyOf(*db, board), (std::vector<std::string>{"createTile:1:1", "createTile:2:1", "createTile:3:1"}));
+    EXPECT_TRUE(tileLive(QStringLiteral("b")));
+}
+
+TEST_F(UndoRedoServiceTest, AStepWakesTheBoardsStateAndTileWatches)
+{
+    const QString board = QStringLiteral("w1");
+    addBoard({.id = board});
+    const TileEntity tile = tileOf(QStringLiteral("w"), board);
+    storeTile(tile);
+    runWithin(service->recordCreateTile(board, tile));
+    Recorder<UndoRedoState> state(service->watchUndoRedoState(board));
+    Recorder<std::vector<Tile>> boardTiles(tiles->watchTilesForBoard(board));
+    ASSERT_TRUE(state.waitForValues(1));
+    ASSERT_TRUE(boardTiles.waitForValues(1));
+    EXPECT_EQ(state.last(), (UndoRedoState{.canRedo = false, .canUndo = true}));
+    EXPECT_EQ(boardTiles.last().size(), 1u);
+
+    ASSERT_TRUE(undo(board));
+    ASSERT_TRUE(state.waitForValues(2));
+    ASSERT_TRUE(boardTiles.waitForValues(2));
+    EXPECT_EQ(state.last(), (UndoRedoState{.canRedo = true, .canUndo = false}));
+    EXPECT_TRUE(boardTiles.last().empty());
+}
+
+} // namespace
+} // namespace kivoru::test
