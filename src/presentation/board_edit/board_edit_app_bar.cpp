@@ -5,6 +5,7 @@
 #include "presentation/theme/app_fonts.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
+#include "presentation/widgets/app_icons.h"
 #include "presentation/widgets/help_bubble.h"
 #include "presentation/widgets/progress_ring.h"
 
@@ -12,8 +13,6 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -46,60 +45,6 @@ constexpr double kMagnifierIcon = 24;
 constexpr int kMagnifierOnFillAlpha = 30;
 // The magnifier switch when on: the palette's dark green in every look.
 constexpr Argb kMagnifierOnColor = kLightPalette.primaryDark;
-
-QPainterPath strokedPath(const QPainterPath &path, double width)
-{
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path);
-}
-
-// A floppy disk on a 24-unit grid: the body with its cut corner, the shutter and the hub.
-QPainterPath saveSymbolPath()
-{
-    QPainterPath body({4, 3});
-    body.lineTo(16.5, 3);
-    body.lineTo(21, 7.5);
-    body.lineTo(21, 20);
-    body.quadTo(21, 21, 20, 21);
-    body.lineTo(4, 21);
-    body.quadTo(3, 21, 3, 20);
-    body.lineTo(3, 4);
-    body.quadTo(3, 3, 4, 3);
-    QPainterPath shape = strokedPath(body, 2);
-    QPainterPath parts;
-    parts.addRect(QRectF(6, 5.5, 9, 4));
-    parts.addEllipse(QPointF(12, 15), 3, 3);
-    return shape.united(parts);
-}
-
-// A lens with its handle on a 24-unit grid, with a plus (zoom in) or a minus (zoom out).
-QPainterPath zoomSymbolPath(bool zoomIn)
-{
-    QPainterPath lens;
-    lens.addEllipse(QPointF(10, 10), 6, 6);
-    QPainterPath handle({14.5, 14.5});
-    handle.lineTo(20, 20);
-    QPainterPath marks({7.5, 10});
-    marks.lineTo(12.5, 10);
-    if (zoomIn) {
-        marks.moveTo(10, 7.5);
-        marks.lineTo(10, 12.5);
-    }
-    return strokedPath(lens, 2).united(strokedPath(handle, 2.6)).united(strokedPath(marks, 1.8));
-}
-
-void paintSymbol(QPainter &painter, const QPainterPath &path, const QRectF &box, const QColor &colour)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.topLeft());
-    painter.scale(box.width() / 24.0, box.height() / 24.0);
-    painter.fillPath(path, colour);
-    painter.restore();
-}
 
 QRect mirroredIn(const QRect &rect, int width, bool rtl)
 {
@@ -160,7 +105,7 @@ void BoardEditSaveButton::paintEvent(QPaintEvent *)
     const int icon = m_phone ? kSaveIconSizePhone : kSaveIconSize;
     const QRect iconBox = mirroredIn(QRect(kSavePadding, (height() - icon) / 2, icon, icon), width(), rtl);
     if (!m_saving)
-        paintSymbol(painter, saveSymbolPath(), iconBox, colour);
+        paintAppIcon(painter, AppIcon::save, iconBox, colour);
 
     // The label fills what is left and fades out at its end when it does not fit.
     const int labelStart = kSavePadding + icon + kSaveIconGap;
@@ -233,7 +178,8 @@ void BoardEditMagnifierButton::paintEvent(QPaintEvent *)
     painter.setPen(QPen(colour, kMagnifierBorder));
     painter.drawEllipse(circle);
     const QRectF iconBox(QPointF(0, 0), QSizeF(kMagnifierIcon, kMagnifierIcon));
-    paintSymbol(painter, zoomSymbolPath(!m_on), iconBox.translated(QRectF(rect()).center() - iconBox.center()), colour);
+    paintAppIcon(painter, m_on ? AppIcon::zoomOut : AppIcon::zoomIn,
+                 iconBox.translated(QRectF(rect()).center() - iconBox.center()), colour);
 }
 
 // --- The bar -------------------------------------------------------------------------------------

@@ -143,6 +143,30 @@ QPainterPath iconPath(AppIcon icon)
         ribs.addPath(line({14, 10}, {14, 17.5}));
         return stroked(can, 2).united(stroked(lid, 2)).united(stroked(ribs, 1.6));
     }
+    case AppIcon::save: {
+        QPainterPath body({4, 3});
+        body.lineTo(16.5, 3);
+        body.lineTo(21, 7.5);
+        body.lineTo(21, 20);
+        body.quadTo(21, 21, 20, 21);
+        body.lineTo(4, 21);
+        body.quadTo(3, 21, 3, 20);
+        body.lineTo(3, 4);
+        body.quadTo(3, 3, 4, 3);
+        QPainterPath parts;
+        parts.addRect(QRectF(6, 5.5, 9, 4));
+        parts.addEllipse(QPointF(12, 15), 3, 3);
+        return stroked(body, 2).united(parts);
+    }
+    case AppIcon::zoomIn:
+    case AppIcon::zoomOut: {
+        QPainterPath lens;
+        lens.addEllipse(QPointF(10, 10), 6, 6);
+        QPainterPath marks = line({7.5, 10}, {12.5, 10});
+        if (icon == AppIcon::zoomIn)
+            marks.addPath(line({10, 7.5}, {10, 12.5}));
+        return stroked(lens, 2).united(stroked(line({14.5, 14.5}, {20, 20}), 2.6)).united(stroked(marks, 1.8));
+    }
     }
     return {};
 }

@@ -21,6 +21,11 @@ enum class AppIcon {
     visibilityOff,
     edit,
     deleteOutline,
+    // A floppy disk.
+    save,
+    // A lens with a plus or a minus.
+    zoomIn,
+    zoomOut,
 };
 
 // Draws the icon into `box` (a square gives the intended proportions).

@@ -188,4 +188,27 @@ protected:
     std::unique_ptr<BoardDao> dao;
 };
 
+// "<label>:<sequence>:<applied>" of the board's undo entries by sequence number; the label is
+// the entry's id or its action type.
+enum class UndoEntryLabel { id, actionType };
+inline std::vector<std::string> undoEntriesOf(AppDatabase &db, const QString &boardId, UndoEntryLabel label)
+{
+    const QString column = label == UndoEntryLabel::id ? QStringLiteral("id") : QStringLiteral("action_type");
+    const sqlite::ResultSet result = await(
+        db.select(QStringLiteral("SELECT %1, sequence_number, is_applied FROM undo_entries WHERE board_id = ? ORDER BY "
+                                 "sequence_number")
+                      .arg(column),
+                  {boardId}));
+    std::vector<std::string> entries;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        const auto row = result.row(i);
+        entries.push_back(QStringLiteral("%1:%2:%3")
+                              .arg(row.columnText(0))
+                              .arg(row.columnInt64(1))
+                              .arg(row.columnInt64(2))
+                              .toStdString());
+    }
+    return entries;
+}
+
 } // namespace kivoru::test

@@ -31,25 +31,6 @@ UndoEntryBuilder undoRow(const QString &boardId, const QString &name)
     };
 }
 
-// "id:sequence:applied" of the board's entries by sequence number.
-std::vector<std::string> entriesOf(AppDatabase &db, const QString &boardId)
-{
-    const sqlite::ResultSet result = await(
-        db.select(QStringLiteral("SELECT id, sequence_number, is_applied FROM undo_entries WHERE board_id = ? ORDER BY "
-                                 "sequence_number"),
-                  {boardId}));
-    std::vector<std::string> entries;
-    for (std::size_t i = 0; i < result.size(); ++i) {
-        const auto row = result.row(i);
-        entries.push_back(QStringLiteral("%1:%2:%3")
-                              .arg(row.columnText(0))
-                              .arg(row.columnInt64(1))
-                              .arg(row.columnInt64(2))
-                              .toStdString());
-    }
-    return entries;
-}
-
 class UndoDaoTest : public BoardStoreTest {
 protected:
     void SetUp() override
@@ -101,12 +82,12 @@ TEST_F(UndoDaoTest, KeepsTheNewest200EntriesOfTheRecordingBoardOnly)
         fill(historyBoard, c.stored);
         fill(otherHistoryBoard, 201);
         record(historyBoard, QStringLiteral("new"));
-        const std::vector<std::string> entries = entriesOf(*db, historyBoard);
+        const std::vector<std::string> entries = undoEntriesOf(*db, historyBoard, UndoEntryLabel::id);
         ASSERT_EQ(entries.size(), c.expectedCount) << c.name;
         EXPECT_EQ(entries.front(), c.expectedOldest) << c.name;
         EXPECT_EQ(entries.back(), QStringLiteral("new:%1:1").arg(c.stored + 1).toStdString()) << c.name;
         // Another board's history is never trimmed by this board's recording.
-        EXPECT_EQ(entriesOf(*db, otherHistoryBoard).size(), 201u) << c.name;
+        EXPECT_EQ(undoEntriesOf(*db, otherHistoryBoard, UndoEntryLabel::id).size(), 201u) << c.name;
     }
 }
 
@@ -120,11 +101,11 @@ TEST_F(UndoDaoTest, RecordingDropsTheRedoStackAndNumbersOnFromTheRest)
     EXPECT_EQ(await(undo->getRedoTop(historyBoard))->id, QStringLiteral("B"));
 
     record(historyBoard, QStringLiteral("C"));
-    EXPECT_EQ(entriesOf(*db, historyBoard), (std::vector<std::string>{"A:1:1", "C:2:1"}));
+    EXPECT_EQ(undoEntriesOf(*db, historyBoard, UndoEntryLabel::id), (std::vector<std::string>{"A:1:1", "C:2:1"}));
     EXPECT_FALSE(await(undo->getRedoTop(historyBoard)));
     EXPECT_EQ(await(undo->getUndoTop(historyBoard))->id, QStringLiteral("C"));
     // The other board's redo entry stays.
-    EXPECT_EQ(entriesOf(*db, otherHistoryBoard), (std::vector<std::string>{"other:1:0"}));
+    EXPECT_EQ(undoEntriesOf(*db, otherHistoryBoard, UndoEntryLabel::id), (std::vector<std::string>{"other:1:0"}));
 }
 
 TEST_F(UndoDaoTest, NumberingStartsAgainAfterEverythingWasUndone)
@@ -137,7 +118,7 @@ TEST_F(UndoDaoTest, NumberingStartsAgainAfterEverythingWasUndone)
     EXPECT_FALSE(await(undo->getUndoTop(historyBoard)));
 
     record(historyBoard, QStringLiteral("C"));
-    EXPECT_EQ(entriesOf(*db, historyBoard), (std::vector<std::string>{"C:1:1"}));
+    EXPECT_EQ(undoEntriesOf(*db, historyBoard, UndoEntryLabel::id), (std::vector<std::string>{"C:1:1"}));
     EXPECT_EQ(await(undo->nextSequence(otherHistoryBoard)), 2);
 }
 
@@ -166,7 +147,7 @@ TEST_F(UndoDaoTest, AFailingBuildLeavesTheHistoryAsItWas)
     const std::exception_ptr failure =
         failureOf(undo->recordEntry(historyBoard, undoRow(historyBoard, QStringLiteral("A"))));
     EXPECT_TRUE(failure);
-    EXPECT_EQ(entriesOf(*db, historyBoard), (std::vector<std::string>{"A:1:1", "B:2:0"}));
+    EXPECT_EQ(undoEntriesOf(*db, historyBoard, UndoEntryLabel::id), (std::vector<std::string>{"A:1:1", "B:2:0"}));
 }
 
 TEST_F(UndoDaoTest, TheHistorySurvivesReopeningTheStore)

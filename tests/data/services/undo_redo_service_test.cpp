@@ -17,25 +17,6 @@
 namespace kivoru::test {
 namespace {
 
-// "id:sequence:applied" of the board's entries by sequence number.
-std::vector<std::string> historyOf(AppDatabase &db, const QString &boardId)
-{
-    const sqlite::ResultSet result = await(
-        db.select(QStringLiteral("SELECT action_type, sequence_number, is_applied FROM undo_entries WHERE board_id = ? "
-                                 "ORDER BY sequence_number"),
-                  {boardId}));
-    std::vector<std::string> entries;
-    for (std::size_t i = 0; i < result.size(); ++i) {
-        const auto row = result.row(i);
-        entries.push_back(QStringLiteral("%1:%2:%3")
-                              .arg(row.columnText(0))
-                              .arg(row.columnInt64(1))
-                              .arg(row.columnInt64(2))
-                              .toStdString());
-    }
-    return entries;
-}
-
 // A snapshot's shape: "tiles=<count>", "board", "created=<count>" for the fields it has.
 std::string snapshotShape(const QString &text)
 {
@@ -179,12 +160,12 @@ TEST_F(UndoRedoServiceTest, UndoAndRedoRestoreEachSide)
         c.change();
         ASSERT_TRUE(undo(c.board));
         c.expectUndone();
-        EXPECT_EQ(historyOf(*db, c.board).back().back(), '0');
+        EXPECT_EQ(undoEntriesOf(*db, c.board, UndoEntryLabel::actionType).back().back(), '0');
         ASSERT_TRUE(redo(c.board));
         c.expectRedone();
         EXPECT_FALSE(redo(c.board));
-        EXPECT_EQ(historyOf(*db, c.board).size(), 1u);
-        EXPECT_EQ(historyOf(*db, c.board).back().back(), '1');
+        EXPECT_EQ(undoEntriesOf(*db, c.board, UndoEntryLabel::actionType).size(), 1u);
+        EXPECT_EQ(undoEntriesOf(*db, c.board, UndoEntryLabel::actionType).back().back(), '1');
     }
 }
 
@@ -332,7 +313,7 @@ TEST_F(UndoRedoServiceTest, AFailureMidwayChangesNoRowAndNotTheEntry)
         EXPECT_EQ(tileRow(QStringLiteral("second")), secondAfter);
         EXPECT_EQ(row(board).name, QStringLiteral("After"));
         EXPECT_EQ(row(board).updatedAt, stamp);
-        EXPECT_EQ(historyOf(*db, board), std::vector<std::string>{"aiBulkEdit:1:1"});
+        EXPECT_EQ(undoEntriesOf(*db, board, UndoEntryLabel::actionType), std::vector<std::string>{"aiBulkEdit:1:1"});
     }
     // The busy flag was cleared: the step goes through once nothing fails.
     ASSERT_TRUE(undo(board));
@@ -394,7 +375,8 @@ TEST_F(UndoRedoServiceTest, ARecordingWaitsForARunningRedo)
     QCoro::Task<> recording = service->recordCreateTile(board, c);
     runWithin(std::move(recording));
     EXPECT_TRUE(valueWithin(std::move(redoing)));
-    EXPECT_EQ(historyOf(*db, board), (std::vector<std::string>{"createTile:1:1", "createTile:2:1", "createTile:3:1"}));
+    EXPECT_EQ(undoEntriesOf(*db, board, UndoEntryLabel::actionType),
+              (std::vector<std::string>{"createTile:1:1", "createTile:2:1", "createTile:3:1"}));
     EXPECT_TRUE(tileLive(QStringLiteral("b")));
 }
 
