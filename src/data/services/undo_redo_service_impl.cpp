@@ -28,8 +28,9 @@ private:
 } // namespace
 
 UndoRedoServiceImpl::UndoRedoServiceImpl(std::shared_ptr<UndoDao> undoDao, std::shared_ptr<TileDao> tileDao,
-                                         std::shared_ptr<BoardDao> boardDao)
-    : m_undoDao(std::move(undoDao)), m_tileDao(std::move(tileDao)), m_boardDao(std::move(boardDao))
+                                         std::shared_ptr<BoardDao> boardDao, std::shared_ptr<TileRepositoryImpl> tiles)
+    : m_undoDao(std::move(undoDao)), m_tileDao(std::move(tileDao)), m_boardDao(std::move(boardDao)),
+      m_tiles(tiles ? std::move(tiles) : std::make_shared<TileRepositoryImpl>(m_tileDao))
 {
 }
 
@@ -91,6 +92,68 @@ QCoro::Task<> UndoRedoServiceImpl::record(std::optional<UndoRecord> entry)
     // Queued here, before the first suspension: behind every step already queued.
     QFuture<void> recorded = dao->recordEntry(entry->boardId, entry->builder());
     co_await recorded;
+}
+
+QCoro::Task<> UndoRedoServiceImpl::storeCreateTile(QString boardId, TileEntity tile)
+{
+    return store(RecordedEdit{.createdTiles = {std::move(tile)}},
+                 [boardId = std::move(boardId)](const RecordedEdit &stored) -> std::optional<UndoRecord> {
+                     return UndoRecord::createTile(boardId, stored.createdTiles.front());
+                 });
+}
+
+QCoro::Task<> UndoRedoServiceImpl::storeUpdateTile(QString boardId, TileEntity oldTile, TileEntity newTile)
+{
+    return store(RecordedEdit{.updatedTiles = {std::move(newTile)}},
+                 [boardId = std::move(boardId),
+                  oldTile = std::move(oldTile)](const RecordedEdit &stored) -> std::optional<UndoRecord> {
+                     return UndoRecord::updateTile(boardId, oldTile, stored.updatedTiles.front());
+                 });
+}
+
+QCoro::Task<> UndoRedoServiceImpl::storeDeleteTile(QString boardId, TileEntity tile)
+{
+    // The id is taken before the tile moves into the entry's maker.
+    RecordedEdit edit{.deletedTileIds = {tile.id}};
+    return store(
+        std::move(edit),
+        [boardId = std::move(boardId), tile = std::move(tile)](const RecordedEdit &) -> std::optional<UndoRecord> {
+            return UndoRecord::deleteTile(boardId, tile);
+        });
+}
+
+QCoro::Task<> UndoRedoServiceImpl::storeDeleteTiles(QString boardId, std::vector<TileEntity> tiles)
+{
+    RecordedEdit edit;
+    for (const TileEntity &tile : tiles)
+        edit.deletedTileIds.push_back(tile.id);
+    return store(
+        std::move(edit),
+        [boardId = std::move(boardId), tiles = std::move(tiles)](const RecordedEdit &) -> std::optional<UndoRecord> {
+            return UndoRecord::deleteTiles(boardId, tiles);
+        });
+}
+
+QCoro::Task<> UndoRedoServiceImpl::storeMoveTiles(QString boardId, std::vector<TileEntity> tilesBefore,
+                                                  std::vector<TileEntity> tilesAfter)
+{
+    return store(RecordedEdit{.updatedTiles = std::move(tilesAfter)},
+                 [boardId = std::move(boardId),
+                  before = std::move(tilesBefore)](const RecordedEdit &stored) -> std::optional<UndoRecord> {
+                     return UndoRecord::moveTiles(boardId, before, stored.updatedTiles);
+                 });
+}
+
+QCoro::Task<> UndoRedoServiceImpl::store(RecordedEdit edit, TileRepositoryImpl::UndoRecordOf recordOf)
+{
+    if (edit.createdTiles.empty() && edit.updatedTiles.empty() && edit.deletedTileIds.empty() && !edit.updatedBoard) {
+        // Nothing to write: a move of no tile is still recorded, a delete of none is not.
+        std::optional<UndoRecord> entry = recordOf(edit);
+        co_await record(std::move(entry));
+        co_return;
+    }
+    std::shared_ptr<TileRepositoryImpl> tiles = m_tiles;
+    co_await tiles->storeRecordedEdit(std::move(edit), std::move(recordOf));
 }
 
 QCoro::Task<bool> UndoRedoServiceImpl::undo(QString boardId)

@@ -18,6 +18,7 @@
 #include "data/database/board_dao.h"
 #include "data/database/tile_dao.h"
 #include "data/database/undo_dao.h"
+#include "data/repositories/tile_repository_impl.h"
 #include "data/services/undo_record.h"
 #include "domain/models/undo_snapshot.h"
 #include "domain/services/undo_redo_service.h"
@@ -31,9 +32,10 @@ struct UnitOfWork;
 class UndoRedoServiceImpl : public UndoRedoService {
 public:
     // The three must work on the same store: a step writes through the session forms of their
-    // statements (unit_of_work.h) in one transaction on it.
+    // statements (unit_of_work.h) in one transaction on it. The store operations write through
+    // `tiles` (by default a tile repository over `tileDao` with the process-wide id map).
     UndoRedoServiceImpl(std::shared_ptr<UndoDao> undoDao, std::shared_ptr<TileDao> tileDao,
-                        std::shared_ptr<BoardDao> boardDao);
+                        std::shared_ptr<BoardDao> boardDao, std::shared_ptr<TileRepositoryImpl> tiles = nullptr);
 
     QCoro::Task<> recordCreateTile(QString boardId, TileEntity tile) override;
     QCoro::Task<> recordUpdateTile(QString boardId, TileEntity oldTile, TileEntity newTile) override;
@@ -49,6 +51,13 @@ public:
                                    std::vector<TileEntity> tilesAfter, std::optional<BoardEntity> boardAfter,
                                    std::optional<BoardEntity> boardBefore,
                                    std::vector<QString> createdBoardIds) override;
+
+    QCoro::Task<> storeCreateTile(QString boardId, TileEntity tile) override;
+    QCoro::Task<> storeUpdateTile(QString boardId, TileEntity oldTile, TileEntity newTile) override;
+    QCoro::Task<> storeDeleteTile(QString boardId, TileEntity tile) override;
+    QCoro::Task<> storeDeleteTiles(QString boardId, std::vector<TileEntity> tiles) override;
+    QCoro::Task<> storeMoveTiles(QString boardId, std::vector<TileEntity> tilesBefore,
+                                 std::vector<TileEntity> tilesAfter) override;
 
     QCoro::Task<bool> undo(QString boardId) override;
     QCoro::Task<bool> redo(QString boardId) override;
@@ -67,11 +76,14 @@ private:
                               const UndoSnapshot &target);
 
     QCoro::Task<> record(std::optional<UndoRecord> entry);
+    // Stores the edit and the entry `recordOf` makes of it as stored, in one transaction.
+    QCoro::Task<> store(RecordedEdit edit, TileRepositoryImpl::UndoRecordOf recordOf);
     QCoro::Task<bool> step(QString boardId, Direction direction);
 
     std::shared_ptr<UndoDao> m_undoDao;
     std::shared_ptr<TileDao> m_tileDao;
     std::shared_ptr<BoardDao> m_boardDao;
+    std::shared_ptr<TileRepositoryImpl> m_tiles;
     // Shared with running steps, which must not reach the service after suspending.
     std::shared_ptr<bool> m_busy = std::make_shared<bool>(false);
 };

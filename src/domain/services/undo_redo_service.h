@@ -21,7 +21,8 @@ struct UndoRedoState {
     friend bool operator==(const UndoRedoState &, const UndoRedoState &) = default;
 };
 
-// The per-board edit history of the board editor. A caller stores its change through the
+// The per-board edit history of the board editor. A caller either stores its change and its
+// entry together with one of the store operations, or stores the change through the
 // repositories first and then records it with one of the record operations, which write no
 // board or tile themselves. Undo and redo restore the recorded states.
 class UndoRedoService {
@@ -51,6 +52,23 @@ public:
                                            std::vector<TileEntity> tilesAfter, std::optional<BoardEntity> boardAfter,
                                            std::optional<BoardEntity> boardBefore,
                                            std::vector<QString> createdBoardIds) = 0;
+
+    // Store-and-record: the editor's change written through the tile rules (catalogue ids made
+    // canonical, stamps, the boards whose tiles change stamped) together with its one entry, in
+    // one transaction: after it both are stored or neither is. The entry holds the tiles as
+    // stored. Throws when the store fails.
+    // "createTile": inserts the tile.
+    virtual QCoro::Task<> storeCreateTile(QString boardId, TileEntity tile) = 0;
+    // "updateTile": writes `newTile` whole by id.
+    virtual QCoro::Task<> storeUpdateTile(QString boardId, TileEntity oldTile, TileEntity newTile) = 0;
+    // "deleteTile": soft-deletes the tile.
+    virtual QCoro::Task<> storeDeleteTile(QString boardId, TileEntity tile) = 0;
+    // "deleteTiles": soft-deletes the tiles; nothing at all for an empty list.
+    virtual QCoro::Task<> storeDeleteTiles(QString boardId, std::vector<TileEntity> tiles) = 0;
+    // "moveTiles": writes every tile of `tilesAfter` whole by id (moves, resizes and any other
+    // field); `tilesBefore` are the same tiles as they were.
+    virtual QCoro::Task<> storeMoveTiles(QString boardId, std::vector<TileEntity> tilesBefore,
+                                         std::vector<TileEntity> tilesAfter) = 0;
 
     // Restores the state before the board's newest applied entry; false when another undo or
     // redo (of any board) runs or there is nothing to undo.

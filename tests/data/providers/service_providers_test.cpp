@@ -35,6 +35,11 @@ public:
     {
         co_return;
     }
+    QCoro::Task<> storeCreateTile(QString, TileEntity) override { co_return; }
+    QCoro::Task<> storeUpdateTile(QString, TileEntity, TileEntity) override { co_return; }
+    QCoro::Task<> storeDeleteTile(QString, TileEntity) override { co_return; }
+    QCoro::Task<> storeDeleteTiles(QString, std::vector<TileEntity>) override { co_return; }
+    QCoro::Task<> storeMoveTiles(QString, std::vector<TileEntity>, std::vector<TileEntity>) override { co_return; }
     QCoro::Task<bool> undo(QString) override { co_return false; }
     QCoro::Task<bool> redo(QString) override { co_return false; }
     Stream<UndoRedoState> watchUndoRedoState(const QString &boardId) override

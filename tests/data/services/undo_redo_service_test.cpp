@@ -403,3 +403,120 @@ TEST_F(UndoRedoServiceTest, AStepWakesTheBoardsStateAndTileWatches)
 
 } // namespace
 } // namespace kivoru::test
+
+namespace kivoru::test {
+namespace {
+
+TEST_F(UndoRedoServiceTest, AStoreOperationWritesTheChangeWithItsOneEntry)
+{
+    const QString board = QStringLiteral("s1");
+    addBoard({.id = board});
+    TileEntity first = tileOf(QStringLiteral("first"), board, QStringLiteral("a"));
+    TileEntity second = tileOf(QStringLiteral("second"), board, QStringLiteral("b"));
+    second.gridColumn = 1;
+    storeTile(first);
+    storeTile(second);
+    TileEntity firstMoved = first;
+    firstMoved.gridRow = 2;
+    TileEntity secondMoved = second;
+    secondMoved.gridColumn = 3;
+    secondMoved.gridColumnSpan = 2;
+    TileEntity added = tileOf(QStringLiteral("added"), board, QStringLiteral("c"));
+    TileEntity renamed = first;
+    renamed.wordHebrew = QStringLiteral("renamed");
+
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>()> store;
+        std::vector<std::string> history; // "type:number:applied"
+        std::function<void()> expectStored;
+    } cases[] = {
+        {"moveTiles writes every tile after",
+         [&] {
+             return service->storeMoveTiles(board, {first, second}, {firstMoved, secondMoved});
+         },
+         {"moveTiles:1:1"},
+         [&] {
+             EXPECT_EQ(tileRow(QStringLiteral("first"))->gridRow, 2);
+             EXPECT_EQ(tileRow(QStringLiteral("second"))->gridColumn, 3);
+             EXPECT_EQ(tileRow(QStringLiteral("second"))->gridColumnSpan, 2);
+         }},
+        {"createTile inserts",
+         [&] { return service->storeCreateTile(board, added); },
+         {"moveTiles:1:1", "createTile:2:1"},
+         [&] { EXPECT_TRUE(tileLive(QStringLiteral("added"))); }},
+        {"updateTile writes the new tile",
+         [&] { return service->storeUpdateTile(board, firstMoved, renamed); },
+         {"moveTiles:1:1", "createTile:2:1", "updateTile:3:1"},
+         [&] { EXPECT_EQ(tileRow(QStringLiteral("first"))->wordHebrew, QStringLiteral("renamed")); }},
+        {"an empty deleteTiles stores nothing",
+         [&] { return service->storeDeleteTiles(board, {}); },
+         {"moveTiles:1:1", "createTile:2:1", "updateTile:3:1"},
+         [&] { EXPECT_TRUE(tileLive(QStringLiteral("added"))); }},
+        {"deleteTiles soft-deletes them all",
+         [&] {
+             return service->storeDeleteTiles(board, {secondMoved, added});
+         },
+         {"moveTiles:1:1", "createTile:2:1", "updateTile:3:1", "deleteTiles:4:1"},
+         [&] {
+             EXPECT_FALSE(tileLive(QStringLiteral("second")));
+             EXPECT_FALSE(tileLive(QStringLiteral("added")));
+             EXPECT_TRUE(tileLive(QStringLiteral("first")));
+         }},
+        {"deleteTile soft-deletes it",
+         [&] { return service->storeDeleteTile(board, renamed); },
+         {"moveTiles:1:1", "createTile:2:1", "updateTile:3:1", "deleteTiles:4:1", "deleteTile:5:1"},
+         [&] { EXPECT_FALSE(tileLive(QStringLiteral("first"))); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        runWithin(c.store());
+        EXPECT_EQ(undoEntriesOf(*db, board, UndoEntryLabel::actionType), c.history);
+        c.expectStored();
+    }
+
+    // The entries hold what was stored: undoing all of them gives back the first state.
+    while (undo(board)) {
+    }
+    EXPECT_EQ(tileRow(QStringLiteral("first"))->wordHebrew, QStringLiteral("a"));
+    EXPECT_EQ(tileRow(QStringLiteral("first"))->gridRow, 0);
+    EXPECT_EQ(tileRow(QStringLiteral("second"))->gridColumn, 1);
+    EXPECT_TRUE(tileLive(QStringLiteral("second")));
+    EXPECT_FALSE(tileLive(QStringLiteral("added")));
+}
+
+TEST_F(UndoRedoServiceTest, AFailedStoreKeepsEveryTileAndRecordsNothing)
+{
+    const QString board = QStringLiteral("s2");
+    addBoard({.id = board});
+    const TileEntity first = tileOf(QStringLiteral("first"), board);
+    const TileEntity second = tileOf(QStringLiteral("second"), board);
+    storeTile(first);
+    storeTile(second);
+    TileEntity firstMoved = first;
+    firstMoved.gridColumn = 4;
+    TileEntity secondMoved = second;
+    secondMoved.gridColumn = 5;
+
+    const struct {
+        const char *name;
+        const char *trigger;
+    } cases[] = {
+        {"at the second tile", "BEFORE UPDATE ON tiles WHEN NEW.id = 'second'"},
+        {"at the entry", "BEFORE INSERT ON undo_entries"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(db->execute(QStringLiteral("CREATE TRIGGER injected ") + QString::fromLatin1(c.trigger) +
+                          QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'injected'); END")));
+        EXPECT_THROW(runWithin(service->storeMoveTiles(board, {first, second}, {firstMoved, secondMoved})),
+                     std::exception);
+        await(db->execute(QStringLiteral("DROP TRIGGER injected")));
+        EXPECT_EQ(tileRow(QStringLiteral("first")), first);
+        EXPECT_EQ(tileRow(QStringLiteral("second")), second);
+        EXPECT_TRUE(undoEntriesOf(*db, board, UndoEntryLabel::actionType).empty());
+    }
+}
+
+} // namespace
+} // namespace kivoru::test
