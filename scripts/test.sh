@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, checks the C++ layout, builds everything, runs every test and
+# Installs what is needed, checks the C++ layout, builds the program and every test (not the
+# benchmarks: `cmake --build --preset default --target benches`), runs every test and
 # clang-tidy: the whole suite in the normal build, then the core, domain, platform, desktop,
 # router and data tests under AddressSanitizer and UBSan, then the core and data tests under
 # ThreadSanitizer, with clang-tidy beside the sanitizer builds. Each phase's time is printed at
