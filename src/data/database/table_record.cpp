@@ -110,10 +110,9 @@ QString invalidDataMessage(const QString &recordText, const IntegrityResult &res
     return message;
 }
 
-void throwIfInvalid(const IntegrityResult &result, const QString &recordText)
+void throwInvalidData(const IntegrityResult &result, const QString &recordText)
 {
-    if (!result.isValid())
-        throw InvalidDataException(invalidDataMessage(recordText, result));
+    throw InvalidDataException(invalidDataMessage(recordText, result));
 }
 
 QString columnValuesText(const ColumnValues &values)
@@ -234,6 +233,18 @@ std::optional<sqlite::Command> updateSql(const QString &table, const ColumnValue
         command.arguments.insert(command.arguments.end(), whereArguments.begin(), whereArguments.end());
     }
     return command;
+}
+
+bool sameBoundColumns(const ColumnValues &a, const ColumnValues &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].column != b[i].column || !std::holds_alternative<sqlite::Value>(a[i].value) ||
+            !std::holds_alternative<sqlite::Value>(b[i].value))
+            return false;
+    }
+    return true;
 }
 
 } // namespace table_record

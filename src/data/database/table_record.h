@@ -181,8 +181,15 @@ inline constexpr const char *requiredMessage = "This value was required, but isn
 IntegrityResult checkIntegrity(std::span<const ColumnSpec> columns, const ColumnValues &values, bool isInserting);
 // "Sorry, <record> cannot be used for that because: " and one line per failing column.
 QString invalidDataMessage(const QString &recordText, const IntegrityResult &result);
-// Throws InvalidDataException when the result holds a failure.
-void throwIfInvalid(const IntegrityResult &result, const QString &recordText);
+// Throws InvalidDataException with the message for the record.
+[[noreturn]] void throwInvalidData(const IntegrityResult &result, const QString &recordText);
+// Throws InvalidDataException when the result holds a failure. The record's text, which only the
+// message needs, is made only then: `recordText()` gives it.
+template <typename RecordText> void throwIfInvalid(const IntegrityResult &result, const RecordText &recordText)
+{
+    if (!result.isValid())
+        throwInvalidData(result, recordText());
+}
 // The text of raw column values, as the integrity message shows them.
 QString columnValuesText(const ColumnValues &values);
 
@@ -719,6 +726,9 @@ sqlite::Command upsertSql(const QString &table, const ColumnValues &insertValues
 // Empty when there is nothing to write.
 std::optional<sqlite::Command> updateSql(const QString &table, const ColumnValues &values, const QString &where,
                                          const std::vector<sqlite::Value> &whereArguments);
+// Whether both lists write the same columns in the same order with bound values only (no SQL
+// expression), so that one prepared statement made from either serves both.
+bool sameBoundColumns(const ColumnValues &a, const ColumnValues &b);
 } // namespace table_record
 
 // An INSERT of the record's present members (absent ones take their defaults). Throws
@@ -727,14 +737,14 @@ template <typename Table>
 sqlite::Command insertCommand(const Table &table, const typename Table::Companion &companion,
                               InsertMode mode = InsertMode::Insert)
 {
-    table_record::throwIfInvalid(table.validateIntegrity(companion, true), companionText(companion));
+    table_record::throwIfInvalid(table.validateIntegrity(companion, true), [&] { return companionText(companion); });
     return table_record::insertSql(table.tableName(), companionColumns(companion), mode);
 }
 
 template <typename Table>
 sqlite::Command insertCommand(const Table &table, const typename Table::Row &row, InsertMode mode = InsertMode::Insert)
 {
-    table_record::throwIfInvalid(table.validateIntegrity(row, true), rowText(row));
+    table_record::throwIfInvalid(table.validateIntegrity(row, true), [&] { return rowText(row); });
     return table_record::insertSql(table.tableName(), rowColumns(row), mode);
 }
 
@@ -742,7 +752,8 @@ sqlite::Command insertCommand(const Table &table, const typename Table::Row &row
 template <typename Table>
 sqlite::Command insertCommand(const Table &table, const ColumnValues &values, InsertMode mode = InsertMode::Insert)
 {
-    table_record::throwIfInvalid(table.validateIntegrity(values, true), table_record::columnValuesText(values));
+    table_record::throwIfInvalid(table.validateIntegrity(values, true),
+                                 [&] { return table_record::columnValuesText(values); });
     return table_record::insertSql(table.tableName(), values, mode);
 }
 
@@ -753,8 +764,8 @@ sqlite::Command upsertCommand(const Table &table, const typename Table::Companio
                               const std::optional<typename Table::Companion> &onConflict = std::nullopt)
 {
     const auto &update = onConflict ? *onConflict : companion;
-    table_record::throwIfInvalid(table.validateIntegrity(companion, true), companionText(companion));
-    table_record::throwIfInvalid(table.validateIntegrity(update, false), companionText(update));
+    table_record::throwIfInvalid(table.validateIntegrity(companion, true), [&] { return companionText(companion); });
+    table_record::throwIfInvalid(table.validateIntegrity(update, false), [&] { return companionText(update); });
     return table_record::upsertSql(table.tableName(), companionColumns(companion), companionColumns(update));
 }
 
@@ -766,7 +777,7 @@ std::optional<sqlite::Command> updateCommand(const Table &table, const typename 
                                              const QString &where = {},
                                              const std::vector<sqlite::Value> &whereArguments = {})
 {
-    table_record::throwIfInvalid(table.validateIntegrity(companion, false), companionText(companion));
+    table_record::throwIfInvalid(table.validateIntegrity(companion, false), [&] { return companionText(companion); });
     return table_record::updateSql(table.tableName(), companionColumns(companion), where, whereArguments);
 }
 
@@ -774,7 +785,8 @@ template <typename Table>
 std::optional<sqlite::Command> updateCommand(const Table &table, const ColumnValues &values, const QString &where = {},
                                              const std::vector<sqlite::Value> &whereArguments = {})
 {
-    table_record::throwIfInvalid(table.validateIntegrity(values, false), table_record::columnValuesText(values));
+    table_record::throwIfInvalid(table.validateIntegrity(values, false),
+                                 [&] { return table_record::columnValuesText(values); });
     return table_record::updateSql(table.tableName(), values, where, whereArguments);
 }
 

@@ -202,18 +202,30 @@ void TileStatements::updateAll(std::span<const TilesCompanion> tiles) const
     boards.unite(boardsHolding(ids));
     // Filed before anything is prepared: the writes are noted when a statement is prepared.
     const auto keyed = m_session->keyWrites(tilesTable, boards);
+    // One statement for every tile that writes the same columns (a list of whole tiles: all of
+    // them); its text is made again only when the columns change.
     std::optional<sqlite::Statement> statement;
-    QString preparedSql;
+    ColumnValues preparedColumns;
+    std::vector<sqlite::Value> arguments;
     for (const TilesCompanion &tile : tiles) {
-        const std::optional<sqlite::Command> command =
-            updateCommand(*m_table, tile, QStringLiteral("\"id\" = ?"), {tile.id.value()});
-        if (!command)
+        ColumnValues values = companionColumns(tile);
+        table_record::throwIfInvalid(m_table->validateIntegrity(values, false),
+                                     [&tile] { return companionText(tile); });
+        if (values.empty())
             continue;
-        if (!statement || command->sql != preparedSql) {
+        if (statement && table_record::sameBoundColumns(values, preparedColumns)) {
+            arguments.clear();
+            for (ColumnWrite &write : values)
+                arguments.push_back(std::move(std::get<sqlite::Value>(write.value)));
+            arguments.emplace_back(tile.id.value());
+        } else {
+            std::optional<sqlite::Command> command =
+                table_record::updateSql(m_table->tableName(), values, QStringLiteral("\"id\" = ?"), {tile.id.value()});
             statement = m_session->connection().prepare(command->sql);
-            preparedSql = command->sql;
+            arguments = std::move(command->arguments);
+            preparedColumns = std::move(values);
         }
-        statement->bindAll(command->arguments);
+        statement->bindAll(arguments);
         statement->run();
         statement->reset();
     }

@@ -15,6 +15,15 @@ const QString undoTopSql = QStringLiteral(
 const QString redoTopSql = QStringLiteral(
     "SELECT * FROM undo_entries WHERE board_id = ? AND is_applied = 0 ORDER BY sequence_number ASC LIMIT 1");
 
+// The entry is chosen by its row id first, so that ordering the board's entries handles small
+// values only, not every entry's snapshots.
+const QString undoStepSql = QStringLiteral(
+    "SELECT id, before_snapshot, after_snapshot FROM undo_entries WHERE rowid = (SELECT rowid FROM undo_entries "
+    "WHERE board_id = ? AND is_applied = 1 ORDER BY sequence_number DESC LIMIT 1)");
+const QString redoStepSql = QStringLiteral(
+    "SELECT id, before_snapshot, after_snapshot FROM undo_entries WHERE rowid = (SELECT rowid FROM undo_entries "
+    "WHERE board_id = ? AND is_applied = 0 ORDER BY sequence_number ASC LIMIT 1)");
+
 } // namespace
 
 // ---- UndoStatements ----
@@ -74,6 +83,15 @@ std::optional<UndoEntry> UndoStatements::redoTop(const QString &boardId) const
 {
     const std::vector<sqlite::Value> arguments{boardId};
     return selectFirstRow<UndoEntry>(*m_session, redoTopSql, arguments);
+}
+
+std::optional<UndoStepEntry> UndoStatements::stepTop(const QString &boardId, bool undo) const
+{
+    sqlite::Statement statement = m_session->connection().prepare(undo ? undoStepSql : redoStepSql);
+    statement.bindAll({sqlite::Value(boardId)});
+    if (!statement.step())
+        return std::nullopt;
+    return UndoStepEntry{statement.columnText(0), statement.columnBlob(1), statement.columnBlob(2)};
 }
 
 void UndoStatements::setApplied(const QString &id, bool applied) const

@@ -24,6 +24,13 @@
 namespace kivoru {
 
 // Turns the sequence number an entry gets into the row to insert; runs on the database worker.
+// What an undo or redo step reads of its entry.
+struct UndoStepEntry {
+    QString id;
+    QByteArray beforeSnapshot;
+    QByteArray afterSnapshot;
+};
+
 using UndoEntryBuilder = std::function<UndoEntriesCompanion(std::int64_t sequenceNumber)>;
 
 // The history statements on one session, for work that runs several operations in one
@@ -52,6 +59,9 @@ public:
     std::optional<UndoEntry> undoTop(const QString &boardId) const;
     // The board's unapplied entry with the lowest sequence number.
     std::optional<UndoEntry> redoTop(const QString &boardId) const;
+    // The entry an undo (the newest applied) or a redo (the oldest unapplied) would take: its id
+    // and both snapshots' text as stored (UTF-8), read without turning them into strings.
+    std::optional<UndoStepEntry> stepTop(const QString &boardId, bool undo) const;
     // Sets is_applied of that entry; nothing when there is none.
     void setApplied(const QString &id, bool applied) const;
 

@@ -174,15 +174,17 @@ QCoro::Task<bool> UndoRedoServiceImpl::step(QString boardId, Direction direction
     std::shared_ptr<UndoDao> dao = m_undoDao;
     QFuture<bool> stepped = unitOfWork(dao->database(), [boardId, direction](UnitOfWork &work) {
         const bool undoing = direction == Direction::undo;
-        const std::optional<UndoEntry> entry = undoing ? work.undo.undoTop(boardId) : work.undo.redoTop(boardId);
+        const std::optional<UndoStepEntry> entry = work.undo.stepTop(boardId, undoing);
         if (!entry)
             return false;
-        const UndoSnapshot before = UndoSnapshot::fromJsonString(entry->beforeSnapshot);
-        const UndoSnapshot after = UndoSnapshot::fromJsonString(entry->afterSnapshot);
-        if (undoing)
-            applySnapshot(work, boardId, after, before);
-        else
-            applySnapshot(work, boardId, before, after);
+        // The side left behind is read only for the rows it covers.
+        const QByteArray &currentText = undoing ? entry->afterSnapshot : entry->beforeSnapshot;
+        const QByteArray &targetText = undoing ? entry->beforeSnapshot : entry->afterSnapshot;
+        const UndoSnapshot current =
+            UndoSnapshot::coverageFromJsonUtf8(std::string_view(currentText.constData(), currentText.size()));
+        const UndoSnapshot target =
+            UndoSnapshot::fromJsonUtf8(std::string_view(targetText.constData(), targetText.size()));
+        applySnapshot(work, boardId, current, target);
         work.undo.setApplied(entry->id, !undoing);
         return true;
     });

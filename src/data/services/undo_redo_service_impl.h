@@ -67,7 +67,8 @@ public:
 private:
     enum class Direction { undo, redo };
 
-    // Writes `target` over the rows that `current` describes, inside the caller's transaction:
+    // Writes `target` over the rows that `current` describes (its coverage is enough: see
+    // UndoSnapshot::coverageFromJsonUtf8), inside the caller's transaction:
     // target tiles by id with all their fields (deleted ones revived, missing rows not made),
     // current-only tiles soft-deleted, the target board without its sync mode, the target's
     // created boards revived with all their tiles and the current-only ones deleted with their

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kivoru {
@@ -33,6 +34,13 @@ struct UndoSnapshot {
     static UndoSnapshot fromJson(const Json &object);
     // As fromJson; text that is not JSON throws JsonFormatError.
     static UndoSnapshot fromJsonString(const QString &text);
+    // As fromJsonString, from the UTF-8 text as stored.
+    static UndoSnapshot fromJsonUtf8(std::string_view text);
+    // Which rows a snapshot covers, read from its UTF-8 text without building its values: the
+    // tiles of its list with only their ids and the created board ids (the board is left out).
+    // Throws as fromJsonUtf8 for text that is not a snapshot, a tile that is not an object or
+    // has no text id, and a created id that is not a text.
+    static UndoSnapshot coverageFromJsonUtf8(std::string_view text);
 };
 
 } // namespace kivoru

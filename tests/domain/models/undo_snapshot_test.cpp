@@ -127,8 +127,52 @@ TEST(UndoSnapshotTest, RefusesTextThatIsNotASnapshot)
         {"ids not an array", R"({"createdBoardIds": "a"})"},
         {"tile not an object", R"({"tiles": [1]})"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_THROW(UndoSnapshot::fromJsonString(QString::fromUtf8(c.text)), JsonReadError) << c.name;
+        EXPECT_THROW(UndoSnapshot::coverageFromJsonUtf8(c.text), JsonReadError) << c.name;
+    }
+}
+
+TEST(UndoSnapshotTest, CoverageReadsTheTileAndCreatedIdsOnly)
+{
+    const UndoSnapshot snapshot{
+        .tiles = SnapshotTiles({snapshotTile(QStringLiteral("t1")), snapshotTile(QStringLiteral("t2"))}),
+        .board = snapshotBoard(),
+        .createdBoardIds = SnapshotIds({QStringLiteral("n1")})};
+    const std::string text = snapshot.toJsonString().toStdString();
+    const UndoSnapshot coverage = UndoSnapshot::coverageFromJsonUtf8(text);
+    ASSERT_TRUE(coverage.tiles);
+    EXPECT_EQ(*coverage.tiles, (std::vector<TileEntity>{TileEntity{.id = QStringLiteral("t1")},
+                                                        TileEntity{.id = QStringLiteral("t2")}}));
+    EXPECT_FALSE(coverage.board);
+    EXPECT_EQ(coverage.createdBoardIds, snapshot.createdBoardIds);
+
+    // Absent stays apart from empty.
+    EXPECT_FALSE(UndoSnapshot::coverageFromJsonUtf8("{}").tiles);
+    const UndoSnapshot empty = UndoSnapshot::coverageFromJsonUtf8(R"({"tiles": []})");
+    ASSERT_TRUE(empty.tiles);
+    EXPECT_TRUE(empty.tiles->empty());
+    const UndoSnapshot nulls = UndoSnapshot::coverageFromJsonUtf8(R"({"tiles": null, "createdBoardIds": null})");
+    EXPECT_FALSE(nulls.tiles);
+    EXPECT_FALSE(nulls.createdBoardIds);
+    // A tile's nested values are skipped, whatever keys they hold.
+    const UndoSnapshot nested =
+        UndoSnapshot::coverageFromJsonUtf8(R"({"tiles": [{"x": {"id": 5}, "id": "t9", "y": [1, {"id": 2}]}]})");
+    ASSERT_TRUE(nested.tiles);
+    EXPECT_EQ(*nested.tiles, std::vector<TileEntity>{TileEntity{.id = QStringLiteral("t9")}});
+
+    const char *refused[] = {
+        R"({"tiles": [{"boardId": "b1"}]})",
+        R"({"tiles": [{"id": null}]})",
+        R"({"tiles": [{"id": 3}]})",
+        R"({"tiles": [{"id": ["t1"]}]})",
+        R"({"tiles": [null]})",
+        R"({"createdBoardIds": [{}]})",
+        R"({"tiles": 1})",
+        "1",
+    };
+    for (const char *text : refused)
+        EXPECT_THROW(UndoSnapshot::coverageFromJsonUtf8(text), JsonReadError) << text;
 }
 
 } // namespace
