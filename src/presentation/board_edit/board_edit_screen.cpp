@@ -14,6 +14,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/theme/responsive_context.h"
 #include "presentation/tiles/tile_picture_source.h"
+#include "presentation/widgets/app_toast.h"
 #include "presentation/widgets/back_guard.h"
 #include "presentation/widgets/end_side_panel.h"
 #include "presentation/widgets/progress_ring.h"
@@ -154,6 +155,20 @@ void BoardEditScreen::connectModel()
     EditTileGrid *grid = m_gridArea->grid();
     connect(grid, &EditTileGrid::multiSelectChanged, model, &BoardEditScreenModel::onMultiSelectChanged);
     connect(grid, &EditTileGrid::selectionCountChanged, model, &BoardEditScreenModel::onSelectionCountChanged);
+    // Dragging: drops and the first-cell layout are stored by the model; a failed store shows
+    // the stored places again with a toast. Two-finger swipes undo and redo.
+    connect(grid, &EditTileGrid::moveRequested, model,
+            [model](const QString &, const std::vector<TileEntity> &before, const std::vector<TileEntity> &after) {
+                model->moveTiles(before, after);
+            });
+    connect(grid, &EditTileGrid::firstCellLayoutRequested, model,
+            [model](const QString &, const std::vector<TileEntity> &tiles) { model->storeFirstCellLayout(tiles); });
+    connect(grid, &EditTileGrid::undoRequested, model, &BoardEditScreenModel::undoBySwipe);
+    connect(grid, &EditTileGrid::redoRequested, model, &BoardEditScreenModel::redoBySwipe);
+    connect(model, &BoardEditScreenModel::changeNotSaved, this, [this] {
+        m_gridArea->grid()->showStoredPlaces();
+        AppToast::show(this, l10nOr(this, AppLanguage::he).changeNotSaved(), ToastType::error);
+    });
 }
 
 EndSidePanel *BoardEditScreen::drawer() const

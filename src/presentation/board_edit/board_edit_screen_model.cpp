@@ -3,11 +3,17 @@
 #include "core/unhandled_error.h"
 #include "data/providers/magnifier_providers.h"
 #include "data/providers/picture_providers.h"
+#include "data/providers/repository_providers.h"
+#include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"
 #include "data/providers/settings_providers.h"
+#include "data/services/analytics_service.h"
 #include "data/services/debug_log_service.h"
 #include "data/services/kivoru_id_map.h"
+#include "domain/board_protection.h"
+#include "domain/repositories/tile_repository.h"
 #include "domain/services/board_sync_service.h"
+#include "domain/services/undo_redo_service.h"
 #include "platform/owned_task.h"
 #include "presentation/router/route_state.h"
 
@@ -39,6 +45,36 @@ QCoro::Task<bool> workspaceSyncSucceeded(std::shared_ptr<BoardSyncService> sync,
         DebugLogService::shared().log(QStringLiteral("[BoardEdit] Workspace sync failed"), std::current_exception(),
                                       QStringLiteral("warn"));
         co_return false;
+    }
+}
+
+// Whether a drop's tiles and their history entry were stored; a failure is logged (without the
+// tiles' words).
+QCoro::Task<bool> storedTileMove(std::shared_ptr<UndoRedoService> history, QString boardId,
+                                 std::vector<TileEntity> before, std::vector<TileEntity> after)
+{
+    if (!history)
+        co_return false;
+    try {
+        co_await history->storeMoveTiles(std::move(boardId), std::move(before), std::move(after));
+        co_return true;
+    } catch (...) {
+        DebugLogService::shared().log(QStringLiteral("[BoardEdit] Tile move not stored"), std::current_exception(),
+                                      QStringLiteral("warn"));
+        co_return false;
+    }
+}
+
+QCoro::Task<> storedFirstCellLayout(std::shared_ptr<TileRepository> repository, std::vector<TileEntity> tiles)
+{
+    if (!repository)
+        co_return;
+    try {
+        co_await repository->updateTiles(std::move(tiles));
+    } catch (...) {
+        // The grid shows the layout anyway and asks again the next time the board opens.
+        DebugLogService::shared().log(QStringLiteral("[BoardEdit] First-cell layout not stored"),
+                                      std::current_exception(), QStringLiteral("warn"));
     }
 }
 
@@ -364,6 +400,48 @@ void BoardEditScreenModel::setBatchPanel(bool open, QSet<QString> changedFields)
     m_batchPanelOpen = open;
     m_batchChangedFields = std::move(changedFields);
     emit selectionChanged();
+}
+
+// --- Dragging ------------------------------------------------------------------------------------
+
+void BoardEditScreenModel::moveTiles(std::vector<TileEntity> before, std::vector<TileEntity> after)
+{
+    if (m_disposed)
+        return;
+    continueWith(storedTileMove(m_container.read(undoRedoServiceProvider), m_arguments.boardId, std::move(before),
+                                std::move(after)),
+                 this, [this](bool stored) {
+                     if (!stored && !m_disposed)
+                         emit changeNotSaved();
+                 });
+}
+
+void BoardEditScreenModel::storeFirstCellLayout(std::vector<TileEntity> tiles)
+{
+    const BoardEntityPtr record = board();
+    if (m_disposed || !record || isContentEditProtected(*record) || tiles.empty())
+        return;
+    startOwned(storedFirstCellLayout(m_container.read(tileRepositoryProvider), std::move(tiles)), this);
+}
+
+void BoardEditScreenModel::undoBySwipe()
+{
+    if (m_disposed)
+        return;
+    if (const std::shared_ptr<UndoRedoService> history = m_container.read(undoRedoServiceProvider))
+        continueWith(history->undo(m_arguments.boardId), this, [](bool) {});
+    if (const std::shared_ptr<AnalyticsService> analytics = m_container.read(analyticsServiceProvider))
+        startOwned(analytics->undoTriggered(m_arguments.boardId), this);
+}
+
+void BoardEditScreenModel::redoBySwipe()
+{
+    if (m_disposed)
+        return;
+    if (const std::shared_ptr<UndoRedoService> history = m_container.read(undoRedoServiceProvider))
+        continueWith(history->redo(m_arguments.boardId), this, [](bool) {});
+    if (const std::shared_ptr<AnalyticsService> analytics = m_container.read(analyticsServiceProvider))
+        startOwned(analytics->redoTriggered(m_arguments.boardId), this);
 }
 
 } // namespace kivoru

@@ -9,6 +9,7 @@
 
 #include "core/theme/argb.h"
 #include "domain/board_entity.h"
+#include "domain/tile_entity.h"
 #include "domain/user_settings.h"
 #include "platform/completion.h"
 #include "platform/provider_container.h"
@@ -113,6 +114,17 @@ public:
     // Interim: the panel itself is not built yet, so nothing else calls it.
     void setBatchPanel(bool open, QSet<QString> changedFields);
 
+    // --- Dragging ------------------------------------------------------------------------------
+    // Stores tiles moved on the grid together with their one "moveTiles" entry; when that fails
+    // nothing is stored and changeNotSaved is emitted.
+    void moveTiles(std::vector<TileEntity> before, std::vector<TileEntity> after);
+    // Writes the first-cell layout of the board's tiles in one transaction, without a history
+    // entry. Nothing on a board protected from content edits.
+    void storeFirstCellLayout(std::vector<TileEntity> tiles);
+    // A two-finger swipe: undoes or redoes the board's history without waiting and reports it.
+    void undoBySwipe();
+    void redoBySwipe();
+
     // Ends every listener and every pending answer; nothing is emitted afterwards. Run by the
     // destructor too.
     void dispose();
@@ -131,6 +143,8 @@ signals:
     // Show the "Save failed" dialog, then call answerSaveFailed. Without a view connected the
     // dialog counts as dismissed.
     void saveFailedDialogRequested();
+    // An editor change could not be stored: the view shows the stored state and says so.
+    void changeNotSaved();
 
 private:
     void listenToProviders();

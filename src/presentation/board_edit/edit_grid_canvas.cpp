@@ -4,6 +4,7 @@
 #include "presentation/theme/app_style.h"
 #include "presentation/tiles/tile_cell_changes.h"
 #include "presentation/widgets/easing.h"
+#include "presentation/widgets/ui_clock.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -43,6 +44,8 @@ EditGridCanvas::EditGridCanvas(QWidget *parent) : QWidget(parent)
     m_tilePress->setEasingCurve(easingCurve(Easing::easeInOut));
     connect(m_tilePress, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setTilePressScale(value.toDouble()); });
+    m_dragDelay = new UiDelay(std::chrono::milliseconds(kDragDelayMs), this);
+    connect(m_dragDelay, &UiDelay::timeout, this, &EditGridCanvas::startDrag);
 }
 
 EditGridCanvas::~EditGridCanvas() = default;
@@ -60,11 +63,14 @@ void EditGridCanvas::setContent(EditGridCanvasContent content, bool everything)
             update(cellRepaintRect(changed));
         // A tile that moved to another cell glides there from where it is drawn now.
         for (const TileGridCell &cell : content.tiles) {
-            const std::optional<QRectF> shown = shownRect(cell.tile->id);
+            const auto landing = m_landingFrom.constFind(cell.tile->id);
+            const std::optional<QRectF> shown =
+                landing != m_landingFrom.constEnd() ? std::optional<QRectF>(*landing) : shownRect(cell.tile->id);
             if (shown && *shown != cell.rect)
                 startGlide(cell.tile->id, *shown, cell.rect);
         }
     }
+    m_landingFrom.clear();
     m_content = std::move(content);
     // Glides of tiles that went away end with them.
     for (auto it = m_glides.begin(); it != m_glides.end();) {
@@ -235,6 +241,10 @@ void EditGridCanvas::pressAt(const QPointF &point)
         if (!m_content.tilesTakeInput)
             return;
         m_pressedTileId = tile->tile->id;
+        if (m_dragAllowed) {
+            m_pressPoint = point;
+            m_dragDelay->start();
+        }
         m_tilePress->stop();
         m_tilePress->setStartValue(1.0);
         m_tilePress->setEndValue(kTilePressedScale);
@@ -269,6 +279,7 @@ void EditGridCanvas::releaseAt(const QPointF &point)
 
 void EditGridCanvas::cancelPress()
 {
+    m_dragDelay->stop();
     if (m_pressedCell) {
         motionFor(*m_pressedCell)->release();
         m_pressedCell.reset();
@@ -299,13 +310,21 @@ void EditGridCanvas::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    pressAt(event->position());
+    pointerPress(event->position());
     event->accept();
 }
 
 void EditGridCanvas::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPointF point = event->position();
+    pointerMove(event->position(), event->globalPosition());
+}
+
+void EditGridCanvas::pointerMove(const QPointF &point, const QPointF &global)
+{
+    if (m_dragging) {
+        emit dragMoved(point, global);
+        return;
+    }
     hoverTo(freeCellAt(point));
     if (!m_pressedTileId.isEmpty()) {
         // Moved off the pressed tile: no tap.
@@ -321,7 +340,7 @@ void EditGridCanvas::mouseReleaseEvent(QMouseEvent *event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    releaseAt(event->position());
+    pointerRelease(event->position());
 }
 
 void EditGridCanvas::leaveEvent(QEvent *event)
@@ -351,12 +370,15 @@ void EditGridCanvas::paintEvent(QPaintEvent *event)
         paintEmptyCell(painter, rect, m_content.ink, emptyCellPaintAt(cell.first, cell.second));
     }
     paintTiles(painter, dirty);
+    paintDrag(painter);
 }
 
 void EditGridCanvas::paintTiles(QPainter &painter, const QRectF &dirty) const
 {
     const double dpr = devicePixelRatioF();
     for (const TileGridCell &cell : m_content.tiles) {
+        if (m_dragPaint.lifted.contains(cell.tile->id))
+            continue;
         const std::optional<QRectF> shown = shownRect(cell.tile->id);
         if (!shown || shown->width() <= 0 || shown->height() <= 0 || !QRectF(cellRepaintRect(*shown)).intersects(dirty))
             continue;
@@ -367,6 +389,116 @@ void EditGridCanvas::paintTiles(QPainter &painter, const QRectF &dirty) const
             state.pressScale = m_tilePressScale;
         paintTile(painter, *shown, *cell.tile, picture, m_content.style, state);
     }
+}
+
+// --- Dragging --------------------------------------------------------------------------------------
+
+void EditGridCanvas::setDragStart(std::chrono::milliseconds delay, bool allowed)
+{
+    m_dragDelay->setInterval(delay);
+    m_dragAllowed = allowed;
+    if (!allowed)
+        m_dragDelay->stop();
+}
+
+void EditGridCanvas::setDragPaint(EditGridDragPaint paint)
+{
+    const bool none = paint.outlines.empty() && paint.floating.empty() && paint.lifted.isEmpty();
+    if (none && m_dragPaint.outlines.empty() && m_dragPaint.floating.empty() && m_dragPaint.lifted.isEmpty())
+        return;
+    m_dragPaint = std::move(paint);
+    update();
+}
+
+void EditGridCanvas::pointerPress(const QPointF &point)
+{
+    if (m_dragging)
+        return;
+    pressAt(point);
+}
+
+void EditGridCanvas::pointerRelease(const QPointF &point)
+{
+    if (m_dragging) {
+        m_dragging = false;
+        emit dragReleased(point);
+        return;
+    }
+    releaseAt(point);
+}
+
+void EditGridCanvas::pointerCancel()
+{
+    cancelPress();
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    emit dragCancelled();
+}
+
+void EditGridCanvas::startDrag()
+{
+    if (m_pressedTileId.isEmpty() || !m_dragAllowed || !m_content.tilesTakeInput)
+        return;
+    TileEntityPtr tile;
+    for (const TileGridCell &cell : m_content.tiles)
+        if (cell.tile->id == m_pressedTileId)
+            tile = cell.tile;
+    cancelPress();
+    if (!tile)
+        return;
+    m_dragging = true;
+    emit dragStarted(tile, m_pressPoint);
+}
+
+void EditGridCanvas::paintDrag(QPainter &painter) const
+{
+    if (m_dragPaint.outlines.empty() && m_dragPaint.floating.empty())
+        return;
+    painter.save();
+    for (const EditGridDragPaint::Outline &outline : m_dragPaint.outlines) {
+        QColor colour;
+        int fill = 0;
+        int border = 0;
+        switch (outline.kind) {
+        case DropOutlineKind::group:
+            colour = toQColor(m_dragPaint.primary);
+            fill = 35;
+            border = 120;
+            break;
+        case DropOutlineKind::displaced:
+            colour = QColor(0x42, 0xA5, 0xF5);
+            fill = 25;
+            border = 90;
+            break;
+        case DropOutlineKind::refused:
+            colour = QColor(0xE5, 0x39, 0x35);
+            fill = 25;
+            border = 80;
+            break;
+        }
+        QColor fillColour = colour;
+        fillColour.setAlpha(fill);
+        QColor borderColour = colour;
+        borderColour.setAlpha(border);
+        painter.setBrush(fillColour);
+        painter.setPen(QPen(borderColour, 2));
+        painter.drawRoundedRect(outline.rect.adjusted(1, 1, -1, -1), 12, 12);
+    }
+    const double dpr = devicePixelRatioF();
+    for (const TileGridCell &cell : m_dragPaint.floating) {
+        const QRectF own = m_content.layout.cellRect(cell.tile->gridColumn, cell.tile->gridRow,
+                                                     std::clamp(cell.tile->gridColumnSpan, 1, m_content.layout.columns),
+                                                     std::clamp(cell.tile->gridRowSpan, 1, m_content.layout.rows));
+        // The picture at the cell's own size, drawn scaled: nothing new is decoded while dragging.
+        ResolvedTilePicture picture = lookUpCellPicture(m_pictures, *cell.tile, own, m_content.style, dpr);
+        painter.save();
+        painter.translate(cell.rect.topLeft());
+        painter.scale(cell.rect.width() / std::max(own.width(), 1.0), cell.rect.height() / std::max(own.height(), 1.0));
+        paintTile(painter, QRectF(QPointF(0, 0), own.size()), *cell.tile, picture, m_content.style, {});
+        painter.restore();
+    }
+    painter.restore();
 }
 
 } // namespace kivoru

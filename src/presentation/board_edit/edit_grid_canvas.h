@@ -7,6 +7,7 @@
 #include "core/theme/argb.h"
 #include "domain/tile_entity.h"
 #include "presentation/board_edit/edit_empty_cell.h"
+#include "presentation/board_edit/edit_grid_drag.h"
 #include "presentation/board_edit/edit_grid_layout.h"
 #include "presentation/tiles/tile_grid_layout.h"
 #include "presentation/tiles/tile_painter.h"
@@ -14,8 +15,10 @@
 
 #include <QHash>
 #include <QRectF>
+#include <QSet>
 #include <QWidget>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <utility>
@@ -24,6 +27,22 @@
 class QVariantAnimation;
 
 namespace kivoru {
+
+class UiDelay;
+
+// What a running drag adds to the picture: the tiles lifted from their cells, the outlines of
+// where the tiles would go, and the lifted tiles drawn under the pointer (canvas coordinates).
+struct EditGridDragPaint {
+    QSet<QString> lifted;
+    struct Outline {
+        QRectF rect;
+        DropOutlineKind kind = DropOutlineKind::group;
+    };
+    std::vector<Outline> outlines;
+    std::vector<TileGridCell> floating;
+    // The palette's primary colour (the group's outlines).
+    Argb primary = 0xFF000000;
+};
 
 struct EditGridCanvasContent {
     EditGridLayout layout;
@@ -65,9 +84,29 @@ public:
     // A press and a release at one point, as a click does.
     void tapAt(const QPointF &point);
 
+    // --- Dragging ------------------------------------------------------------------------------
+    // A press held on a tile for `delay` starts a drag; none starts while not allowed.
+    void setDragStart(std::chrono::milliseconds delay, bool allowed);
+    bool dragging() const { return m_dragging; }
+    void setDragPaint(EditGridDragPaint paint);
+    const EditGridDragPaint &dragPaint() const { return m_dragPaint; }
+    // The next content's tiles among these glide into their cells from these rectangles.
+    void setLandingFrom(QHash<QString, QRectF> from) { m_landingFrom = std::move(from); }
+    // One pointer (the mouse, or the first finger on a touch screen), at canvas points.
+    void pointerPress(const QPointF &point);
+    void pointerMove(const QPointF &point, const QPointF &global);
+    void pointerRelease(const QPointF &point);
+    // The press or the drag ends without a release (a second finger, a lost pointer).
+    void pointerCancel();
+
 signals:
     void emptyCellTapped(int column, int row);
     void tileTapped(const kivoru::TileEntityPtr &tile);
+    // A long press on the tile turned into a drag; `point` is where it was pressed.
+    void dragStarted(const kivoru::TileEntityPtr &tile, const QPointF &point);
+    void dragMoved(const QPointF &point, const QPointF &global);
+    void dragReleased(const QPointF &point);
+    void dragCancelled();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -109,6 +148,16 @@ private:
     QString m_pressedTileId;
     double m_tilePressScale = 1;
     QVariantAnimation *m_tilePress = nullptr;
+
+    // --- Dragging ------------------------------------------------------------------------------
+    void startDrag();
+    void paintDrag(QPainter &painter) const;
+    UiDelay *m_dragDelay = nullptr;
+    bool m_dragAllowed = true;
+    bool m_dragging = false;
+    QPointF m_pressPoint;
+    EditGridDragPaint m_dragPaint;
+    QHash<QString, QRectF> m_landingFrom;
 };
 
 } // namespace kivoru

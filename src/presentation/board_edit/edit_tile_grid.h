@@ -9,7 +9,9 @@
 #include "core/theme/app_palette.h"
 #include "domain/enums.h"
 #include "domain/tile_entity.h"
+#include "presentation/board_edit/edit_grid_drag.h"
 #include "presentation/board_edit/edit_grid_layout.h"
+#include "presentation/tiles/tile_grid_layout.h"
 #include "presentation/tiles/tile_painter.h"
 #include "presentation/tiles/tile_picture_lookup.h"
 
@@ -18,10 +20,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
 
+class QEventPoint;
+class QTouchEvent;
 class QVariantAnimation;
 
 namespace kivoru {
@@ -31,6 +36,7 @@ class EditGridCanvas;
 class MagnifiedViewport;
 class ScrollIndicator;
 class TilePictureSource;
+class UiDelay;
 
 // Everything the editor screen gives the grid on every build; the grid never changes them.
 struct EditTileGridInputs {
@@ -117,6 +123,39 @@ public:
     // not move (at the end, or nothing scrolls).
     bool scrollByOneColumn(bool revealsLeftEdge);
 
+    // Selection (shared with dragging)
+    // The multi-selection's tile ids in the order they were selected.
+    const std::vector<QString> &multiSelection() const { return m_multiSelection; }
+    // Ends the single selection and the multi-selection.
+    void clearSelections();
+
+    // --- Dragging ------------------------------------------------------------------------------
+    // The tile being dragged, the tiles moving with it (itself included), its target and the
+    // travel so far; none while no drag runs.
+    struct DragState {
+        TileEntityPtr tile;
+        QSet<QString> groupIds;
+        // The cell of the tile that the pointer holds, relative to its top-left cell.
+        GridCell grab;
+        // The cell under the pointer minus the grab cell (may lie outside the grid).
+        std::optional<GridCell> target;
+        double distance = 0;
+        // Where the pointer holds the tile, relative to the tile's rectangle (canvas pixels).
+        QPointF holdOffset;
+        // The pointer now, on the canvas and on the screen.
+        QPointF point;
+        QPointF global;
+    };
+    const std::optional<DragState> &dragState() const { return m_drag; }
+    // The outlines of the running drag, as drawn now.
+    std::vector<DropOutline> dropPreviewsNow() const;
+    // Moves the running drag's pointer to a point of this widget, as a pointer move does.
+    void dragPointerTo(const QPointF &point);
+    const TwoFingerGesture &fingers() const { return m_fingers; }
+    bool autoScrolling() const;
+    // The store of the last drop failed: the tiles show their stored cells again.
+    void showStoredPlaces();
+
 signals:
     // A plus cell asked for a new tile at this cell.
     void createRequested(int column, int row);
@@ -125,11 +164,21 @@ signals:
     // Multi-select mode starts or ends; the number of selected tiles.
     void multiSelectChanged(bool on);
     void selectionCountChanged(int count);
+    // Dragging: tiles dropped in new cells, to be stored with their one history entry; the
+    // tiles as they were and as moved, in the order of the drop.
+    void moveRequested(const QString &boardId, const std::vector<kivoru::TileEntity> &before,
+                       const std::vector<kivoru::TileEntity> &after);
+    // The first-cell layout of an editable board: every grid tile with its cell, in list order.
+    void firstCellLayoutRequested(const QString &boardId, const std::vector<kivoru::TileEntity> &tiles);
+    // A two-finger swipe asked to undo or redo the board's history.
+    void undoRequested(const QString &boardId);
+    void redoRequested(const QString &boardId);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void relayout(bool everything);
@@ -164,6 +213,43 @@ private:
     bool m_wasScrollable = false;
     double m_scrollTarget = 0;
     QVariantAnimation *m_scrollAnimation = nullptr;
+
+    // Selection (shared with dragging)
+    std::vector<QString> m_multiSelection;
+
+    // --- Dragging ------------------------------------------------------------------------------
+    void partitionTiles();
+    void onDragStarted(const TileEntityPtr &tile, const QPointF &point);
+    void onDragMoved(const QPointF &point, const QPointF &global);
+    void finishDrag(const QPointF &point);
+    void resetDrag();
+    void onDrop(const TileEntity &tile, GridCell target);
+    void updateDragPaint();
+    void updateDragTarget();
+    void handleAutoScroll();
+    void stopAutoScroll();
+    void autoScrollTick();
+    void dropSingleSelectionOnScroll();
+    bool handleTouch(QTouchEvent *event);
+    void touchPointChanged(const QEventPoint &point);
+    std::vector<TileGridCell> floatingTiles() const;
+    void applyDragInput();
+    std::optional<DragState> m_drag;
+    // The outlines for the drag's target, computed when the target changes.
+    std::vector<DropOutline> m_outlines;
+    TwoFingerGesture m_fingers;
+    UiDelay *m_autoScroll = nullptr;
+    AutoScrollZone m_autoScrollZone = AutoScrollZone::none;
+    // Cells of the last drop shown until the tiles arrive with them or the store fails.
+    std::map<QString, GridCell> m_pendingMoves;
+    // The board and tiles whose first-cell layout was asked for.
+    QString m_firstCellLayoutAsked;
+    // The first touch point, which drives the canvas as the mouse does.
+    std::optional<int> m_touchPointId;
+    // The drag tests fill the multi-selection without the selection's own input.
+    friend struct EditGridDragTestAccess;
+    friend struct EditGridDragRenderAccess;
+    friend struct EditGridDragBenchAccess;
 };
 
 } // namespace kivoru

@@ -333,6 +333,17 @@ std::vector<GridCell> GridPlacement::freeCellsInReadingOrder(const GridOccupancy
     return cells;
 }
 
+std::optional<GridCell> GridPlacement::groupMoveOffset(const std::vector<TileEntityPtr> &tiles, int columns, int rows,
+                                                       const QSet<QString> &selectedIds, const QString &anchorId,
+                                                       int targetColumn, int targetRow)
+{
+    if (columns < 1 || rows < 1)
+        return std::nullopt;
+    return placementGroupOffset(tiles, std::min(columns, GridOccupancy::kMaxColumns),
+                                std::min(rows, GridOccupancy::kMaxRows), selectedIds, anchorId,
+                                {targetColumn, targetRow});
+}
+
 std::optional<PlacementPlan> GridPlacement::computeGroupMovePlan(const std::vector<TileEntityPtr> &tiles, int columns,
                                                                  int rows, const QSet<QString> &selectedIds,
                                                                  const QString &anchorId, int targetColumn,

@@ -104,6 +104,13 @@ public:
     static std::vector<GridCell> freeCellsInReadingOrder(const GridOccupancy &occupancy, int columns, int rows,
                                                          int limit);
 
+    // The offset by which a group move shifts the selected tiles: the anchor's move to the target,
+    // clamped so that the whole group stays inside the grid. None for an anchor outside the
+    // selection, a selected id without a tile, or a group that cannot fit.
+    static std::optional<GridCell> groupMoveOffset(const std::vector<TileEntityPtr> &tiles, int columns, int rows,
+                                                   const QSet<QString> &selectedIds, const QString &anchorId,
+                                                   int targetColumn, int targetRow);
+
     // Moves the selected tiles by one offset, the anchor's move to (targetColumn, targetRow)
     // clamped so that the whole group stays inside the grid, and finds new places for the tiles
     // it lands on (largest first, each as near as it can to its old place, preferring the cell

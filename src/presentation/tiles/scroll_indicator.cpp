@@ -40,7 +40,7 @@ ScrollIndicator::ScrollIndicator(bool revealsLeft, QWidget *parent) : QWidget(pa
     });
     m_repeat = new UiDelay(std::chrono::milliseconds(kScrollRepeatDelayMs), this);
     connect(m_repeat, &UiDelay::timeout, this, &ScrollIndicator::tick);
-    m_tabWidth = scrollIndicatorGeometry(m_phone, m_margin, 0, false).tabWidth;
+    m_tabWidth = baseGeometry(0, false).tabWidth;
 }
 
 ScrollIndicator::~ScrollIndicator()
@@ -57,14 +57,30 @@ void ScrollIndicator::setAppearance(Argb pageColor, double margin, bool phone, b
     m_highContrast = highContrast;
     if (sizeChanged) {
         m_widthAnimation->stop();
-        m_tabWidth = scrollIndicatorGeometry(m_phone, m_margin, height(), m_pressed).tabWidth;
+        m_tabWidth = baseGeometry(height(), m_pressed).tabWidth;
     }
+    update();
+}
+
+ScrollIndicatorGeometry ScrollIndicator::baseGeometry(double stripHeight, bool pressed) const
+{
+    return m_editorLook ? editScrollIndicatorGeometry(m_margin, stripHeight, pressed)
+                        : scrollIndicatorGeometry(m_phone, m_margin, stripHeight, pressed);
+}
+
+void ScrollIndicator::setEditorLook(bool editor)
+{
+    if (editor == m_editorLook)
+        return;
+    m_editorLook = editor;
+    m_widthAnimation->stop();
+    m_tabWidth = baseGeometry(height(), m_pressed).tabWidth;
     update();
 }
 
 ScrollIndicatorGeometry ScrollIndicator::geometryNow() const
 {
-    ScrollIndicatorGeometry g = scrollIndicatorGeometry(m_phone, m_margin, height(), m_pressed);
+    ScrollIndicatorGeometry g = baseGeometry(height(), m_pressed);
     g.tabWidth = m_tabWidth;
     g.iconCentreFromEdge = m_tabWidth / 2 * 1.3;
     return g;
@@ -129,6 +145,9 @@ void ScrollIndicator::paintEvent(QPaintEvent *)
     if (m_highContrast) {
         fill = Qt::white;
         fill.setAlphaF(m_hovered ? 0.9 : 0.7);
+    } else if (m_editorLook) {
+        fill = toQColor(kEditScrollPillColor);
+        fill.setAlpha(m_hovered ? 255 : 204);
     } else {
         fill = toQColor(kLightPalette.primaryDark);
         fill.setAlphaF(m_hovered ? 0.75 : 0.55);
@@ -158,7 +177,7 @@ void ScrollIndicator::setPressed(bool pressed)
     m_pressed = pressed;
     m_widthAnimation->stop();
     m_widthAnimation->setStartValue(m_tabWidth);
-    m_widthAnimation->setEndValue(scrollIndicatorGeometry(m_phone, m_margin, height(), pressed).tabWidth);
+    m_widthAnimation->setEndValue(baseGeometry(height(), pressed).tabWidth);
     m_widthAnimation->start();
 }
 

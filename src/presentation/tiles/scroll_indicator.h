@@ -34,6 +34,12 @@ public:
     bool isRepeating() const;
     double tabWidth() const { return m_tabWidth; }
     ScrollIndicatorGeometry geometryNow() const;
+    // The board editor's look: a strip margin + 80 wide, a grey-green pill 72 high and
+    // margin + 48 wide, the same on every screen class.
+    void setEditorLook(bool editor);
+    bool editorLook() const { return m_editorLook; }
+    // The geometry while not pressed, for a strip of that height.
+    ScrollIndicatorGeometry restingGeometry(double stripHeight) const { return baseGeometry(stripHeight, false); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -44,6 +50,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    ScrollIndicatorGeometry baseGeometry(double stripHeight, bool pressed) const;
     void setPressed(bool pressed);
     void startRepeat();
     void stopRepeat();
@@ -55,6 +62,7 @@ private:
     double m_margin = 8;
     bool m_phone = false;
     bool m_highContrast = false;
+    bool m_editorLook = false;
     bool m_shown = false;
     double m_opacity = 0;
     bool m_pressed = false;

@@ -256,6 +256,19 @@ ScrollIndicatorGeometry scrollIndicatorGeometry(bool phone, double margin, doubl
     return g;
 }
 
+ScrollIndicatorGeometry editScrollIndicatorGeometry(double margin, double stripHeight, bool pressed)
+{
+    ScrollIndicatorGeometry g;
+    g.stripWidth = margin + 80;
+    g.tabWidth = margin + 48 - (pressed ? 10 : 0);
+    g.tabHeight = 72;
+    // 45 % of the free height above the pill, 55 % below.
+    g.tabTop = (stripHeight - g.tabHeight) * 0.45;
+    g.iconSize = 40;
+    g.iconCentreFromEdge = g.tabWidth / 2 * 1.3;
+    return g;
+}
+
 BandStripLayout layoutBandStrip(int tileCount, double bandWidth, int cellsAcross, double gap,
                                 Qt::LayoutDirection direction, double offset, std::optional<double> attachedMaxOffset)
 {

@@ -127,6 +127,9 @@ struct ScrollIndicatorGeometry {
 };
 ScrollIndicatorGeometry scrollIndicatorGeometry(bool phone, double margin, double stripHeight, bool pressed);
 double scrollIndicatorBase(bool phone);
+// The board editor's arrows: the same geometry on every screen class.
+ScrollIndicatorGeometry editScrollIndicatorGeometry(double margin, double stripHeight, bool pressed);
+inline constexpr Argb kEditScrollPillColor = 0xFF8A9A8E;
 
 // The band's cells: bw wide, gap apart, in band order from the start edge.
 struct BandStripLayout {

@@ -242,7 +242,7 @@ bool MagnifiedViewport::handlePointer(QWidget *target, QEvent *event)
         m_pressTarget = target;
         return false;
     case QEvent::MouseMove: {
-        if (!m_pressed)
+        if (!m_pressed || m_panSuspended)
             return false;
         const QPointF global = mouse->globalPosition();
         if (!m_panning) {

@@ -72,6 +72,8 @@ public:
     // Pans by `delta` viewport pixels (as a drag does), kept within the content.
     void panBy(const QPointF &delta);
     bool isPositioned() const { return m_positioned; }
+    // While suspended a drag over the content does not pan (the content drags something itself).
+    void setPanSuspended(bool suspended) { m_panSuspended = suspended; }
 
     EdgeFade *fade(EdgeFade::Edge edge) const;
 
@@ -104,6 +106,7 @@ private:
     // Drag state.
     bool m_pressed = false;
     bool m_panning = false;
+    bool m_panSuspended = false;
     QPointF m_pressGlobal;
     QPointF m_lastGlobal;
     QPointer<QWidget> m_pressTarget;

@@ -1,0 +1,110 @@
+// A frame of the board editor's grid during a group drag over a full 12 x 10 board (the drop
+// plan, the outlines and the paint, with the target moving to another cell every frame) against
+// a still warm frame of the same grid, with their ratio.
+
+#include "edit_grid_frame.h"
+#include "median_reporter.h"
+
+#include "presentation/board_edit/edit_grid_canvas.h"
+#include "presentation/board_edit/edit_tile_grid.h"
+#include "presentation/tiles/tile_picture_cache.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace kivoru {
+
+struct EditGridDragBenchAccess {
+    static void select(EditTileGrid &grid, std::vector<QString> ids) { grid.m_multiSelection = std::move(ids); }
+};
+
+namespace {
+
+void sendDragMouse(EditTileGrid &grid, QEvent::Type type, const QPointF &at)
+{
+    EditGridCanvas *canvas = grid.canvas();
+    const QPointF local = canvas->mapFrom(&grid, at);
+    QMouseEvent event(type, local, canvas->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QCoreApplication::sendEvent(canvas, &event);
+}
+
+void editStillFrame(benchmark::State &state)
+{
+    QImage image = editFrameImage();
+    TilePictureCache cache(nullptr, TilePictureCache::kDefaultBudgetBytes);
+    const std::unique_ptr<EditTileGrid> grid = makeEditGrid(cache);
+    grid->render(&image);
+    for (auto _ : state)
+        grid->render(&image);
+}
+
+void editGroupDragFrame(benchmark::State &state)
+{
+    QImage image = editFrameImage();
+    TilePictureCache cache(nullptr, TilePictureCache::kDefaultBudgetBytes);
+    const std::unique_ptr<EditTileGrid> grid = makeEditGrid(cache);
+    EditTileGridInputs inputs = grid->inputs();
+    inputs.multiSelectMode = true;
+    grid->setInputs(inputs);
+    // A group of four tiles around the middle of the board.
+    EditGridDragBenchAccess::select(*grid, {QStringLiteral("40"), QStringLiteral("41"), QStringLiteral("52"),
+                                           QStringLiteral("53")});
+    grid->render(&image);
+    const QPointF from = grid->cellRectInWidget(4, 3).center();
+    sendDragMouse(*grid, QEvent::MouseButtonPress, from);
+    // The drag starts after the long press (real time here).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    while (!grid->dragState() && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!grid->dragState()) {
+        state.SkipWithError("the drag did not start");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        // Another cell every frame: the plan and the outlines are computed again.
+        const int column = 2 + step % 6;
+        const int row = 1 + (step / 6) % 5;
+        ++step;
+        grid->dragPointerTo(grid->cellRectInWidget(column, row).center());
+        grid->render(&image);
+    }
+    sendDragMouse(*grid, QEvent::MouseButtonRelease, from);
+}
+
+} // namespace
+} // namespace kivoru
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    using namespace kivoru;
+    benchmark::RegisterBenchmark("edit_still_warm_frame", editStillFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("edit_group_drag_frame", editGroupDragFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    MedianReporter reporter;
+    runInterleavedBenchmarks(argc, argv, reporter);
+    const double still = reporter.medians["edit_still_warm_frame"];
+    const double drag = reporter.medians["edit_group_drag_frame"];
+    if (still > 0)
+        std::printf("group drag frame / still warm frame: %.2f (drag %.2f ms, still %.2f ms)\n", drag / still, drag,
+                    still);
+    return 0;
+}
