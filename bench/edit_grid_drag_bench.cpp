@@ -7,6 +7,7 @@
 
 #include "presentation/board_edit/edit_grid_canvas.h"
 #include "presentation/board_edit/edit_tile_grid.h"
+#include "presentation/board_edit/tile_selection_model.h"
 #include "presentation/tiles/tile_picture_cache.h"
 
 #include <QApplication>
@@ -22,18 +23,23 @@
 
 namespace kivoru {
 
-struct EditGridDragBenchAccess {
-    static void select(EditTileGrid &grid, std::vector<QString> ids) { grid.m_multiSelection = std::move(ids); }
-};
-
 namespace {
+
+// Selects the tiles as taps do: the first alone, the second starts the multi-selection with
+// both, each further one joins it.
+void selectTilesInOrder(EditTileGrid &grid, const std::vector<QString> &ids)
+{
+    grid.selection()->setMultiSelectMode(false);
+    for (const QString &id : ids)
+        grid.selection()->handleTileTap(id);
+}
 
 void sendDragMouse(EditTileGrid &grid, QEvent::Type type, const QPointF &at)
 {
     EditGridCanvas *canvas = grid.canvas();
     const QPointF local = canvas->mapFrom(&grid, at);
-    QMouseEvent event(type, local, canvas->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      Qt::LeftButton, {});
+    QMouseEvent event(type, local, canvas->mapToGlobal(local),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(canvas, &event);
 }
 
@@ -56,8 +62,7 @@ void editGroupDragFrame(benchmark::State &state)
     inputs.multiSelectMode = true;
     grid->setInputs(inputs);
     // A group of four tiles around the middle of the board.
-    EditGridDragBenchAccess::select(*grid, {QStringLiteral("40"), QStringLiteral("41"), QStringLiteral("52"),
-                                           QStringLiteral("53")});
+    selectTilesInOrder(*grid, {QStringLiteral("40"), QStringLiteral("41"), QStringLiteral("52"), QStringLiteral("53")});
     grid->render(&image);
     const QPointF from = grid->cellRectInWidget(4, 3).center();
     sendDragMouse(*grid, QEvent::MouseButtonPress, from);

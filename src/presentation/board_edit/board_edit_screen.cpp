@@ -150,9 +150,10 @@ void BoardEditScreen::connectModel()
     connect(m_appBar, &BoardEditAppBar::magnifierToggleRequested, model, &BoardEditScreenModel::toggleMagnifier);
     connect(m_toolbar, &InterimEditToolbar::boardSettingsRequested, this, &BoardEditScreen::openDrawer);
     connect(m_toolbar, &InterimEditToolbar::previewRequested, model, &BoardEditScreenModel::openPreview);
-    // The grid reports its selection; creating and editing tiles are later steps, so its
-    // createRequested and tileEditRequested have no receiver yet.
+    // The grid reports its selection; it opens the tile editor itself and stores through the
+    // container's services.
     EditTileGrid *grid = m_gridArea->grid();
+    grid->setServices(&m_container);
     connect(grid, &EditTileGrid::multiSelectChanged, model, &BoardEditScreenModel::onMultiSelectChanged);
     connect(grid, &EditTileGrid::selectionCountChanged, model, &BoardEditScreenModel::onSelectionCountChanged);
     // Dragging: drops and the first-cell layout are stored by the model; a failed store shows

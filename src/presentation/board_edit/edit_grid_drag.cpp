@@ -14,14 +14,16 @@ struct DragSpan {
 
 DragSpan dragSpanOf(const TileEntity &tile, int columns, int rows)
 {
-    return {std::clamp(tile.gridColumnSpan, 1, std::max(columns, 1)), std::clamp(tile.gridRowSpan, 1, std::max(rows, 1))};
+    return {std::clamp(tile.gridColumnSpan, 1, std::max(columns, 1)),
+            std::clamp(tile.gridRowSpan, 1, std::max(rows, 1))};
 }
 
 // Taken cells of a board's grid, one flag per cell (rows by columns of any size).
 class DragCells {
 public:
     DragCells(int columns, int rows)
-        : m_columns(std::max(columns, 0)), m_rows(std::max(rows, 0)), m_taken(std::size_t(m_columns) * std::size_t(m_rows), false)
+        : m_columns(std::max(columns, 0)), m_rows(std::max(rows, 0)),
+          m_taken(std::size_t(m_columns) * std::size_t(m_rows), false)
     {
     }
 
@@ -71,9 +73,7 @@ GridCell EditGridDrag::grabCell(const QPointF &local, double cellWidth, double c
 {
     const int spanColumns = std::clamp(columnSpan, 1, std::max(columns, 1));
     const int spanRows = std::clamp(rowSpan, 1, std::max(rows, 1));
-    const auto step = [](double at, double size) {
-        return size > 0 ? std::floor(at / size) : 0.0;
-    };
+    const auto step = [](double at, double size) { return size > 0 ? std::floor(at / size) : 0.0; };
     int column = int(std::clamp(step(local.x(), cellWidth + gap), 0.0, double(spanColumns - 1)));
     const int row = int(std::clamp(step(local.y(), cellHeight + gap), 0.0, double(spanRows - 1)));
     if (rightToLeft)

@@ -1,12 +1,17 @@
 #include "presentation/board_edit/edit_tile_grid.h"
 
 #include "presentation/board_edit/edit_grid_canvas.h"
+#include "presentation/board_edit/tile_selection_model.h"
+#include "presentation/board_edit/tile_selection_overlay.h"
 #include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/theme/responsive_context.h"
+#include "presentation/tile_edit/interim_tile_edit_page.h"
 #include "presentation/tiles/dynamic_row_band_view.h"
 #include "presentation/tiles/scroll_indicator.h"
 #include "presentation/tiles/tile_grid_layout.h"
 #include "presentation/tiles/tile_picture_source.h"
+#include "presentation/widgets/app_toast.h"
 #include "presentation/widgets/easing.h"
 #include "presentation/widgets/magnifier.h"
 #include "presentation/widgets/sideways_wheel.h"
@@ -75,23 +80,35 @@ EditTileGrid::EditTileGrid(QWidget *parent) : QWidget(parent)
         resetDrag();
         relayout(false);
     });
+    connectSelection();
 }
 
 EditTileGrid::~EditTileGrid()
 {
     m_autoScroll->stop();
+    // The overlay floats over the window and goes with the grid.
+    if (m_overlay)
+        m_overlay->dismiss();
 }
 
 void EditTileGrid::setInputs(EditTileGridInputs inputs)
 {
-    if (inputs.multiSelectMode && !m_in.multiSelectMode)
-        m_selectedTileId.reset();
     m_in = std::move(inputs);
     partitionTiles();
     m_bandTiles.clear();
     for (const TileEntityPtr &tile : m_in.bandTiles)
         if (tile && tile->gridColumn < m_in.gridColumns)
             m_bandTiles.push_back(tile);
+    m_selection->setGrid(m_gridTiles, m_in.gridColumns, m_in.gridRows, m_in.boardId);
+    m_selection->setMultiSelectMode(m_in.multiSelectMode);
+    m_roundTrip->setContext({.boardId = m_in.boardId,
+                             .workspace = m_in.workspace,
+                             .gridTiles = m_gridTiles,
+                             .bandTiles = m_bandTiles,
+                             .gridColumns = m_in.gridColumns,
+                             .gridRows = m_in.gridRows,
+                             .defaultTextScale = m_in.defaultTextScale,
+                             .defaultImageScale = m_in.defaultImageScale});
     relayout(false);
 }
 
@@ -184,7 +201,8 @@ void EditTileGrid::relayout(bool everything)
     for (const TileEntityPtr &tile : m_gridTiles) {
         const int columnSpan = std::clamp(tile->gridColumnSpan, 1, m_layout.columns);
         const int rowSpan = std::clamp(tile->gridRowSpan, 1, m_layout.rows);
-        content.tiles.push_back({tile, m_layout.cellRect(tile->gridColumn, tile->gridRow, columnSpan, rowSpan)});
+        content.tiles.push_back({applyBatchOverrides(tile, m_in.batchPreview),
+                                 m_layout.cellRect(tile->gridColumn, tile->gridRow, columnSpan, rowSpan)});
     }
     const TilePaintStyle style = content.style;
     m_canvas->setContent(std::move(content), everything);
@@ -192,6 +210,9 @@ void EditTileGrid::relayout(bool everything)
     placeStack(phone);
     placeBand(style, phone);
     updateDragPaint();
+    updateSelectionMarks();
+    if (m_overlay)
+        placeSelectionOverlay();
 }
 
 void EditTileGrid::placeBand(const TilePaintStyle &style, bool phone)
@@ -341,13 +362,11 @@ void EditTileGrid::onEmptyCellTapped(int column, int row)
                                 .dragging = false,
                                 .editorOpen = m_editorOpen,
                                 .multiSelectMode = m_in.multiSelectMode,
-                                .tileSelected = m_selectedTileId.has_value()})) {
+                                .tileSelected = m_selection->selectedTileId().has_value()})) {
     case EmptyCellTap::none:
         return;
     case EmptyCellTap::clearSelection:
-        // Interim: the selection's overlay comes with selection; clearing the id is all there is.
-        m_selectedTileId.reset();
-        update();
+        m_selection->clearSingleSelection();
         return;
     case EmptyCellTap::create:
         emit createRequested(column, row);
@@ -359,8 +378,7 @@ void EditTileGrid::onTileTapped(const TileEntityPtr &tile)
 {
     if (!m_in.editable || m_editorOpen)
         return;
-    // Interim: a tap goes straight to the tile editor until selection handles it.
-    emit tileEditRequested(tile);
+    m_selection->handleTileTap(tile->id);
 }
 
 QRectF EditTileGrid::cellRectInWidget(int column, int row) const
@@ -403,15 +421,6 @@ void EditTileGrid::wheelEvent(QWheelEvent *event)
         m_scrollAnimation->stop();
         setOffset(m_offset - by);
     });
-}
-
-// --- Selection (shared with dragging) -------------------------------------------------------------
-
-void EditTileGrid::clearSelections()
-{
-    m_multiSelection.clear();
-    m_selectedTileId.reset();
-    update();
 }
 
 // --- Dragging --------------------------------------------------------------------------------------
@@ -490,10 +499,10 @@ void EditTileGrid::onDragStarted(const TileEntityPtr &tile, const QPointF &point
     drag.grab =
         EditGridDrag::grabCell(drag.holdOffset, m_layout.cellWidth, m_layout.cellHeight, m_layout.gap, columnSpan,
                                rowSpan, m_layout.columns, m_layout.rows, m_layout.direction == Qt::RightToLeft);
-    const bool inSelection =
-        std::find(m_multiSelection.begin(), m_multiSelection.end(), tile->id) != m_multiSelection.end();
-    if (m_in.multiSelectMode && inSelection)
-        drag.groupIds = QSet<QString>(m_multiSelection.begin(), m_multiSelection.end());
+    const std::vector<QString> &selected = multiSelection();
+    const bool inSelection = std::find(selected.begin(), selected.end(), tile->id) != selected.end();
+    if (m_selection->multiSelecting() && inSelection)
+        drag.groupIds = QSet<QString>(selected.begin(), selected.end());
     else
         drag.groupIds = {tile->id};
     drag.point = point;
@@ -720,10 +729,8 @@ void EditTileGrid::autoScrollTick()
 
 void EditTileGrid::dropSingleSelectionOnScroll()
 {
-    if (!m_selectedTileId)
-        return;
-    m_selectedTileId.reset();
-    update();
+    if (selectedTileId())
+        m_selection->clearSingleSelection();
 }
 
 bool EditTileGrid::event(QEvent *event)
@@ -804,6 +811,178 @@ void EditTileGrid::touchPointChanged(const QEventPoint &point)
     default:
         return;
     }
+}
+
+// ---- Selection and the tile editor round trip ----
+
+void EditTileGrid::connectSelection()
+{
+    m_selection = new TileSelectionModel(nullptr, this);
+    m_roundTrip = new TileEditRoundTrip(nullptr, this);
+    m_marks = new TileSelectionMarks(m_canvas);
+    m_marks->hide();
+    connect(m_selection, &TileSelectionModel::selectionChanged, this, &EditTileGrid::updateSelectionMarks);
+    connect(m_selection, &TileSelectionModel::overlayChanged, this, &EditTileGrid::updateSelectionOverlay);
+    connect(m_selection, &TileSelectionModel::multiSelectChanged, this, &EditTileGrid::multiSelectChanged);
+    connect(m_selection, &TileSelectionModel::selectionCountChanged, this, &EditTileGrid::selectionCountChanged);
+    connect(m_selection, &TileSelectionModel::editRequested, this, &EditTileGrid::tileEditRequested);
+    connect(m_selection, &TileSelectionModel::resizeRefused, this, [this] {
+        if (m_overlay)
+            m_overlay->shake();
+    });
+    connect(m_selection, &TileSelectionModel::storeFailed, this, &EditTileGrid::showStoreFailed);
+    connect(m_roundTrip, &TileEditRoundTrip::storeFailed, this, &EditTileGrid::showStoreFailed);
+    connect(m_roundTrip, &TileEditRoundTrip::noRoomForSize, this,
+            [this] { AppToast::show(this, l10nOr(this, AppLanguage::he).noRoomForTileSize(), ToastType::info); });
+    connect(m_roundTrip, &TileEditRoundTrip::editorOpenChanged, this, &EditTileGrid::setEditorOpen);
+    connect(this, &EditTileGrid::createRequested, m_roundTrip,
+            [this](int column, int row) { m_roundTrip->startCreate(column, row); });
+    connect(this, &EditTileGrid::tileEditRequested, m_roundTrip,
+            [this](const TileEntityPtr &tile) { m_roundTrip->startEdit(tile); });
+}
+
+void EditTileGrid::setServices(ProviderContainer *container)
+{
+    m_selection->setContainer(container);
+    m_roundTrip->setContainer(container);
+    m_roundTrip->setOpener(interimTileEditOpener(this, container));
+}
+
+const std::optional<QString> &EditTileGrid::selectedTileId() const
+{
+    return m_selection->selectedTileId();
+}
+
+const std::vector<QString> &EditTileGrid::multiSelection() const
+{
+    return m_selection->multiSelection();
+}
+
+void EditTileGrid::clearSelections()
+{
+    m_selection->clearSelections();
+}
+
+TileSelectionOverlay *EditTileGrid::selectionOverlay() const
+{
+    return m_overlay.data();
+}
+
+void EditTileGrid::showStoreFailed()
+{
+    AppToast::show(this, l10nOr(this, AppLanguage::he).changeNotSaved(), ToastType::error);
+}
+
+void EditTileGrid::updateSelectionMarks()
+{
+    // With a single selection every other tile carries an empty badge; in multi-select mode
+    // every tile carries one, ticked when selected.
+    const bool multi = m_selection->multiSelecting();
+    const std::optional<QString> &single = m_selection->selectedTileId();
+    std::vector<SelectionMark> marks;
+    if (multi || single) {
+        for (const TileGridCell &cell : m_canvas->content().tiles) {
+            if (!multi && cell.tile->id == *single)
+                continue;
+            marks.push_back({cell.rect, multi && m_selection->isSelected(cell.tile->id)});
+        }
+    }
+    m_marks->setGeometry(m_canvas->rect());
+    m_marks->raise();
+    m_marks->setMarks(std::move(marks), colors(this));
+}
+
+void EditTileGrid::updateSelectionOverlay()
+{
+    if (!m_selection->overlayShown()) {
+        if (m_overlay)
+            m_overlay->dismiss();
+        m_overlay = nullptr;
+        return;
+    }
+    // Not shown before the grid has been laid out.
+    if (!isVisible() || m_layout.cellWidth <= 0 || !m_selection->selectedTile())
+        return;
+    if (!m_overlay) {
+        m_overlay = new TileSelectionOverlay(window());
+        connect(m_overlay.data(), &TileSelectionOverlay::buttonClicked, this,
+                [this](SelectionButton::Kind kind) { onSelectionButton(int(kind)); });
+        connect(m_overlay.data(), &TileSelectionOverlay::pressedOutside, this, &EditTileGrid::onPressOutsideOverlay);
+        connect(m_overlay.data(), &TileSelectionOverlay::refreshRequested, this, [this] {
+            if (m_overlay && m_selection->selectedTileId() && isVisible())
+                placeSelectionOverlay();
+        });
+    }
+    placeSelectionOverlay();
+}
+
+void EditTileGrid::placeSelectionOverlay()
+{
+    const TileEntityPtr tile = m_selection->selectedTile();
+    if (!tile) {
+        m_overlay->showNothing();
+        return;
+    }
+    const int s = std::clamp(tile->gridColumnSpan, 1, std::max(1, m_in.gridColumns));
+    const int u = std::clamp(tile->gridRowSpan, 1, std::max(1, m_in.gridRows));
+    const QRectF inStack = m_layout.cellRect(tile->gridColumn, tile->gridRow, s, u);
+    QWidget *frame = window();
+    const QRectF inWindow(m_canvas->mapTo(frame, inStack.topLeft()), inStack.size());
+    m_overlayColumnSpan = s;
+    m_overlayRowSpan = u;
+    m_overlay->place({.tileRect = inWindow,
+                      .screen = QSizeF(frame->size()),
+                      .column = tile->gridColumn,
+                      .row = tile->gridRow,
+                      .columnSpan = s,
+                      .rowSpan = u,
+                      .gridColumns = m_in.gridColumns,
+                      .gridRows = m_in.gridRows,
+                      .direction = layoutDirection()},
+                     colors(this));
+}
+
+void EditTileGrid::onSelectionButton(int kind)
+{
+    const int s = m_overlayColumnSpan;
+    const int u = m_overlayRowSpan;
+    switch (SelectionButton::Kind(kind)) {
+    case SelectionButton::Kind::edit:
+        m_selection->editSelected();
+        return;
+    case SelectionButton::Kind::widen:
+        m_selection->resizeSelected(s + 1, u);
+        break;
+    case SelectionButton::Kind::narrow:
+        m_selection->resizeSelected(s - 1, u);
+        break;
+    case SelectionButton::Kind::taller:
+        m_selection->resizeSelected(s, u + 1);
+        break;
+    case SelectionButton::Kind::shorter:
+        m_selection->resizeSelected(s, u - 1);
+        break;
+    }
+    if (m_overlay)
+        m_overlay->refreshLater();
+}
+
+void EditTileGrid::onPressOutsideOverlay(QPoint globalPosition)
+{
+    // A press on a tile is the tile's own: its tap decides.
+    const QPointF onCanvas = m_canvas->mapFromGlobal(QPointF(globalPosition));
+    if (m_canvas->rect().contains(onCanvas.toPoint()) && m_canvas->content().tilesTakeInput)
+        for (const TileGridCell &cell : m_canvas->content().tiles)
+            if (cell.rect.contains(onCanvas))
+                return;
+    m_selection->pressedElsewhere();
+}
+
+void EditTileGrid::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // The overlay floats over the window: it goes with the grid.
+    m_selection->clearSingleSelection();
 }
 
 } // namespace kivoru

@@ -11,6 +11,7 @@
 #include "domain/tile_entity.h"
 #include "presentation/board_edit/edit_grid_drag.h"
 #include "presentation/board_edit/edit_grid_layout.h"
+#include "presentation/board_edit/tile_edit_round_trip.h"
 #include "presentation/tiles/tile_grid_layout.h"
 #include "presentation/tiles/tile_painter.h"
 #include "presentation/tiles/tile_picture_lookup.h"
@@ -34,9 +35,13 @@ namespace kivoru {
 class DynamicRowBandView;
 class EditGridCanvas;
 class MagnifiedViewport;
+class ProviderContainer;
 class ScrollIndicator;
 class TilePictureSource;
 class UiDelay;
+class TileSelectionMarks;
+class TileSelectionModel;
+class TileSelectionOverlay;
 
 // Everything the editor screen gives the grid on every build; the grid never changes them.
 struct EditTileGridInputs {
@@ -72,6 +77,8 @@ struct EditTileGridInputs {
     double tileSpacingScale = 1;
     // The palette's divider colour (core-pack shading).
     Argb divider = kLightPalette.divider;
+    // The batch panel's values drawn on the selected tiles while it is open.
+    std::optional<TileBatchPreview> batchPreview;
 };
 
 class EditTileGrid : public QWidget {
@@ -94,8 +101,8 @@ public:
     // The geometry of the last layout (cell size, gap, band offset, direction).
     const EditGridLayout &layoutNow() const { return m_layout; }
 
-    // The single selected tile (none until selection is built on it).
-    const std::optional<QString> &selectedTileId() const { return m_selectedTileId; }
+    // The single selected tile.
+    const std::optional<QString> &selectedTileId() const;
     // A tile editor page opened by the grid is showing: nothing takes input.
     bool editorOpen() const { return m_editorOpen; }
     void setEditorOpen(bool open);
@@ -124,10 +131,20 @@ public:
     bool scrollByOneColumn(bool revealsLeftEdge);
 
     // Selection (shared with dragging)
-    // The multi-selection's tile ids in the order they were selected.
-    const std::vector<QString> &multiSelection() const { return m_multiSelection; }
-    // Ends the single selection and the multi-selection.
+    // The multi-selection, in the order the tiles were added.
+    const std::vector<QString> &multiSelection() const;
+    // Ends the single selection (with its overlay) and the multi-selection, reporting nothing.
     void clearSelections();
+
+    // Selection and the tile editor round trip
+    // The services the selection and the tile editor store through, and the tile editor page
+    // (pushed on the grid's router) that the plus cells and the edit button open.
+    void setServices(ProviderContainer *container);
+    TileSelectionModel *selection() const { return m_selection; }
+    TileEditRoundTrip *roundTrip() const { return m_roundTrip; }
+    // The overlay of the single selection while it is shown, else null.
+    TileSelectionOverlay *selectionOverlay() const;
+    TileSelectionMarks *selectionMarks() const { return m_marks; }
 
     // --- Dragging ------------------------------------------------------------------------------
     // The tile being dragged, the tiles moving with it (itself included), its target and the
@@ -159,7 +176,7 @@ public:
 signals:
     // A plus cell asked for a new tile at this cell.
     void createRequested(int column, int row);
-    // A tile was tapped in edit mode.
+    // The selection overlay's edit button asked to edit a tile.
     void tileEditRequested(const kivoru::TileEntityPtr &tile);
     // Multi-select mode starts or ends; the number of selected tiles.
     void multiSelectChanged(bool on);
@@ -179,6 +196,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool event(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void relayout(bool everything);
@@ -195,7 +213,6 @@ private:
     EditGridLayout m_layout;
     std::vector<TileEntityPtr> m_gridTiles;
     std::vector<TileEntityPtr> m_bandTiles;
-    std::optional<QString> m_selectedTileId;
     bool m_editorOpen = false;
 
     TilePictureLookup m_pictures;
@@ -213,9 +230,6 @@ private:
     bool m_wasScrollable = false;
     double m_scrollTarget = 0;
     QVariantAnimation *m_scrollAnimation = nullptr;
-
-    // Selection (shared with dragging)
-    std::vector<QString> m_multiSelection;
 
     // --- Dragging ------------------------------------------------------------------------------
     void partitionTiles();
@@ -246,10 +260,22 @@ private:
     QString m_firstCellLayoutAsked;
     // The first touch point, which drives the canvas as the mouse does.
     std::optional<int> m_touchPointId;
-    // The drag tests fill the multi-selection without the selection's own input.
-    friend struct EditGridDragTestAccess;
-    friend struct EditGridDragRenderAccess;
-    friend struct EditGridDragBenchAccess;
+
+    // Selection and the tile editor round trip
+    void connectSelection();
+    void updateSelectionMarks();
+    void updateSelectionOverlay();
+    void placeSelectionOverlay();
+    void onSelectionButton(int kind);
+    void onPressOutsideOverlay(QPoint globalPosition);
+    void showStoreFailed();
+    TileSelectionModel *m_selection = nullptr;
+    TileEditRoundTrip *m_roundTrip = nullptr;
+    TileSelectionMarks *m_marks = nullptr;
+    QPointer<TileSelectionOverlay> m_overlay;
+    // The spans of the tile the overlay was last placed around.
+    int m_overlayColumnSpan = 1;
+    int m_overlayRowSpan = 1;
 };
 
 } // namespace kivoru

@@ -73,7 +73,10 @@ public:
         co_return true;
     }
     QCoro::Task<bool> redo(QString) override { co_return false; }
-    Stream<UndoRedoState> watchUndoRedoState(const QString &) override { return Stream<UndoRedoState>::fromValues({UndoRedoState{}}); }
+    Stream<UndoRedoState> watchUndoRedoState(const QString &) override
+    {
+        return Stream<UndoRedoState>::fromValues({UndoRedoState{}});
+    }
 };
 
 class BoardEditDragScreenTest : public testing::Test {
@@ -92,20 +95,16 @@ protected:
     {
         BoardEditScreenHooks hooks;
         hooks.go = [](QWidget *, const QString &) {};
-        screen = std::make_unique<BoardEditScreen>(container, BoardEditScreenArguments{QStringLiteral("b1"), std::nullopt},
-                                                   hooks);
+        screen = std::make_unique<BoardEditScreen>(container,
+                                                   BoardEditScreenArguments{QStringLiteral("b1"), std::nullopt}, hooks);
         setLocalizationScope(screen.get(), QLocale(QStringLiteral("en")));
         screen->resize(1280, 800);
         screen->show();
         boards.push(test::sharedBoard(QStringLiteral("b1"), {}));
-        tiles.push({std::make_shared<const TileEntity>(TileEntity{.id = QStringLiteral("a"),
-                                                                  .boardId = QStringLiteral("b1"),
-                                                                  .gridColumn = 0,
-                                                                  .gridRow = 0}),
-                    std::make_shared<const TileEntity>(TileEntity{.id = QStringLiteral("b"),
-                                                                  .boardId = QStringLiteral("b1"),
-                                                                  .gridColumn = 1,
-                                                                  .gridRow = 0})});
+        tiles.push({std::make_shared<const TileEntity>(TileEntity{
+                        .id = QStringLiteral("a"), .boardId = QStringLiteral("b1"), .gridColumn = 0, .gridRow = 0}),
+                    std::make_shared<const TileEntity>(TileEntity{
+                        .id = QStringLiteral("b"), .boardId = QStringLiteral("b1"), .gridColumn = 1, .gridRow = 0})});
         settle();
     }
 

@@ -4,6 +4,7 @@
 
 #include "presentation/board_edit/edit_grid_canvas.h"
 #include "presentation/board_edit/edit_tile_grid.h"
+#include "presentation/board_edit/tile_selection_model.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/grid_tiles.h"
 #include "support/event_loop.h"
@@ -21,11 +22,16 @@
 
 namespace kivoru {
 
-struct EditGridDragRenderAccess {
-    static void select(EditTileGrid &grid, std::vector<QString> ids) { grid.m_multiSelection = std::move(ids); }
-};
-
 namespace {
+
+// Selects the tiles as taps do: the first alone, the second starts the multi-selection with
+// both, each further one joins it.
+void selectTilesForFrames(EditTileGrid &grid, const std::vector<QString> &ids)
+{
+    grid.selection()->setMultiSelectMode(false);
+    for (const QString &id : ids)
+        grid.selection()->handleTileTap(id);
+}
 
 using namespace std::chrono_literals;
 using test::gridTile;
@@ -73,7 +79,7 @@ TEST_F(EditGridDragRender, AGroupDragShowsWhereItLandsAndARefusalInRedInBothDire
                          .visibleColumns = 4,
                          .backgroundColor = 0xFFFAF8F5,
                          .multiSelectMode = true});
-        EditGridDragRenderAccess::select(*grid, {QStringLiteral("a"), QStringLiteral("b")});
+        selectTilesForFrames(*grid, {QStringLiteral("a"), QStringLiteral("b")});
         window.show();
         for (int i = 0; i < 4; ++i)
             processPendingEvents();
@@ -84,7 +90,8 @@ TEST_F(EditGridDragRender, AGroupDragShowsWhereItLandsAndARefusalInRedInBothDire
         // Over its own cells first: the group in red.
         sendMouse(*grid, QEvent::MouseMove, from + QPointF(rtl ? -20 : 20, 20));
         const QImage refused = window.grab().toImage();
-        saveDragFrame(refused, rtl ? QStringLiteral("drag_group_refused_rtl") : QStringLiteral("drag_group_refused_ltr"));
+        saveDragFrame(refused,
+                      rtl ? QStringLiteral("drag_group_refused_rtl") : QStringLiteral("drag_group_refused_ltr"));
         const QPoint ownB = grid->cellRectInWidget(1, 0).topLeft().toPoint() + QPoint(12, 40);
         const QColor red = refused.pixelColor(ownB);
         EXPECT_GT(red.red(), red.blue() + 8) << "a red outline fill over the lifted tile's cell";

@@ -40,26 +40,77 @@ TEST(EditGridDrag, DropPlansSwapMakeRoomRefuseAndClamp)
         GridCell target;
         std::optional<PlacementPlan> expected;
     } cases[] = {
-        {"two 1x1 tiles swap", dragTiles({{"a", {0, 0}}, {"b", {1, 0}}, {"c", {2, 0}}}), 4, 3, {"a"}, "a", {1, 0},
+        {"two 1x1 tiles swap",
+         dragTiles({{"a", {0, 0}}, {"b", {1, 0}}, {"c", {2, 0}}}),
+         4,
+         3,
+         {"a"},
+         "a",
+         {1, 0},
          movesOf({{"a", 1, 0}, {"b", 0, 0}})},
         {"a 2x2 tile that does not fit the old cell goes to the first free place",
-         dragTiles({{"wide", {0, 0, 2, 1}}, {"big", {2, 0, 2, 2}}, {"x", {0, 1}}}), 4, 3, {"wide"}, "wide", {2, 0},
+         dragTiles({{"wide", {0, 0, 2, 1}}, {"big", {2, 0, 2, 2}}, {"x", {0, 1}}}),
+         4,
+         3,
+         {"wide"},
+         "wide",
+         {2, 0},
          movesOf({{"wide", 2, 0}, {"big", 1, 1}})},
         {"no free place refuses",
-         dragTiles({{"wide", {0, 0, 2, 1}}, {"big", {2, 0, 2, 2}}, {"x", {0, 1}}, {"y", {1, 1}}}), 4, 2, {"wide"},
-         "wide", {2, 0}, std::nullopt},
-        {"clamped at the right and bottom edges", dragTiles({{"sq", {0, 0, 2, 2}}}), 4, 3, {"sq"}, "sq", {3, 2},
+         dragTiles({{"wide", {0, 0, 2, 1}}, {"big", {2, 0, 2, 2}}, {"x", {0, 1}}, {"y", {1, 1}}}),
+         4,
+         2,
+         {"wide"},
+         "wide",
+         {2, 0},
+         std::nullopt},
+        {"clamped at the right and bottom edges",
+         dragTiles({{"sq", {0, 0, 2, 2}}}),
+         4,
+         3,
+         {"sq"},
+         "sq",
+         {3, 2},
          movesOf({{"sq", 2, 1}})},
-        {"a target beyond the left and top edge", dragTiles({{"a", {2, 2}}}), 4, 3, {"a"}, "a", {-3, -1},
+        {"a target beyond the left and top edge",
+         dragTiles({{"a", {2, 2}}}),
+         4,
+         3,
+         {"a"},
+         "a",
+         {-3, -1},
          movesOf({{"a", 0, 0}})},
-        {"release on the own cell moves nothing", dragTiles({{"a", {1, 1}}, {"b", {2, 1}}}), 4, 3, {"a"}, "a", {1, 1},
+        {"release on the own cell moves nothing",
+         dragTiles({{"a", {1, 1}}, {"b", {2, 1}}}),
+         4,
+         3,
+         {"a"},
+         "a",
+         {1, 1},
          PlacementPlan{}},
-        {"clamped onto the own cell moves nothing", dragTiles({{"sq", {2, 1, 2, 2}}}), 4, 3, {"sq"}, "sq", {3, 2},
+        {"clamped onto the own cell moves nothing",
+         dragTiles({{"sq", {2, 1, 2, 2}}}),
+         4,
+         3,
+         {"sq"},
+         "sq",
+         {3, 2},
          PlacementPlan{}},
         {"a group moves together and the tiles it covers make room",
-         dragTiles({{"a", {0, 0}}, {"b", {1, 0}}, {"c", {0, 1}}}), 4, 2, {"a", "b"}, "a", {0, 1},
+         dragTiles({{"a", {0, 0}}, {"b", {1, 0}}, {"c", {0, 1}}}),
+         4,
+         2,
+         {"a", "b"},
+         "a",
+         {0, 1},
          movesOf({{"a", 0, 1}, {"b", 1, 1}, {"c", 0, 0}})},
-        {"a group is clamped as a whole", dragTiles({{"a", {0, 0}}, {"b", {1, 0}}}), 4, 2, {"a", "b"}, "a", {3, 0},
+        {"a group is clamped as a whole",
+         dragTiles({{"a", {0, 0}}, {"b", {1, 0}}}),
+         4,
+         2,
+         {"a", "b"},
+         "a",
+         {3, 0},
          movesOf({{"a", 2, 0}, {"b", 3, 0}})},
     };
     for (const auto &c : cases) {
@@ -88,10 +139,14 @@ TEST(EditGridDrag, PreviewsShowPlannedCellsInTheirColoursOrTheGroupInRed)
         GridCell target;
         std::vector<DropOutline> expected;
     } cases[] = {
-        {"swap: the dragged tile in the primary colour, the other in blue", {"a"}, {1, 0},
+        {"swap: the dragged tile in the primary colour, the other in blue",
+         {"a"},
+         {1, 0},
          {{"a", {1, 0}, 1, 1, K::group}, {"b", {0, 0}, 1, 1, K::displaced}}},
         {"own cell: red where it stands", {"a"}, {0, 0}, {{"a", {0, 0}, 1, 1, K::refused}}},
-        {"a group that lands on its own cells is red at its offsets", {"a", "b"}, {0, 0},
+        {"a group that lands on its own cells is red at its offsets",
+         {"a", "b"},
+         {0, 0},
          {{"a", {0, 0}, 1, 1, K::refused}, {"b", {1, 0}, 1, 1, K::refused}}},
     };
     for (const auto &c : cases) {
@@ -99,8 +154,8 @@ TEST(EditGridDrag, PreviewsShowPlannedCellsInTheirColoursOrTheGroupInRed)
         EXPECT_EQ(EditGridDrag::dropPreviews(board, c.group, QStringLiteral("a"), c.target), c.expected);
     }
     // A refused single drop: every cell is taken by a 2x2 tile that cannot move anywhere.
-    const std::vector<TileEntityPtr> full = dragTiles({{"wide", {0, 0, 2, 1}}, {"big", {2, 0, 2, 2}}, {"x", {0, 1}},
-                                                       {"y", {1, 1}}});
+    const std::vector<TileEntityPtr> full =
+        dragTiles({{"wide", {0, 0, 2, 1}}, {"big", {2, 0, 2, 2}}, {"x", {0, 1}}, {"y", {1, 1}}});
     EXPECT_EQ(EditGridDrag::dropPreviews({full, 4, 2}, {"wide"}, QStringLiteral("wide"), {2, 0}),
               (std::vector<DropOutline>{{"wide", {2, 0}, 2, 1, K::refused}}));
 }
@@ -113,9 +168,8 @@ TEST(EditGridDrag, TheGrabCellIsMeasuredFromThePressAndMirroredRightToLeft)
         bool rtl;
         GridCell expected;
     } cases[] = {
-        {{5, 5}, false, {0, 0}},     {{115, 95}, false, {1, 1}}, {{250, 20}, false, {2, 0}},
-        {{500, 500}, false, {2, 1}}, {{-4, -4}, false, {0, 0}},  {{5, 5}, true, {2, 0}},
-        {{250, 95}, true, {0, 1}},
+        {{5, 5}, false, {0, 0}},   {{115, 95}, false, {1, 1}}, {{250, 20}, false, {2, 0}}, {{500, 500}, false, {2, 1}},
+        {{-4, -4}, false, {0, 0}}, {{5, 5}, true, {2, 0}},     {{250, 95}, true, {0, 1}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.local.x() << "," << c.local.y() << (c.rtl ? " rtl" : " ltr"));

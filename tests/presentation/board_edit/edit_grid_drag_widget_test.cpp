@@ -1,5 +1,6 @@
 #include "presentation/board_edit/edit_grid_canvas.h"
 #include "presentation/board_edit/edit_tile_grid.h"
+#include "presentation/board_edit/tile_selection_model.h"
 #include "presentation/tiles/scroll_indicator.h"
 #include "presentation/widgets/grid_tiles.h"
 #include "support/event_loop.h"
@@ -17,11 +18,16 @@
 
 namespace kivoru {
 
-struct EditGridDragTestAccess {
-    static void select(EditTileGrid &grid, std::vector<QString> ids) { grid.m_multiSelection = std::move(ids); }
-};
-
 namespace {
+
+// Selects the tiles as taps do: the first alone, the second starts the multi-selection with
+// both, each further one joins it.
+void selectTilesInOrder(EditTileGrid &grid, const std::vector<QString> &ids)
+{
+    grid.selection()->setMultiSelectMode(false);
+    for (const QString &id : ids)
+        grid.selection()->handleTileTap(id);
+}
 
 using namespace std::chrono_literals;
 using test::gridTile;
@@ -58,11 +64,11 @@ protected:
     {
         grid = std::make_unique<EditTileGrid>();
         grid->resize(1000, 616);
-        QObject::connect(grid.get(), &EditTileGrid::moveRequested,
-                         [this](const QString &, const std::vector<TileEntity> &before,
-                                const std::vector<TileEntity> &after) { moves.push_back({before, after}); });
-        QObject::connect(grid.get(), &EditTileGrid::tileEditRequested,
-                         [this](const TileEntityPtr &tile) { tapped.push_back(tile->id); });
+        QObject::connect(
+            grid.get(), &EditTileGrid::moveRequested,
+            [this](const QString &, const std::vector<TileEntity> &before, const std::vector<TileEntity> &after) {
+                moves.push_back({before, after});
+            });
         QObject::connect(grid.get(), &EditTileGrid::multiSelectChanged,
                          [this](bool on) { multiSelectReports.push_back(on); });
         QObject::connect(grid.get(), &EditTileGrid::firstCellLayoutRequested,
@@ -106,7 +112,6 @@ protected:
     test::ManualUiClock clock;
     std::unique_ptr<EditTileGrid> grid;
     std::vector<RecordedMove> moves;
-    std::vector<QString> tapped;
     std::vector<bool> multiSelectReports;
     std::vector<std::vector<TileEntity>> laidOut;
     std::vector<const char *> swipes;
@@ -137,14 +142,15 @@ TEST_F(EditGridDragWidgetTest, AHeldPressBecomesADragAfterTheDelayAndEightPixels
     } cases[] = {{8.0, true}, {8.1, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.travel);
-        tapped.clear();
+        grid->clearSelections();
         const QPointF at = centreOf(0, 0);
         press(at);
         clock.advance(100ms);
         moveTo(at + QPointF(c.travel / 2, 0));
         moveTo(at + QPointF(c.travel, 0));
         release(at + QPointF(c.travel, 0));
-        EXPECT_EQ(tapped.size(), c.tap ? 1u : 0u);
+        // A tap selects the tile.
+        EXPECT_EQ(grid->selectedTileId(), c.tap ? std::optional(QStringLiteral("a")) : std::nullopt);
         EXPECT_TRUE(moves.empty()) << "over its own cell nothing is stored";
         EXPECT_FALSE(grid->dragState());
     }
@@ -214,7 +220,8 @@ TEST_F(EditGridDragWidgetTest, AGroupDragKeepsTheMultiSelectionAndASingleDragEnd
         inputs.multiSelectMode = true;
         show(inputs);
         grid->showStoredPlaces();
-        EditGridDragTestAccess::select(*grid, c.selected);
+        selectTilesInOrder(*grid, c.selected);
+        multiSelectReports.clear();
         drag(centreOf(0, 0), centreOf(0, 1));
         ASSERT_EQ(moves.size(), 1u);
         EXPECT_EQ(cellsOf(moves[0].after), c.after);
@@ -252,18 +259,28 @@ TEST_F(EditGridDragWidgetTest, TilesAllInTheFirstCellAreLaidOutAndStoredOnlyOnAn
         Cells shown;
         bool stored;
     } cases[] = {
-        {"several tiles", {gridTile("a", "a"), gridTile("b", "b"), gridTile("c", "c")}, true,
-         {{"a", 0, 0}, {"b", 1, 0}, {"c", 2, 0}}, true},
+        {"several tiles",
+         {gridTile("a", "a"), gridTile("b", "b"), gridTile("c", "c")},
+         true,
+         {{"a", 0, 0}, {"b", 1, 0}, {"c", 2, 0}},
+         true},
         {"one tile", {gridTile("a", "a")}, true, {{"a", 0, 0}}, false},
-        {"a protected board", {gridTile("a", "a"), gridTile("b", "b"), gridTile("c", "c")}, false,
-         {{"a", 0, 0}, {"b", 1, 0}, {"c", 2, 0}}, false},
+        {"a protected board",
+         {gridTile("a", "a"), gridTile("b", "b"), gridTile("c", "c")},
+         false,
+         {{"a", 0, 0}, {"b", 1, 0}, {"c", 2, 0}},
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         laidOut.clear();
         grid = std::make_unique<EditTileGrid>();
         SetUp();
-        show({.tiles = c.tiles, .gridColumns = 3, .gridRows = 2, .visibleColumns = 3, .editable = c.editable,
+        show({.tiles = c.tiles,
+              .gridColumns = 3,
+              .gridRows = 2,
+              .visibleColumns = 3,
+              .editable = c.editable,
               .boardId = QStringLiteral("board")});
         std::vector<TileEntity> shown;
         for (const TileEntityPtr &tile : grid->gridTiles())
@@ -274,7 +291,11 @@ TEST_F(EditGridDragWidgetTest, TilesAllInTheFirstCellAreLaidOutAndStoredOnlyOnAn
             EXPECT_EQ(cellsOf(laidOut[0]), c.shown);
         }
         // The same tiles delivered again ask for nothing more.
-        show({.tiles = c.tiles, .gridColumns = 3, .gridRows = 2, .visibleColumns = 3, .editable = c.editable,
+        show({.tiles = c.tiles,
+              .gridColumns = 3,
+              .gridRows = 2,
+              .visibleColumns = 3,
+              .editable = c.editable,
               .boardId = QStringLiteral("board")});
         EXPECT_EQ(laidOut.size(), c.stored ? 1u : 0u);
     }
@@ -364,7 +385,7 @@ TEST_F(EditGridDragWidgetTest, TwoFingerSwipesUndoOrRedoAndPanAMagnifiedGrid)
         SCOPED_TRACE(testing::Message() << c.dx << (c.direction == Qt::RightToLeft ? " rtl" : " ltr")
                                         << (c.magnified ? " magnified" : ""));
         swipes.clear();
-        tapped.clear();
+        grid->clearSelections();
         grid->setLayoutDirection(c.direction);
         EditTileGridInputs inputs = dragBoard();
         inputs.magnified = c.magnified;
@@ -384,7 +405,7 @@ TEST_F(EditGridDragWidgetTest, TwoFingerSwipesUndoOrRedoAndPanAMagnifiedGrid)
         QTest::touchEvent(grid.get(), screen).release(0, first, grid.get());
         EXPECT_EQ(grid->fingers().activePointers(), 0);
         EXPECT_EQ(swipes, c.expected);
-        EXPECT_TRUE(tapped.empty()) << "the first finger's press is no tap";
+        EXPECT_FALSE(grid->selectedTileId()) << "the first finger's press is no tap";
     }
 }
 

@@ -63,7 +63,8 @@ protected:
         grid->resize(1000, 616);
         QObject::connect(grid.get(), &EditTileGrid::createRequested,
                          [this](int column, int row) { created.emplace_back(column, row); });
-        QObject::connect(grid.get(), &EditTileGrid::tileEditRequested,
+        // The tile a tap reached (what it does with the selection is the selection's tests').
+        QObject::connect(grid->canvas(), &EditGridCanvas::tileTapped,
                          [this](const TileEntityPtr &tile) { edited.push_back(tile->id); });
     }
 
@@ -117,6 +118,7 @@ TEST_F(EditTileGridTest, TapsReportTheCellOrTileUnderThemInEitherDirection)
         SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
         created.clear();
         edited.clear();
+        grid->clearSelections();
         grid->setLayoutDirection(direction);
         show(smallBoard());
         // Column 0 stands at the start edge.
