@@ -158,6 +158,8 @@ void InterimTileEditPage::showEvent(QShowEvent *event)
     if (m_opened)
         return;
     m_opened = true;
+    // Made before the router placed it: its texts take the language of the window it is in now.
+    retranslate();
     m_cover = new EntryCover(this);
     m_cover->setGeometry(rect());
     m_cover->setFrame(QPixmap(), 0, palette().color(QPalette::Window));
