@@ -1,6 +1,7 @@
-// A frame of the board editor's grid during a group drag over a full 12 x 10 board (the drop
+// A frame of the board editor's grid during a group drag over a full board of 120 tiles (the drop
 // plan, the outlines and the paint, with the target moving to another cell every frame) against
-// a still warm frame of the same grid, with their ratio.
+// a still warm frame of the same grid, with their ratio. The board is 15 x 8, the largest row
+// count an editor board has: every frame's plan moves the group and the tiles it covers.
 
 #include "edit_grid_frame.h"
 #include "median_reporter.h"
@@ -34,6 +35,9 @@ void selectTilesInOrder(EditTileGrid &grid, const std::vector<QString> &ids)
         grid.selection()->handleTileTap(id);
 }
 
+constexpr int kDragColumns = 15;
+constexpr int kDragRows = 8;
+
 void sendDragMouse(EditTileGrid &grid, QEvent::Type type, const QPointF &at)
 {
     EditGridCanvas *canvas = grid.canvas();
@@ -47,7 +51,7 @@ void editStillFrame(benchmark::State &state)
 {
     QImage image = editFrameImage();
     TilePictureCache cache(nullptr, TilePictureCache::kDefaultBudgetBytes);
-    const std::unique_ptr<EditTileGrid> grid = makeEditGrid(cache);
+    const std::unique_ptr<EditTileGrid> grid = makeEditGrid(cache, kDragColumns, kDragRows);
     grid->render(&image);
     for (auto _ : state)
         grid->render(&image);
@@ -57,12 +61,13 @@ void editGroupDragFrame(benchmark::State &state)
 {
     QImage image = editFrameImage();
     TilePictureCache cache(nullptr, TilePictureCache::kDefaultBudgetBytes);
-    const std::unique_ptr<EditTileGrid> grid = makeEditGrid(cache);
+    const std::unique_ptr<EditTileGrid> grid = makeEditGrid(cache, kDragColumns, kDragRows);
     EditTileGridInputs inputs = grid->inputs();
     inputs.multiSelectMode = true;
     grid->setInputs(inputs);
-    // A group of four tiles around the middle of the board.
-    selectTilesInOrder(*grid, {QStringLiteral("40"), QStringLiteral("41"), QStringLiteral("52"), QStringLiteral("53")});
+    // A group of four tiles around the middle of the board: columns 4 and 5 of rows 3 and 4.
+    const auto idAt = [](int column, int row) { return QString::number(row * kDragColumns + column); };
+    selectTilesInOrder(*grid, {idAt(4, 3), idAt(5, 3), idAt(4, 4), idAt(5, 4)});
     grid->render(&image);
     const QPointF from = grid->cellRectInWidget(4, 3).center();
     sendDragMouse(*grid, QEvent::MouseButtonPress, from);
@@ -77,6 +82,7 @@ void editGroupDragFrame(benchmark::State &state)
         return;
     }
     int step = 0;
+    int refused = 0;
     for (auto _ : state) {
         // Another cell every frame: the plan and the outlines are computed again.
         const int column = 2 + step % 6;
@@ -84,7 +90,14 @@ void editGroupDragFrame(benchmark::State &state)
         ++step;
         grid->dragPointerTo(grid->cellRectInWidget(column, row).center());
         grid->render(&image);
+        for (const DropOutline &outline : grid->dropPreviewsNow())
+            if (outline.kind == DropOutlineKind::refused) {
+                ++refused;
+                break;
+            }
     }
+    // The own cells (one frame in 30) are refused; every other target moves the group.
+    state.counters["refused_frames"] = refused;
     sendDragMouse(*grid, QEvent::MouseButtonRelease, from);
 }
 

@@ -21,9 +21,10 @@ inline constexpr int kEditRows = 10;
 inline constexpr QSize kEditWindow(1280, 800);
 inline constexpr Argb kEditPage = 0xFFFAF8F5;
 
-inline const std::vector<TileEntityPtr> &editBoardTiles()
+// A full board of `columns` x `rows` tiles.
+inline std::vector<TileEntityPtr> editBoardTilesOf(int columns, int rows)
 {
-    static const std::vector<TileEntityPtr> tiles = [] {
+    {
         std::vector<TileEntityPtr> made;
         const QStringList files = QDir(assetsDirectory() + QStringLiteral("/images/kivoru"))
                                       .entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
@@ -32,7 +33,7 @@ inline const std::vector<TileEntityPtr> &editBoardTiles()
                                    QStringLiteral("play"),         QStringLiteral("אוכל")};
         const WordCategory categories[] = {WordCategory::noun, WordCategory::verb, WordCategory::adjective,
                                            WordCategory::rainbow};
-        for (int i = 0; i < kEditColumns * kEditRows; ++i)
+        for (int i = 0; i < columns * rows; ++i)
             made.push_back(std::make_shared<const TileEntity>(
                 TileEntity{.id = QString::number(i),
                            .boardId = QStringLiteral("b"),
@@ -40,12 +41,17 @@ inline const std::vector<TileEntityPtr> &editBoardTiles()
                            .wordCategory = categories[i % 4],
                            .imageSource = ImageSource::custom,
                            .imagePath = QStringLiteral("assets/images/kivoru/") + files.at((i * 7) % files.size()),
-                           .gridColumn = i % kEditColumns,
-                           .gridRow = i / kEditColumns,
+                           .gridColumn = i % columns,
+                           .gridRow = i / columns,
                            .createdAt = DateTime::fromSecondsSinceEpoch(1),
                            .updatedAt = DateTime::fromSecondsSinceEpoch(1)}));
         return made;
-    }();
+    }
+}
+
+inline const std::vector<TileEntityPtr> &editBoardTiles()
+{
+    static const std::vector<TileEntityPtr> tiles = editBoardTilesOf(kEditColumns, kEditRows);
     return tiles;
 }
 
@@ -62,18 +68,21 @@ inline TilePictureLookup editCachePictures(TilePictureCache &cache)
                 }};
 }
 
-inline std::unique_ptr<EditTileGrid> makeEditGrid(TilePictureCache &cache)
+// The grid of the 12 x 10 board, or of a full board of the given size.
+inline std::unique_ptr<EditTileGrid> makeEditGrid(TilePictureCache &cache, int columns = kEditColumns,
+                                                  int rows = kEditRows)
 {
     auto grid = std::make_unique<EditTileGrid>();
     grid->setLayoutDirection(Qt::RightToLeft);
     grid->resize(kEditWindow);
     grid->setPictureLookup(editCachePictures(cache));
-    grid->setInputs({.tiles = editBoardTiles(),
-                     .gridColumns = kEditColumns,
-                     .gridRows = kEditRows,
-                     .visibleColumns = kEditColumns,
-                     .corePackColumns = 2,
-                     .backgroundColor = kEditPage});
+    grid->setInputs(
+        {.tiles = columns == kEditColumns && rows == kEditRows ? editBoardTiles() : editBoardTilesOf(columns, rows),
+         .gridColumns = columns,
+         .gridRows = rows,
+         .visibleColumns = columns,
+         .corePackColumns = 2,
+         .backgroundColor = kEditPage});
     return grid;
 }
 
