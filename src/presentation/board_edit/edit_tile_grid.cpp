@@ -594,7 +594,13 @@ void EditTileGrid::updateDragPaint()
         paint.floating = floatingTiles();
         paint.primary = colors(this).primary;
     }
+    const QSet<QString> lifted = m_drag ? m_drag->groupIds : QSet<QString>();
     m_canvas->setDragPaint(std::move(paint));
+    // The marks leave the lifted tiles' cells when a drag starts and come back when it ends.
+    if (lifted != m_marksLifted) {
+        m_marksLifted = lifted;
+        updateSelectionMarks();
+    }
 }
 
 void EditTileGrid::resetDrag()
@@ -883,6 +889,9 @@ void EditTileGrid::updateSelectionMarks()
     if (multi || single) {
         for (const TileGridCell &cell : m_canvas->content().tiles) {
             if (!multi && cell.tile->id == *single)
+                continue;
+            // A lifted tile's cell stays empty while it is dragged.
+            if (m_drag && m_drag->groupIds.contains(cell.tile->id))
                 continue;
             marks.push_back({cell.rect, multi && m_selection->isSelected(cell.tile->id)});
         }

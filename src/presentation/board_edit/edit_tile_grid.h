@@ -249,6 +249,8 @@ private:
     std::vector<TileGridCell> floatingTiles() const;
     void applyDragInput();
     std::optional<DragState> m_drag;
+    // The lifted tiles the selection marks leave out.
+    QSet<QString> m_marksLifted;
     // The outlines for the drag's target, computed when the target changes.
     std::vector<DropOutline> m_outlines;
     TwoFingerGesture m_fingers;

@@ -4,6 +4,7 @@
 #include "data/providers/database_providers.h"
 #include "support/bounded_task.h"
 #include "support/event_loop.h"
+#include "support/idle_undo_redo_service.h"
 #include "support/scoped_data_directory.h"
 
 #include <gtest/gtest.h>
@@ -16,32 +17,8 @@ namespace kivoru {
 namespace {
 
 // Knows which boards' histories are being listened to; records and steps nothing.
-class ListenedUndoRedoService : public UndoRedoService {
+class ListenedUndoRedoService : public test::IdleUndoRedoService {
 public:
-    QCoro::Task<> recordCreateTile(QString, TileEntity) override { co_return; }
-    QCoro::Task<> recordUpdateTile(QString, TileEntity, TileEntity) override { co_return; }
-    QCoro::Task<> recordDeleteTile(QString, TileEntity) override { co_return; }
-    QCoro::Task<> recordDeleteTiles(QString, std::vector<TileEntity>) override { co_return; }
-    QCoro::Task<> recordMoveTiles(QString, std::vector<TileEntity>, std::vector<TileEntity>) override { co_return; }
-    QCoro::Task<> recordBoardUpdate(QString, BoardEntity, BoardEntity) override { co_return; }
-    QCoro::Task<> recordMultiAdd(QString, std::optional<BoardEntity>, std::optional<BoardEntity>,
-                                 std::vector<TileEntity>, std::vector<TileEntity>) override
-    {
-        co_return;
-    }
-    QCoro::Task<> recordAiBulkEdit(QString, std::vector<TileEntity>, std::vector<TileEntity>,
-                                   std::optional<BoardEntity>, std::optional<BoardEntity>,
-                                   std::vector<QString>) override
-    {
-        co_return;
-    }
-    QCoro::Task<> storeCreateTile(QString, TileEntity) override { co_return; }
-    QCoro::Task<> storeUpdateTile(QString, TileEntity, TileEntity) override { co_return; }
-    QCoro::Task<> storeDeleteTile(QString, TileEntity) override { co_return; }
-    QCoro::Task<> storeDeleteTiles(QString, std::vector<TileEntity>) override { co_return; }
-    QCoro::Task<> storeMoveTiles(QString, std::vector<TileEntity>, std::vector<TileEntity>) override { co_return; }
-    QCoro::Task<bool> undo(QString) override { co_return false; }
-    QCoro::Task<bool> redo(QString) override { co_return false; }
     Stream<UndoRedoState> watchUndoRedoState(const QString &boardId) override
     {
         return Stream<UndoRedoState>([this, boardId](const StreamSink<UndoRedoState> &sink) {

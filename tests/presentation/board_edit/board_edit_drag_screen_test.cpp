@@ -13,6 +13,7 @@
 #include "support/event_loop.h"
 #include "support/fake_board_sync_service.h"
 #include "support/fake_user_settings_repository.h"
+#include "support/idle_undo_redo_service.h"
 #include "support/in_memory_preferences.h"
 #include "support/manual_ui_clock.h"
 #include "support/scoped_data_directory.h"
@@ -33,33 +34,12 @@ using namespace std::chrono_literals;
 using test::processPendingEvents;
 
 // The editor's history: stores moves (or fails to, storing nothing) and counts undo and redo.
-class DragScreenHistory : public UndoRedoService {
+class DragScreenHistory : public test::IdleUndoRedoService {
 public:
     bool failStores = false;
     std::vector<std::pair<std::vector<TileEntity>, std::vector<TileEntity>>> storedMoves;
     int undos = 0;
 
-    QCoro::Task<> recordCreateTile(QString, TileEntity) override { co_return; }
-    QCoro::Task<> recordUpdateTile(QString, TileEntity, TileEntity) override { co_return; }
-    QCoro::Task<> recordDeleteTile(QString, TileEntity) override { co_return; }
-    QCoro::Task<> recordDeleteTiles(QString, std::vector<TileEntity>) override { co_return; }
-    QCoro::Task<> recordMoveTiles(QString, std::vector<TileEntity>, std::vector<TileEntity>) override { co_return; }
-    QCoro::Task<> recordBoardUpdate(QString, BoardEntity, BoardEntity) override { co_return; }
-    QCoro::Task<> recordMultiAdd(QString, std::optional<BoardEntity>, std::optional<BoardEntity>,
-                                 std::vector<TileEntity>, std::vector<TileEntity>) override
-    {
-        co_return;
-    }
-    QCoro::Task<> recordAiBulkEdit(QString, std::vector<TileEntity>, std::vector<TileEntity>,
-                                   std::optional<BoardEntity>, std::optional<BoardEntity>,
-                                   std::vector<QString>) override
-    {
-        co_return;
-    }
-    QCoro::Task<> storeCreateTile(QString, TileEntity) override { co_return; }
-    QCoro::Task<> storeUpdateTile(QString, TileEntity, TileEntity) override { co_return; }
-    QCoro::Task<> storeDeleteTile(QString, TileEntity) override { co_return; }
-    QCoro::Task<> storeDeleteTiles(QString, std::vector<TileEntity>) override { co_return; }
     QCoro::Task<> storeMoveTiles(QString, std::vector<TileEntity> before, std::vector<TileEntity> after) override
     {
         if (failStores)
@@ -71,11 +51,6 @@ public:
     {
         ++undos;
         co_return true;
-    }
-    QCoro::Task<bool> redo(QString) override { co_return false; }
-    Stream<UndoRedoState> watchUndoRedoState(const QString &) override
-    {
-        return Stream<UndoRedoState>::fromValues({UndoRedoState{}});
     }
 };
 

@@ -3,8 +3,8 @@
 // making room, and the group in red over its own cells.
 
 #include "presentation/board_edit/edit_grid_canvas.h"
+#include "presentation/board_edit/edit_grid_selection_taps.h"
 #include "presentation/board_edit/edit_tile_grid.h"
-#include "presentation/board_edit/tile_selection_model.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/grid_tiles.h"
 #include "support/event_loop.h"
@@ -23,15 +23,6 @@
 namespace kivoru {
 
 namespace {
-
-// Selects the tiles as taps do: the first alone, the second starts the multi-selection with
-// both, each further one joins it.
-void selectTilesForFrames(EditTileGrid &grid, const std::vector<QString> &ids)
-{
-    grid.selection()->setMultiSelectMode(false);
-    for (const QString &id : ids)
-        grid.selection()->handleTileTap(id);
-}
 
 using namespace std::chrono_literals;
 using test::gridTile;
@@ -79,7 +70,7 @@ TEST_F(EditGridDragRender, AGroupDragShowsWhereItLandsAndARefusalInRedInBothDire
                          .visibleColumns = 4,
                          .backgroundColor = 0xFFFAF8F5,
                          .multiSelectMode = true});
-        selectTilesForFrames(*grid, {QStringLiteral("a"), QStringLiteral("b")});
+        test::selectTilesByTaps(*grid, {QStringLiteral("a"), QStringLiteral("b")});
         window.show();
         for (int i = 0; i < 4; ++i)
             processPendingEvents();

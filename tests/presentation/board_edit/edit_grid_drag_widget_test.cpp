@@ -1,6 +1,7 @@
 #include "presentation/board_edit/edit_grid_canvas.h"
+#include "presentation/board_edit/edit_grid_selection_taps.h"
 #include "presentation/board_edit/edit_tile_grid.h"
-#include "presentation/board_edit/tile_selection_model.h"
+#include "presentation/board_edit/tile_selection_overlay.h"
 #include "presentation/tiles/scroll_indicator.h"
 #include "presentation/widgets/grid_tiles.h"
 #include "support/event_loop.h"
@@ -19,15 +20,6 @@
 namespace kivoru {
 
 namespace {
-
-// Selects the tiles as taps do: the first alone, the second starts the multi-selection with
-// both, each further one joins it.
-void selectTilesInOrder(EditTileGrid &grid, const std::vector<QString> &ids)
-{
-    grid.selection()->setMultiSelectMode(false);
-    for (const QString &id : ids)
-        grid.selection()->handleTileTap(id);
-}
 
 using namespace std::chrono_literals;
 using test::gridTile;
@@ -220,9 +212,17 @@ TEST_F(EditGridDragWidgetTest, AGroupDragKeepsTheMultiSelectionAndASingleDragEnd
         inputs.multiSelectMode = true;
         show(inputs);
         grid->showStoredPlaces();
-        selectTilesInOrder(*grid, c.selected);
+        test::selectTilesByTaps(*grid, c.selected);
         multiSelectReports.clear();
-        drag(centreOf(0, 0), centreOf(0, 1));
+        const std::size_t marksBefore = grid->selectionMarks()->marks().size();
+        press(centreOf(0, 0));
+        clock.advance(100ms);
+        moveTo(centreOf(0, 1));
+        ASSERT_TRUE(grid->dragState());
+        // The lifted tiles' cells carry no selection mark while they are dragged.
+        EXPECT_EQ(grid->selectionMarks()->marks().size(), marksBefore - grid->dragState()->groupIds.size());
+        release(centreOf(0, 1));
+        EXPECT_EQ(grid->selectionMarks()->marks().size(), c.selectionKept ? marksBefore : 0u);
         ASSERT_EQ(moves.size(), 1u);
         EXPECT_EQ(cellsOf(moves[0].after), c.after);
         EXPECT_EQ(grid->multiSelection().empty(), !c.selectionKept);
