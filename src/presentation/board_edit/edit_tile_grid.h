@@ -232,6 +232,7 @@ private:
     QVariantAnimation *m_scrollAnimation = nullptr;
 
     // --- Dragging ------------------------------------------------------------------------------
+    void connectDragging();
     void partitionTiles();
     void onDragStarted(const TileEntityPtr &tile, const QPointF &point);
     void onDragMoved(const QPointF &point, const QPointF &global);
