@@ -6,7 +6,7 @@
 #include "presentation/board_edit/board_edit_app_bar.h"
 #include "presentation/board_edit/board_edit_grid_area.h"
 #include "presentation/board_edit/board_settings_panel.h"
-#include "presentation/board_edit/interim_edit_toolbar.h"
+#include "presentation/board_edit/tile_selection_model.h"
 #include "presentation/home/home_dialogs.h"
 #include "presentation/router/router.h"
 #include "presentation/theme/app_fonts.h"
@@ -119,7 +119,7 @@ void BoardEditScreen::makePages()
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(0);
     editorLayout->addLayout(m_body, 1);
-    m_toolbar = new InterimEditToolbar(m_editorPage);
+    m_toolbar = new EditToolbar(m_editorPage);
     m_gridArea = new BoardEditGridArea(m_editorPage);
     m_body->addWidget(m_gridArea, 1);
     placeToolbar(true);
@@ -148,8 +148,10 @@ void BoardEditScreen::connectModel()
     connect(m_guard, &BackIntercept::backRequested, model, &BoardEditScreenModel::leave);
     connect(m_appBar, &BoardEditAppBar::saveRequested, model, &BoardEditScreenModel::leave);
     connect(m_appBar, &BoardEditAppBar::magnifierToggleRequested, model, &BoardEditScreenModel::toggleMagnifier);
-    connect(m_toolbar, &InterimEditToolbar::boardSettingsRequested, this, &BoardEditScreen::openDrawer);
-    connect(m_toolbar, &InterimEditToolbar::previewRequested, model, &BoardEditScreenModel::openPreview);
+    connect(m_toolbar, &EditToolbar::commandTriggered, this, &BoardEditScreen::runToolbarCommand);
+    connect(model, &BoardEditScreenModel::undoRedoStateChanged, this, &BoardEditScreen::scheduleBuild);
+    connect(model, &BoardEditScreenModel::undoRedoFailed, this,
+            [this] { AppToast::show(this, l10nOr(this, AppLanguage::he).changeNotSaved(), ToastType::error); });
     // The grid reports its selection; it opens the tile editor itself and stores through the
     // container's services.
     EditTileGrid *grid = m_gridArea->grid();
@@ -267,8 +269,23 @@ void BoardEditScreen::buildEditor()
 
     // The toolbar takes the reading line's place on the board screen.
     placeToolbar(board->readingLinePosition == ReadingLinePosition::top);
-    m_toolbar->setInputs(look.background, m_model->isWorkspace());
     buildGridArea(*board, look, phone);
+    // After the grid, whose selection now knows the current tiles.
+    const UndoRedoState history = m_model->undoRedoState();
+    EditToolbarInputs toolbar;
+    toolbar.boardBackground = look.background;
+    toolbar.readingLineDisplayMode = board->readingLineDisplayMode;
+    toolbar.canUndo = history.canUndo;
+    toolbar.canRedo = history.canRedo;
+    toolbar.multiSelect = m_model->multiSelect();
+    toolbar.selectionCount = m_model->selectionCount();
+    toolbar.allSelected = m_gridArea->grid()->selection()->allSelected();
+    toolbar.dynamicRowEnabled = board->dynamicRowEnabled;
+    toolbar.isProtected = look.isProtected;
+    toolbar.preview = m_model->isWorkspace();
+    toolbar.phone = phone;
+    toolbar.highContrast = m_model->highContrast();
+    m_toolbar->setInputs(toolbar);
 
     if (m_pages->currentWidget() != m_guard)
         m_pages->setCurrentWidget(m_guard);
@@ -281,6 +298,55 @@ void BoardEditScreen::placeToolbar(bool onTop)
     m_toolbarOnTop = onTop;
     m_body->removeWidget(m_toolbar);
     m_body->insertWidget(onTop ? 0 : 1, m_toolbar);
+}
+
+void BoardEditScreen::runToolbarCommand(EditToolbarCommand command)
+{
+    if (m_disposing)
+        return;
+    TileSelectionModel *selection = m_gridArea->grid()->selection();
+    switch (command) {
+    case EditToolbarCommand::undo:
+        m_model->undo();
+        return;
+    case EditToolbarCommand::redo:
+        m_model->redo();
+        return;
+    case EditToolbarCommand::boardSettings:
+        openDrawer();
+        return;
+    case EditToolbarCommand::preview:
+        m_model->openPreview();
+        return;
+    case EditToolbarCommand::cancelSelection:
+        m_model->exitMultiSelect();
+        selection->exitMultiSelect();
+        return;
+    case EditToolbarCommand::toggleSelectAll:
+        // Deselecting every tile also ends multi-select: the grid reports 0 and then off.
+        if (selection->allSelected())
+            selection->deselectAllTiles();
+        else
+            selection->selectAllTiles();
+        return;
+    case EditToolbarCommand::deleteSelection:
+        selection->deleteSelectedTiles();
+        return;
+    case EditToolbarCommand::aiAssistant:
+    case EditToolbarCommand::organize:
+    case EditToolbarCommand::print:
+    case EditToolbarCommand::multiAdd:
+    case EditToolbarCommand::dynamicRow:
+    case EditToolbarCommand::batchEdit:
+        // Interim: these commands' services and panels are later steps of the editor.
+        showUnavailable();
+        return;
+    }
+}
+
+void BoardEditScreen::showUnavailable()
+{
+    AppToast::show(this, l10nOr(this, AppLanguage::he).serviceUnavailableNow(), ToastType::error);
 }
 
 void BoardEditScreen::buildGridArea(const BoardEntity &board, const BoardEditLook &look, bool phone)

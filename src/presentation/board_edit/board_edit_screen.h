@@ -11,6 +11,7 @@
 #include "core/theme/argb.h"
 #include "platform/provider_container.h"
 #include "presentation/board_edit/board_edit_screen_model.h"
+#include "presentation/board_edit/edit_toolbar.h"
 #include "presentation/navigation/route_arguments.h"
 #include "presentation/tiles/tile_renderable.h"
 
@@ -30,7 +31,6 @@ class BackIntercept;
 class BoardEditAppBar;
 class BoardEditGridArea;
 class EndSidePanel;
-class InterimEditToolbar;
 class TilePictureSource;
 
 // Asks whether to leave after a failed workspace save: "Leave without syncing" leaves, "Retry"
@@ -63,7 +63,7 @@ public:
     // The text of the plain page that shows now (error or not found); empty otherwise.
     QString plainPageText() const;
     BoardEditAppBar *appBar() const { return m_appBar; }
-    InterimEditToolbar *toolbar() const { return m_toolbar; }
+    EditToolbar *toolbar() const { return m_toolbar; }
     BoardEditGridArea *gridArea() const { return m_gridArea; }
     BackIntercept *backGuard() const { return m_guard; }
     // The board settings drawer while it is open.
@@ -87,6 +87,8 @@ private:
     void showPlainPage(PageKind kind);
     void buildEditor();
     void placeToolbar(bool onTop);
+    void runToolbarCommand(EditToolbarCommand command);
+    void showUnavailable();
     void buildGridArea(const BoardEntity &board, const BoardEditLook &look, bool phone);
 
     ProviderContainer &m_container;
@@ -107,7 +109,7 @@ private:
     QWidget *m_editorPage = nullptr;
     QVBoxLayout *m_body = nullptr;
     BoardEditAppBar *m_appBar = nullptr;
-    InterimEditToolbar *m_toolbar = nullptr;
+    EditToolbar *m_toolbar = nullptr;
     BoardEditGridArea *m_gridArea = nullptr;
     std::optional<bool> m_toolbarOnTop;
     QPointer<EndSidePanel> m_drawer;

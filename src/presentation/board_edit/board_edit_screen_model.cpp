@@ -65,6 +65,26 @@ QCoro::Task<bool> storedTileMove(std::shared_ptr<UndoRedoService> history, QStri
     }
 }
 
+// Runs one undo or redo; false, with the failure in the diagnostic log, when it threw. A step
+// the history declined counts as run.
+QCoro::Task<bool> historyStepRan(std::shared_ptr<UndoRedoService> history, QString boardId, bool redo)
+{
+    if (!history)
+        co_return true;
+    try {
+        if (redo)
+            co_await history->redo(std::move(boardId));
+        else
+            co_await history->undo(std::move(boardId));
+        co_return true;
+    } catch (...) {
+        DebugLogService::shared().log(redo ? QStringLiteral("[BoardEdit] Redo failed")
+                                           : QStringLiteral("[BoardEdit] Undo failed"),
+                                      std::current_exception(), QStringLiteral("warn"));
+        co_return false;
+    }
+}
+
 QCoro::Task<> storedFirstCellLayout(std::shared_ptr<TileRepository> repository, std::vector<TileEntity> tiles)
 {
     if (!repository)
@@ -111,6 +131,8 @@ void BoardEditScreenModel::listenToProviders()
         boardProvider(m_arguments.boardId), [this](const auto &, const auto &) { emit boardChanged(); }, true));
     m_subscriptions.push_back(m_container.listen(boardTilesProvider(m_arguments.boardId),
                                                  [this](const auto &, const auto &) { emit tilesChanged(); }));
+    m_subscriptions.push_back(m_container.listen(undoRedoStateProvider(m_arguments.boardId),
+                                                 [this](const auto &, const auto &) { emit undoRedoStateChanged(); }));
     const auto look = [this](const auto &, const auto &) { emit lookChanged(); };
     m_subscriptions.push_back(m_container.listen(userSettingsProvider, look));
     m_subscriptions.push_back(m_container.listen(highContrastModeProvider, look));
@@ -442,6 +464,40 @@ void BoardEditScreenModel::redoBySwipe()
         continueWith(history->redo(m_arguments.boardId), this, [](bool) {});
     if (const std::shared_ptr<AnalyticsService> analytics = m_container.read(analyticsServiceProvider))
         startOwned(analytics->redoTriggered(m_arguments.boardId), this);
+}
+
+// --- The edit history -----------------------------------------------------------------------------
+
+UndoRedoState BoardEditScreenModel::undoRedoState() const
+{
+    const AsyncValue<UndoRedoState> state = m_container.read(undoRedoStateProvider(m_arguments.boardId));
+    return state.hasValue() ? state.valueOr(UndoRedoState{}) : UndoRedoState{};
+}
+
+void BoardEditScreenModel::undo()
+{
+    runHistoryStep(false);
+}
+
+void BoardEditScreenModel::redo()
+{
+    runHistoryStep(true);
+}
+
+void BoardEditScreenModel::runHistoryStep(bool redo)
+{
+    if (m_disposed)
+        return;
+    continueWith(historyStepRan(m_container.read(undoRedoServiceProvider), m_arguments.boardId, redo), this,
+                 [this, redo](bool ran) {
+                     // The event follows the step whatever it did.
+                     if (const std::shared_ptr<AnalyticsService> analytics = m_container.read(analyticsServiceProvider))
+                         startOwned(redo ? analytics->redoTriggered(m_arguments.boardId)
+                                         : analytics->undoTriggered(m_arguments.boardId),
+                                    this);
+                     if (!ran && !m_disposed)
+                         emit undoRedoFailed();
+                 });
 }
 
 } // namespace kivoru

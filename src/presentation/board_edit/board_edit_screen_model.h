@@ -9,6 +9,7 @@
 
 #include "core/theme/argb.h"
 #include "domain/board_entity.h"
+#include "domain/services/undo_redo_service.h"
 #include "domain/tile_entity.h"
 #include "domain/user_settings.h"
 #include "platform/completion.h"
@@ -125,6 +126,16 @@ public:
     void undoBySwipe();
     void redoBySwipe();
 
+    // --- The edit history ----------------------------------------------------------------------
+    // Whether the board's history can be undone or redone; both false until the history
+    // reported its state.
+    UndoRedoState undoRedoState() const;
+    // The toolbar's undo and redo: runs the step, then reports "undo_triggered" or
+    // "redo_triggered" whatever came of it. A step that throws is logged and emits
+    // undoRedoFailed; a declined step (busy, nothing to do) says nothing.
+    void undo();
+    void redo();
+
     // Ends every listener and every pending answer; nothing is emitted afterwards. Run by the
     // destructor too.
     void dispose();
@@ -145,6 +156,10 @@ signals:
     void saveFailedDialogRequested();
     // An editor change could not be stored: the view shows the stored state and says so.
     void changeNotSaved();
+    // undoRedoState() changed.
+    void undoRedoStateChanged();
+    // An undo or redo failed; nothing of it was stored.
+    void undoRedoFailed();
 
 private:
     void listenToProviders();
@@ -153,6 +168,7 @@ private:
     void onWorkspaceSynced(bool succeeded);
     void onSaveFailedAnswer(SaveFailedAnswer answer);
     void endMultiSelect();
+    void runHistoryStep(bool redo);
 
     struct PendingAnswer {
         Completion answered;

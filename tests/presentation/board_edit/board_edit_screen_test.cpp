@@ -8,7 +8,7 @@
 #include "presentation/board_edit/board_edit_app_bar.h"
 #include "presentation/board_edit/board_edit_grid_area.h"
 #include "presentation/board_edit/board_settings_panel.h"
-#include "presentation/board_edit/interim_edit_toolbar.h"
+#include "presentation/board_edit/edit_toolbar.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/back_guard.h"
 #include "presentation/widgets/dialog_barrier.h"
@@ -136,7 +136,7 @@ TEST_F(BoardEditScreenTest, TheEditorShowsTheBoardAndSaveLeavesForTheBoardAfterA
     EXPECT_EQ(screen->gridArea()->shownContent(), screen->gridArea()->grid());
     EXPECT_EQ(screen->gridArea()->grid()->inputs().tiles.size(), 3u);
     EXPECT_TRUE(screen->gridArea()->grid()->inputs().editable);
-    EXPECT_FALSE(screen->toolbar()->previewButton()->isVisible()) << "no preview outside a workspace";
+    EXPECT_EQ(screen->toolbar()->button(EditToolbarCommand::preview), nullptr) << "no preview outside a workspace";
 
     click(screen->appBar()->saveButton());
     EXPECT_EQ(sync->pushes, std::vector<QString>{"b1"});
@@ -195,7 +195,7 @@ TEST_F(BoardEditScreenTest, ATileStreamErrorLeavesTheBarToolbarAndDrawerUsable)
     EXPECT_TRUE(screen->appBar()->saveButton()->isEnabled());
     ASSERT_TRUE(screen->toolbar()->isVisible());
 
-    click(screen->toolbar()->boardSettingsButton());
+    click(screen->toolbar()->button(EditToolbarCommand::boardSettings));
     ASSERT_NE(screen->drawer(), nullptr);
     auto *panel = qobject_cast<BoardSettingsPanel *>(screen->drawer()->content());
     ASSERT_NE(panel, nullptr);
@@ -219,7 +219,7 @@ TEST_F(BoardEditScreenTest, AScreenMadeInsideALanguageScopeSpeaksItsLanguage)
     settle();
 
     ASSERT_EQ(inside->pageKind(), BoardEditScreen::PageKind::editor);
-    EXPECT_EQ(inside->toolbar()->boardSettingsButton()->text(), QStringLiteral("Board settings"));
+    EXPECT_EQ(inside->toolbar()->button(EditToolbarCommand::boardSettings)->text(), QStringLiteral("Board settings"));
     EXPECT_EQ(inside->appBar()->saveButton()->text(), QStringLiteral("Save"));
     EXPECT_EQ(inside->appBar()->editModeLabel()->text(), QStringLiteral("Edit mode"));
 }
@@ -320,7 +320,8 @@ TEST_F(BoardEditScreenTest, AFailedWorkspaceSaveAsksAndTheAnswerDecides)
         sync->workspaceOutcomes.assign(2, FakeBoardSyncService::throwing());
         open(BoardEditScreenArguments{QStringLiteral("b1"), QStringLiteral("p")});
         deliver();
-        EXPECT_TRUE(screen->toolbar()->previewButton()->isVisible());
+        ASSERT_NE(screen->toolbar()->button(EditToolbarCommand::preview), nullptr);
+        EXPECT_TRUE(screen->toolbar()->button(EditToolbarCommand::preview)->isVisible());
 
         click(screen->appBar()->saveButton());
         settle();

@@ -1,0 +1,250 @@
+// The editor's toolbar on the editor page: its commands reach the history, the grid's
+// selection and, for the editor steps still to come, the "unavailable" toast.
+#include "presentation/board_edit/board_edit_screen.h"
+
+#include "data/providers/service_providers.h"
+#include "data/providers/settings_providers.h"
+#include "data/services/analytics_service.h"
+#include "platform/preferences.h"
+#include "presentation/board/board_providers.h"
+#include "presentation/board_edit/board_edit_grid_area.h"
+#include "presentation/board_edit/edit_grid_selection_taps.h"
+#include "presentation/board_edit/edit_toolbar.h"
+#include "presentation/board_edit/edit_toolbar_buttons.h"
+#include "presentation/board_edit/scripted_history.h"
+#include "presentation/board_edit/selection_toolbar.h"
+#include "presentation/theme/localization_scope.h"
+#include "presentation/widgets/app_toast.h"
+#include "support/boards.h"
+#include "support/event_loop.h"
+#include "support/fake_analytics_client.h"
+#include "support/fake_board_sync_service.h"
+#include "support/fake_user_settings_repository.h"
+#include "support/in_memory_preferences.h"
+#include "support/manual_ui_clock.h"
+#include "support/scoped_data_directory.h"
+#include "support/stream_feed.h"
+
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace kivoru {
+namespace {
+
+using namespace std::chrono_literals;
+using test::processPendingEvents;
+using C = EditToolbarCommand;
+using Outcome = test::ScriptedHistory::Outcome;
+
+class BoardEditToolbarScreenTest : public testing::Test {
+protected:
+    BoardEditToolbarScreenTest() : previousPreferences(Preferences::instance())
+    {
+        Preferences::setInstance(preferences);
+    }
+    ~BoardEditToolbarScreenTest() override
+    {
+        history->released.complete();
+        screen.reset();
+        clearToasts();
+        Preferences::setInstance(previousPreferences);
+    }
+
+    void open(const BoardEntityChanges &changes = {}, int tileCount = 3)
+    {
+        BoardEditScreenHooks hooks;
+        hooks.go = [](QWidget *, const QString &) {};
+        screen = std::make_unique<BoardEditScreen>(container,
+                                                   BoardEditScreenArguments{QStringLiteral("b1"), std::nullopt}, hooks);
+        setLocalizationScope(screen.get(), QLocale(QStringLiteral("en")));
+        screen->resize(1280, 800);
+        screen->show();
+        boards.push(test::sharedBoard(QStringLiteral("b1"), changes));
+        BoardTiles list;
+        for (int i = 0; i < tileCount; ++i)
+            list.push_back(std::make_shared<const TileEntity>(TileEntity{
+                .id = QStringLiteral("t%1").arg(i), .boardId = QStringLiteral("b1"), .gridColumn = i, .gridRow = 0}));
+        tiles.push(list);
+        settle();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            processPendingEvents();
+        clock.advance(400ms);
+        processPendingEvents();
+    }
+
+    EditToolbar *toolbar() const { return screen->toolbar(); }
+    void press(C command)
+    {
+        QAbstractButton *button = toolbar()->button(command);
+        ASSERT_NE(button, nullptr) << static_cast<int>(command);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        settle();
+    }
+    void selectByTaps(const std::vector<QString> &ids)
+    {
+        test::selectTilesByTaps(*screen->gridArea()->grid(), ids);
+        settle();
+    }
+
+    std::vector<QString> toastMessages() const
+    {
+        std::vector<QString> messages;
+        for (AppToastView *toast : AppToast::active()) {
+            EXPECT_EQ(toast->type(), ToastType::error);
+            messages.push_back(toast->message());
+        }
+        return messages;
+    }
+    static void clearToasts()
+    {
+        for (AppToastView *toast : AppToast::active())
+            delete toast;
+        processPendingEvents();
+    }
+    int eventCount(const QString &name) const
+    {
+        int count = 0;
+        for (const auto &call : analytics->calls)
+            count += call.name == name;
+        return count;
+    }
+
+    test::ManualUiClock clock;
+    test::ScopedDataDirectory dataDirectory;
+    test::ScopedAnalyticsReady ready{true};
+    std::shared_ptr<Preferences> previousPreferences;
+    std::shared_ptr<test::InMemoryPreferences> preferences = std::make_shared<test::InMemoryPreferences>();
+    std::shared_ptr<test::FakeUserSettingsRepository> settings = std::make_shared<test::FakeUserSettingsRepository>();
+    std::shared_ptr<test::FakeBoardSyncService> sync = std::make_shared<test::FakeBoardSyncService>();
+    std::shared_ptr<test::FakeAnalyticsClient> analytics = std::make_shared<test::FakeAnalyticsClient>();
+    std::shared_ptr<test::ScriptedHistory> history = std::make_shared<test::ScriptedHistory>();
+    test::StreamFeed<BoardEntityPtr> boards;
+    test::StreamFeed<BoardTiles> tiles;
+    ProviderContainer container{{
+        userSettingsRepositoryProvider.overrideWithValue(settings),
+        analyticsServiceProvider.overrideWithValue(std::make_shared<AnalyticsService>(analytics)),
+        boardSyncServiceProvider.overrideWith([this](Ref &) -> std::shared_ptr<BoardSyncService> { return sync; }),
+        undoRedoServiceProvider.overrideWith([this](Ref &) -> std::shared_ptr<UndoRedoService> { return history; }),
+        boardProvider.overrideWith([this](Ref &, const QString &) { return boards.stream(); }),
+        boardTilesProvider.overrideWith([this](Ref &, const QString &) { return tiles.stream(); }),
+    }};
+    std::unique_ptr<BoardEditScreen> screen;
+};
+
+TEST_F(BoardEditToolbarScreenTest, CommandsOfLaterEditorStepsSayTheServiceIsUnavailable)
+{
+    struct Case {
+        const char *name;
+        bool isProtected;
+        std::vector<QString> selected;
+        C command;
+    };
+    const Case cases[] = {
+        {"AI assistant", false, {}, C::aiAssistant},
+        {"organize", false, {}, C::organize},
+        {"print", false, {}, C::print},
+        {"multi-add", false, {}, C::multiAdd},
+        {"dynamic row", false, {}, C::dynamicRow},
+        {"batch edit", false, {QStringLiteral("t0"), QStringLiteral("t1")}, C::batchEdit},
+        {"print of a protected board", true, {}, C::print},
+        {"dynamic row of a protected board", true, {}, C::dynamicRow},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open({.isLocked = c.isProtected});
+        if (!c.selected.empty())
+            selectByTaps(c.selected);
+        press(c.command);
+        EXPECT_EQ(toastMessages(), std::vector<QString>{"The service is unavailable right now"});
+        EXPECT_TRUE(history->steps.empty());
+        screen.reset();
+        clearToasts();
+    }
+}
+
+TEST_F(BoardEditToolbarScreenTest, UndoWaitsForTheHistoryAndAThrowingStepShowsTheFailedSaveToast)
+{
+    struct Case {
+        const char *name;
+        C command;
+        Outcome outcome;
+        std::vector<QString> toasts;
+    };
+    const Case cases[] = {
+        {"undo", C::undo, Outcome::runs, {}},
+        {"undo that did nothing", C::undo, Outcome::declines, {}},
+        {"undo that threw", C::undo, Outcome::throws, {"The change could not be saved. Please try again."}},
+        {"redo that threw", C::redo, Outcome::throws, {"The change could not be saved. Please try again."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        history->steps.clear();
+        analytics->calls.clear();
+        history->outcome = c.outcome;
+        open();
+        EXPECT_FALSE(toolbar()->button(C::undo)->isEnabled()) << "before the history's first state";
+        EXPECT_FALSE(toolbar()->button(C::redo)->isEnabled());
+
+        history->states.push({.canRedo = true, .canUndo = true});
+        settle();
+        ASSERT_TRUE(toolbar()->button(c.command)->isEnabled());
+        press(c.command);
+        EXPECT_EQ(history->steps,
+                  std::vector<QString>{c.command == C::undo ? QStringLiteral("undo b1") : QStringLiteral("redo b1")});
+        EXPECT_EQ(
+            eventCount(c.command == C::undo ? QStringLiteral("undo_triggered") : QStringLiteral("redo_triggered")), 1);
+        EXPECT_EQ(toastMessages(), c.toasts);
+
+        history->states.push({});
+        settle();
+        EXPECT_FALSE(toolbar()->button(C::undo)->isEnabled()) << "no history left";
+        screen.reset();
+        clearToasts();
+    }
+}
+
+TEST_F(BoardEditToolbarScreenTest, TheSelectionToolbarActsOnTheGridsSelection)
+{
+    open();
+    selectByTaps({QStringLiteral("t0"), QStringLiteral("t1")});
+    ASSERT_EQ(toolbar()->form(), EditToolbarForm::selection);
+    SelectionToolbar *bar = toolbar()->selectionToolbar();
+    EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("2 selected"));
+    EXPECT_EQ(bar->selectAllButton()->text(), QStringLiteral("Select all"));
+
+    press(C::toggleSelectAll);
+    EXPECT_EQ(screen->gridArea()->grid()->selection()->multiSelection().size(), 3u);
+    EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("3 selected"));
+    EXPECT_EQ(bar->selectAllButton()->text(), QStringLiteral("Deselect all"));
+
+    // Deselecting every tile ends multi-select mode.
+    press(C::toggleSelectAll);
+    EXPECT_TRUE(screen->gridArea()->grid()->selection()->multiSelection().empty());
+    EXPECT_FALSE(screen->model().multiSelect());
+    EXPECT_EQ(toolbar()->form(), EditToolbarForm::normal);
+
+    selectByTaps({QStringLiteral("t0"), QStringLiteral("t2")});
+    press(C::cancelSelection);
+    EXPECT_TRUE(screen->gridArea()->grid()->selection()->multiSelection().empty());
+    EXPECT_EQ(toolbar()->form(), EditToolbarForm::normal);
+    EXPECT_TRUE(history->deletes.empty());
+
+    selectByTaps({QStringLiteral("t2"), QStringLiteral("t0")});
+    press(C::deleteSelection);
+    ASSERT_EQ(history->deletes.size(), 1u);
+    ASSERT_EQ(history->deletes[0].size(), 2u);
+    EXPECT_EQ(history->deletes[0][0].id, QStringLiteral("t2"));
+    EXPECT_EQ(history->deletes[0][1].id, QStringLiteral("t0"));
+    EXPECT_EQ(toolbar()->form(), EditToolbarForm::normal) << "deleting ends multi-select";
+}
+
+} // namespace
+} // namespace kivoru

@@ -1,0 +1,57 @@
+#pragma once
+
+// An edit history whose undo and redo do what the test says (run, decline or throw), may be
+// held until the test lets them go, and whose state the test feeds by hand. Deletes of the
+// selection are written down.
+
+#include "platform/completion.h"
+#include "support/idle_undo_redo_service.h"
+#include "support/stream_feed.h"
+
+#include <QString>
+
+#include <stdexcept>
+#include <vector>
+
+namespace kivoru::test {
+
+class ScriptedHistory : public IdleUndoRedoService {
+public:
+    enum class Outcome { runs, declines, throws };
+
+    Outcome outcome = Outcome::runs;
+    // Steps wait for this while `hold` is set.
+    bool hold = false;
+    Completion released;
+    // "undo <board>" or "redo <board>" as each step starts.
+    std::vector<QString> steps;
+    // How many steps have ended (whatever their outcome).
+    int ended = 0;
+    std::vector<std::vector<TileEntity>> deletes;
+    StreamFeed<UndoRedoState> states;
+
+    QCoro::Task<bool> undo(QString boardId) override { return step(QStringLiteral("undo ") + boardId); }
+    QCoro::Task<bool> redo(QString boardId) override { return step(QStringLiteral("redo ") + boardId); }
+    Stream<UndoRedoState> watchUndoRedoState(const QString &) override { return states.stream(); }
+    QCoro::Task<> storeDeleteTiles(QString, std::vector<TileEntity> tiles) override
+    {
+        deletes.push_back(std::move(tiles));
+        co_return;
+    }
+
+private:
+    QCoro::Task<bool> step(QString name)
+    {
+        steps.push_back(name);
+        if (hold) {
+            Completion wait = released;
+            co_await wait;
+        }
+        ++ended;
+        if (outcome == Outcome::throws)
+            throw std::runtime_error("history unreadable");
+        co_return outcome == Outcome::runs;
+    }
+};
+
+} // namespace kivoru::test
