@@ -167,6 +167,33 @@ QPainterPath iconPath(AppIcon icon)
             marks.addPath(line({10, 7.5}, {10, 12.5}));
         return stroked(lens, 2).united(stroked(line({14.5, 14.5}, {20, 20}), 2.6)).united(stroked(marks, 1.8));
     }
+    case AppIcon::check: {
+        QPainterPath mark({4.5, 12.5});
+        mark.lineTo(9.5, 17.5);
+        mark.lineTo(19.5, 7);
+        return stroked(mark, 2.4);
+    }
+    case AppIcon::refresh: {
+        const QRectF ring(5, 5, 14, 14);
+        QPainterPath arc;
+        arc.arcMoveTo(ring, 45);
+        arc.arcTo(ring, 45, 300);
+        QPainterPath head({13, 11});
+        head.lineTo(20, 11);
+        head.lineTo(20, 4);
+        head.closeSubpath();
+        return stroked(arc, 2, Qt::FlatCap).united(head);
+    }
+    case AppIcon::colorReset: {
+        QPainterPath drop({12, 3});
+        drop.cubicTo(14, 6, 18, 10, 18, 14);
+        drop.cubicTo(18, 17.3, 15.3, 20, 12, 20);
+        drop.cubicTo(8.7, 20, 6, 17.3, 6, 14);
+        drop.cubicTo(6, 10, 10, 6, 12, 3);
+        drop.closeSubpath();
+        const QPainterPath slash = line({3.5, 3.5}, {20.5, 20.5});
+        return drop.subtracted(stroked(slash, 4.5)).united(stroked(slash, 2));
+    }
     }
     return {};
 }

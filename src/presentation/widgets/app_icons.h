@@ -26,6 +26,12 @@ enum class AppIcon {
     // A lens with a plus or a minus.
     zoomIn,
     zoomOut,
+    // A plain check mark.
+    check,
+    // A circling arrow: back to the default.
+    refresh,
+    // A colour drop crossed out: no colour of its own.
+    colorReset,
 };
 
 // Draws the icon into `box` (a square gives the intended proportions).

@@ -84,6 +84,23 @@ QSize WrapLayout::minimumSize() const
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
+void WrapLayout::setLinesAtStart(bool atStart)
+{
+    m_linesAtStart = atStart;
+    invalidate();
+}
+
+void WrapLayout::placeLine(const QList<QLayoutItem *> &items, const QRect &band, int lineWidth, bool rtl) const
+{
+    int offset = m_linesAtStart ? 0 : (band.width() - lineWidth) / 2;
+    for (QLayoutItem *item : items) {
+        const QSize s = item->sizeHint();
+        const int x = rtl ? band.right() + 1 - offset - s.width() : band.x() + offset;
+        item->setGeometry(QRect(QPoint(x, band.y() + (band.height() - s.height()) / 2), s));
+        offset += s.width() + m_spacing;
+    }
+}
+
 int WrapLayout::doLayout(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
@@ -115,15 +132,8 @@ int WrapLayout::doLayout(const QRect &rect, bool apply) const
     int y = area.y();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Line &l = lines[i];
-        if (apply) {
-            int offset = (area.width() - l.width) / 2;
-            for (QLayoutItem *item : l.items) {
-                const QSize s = item->sizeHint();
-                const int x = rtl ? area.right() + 1 - offset - s.width() : area.x() + offset;
-                item->setGeometry(QRect(QPoint(x, y + (l.height - s.height()) / 2), s));
-                offset += s.width() + m_spacing;
-            }
-        }
+        if (apply)
+            placeLine(l.items, {area.x(), y, area.width(), l.height}, l.width, rtl);
         y += l.height + (i + 1 < lines.size() ? m_runSpacing : 0);
     }
     const QMargins m = contentsMargins();

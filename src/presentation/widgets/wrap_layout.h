@@ -6,11 +6,15 @@
 namespace kivoru {
 
 // Lays items out in lines that wrap, in the reading direction, each line centred across the
-// width and each item centred within the height of its line.
+// width (or at its start, see setLinesAtStart) and each item centred within the height of its
+// line.
 class WrapLayout : public QLayout {
 public:
     WrapLayout(QWidget *parent, int spacing, int runSpacing);
     ~WrapLayout() override;
+
+    // Lines begin at the start edge instead of standing in the middle.
+    void setLinesAtStart(bool atStart);
 
     void addItem(QLayoutItem *item) override;
     int count() const override;
@@ -25,10 +29,13 @@ public:
 
 private:
     int doLayout(const QRect &rect, bool apply) const;
+    // Places one line's items across `band` (the line's strip of the layout's area).
+    void placeLine(const QList<QLayoutItem *> &items, const QRect &band, int lineWidth, bool rtl) const;
 
     QList<QLayoutItem *> m_items;
     int m_spacing;
     int m_runSpacing;
+    bool m_linesAtStart = false;
 };
 
 } // namespace kivoru

@@ -33,9 +33,11 @@ TEST(AppIcons, SolidCircleIconsShowTheirMarkInTheDisc)
 
 TEST(AppIcons, RendersASheetForAPerson)
 {
-    const AppIcon all[] = {AppIcon::backspaceOutlined, AppIcon::checkCircle, AppIcon::errorCircle,  AppIcon::infoCircle,
-                           AppIcon::helpOutline,       AppIcon::lockOutline, AppIcon::lockOpen,     AppIcon::visibility,
-                           AppIcon::visibilityOff,     AppIcon::edit,        AppIcon::deleteOutline};
+    const AppIcon all[] = {
+        AppIcon::backspaceOutlined, AppIcon::checkCircle, AppIcon::errorCircle,   AppIcon::infoCircle,
+        AppIcon::helpOutline,       AppIcon::lockOutline, AppIcon::lockOpen,      AppIcon::visibility,
+        AppIcon::visibilityOff,     AppIcon::edit,        AppIcon::deleteOutline, AppIcon::check,
+        AppIcon::refresh,           AppIcon::colorReset};
     const int cell = 72;
     QImage sheet(cell * int(std::size(all)), cell, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(Qt::white);
