@@ -2,10 +2,10 @@
 
 #include "presentation/board_edit/board_edit_look.h"
 #include "presentation/board_edit/edit_toolbar_buttons.h"
-#include "presentation/board_edit/edit_toolbar_strip.h"
 #include "presentation/board_edit/selection_toolbar.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
+#include "presentation/widgets/horizontal_overflow_scroller.h"
 #include "presentation/widgets/reading_line_layout.h"
 
 #include <QEvent>
@@ -128,7 +128,8 @@ void EditToolbar::makeNormalForm()
          std::initializer_list<QWidget *>{m_ai, m_organize, m_print, m_multiAdd, m_dynamicRow, m_preview})
         strip->addWidget(button);
     strip->addStretch(1);
-    m_strip = new EditToolbarStrip(commands, m_normal);
+    m_strip = new HorizontalOverflowScroller(HorizontalOverflowScroller::kDefaultFadeWidth, m_normal);
+    m_strip->setContent(commands);
     row->addWidget(m_strip, 1);
 
     m_settings = commandButton(EditToolbarCommand::boardSettings, ToolbarSymbol::gear, m_normal);

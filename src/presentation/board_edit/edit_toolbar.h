@@ -24,7 +24,7 @@ namespace kivoru {
 
 class AiToolbarButton;
 class EditorToolbarButton;
-class EditToolbarStrip;
+class HorizontalOverflowScroller;
 class SelectionToolbar;
 class ToolbarIconButton;
 
@@ -88,7 +88,7 @@ public:
     // The button of a command in the form shown, or null when that form has none.
     QAbstractButton *button(EditToolbarCommand command) const;
     SelectionToolbar *selectionToolbar() const { return m_selection; }
-    EditToolbarStrip *strip() const { return m_strip; }
+    HorizontalOverflowScroller *strip() const { return m_strip; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -115,7 +115,7 @@ private:
     int m_minimumHeight = 0;
 
     QWidget *m_normal = nullptr;
-    EditToolbarStrip *m_strip = nullptr;
+    HorizontalOverflowScroller *m_strip = nullptr;
     ToolbarIconButton *m_undo = nullptr;
     ToolbarIconButton *m_redo = nullptr;
     AiToolbarButton *m_ai = nullptr;

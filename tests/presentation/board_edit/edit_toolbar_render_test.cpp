@@ -2,10 +2,10 @@
 // dark board, in high contrast and in a narrow window; writes pictures to
 // <build>/tests/edit_toolbar/.
 #include "presentation/board_edit/edit_toolbar.h"
+#include "presentation/widgets/horizontal_overflow_scroller.h"
 
 #include "core/theme/app_palette.h"
 #include "presentation/board_edit/edit_toolbar_buttons.h"
-#include "presentation/board_edit/edit_toolbar_strip.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "support/event_loop.h"
@@ -156,7 +156,7 @@ TEST_F(EditToolbarRender, ANarrowWindowScrollsTheCommandsAndKeepsBoardSettingsIn
         SCOPED_TRACE(language);
         const QImage normal = render(QString::fromLatin1(language), 520, {.canUndo = true, .preview = true});
         saveToolbarPicture(normal, QStringLiteral("normal-%1-narrow").arg(QString::fromLatin1(language)));
-        EXPECT_TRUE(toolbar->strip()->overflows());
+        EXPECT_TRUE(toolbar->strip()->edges().afterEnd || toolbar->strip()->edges().beforeStart);
         QAbstractButton *settings = toolbar->button(C::boardSettings);
         const QRect shown = QRect(settings->mapTo(&window, QPoint(0, 0)), settings->size());
         EXPECT_TRUE(window.rect().contains(shown)) << "Board settings stays whole in view";
