@@ -1,5 +1,7 @@
 #include "presentation/board_edit/edit_toolbar_symbols.h"
 
+#include "presentation/widgets/icon_paths.h"
+
 #include <QPainterPathStroker>
 #include <QTransform>
 
@@ -10,30 +12,7 @@ namespace kivoru {
 
 namespace {
 
-constexpr double kSymbolGrid = 24;
-
-QPainterPath symbolStroke(const QPainterPath &path, double width, Qt::PenCapStyle cap = Qt::RoundCap)
-{
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(cap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path);
-}
-
-QPainterPath symbolLine(QPointF a, QPointF b)
-{
-    QPainterPath path(a);
-    path.lineTo(b);
-    return path;
-}
-
-QPainterPath symbolDisc(QPointF centre, double radius)
-{
-    QPainterPath path;
-    path.addEllipse(centre, radius, radius);
-    return path;
-}
+constexpr double kSymbolGrid = icon_paths::kIconGrid;
 
 // A four-pointed star: the sparkle of the assistant's symbol.
 QPainterPath symbolStar(QPointF centre, double radius)
@@ -60,7 +39,7 @@ QPainterPath symbolUndoArrow()
     head.lineTo(3.5, 9);
     head.lineTo(9, 14);
     head.closeSubpath();
-    return symbolStroke(arc, 2.2, Qt::FlatCap).united(head);
+    return icon_paths::stroked(arc, 2.2, Qt::FlatCap).united(head);
 }
 
 QPainterPath symbolGear()
@@ -80,14 +59,14 @@ QPainterPath symbolGear()
         outline.lineTo(b);
     }
     outline.closeSubpath();
-    return outline.subtracted(symbolDisc({12, 12}, 3.4));
+    return outline.subtracted(icon_paths::circle({12, 12}, 3.4));
 }
 
 QPainterPath symbolRoundedBox(const QRectF &box, double radius, double width)
 {
     QPainterPath path;
     path.addRoundedRect(box, radius, radius);
-    return symbolStroke(path, width);
+    return icon_paths::stroked(path, width);
 }
 
 } // namespace
@@ -102,7 +81,7 @@ QPainterPath toolbarSymbolPath(ToolbarSymbol symbol)
     case ToolbarSymbol::sparkles:
         return symbolStar({10, 13}, 8.5).united(symbolStar({18.5, 5.5}, 4)).united(symbolStar({19, 18.5}, 3));
     case ToolbarSymbol::magicWand: {
-        QPainterPath wand = symbolStroke(symbolLine({3.5, 20.5}, {15, 9}), 2.6);
+        QPainterPath wand = icon_paths::stroked(icon_paths::line({3.5, 20.5}, {15, 9}), 2.6);
         return wand.united(symbolStar({17.5, 6.5}, 4.5))
             .united(symbolStar({8, 5}, 2.5))
             .united(symbolStar({20, 15}, 2.3));
@@ -118,39 +97,41 @@ QPainterPath toolbarSymbolPath(ToolbarSymbol symbol)
         QPainterPath fold({14, 2.5});
         fold.lineTo(14, 8);
         fold.lineTo(19.5, 8);
-        QPainterPath lines = symbolLine({8, 12.5}, {16, 12.5});
-        lines.addPath(symbolLine({8, 16.5}, {16, 16.5}));
-        return symbolStroke(sheet, 1.9).united(symbolStroke(fold, 1.6)).united(symbolStroke(lines, 1.7));
+        QPainterPath lines = icon_paths::line({8, 12.5}, {16, 12.5});
+        lines.addPath(icon_paths::line({8, 16.5}, {16, 16.5}));
+        return icon_paths::stroked(sheet, 1.9)
+            .united(icon_paths::stroked(fold, 1.6))
+            .united(icon_paths::stroked(lines, 1.7));
     }
     case ToolbarSymbol::addToCollection: {
         QPainterPath back({3, 7});
         back.lineTo(3, 21);
         back.lineTo(17, 21);
-        QPainterPath plus = symbolLine({14.5, 8}, {14.5, 14});
-        plus.addPath(symbolLine({11.5, 11}, {17.5, 11}));
-        return symbolStroke(back, 1.9)
+        QPainterPath plus = icon_paths::line({14.5, 8}, {14.5, 14});
+        plus.addPath(icon_paths::line({11.5, 11}, {17.5, 11}));
+        return icon_paths::stroked(back, 1.9)
             .united(symbolRoundedBox(QRectF(7, 3, 14, 14), 2, 1.9))
-            .united(symbolStroke(plus, 1.9));
+            .united(icon_paths::stroked(plus, 1.9));
     }
     case ToolbarSymbol::tableRows: {
         QPainterPath rows = symbolRoundedBox(QRectF(3, 4, 18, 16), 2, 1.9);
-        QPainterPath lines = symbolLine({3, 9.3}, {21, 9.3});
-        lines.addPath(symbolLine({3, 14.7}, {21, 14.7}));
-        return rows.united(symbolStroke(lines, 1.7, Qt::FlatCap));
+        QPainterPath lines = icon_paths::line({3, 9.3}, {21, 9.3});
+        lines.addPath(icon_paths::line({3, 14.7}, {21, 14.7}));
+        return rows.united(icon_paths::stroked(lines, 1.7, Qt::FlatCap));
     }
     case ToolbarSymbol::play: {
         QPainterPath triangle({7, 4});
         triangle.lineTo(20, 12);
         triangle.lineTo(7, 20);
         triangle.closeSubpath();
-        return triangle.united(symbolStroke(triangle, 1.6));
+        return triangle.united(icon_paths::stroked(triangle, 1.6));
     }
     case ToolbarSymbol::gear:
         return symbolGear();
     case ToolbarSymbol::closeCross: {
-        QPainterPath cross = symbolLine({6, 6}, {18, 18});
-        cross.addPath(symbolLine({18, 6}, {6, 18}));
-        return symbolStroke(cross, 2.2);
+        QPainterPath cross = icon_paths::line({6, 6}, {18, 18});
+        cross.addPath(icon_paths::line({18, 6}, {6, 18}));
+        return icon_paths::stroked(cross, 2.2);
     }
     case ToolbarSymbol::selectAll:
     case ToolbarSymbol::deselect: {
@@ -158,19 +139,19 @@ QPainterPath toolbarSymbolPath(ToolbarSymbol symbol)
         QPainterPath frame;
         for (int i = 0; i < 4; ++i) {
             const double at = 3 + i * 5;
-            frame.addPath(symbolLine({at, 3}, {at + 2.2, 3}));
-            frame.addPath(symbolLine({at, 21}, {at + 2.2, 21}));
-            frame.addPath(symbolLine({3, at}, {3, at + 2.2}));
-            frame.addPath(symbolLine({21, at}, {21, at + 2.2}));
+            frame.addPath(icon_paths::line({at, 3}, {at + 2.2, 3}));
+            frame.addPath(icon_paths::line({at, 21}, {at + 2.2, 21}));
+            frame.addPath(icon_paths::line({3, at}, {3, at + 2.2}));
+            frame.addPath(icon_paths::line({21, at}, {21, at + 2.2}));
         }
-        QPainterPath shape = symbolStroke(frame, 1.8).united(symbolRoundedBox(QRectF(7.5, 7.5, 9, 9), 1.2, 1.7));
+        QPainterPath shape = icon_paths::stroked(frame, 1.8).united(symbolRoundedBox(QRectF(7.5, 7.5, 9, 9), 1.2, 1.7));
         if (symbol == ToolbarSymbol::selectAll) {
             QPainterPath tick({9.5, 12});
             tick.lineTo(11.3, 13.9);
             tick.lineTo(14.7, 10.2);
-            return shape.united(symbolStroke(tick, 1.6));
+            return shape.united(icon_paths::stroked(tick, 1.6));
         }
-        return shape.united(symbolStroke(symbolLine({9.8, 9.8}, {14.2, 14.2}), 1.6));
+        return shape.united(icon_paths::stroked(icon_paths::line({9.8, 9.8}, {14.2, 14.2}), 1.6));
     }
     case ToolbarSymbol::palette: {
         QPainterPath board({12, 2.5});
@@ -182,11 +163,11 @@ QPainterPath toolbarSymbolPath(ToolbarSymbol symbol)
         board.cubicTo(19.8, 16.6, 21.5, 14.8, 21.5, 12.4);
         board.cubicTo(21.5, 6.8, 17.2, 2.5, 12, 2.5);
         board.closeSubpath();
-        QPainterPath paints = symbolDisc({7.5, 11.5}, 1.5);
-        paints.addPath(symbolDisc({10, 7}, 1.5));
-        paints.addPath(symbolDisc({15, 7}, 1.5));
-        paints.addPath(symbolDisc({17.5, 11.5}, 1.5));
-        return symbolStroke(board, 1.9).united(paints);
+        QPainterPath paints = icon_paths::circle({7.5, 11.5}, 1.5);
+        paints.addPath(icon_paths::circle({10, 7}, 1.5));
+        paints.addPath(icon_paths::circle({15, 7}, 1.5));
+        paints.addPath(icon_paths::circle({17.5, 11.5}, 1.5));
+        return icon_paths::stroked(board, 1.9).united(paints);
     }
     case ToolbarSymbol::bin: {
         QPainterPath can({6, 7});
@@ -195,11 +176,11 @@ QPainterPath toolbarSymbolPath(ToolbarSymbol symbol)
         can.lineTo(15.8, 21);
         can.quadTo(16.9, 21, 17, 20);
         can.lineTo(18, 7);
-        QPainterPath lid = symbolLine({4, 6}, {20, 6});
-        lid.addPath(symbolLine({9.5, 3.5}, {14.5, 3.5}));
-        QPainterPath ribs = symbolLine({10, 10}, {10, 17.5});
-        ribs.addPath(symbolLine({14, 10}, {14, 17.5}));
-        return symbolStroke(can, 2).united(symbolStroke(lid, 2)).united(symbolStroke(ribs, 1.6));
+        QPainterPath lid = icon_paths::line({4, 6}, {20, 6});
+        lid.addPath(icon_paths::line({9.5, 3.5}, {14.5, 3.5}));
+        QPainterPath ribs = icon_paths::line({10, 10}, {10, 17.5});
+        ribs.addPath(icon_paths::line({14, 10}, {14, 17.5}));
+        return icon_paths::stroked(can, 2).united(icon_paths::stroked(lid, 2)).united(icon_paths::stroked(ribs, 1.6));
     }
     }
     return {};

@@ -1,5 +1,7 @@
 #include "presentation/widgets/app_icons.h"
 
+#include "presentation/widgets/icon_paths.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -9,31 +11,10 @@ namespace kivoru {
 
 namespace {
 
-// Every icon is laid out on a 24 by 24 grid.
-constexpr double kGrid = 24;
-
-QPainterPath stroked(const QPainterPath &path, double width, Qt::PenCapStyle cap = Qt::RoundCap)
-{
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(cap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path);
-}
-
-QPainterPath circle(QPointF centre, double radius)
-{
-    QPainterPath path;
-    path.addEllipse(centre, radius, radius);
-    return path;
-}
-
-QPainterPath line(QPointF a, QPointF b)
-{
-    QPainterPath path(a);
-    path.lineTo(b);
-    return path;
-}
+using icon_paths::circle;
+using icon_paths::line;
+using icon_paths::stroked;
+constexpr double kGrid = icon_paths::kIconGrid;
 
 QPainterPath lockBody(bool outline)
 {
