@@ -109,20 +109,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     using namespace kivoru;
-    benchmark::RegisterBenchmark("edit_still_warm_frame", editStillFrame)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("edit_group_drag_frame", editGroupDragFrame)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    registerMillisecondBenchmark("edit_still_warm_frame", editStillFrame);
+    registerMillisecondBenchmark("edit_group_drag_frame", editGroupDragFrame);
     MedianReporter reporter;
     runInterleavedBenchmarks(argc, argv, reporter);
-    const double still = reporter.medians["edit_still_warm_frame"];
-    const double drag = reporter.medians["edit_group_drag_frame"];
-    if (still > 0)
-        std::printf("group drag frame / still warm frame: %.2f (drag %.2f ms, still %.2f ms)\n", drag / still, drag,
-                    still);
+    printMedianRatio(reporter, "edit_group_drag_frame", "edit_still_warm_frame", "group drag frame / still warm frame");
     return 0;
 }

@@ -98,25 +98,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     using namespace kivoru;
-    benchmark::RegisterBenchmark("edit_first_frame", editFirstFrame)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("edit_warm_frame", editWarmFrame)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("plain_qpainter_frame", editPlainFrame)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    registerMillisecondBenchmark("edit_first_frame", editFirstFrame)->UseManualTime();
+    registerMillisecondBenchmark("edit_warm_frame", editWarmFrame);
+    registerMillisecondBenchmark("plain_qpainter_frame", editPlainFrame);
     MedianReporter reporter;
     runInterleavedBenchmarks(argc, argv, reporter);
-    const double warm = reporter.medians["edit_warm_frame"];
-    const double plain = reporter.medians["plain_qpainter_frame"];
-    if (plain > 0)
-        std::printf("warm edit grid frame / plain QPainter frame: %.2f (warm %.2f ms, plain %.2f ms)\n", warm / plain,
-                    warm, plain);
+    printMedianRatio(reporter, "edit_warm_frame", "plain_qpainter_frame",
+                     "warm edit grid frame / plain QPainter frame");
     return 0;
 }

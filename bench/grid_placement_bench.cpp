@@ -103,20 +103,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     using namespace kivoru;
-    benchmark::RegisterBenchmark("exhausted_group_move_plan", exhaustedGroupMovePlan)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("warm_edit_grid_frame", warmEditGridFrame)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    registerMillisecondBenchmark("exhausted_group_move_plan", exhaustedGroupMovePlan);
+    registerMillisecondBenchmark("warm_edit_grid_frame", warmEditGridFrame);
     MedianReporter reporter;
     runInterleavedBenchmarks(argc, argv, reporter);
-    const double plan = reporter.medians["exhausted_group_move_plan"];
-    const double frame = reporter.medians["warm_edit_grid_frame"];
-    if (frame > 0)
-        std::printf("exhausted group-move plan / warm edit grid frame: %.3f (plan %.3f ms, frame %.3f ms)\n",
-                    plan / frame, plan, frame);
+    printMedianRatio(reporter, "exhausted_group_move_plan", "warm_edit_grid_frame",
+                     "exhausted group-move plan / warm edit grid frame");
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,4 +32,27 @@ inline void runInterleavedBenchmarks(int argc, char **argv, MedianReporter &repo
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+}
+
+// A benchmark measured in milliseconds over five repetitions, of which only the aggregates are
+// printed (the median among them).
+inline benchmark::internal::Benchmark *registerMillisecondBenchmark(const char *name,
+                                                                    void (*function)(benchmark::State &))
+{
+    return benchmark::RegisterBenchmark(name, function)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+}
+
+// Prints "<label>: <ratio> (<measured> ms, <reference> ms)" from the medians of two benchmarks of
+// the run; nothing when the reference has no median.
+inline void printMedianRatio(MedianReporter &reporter, const std::string &measured, const std::string &reference,
+                             const char *label)
+{
+    const double top = reporter.medians[measured];
+    const double bottom = reporter.medians[reference];
+    if (bottom > 0)
+        std::printf("%s: %.2f (%s %.3f ms, %s %.3f ms)\n", label, top / bottom, measured.c_str(), top,
+                    reference.c_str(), bottom);
 }
