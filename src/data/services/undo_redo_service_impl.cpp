@@ -156,6 +156,27 @@ QCoro::Task<> UndoRedoServiceImpl::store(RecordedEdit edit, TileRepositoryImpl::
     co_await tiles->storeRecordedEdit(std::move(edit), std::move(recordOf));
 }
 
+QCoro::Task<bool> UndoRedoServiceImpl::storeBoardUpdate(QString boardId, BoardUpdate update)
+{
+    std::shared_ptr<UndoDao> dao = m_undoDao;
+    QFuture<bool> stored = unitOfWork(dao->database(), [boardId, update = std::move(update)](UnitOfWork &work) {
+        const std::optional<Board> row = work.boards.liveBoard(boardId);
+        if (!row)
+            return false;
+        const BoardEntity before = BoardMapper::toEntity(*row);
+        BoardEntity after = before.copyWith(update(before));
+        after.updatedAt = DateTime::now();
+        BoardsCompanion record = BoardEntityMapper::toCompanion(after);
+        record.syncMode = absent;
+        work.boards.update(record);
+        const UndoRecord entry = UndoRecord::updateBoard(boardId, before, after);
+        work.undo.recordEntry(boardId, entry.builder());
+        return true;
+    });
+    const bool done = co_await stored;
+    co_return done;
+}
+
 QCoro::Task<bool> UndoRedoServiceImpl::undo(QString boardId)
 {
     return step(std::move(boardId), Direction::undo);

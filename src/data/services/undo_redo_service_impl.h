@@ -59,6 +59,8 @@ public:
     QCoro::Task<> storeMoveTiles(QString boardId, std::vector<TileEntity> tilesBefore,
                                  std::vector<TileEntity> tilesAfter) override;
 
+    QCoro::Task<bool> storeBoardUpdate(QString boardId, BoardUpdate update) override;
+
     QCoro::Task<bool> undo(QString boardId) override;
     QCoro::Task<bool> redo(QString boardId) override;
 

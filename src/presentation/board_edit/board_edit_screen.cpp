@@ -5,7 +5,7 @@
 #include "platform/owned_task.h"
 #include "presentation/board_edit/board_edit_app_bar.h"
 #include "presentation/board_edit/board_edit_grid_area.h"
-#include "presentation/board_edit/board_settings_panel.h"
+#include "presentation/board_settings/board_settings_panel.h"
 #include "presentation/board_edit/tile_selection_model.h"
 #include "presentation/home/home_dialogs.h"
 #include "presentation/router/router.h"
@@ -183,7 +183,7 @@ void BoardEditScreen::openDrawer()
 {
     if (m_drawer || m_disposing)
         return;
-    m_drawer = new EndSidePanel(this, new BoardSettingsPanel(m_container, m_model->boardId(), false));
+    m_drawer = new EndSidePanel(this, new BoardSettingsPanel(m_container, m_model->boardId(), false, this));
 }
 
 void BoardEditScreen::scheduleBuild()

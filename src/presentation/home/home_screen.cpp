@@ -3,7 +3,7 @@
 #include "data/providers/session_providers.h"
 #include "domain/board_protection.h"
 #include "platform/url_launcher.h"
-#include "presentation/board_edit/board_settings_panel.h"
+#include "presentation/board_settings/board_settings_panel.h"
 #include "presentation/home/board_card.h"
 #include "presentation/home/board_card_menus.h"
 #include "presentation/home/board_propagation.h"
@@ -156,7 +156,7 @@ void HomeScreen::syncBoardSettingsPanel(const std::optional<QString> &boardId)
     if (!boardId)
         return;
     m_boardSettingsPanelBoardId = *boardId;
-    m_boardSettingsPanel = new EndSidePanel(this, new BoardSettingsPanel(m_container, *boardId, true));
+    m_boardSettingsPanel = new EndSidePanel(this, new BoardSettingsPanel(m_container, *boardId, true, this));
     connect(m_boardSettingsPanel, &EndSidePanel::closed, m_model,
             [model = m_model, shown = *boardId] { model->boardSettingsClosed(shown); });
 }

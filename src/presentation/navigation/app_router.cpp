@@ -9,6 +9,7 @@
 #include "presentation/auth/update_required_screen.h"
 #include "presentation/board/board_screen.h"
 #include "presentation/board_edit/board_edit_screen.h"
+#include "presentation/board_settings/board_settings_screen.h"
 #include "presentation/home/home_screen.h"
 #include "presentation/navigation/app_initialized.h"
 #include "presentation/navigation/interim_page.h"
@@ -87,7 +88,10 @@ std::vector<Route> appRoutes(ProviderContainer &container)
                              return new BoardEditScreen(container, boardEditScreenArguments(s));
                          }},
                     {.path = "settings",
-                     .builder = interim("BoardSettingsScreen", shown(&boardSettingsScreenArguments))}}},
+                     .builder =
+                         [&container](const RouteState &s) {
+                             return new BoardSettingsScreen(container, boardSettingsScreenArguments(s));
+                         }}}},
         {.path = "/settings", .builder = interim("AppSettingsScreen")},
         {.path = "/settings/image-packs", .redirect = [](const RouteState &) { return QStringLiteral("/settings"); }},
         {.path = "/login",

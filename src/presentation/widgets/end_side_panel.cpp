@@ -44,8 +44,9 @@ EndSidePanel::EndSidePanel(QWidget *screen, QWidget *content)
     setObjectName(QStringLiteral("end-side-panel"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
+    // The content fills the surface; it keeps its own padding (a scroll bar runs along the edge).
     auto *layout = new QVBoxLayout(m_surface);
-    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     screen->installEventFilter(this);
     relayout();

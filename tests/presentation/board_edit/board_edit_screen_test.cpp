@@ -7,7 +7,7 @@
 #include "presentation/board/board_providers.h"
 #include "presentation/board_edit/board_edit_app_bar.h"
 #include "presentation/board_edit/board_edit_grid_area.h"
-#include "presentation/board_edit/board_settings_panel.h"
+#include "presentation/board_settings/board_settings_panel.h"
 #include "presentation/board_edit/edit_toolbar.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/back_guard.h"

@@ -2,7 +2,7 @@
 
 #include "home_screen_fixture.h"
 #include "platform/asset_bundle.h"
-#include "presentation/board_edit/board_settings_panel.h"
+#include "presentation/board_settings/board_settings_panel.h"
 #include "presentation/home/board_card.h"
 #include "presentation/home/board_folder_card.h"
 #include "presentation/home/board_propagation.h"
