@@ -156,6 +156,35 @@ QCoro::Task<> UndoRedoServiceImpl::store(RecordedEdit edit, TileRepositoryImpl::
     co_await tiles->storeRecordedEdit(std::move(edit), std::move(recordOf));
 }
 
+QCoro::Task<bool> UndoRedoServiceImpl::storeBoardUpdate(QString boardId, BoardUpdate update)
+{
+    std::shared_ptr<UndoDao> dao = m_undoDao;
+    // Queued here, before the first suspension, so that changes fired without waiting are
+    // stored in call order, each over the board the one before left.
+    QFuture<bool> stored =
+        unitOfWork(dao->database(), [boardId = std::move(boardId), update = std::move(update)](UnitOfWork &work) {
+            const std::optional<Board> live = work.boards.liveBoard(boardId);
+            if (!live)
+                return false;
+            const BoardEntity before = BoardMapper::toEntity(*live);
+            BoardEntity after = before.copyWith(update(before));
+            // The entry holds the board as stored: its id and sync mode are not the change's.
+            after.id = before.id;
+            after.syncMode = before.syncMode;
+            after.updatedAt = DateTime::now();
+            BoardsCompanion record =
+                changedMembers(BoardEntityMapper::toCompanion(before), BoardEntityMapper::toCompanion(after));
+            record.id = boardId;
+            record.updatedAt = after.updatedAt;
+            record.syncMode = absent;
+            work.boards.update(record);
+            work.undo.recordEntry(boardId, UndoRecord::updateBoard(boardId, before, after).builder());
+            return true;
+        });
+    const bool written = co_await stored;
+    co_return written;
+}
+
 QCoro::Task<bool> UndoRedoServiceImpl::undo(QString boardId)
 {
     return step(std::move(boardId), Direction::undo);

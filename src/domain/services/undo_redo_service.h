@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -69,6 +70,15 @@ public:
     // field); `tilesBefore` are the same tiles as they were.
     virtual QCoro::Task<> storeMoveTiles(QString boardId, std::vector<TileEntity> tilesBefore,
                                          std::vector<TileEntity> tilesAfter) = 0;
+
+    // The change of one board setting, computed from the board as stored when the write runs
+    // (on the database worker: it must only compute, never touch UI objects).
+    using BoardUpdate = std::function<BoardEntityChanges(const BoardEntity &stored)>;
+    // "updateBoard": in one unit of work reads the live board, applies `update` to it, writes
+    // only the fields that changed and the board's updated_at (never sync_mode), and records the
+    // entry with the board before and after. False, storing nothing, when the board is missing
+    // or deleted. Throws when the store fails; then neither the board nor the entry is stored.
+    virtual QCoro::Task<bool> storeBoardUpdate(QString boardId, BoardUpdate update) = 0;
 
     // Restores the state before the board's newest applied entry; false when another undo or
     // redo (of any board) runs or there is nothing to undo.
