@@ -2,8 +2,12 @@
 
 #include "domain/repositories/user_settings_repository.h"
 
+#include <QString>
+
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -17,6 +21,8 @@ public:
     UserSettingsPtr current;
     // Every record written, in order, as handed to updateSettings.
     std::vector<UserSettings> writes;
+    // Every one-field write of the opening board, in order (none: cleared).
+    std::vector<std::optional<QString>> defaultBoardIdWrites;
     bool failReads = false;
     bool failWrites = false;
 
@@ -54,7 +60,36 @@ public:
         co_return;
     }
 
+    QCoro::Task<> setDefaultBoardId(std::optional<QString> boardId) override
+    {
+        if (failWrites)
+            throw std::runtime_error("the settings could not be written");
+        writeDefaultBoardId(std::move(boardId));
+        co_return;
+    }
+
+    QCoro::Task<bool> clearDefaultBoardIdIfAmong(std::vector<QString> boardIds) override
+    {
+        if (failWrites)
+            throw std::runtime_error("the settings could not be written");
+        if (!current || !current->defaultBoardId ||
+            std::find(boardIds.begin(), boardIds.end(), *current->defaultBoardId) == boardIds.end())
+            co_return false;
+        writeDefaultBoardId(std::nullopt);
+        co_return true;
+    }
+
 private:
+    // As the store does it: the rest of the record kept (the defaults when there is none).
+    void writeDefaultBoardId(std::optional<QString> boardId)
+    {
+        defaultBoardIdWrites.push_back(boardId);
+        UserSettings settings = current ? *current : UserSettings::newRecord(AppLanguage::he);
+        settings.defaultBoardId = std::move(boardId);
+        settings.updatedAt = DateTime::now();
+        deliver(std::move(settings));
+    }
+
     BroadcastController<UserSettingsPtr> m_changes;
 };
 

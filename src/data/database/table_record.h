@@ -533,6 +533,27 @@ template <TableRecordType Companion> ColumnValues companionColumns(const Compani
     return out;
 }
 
+// `after` with every member left out that `before` holds with an equal value (see valueEquals),
+// so that an update with the result writes only what changed; rowid is left out too. A member
+// present in `after` but absent in `before` stays.
+template <TableRecordType Companion> Companion changedMembers(const Companion &before, Companion after)
+{
+    constexpr auto members = Companion::members();
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        const auto blankWhenEqual = [&](auto member) {
+            auto &changed = after.*member;
+            const auto &stored = before.*member;
+            if (changed.isPresent() && stored.isPresent() && table_record::valueEquals(stored.value(), changed.value()))
+                changed = absent;
+        };
+        (blankWhenEqual(std::get<I>(members)), ...);
+    }
+    (std::make_index_sequence<std::tuple_size_v<decltype(members)>>{});
+    after.rowid = absent;
+    return after;
+}
+
 namespace table_record {
 template <typename T> QString memberText(const ColumnValue<T> &member)
 {

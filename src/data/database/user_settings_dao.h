@@ -8,8 +8,10 @@
 #include "data/database/tables.h"
 
 #include <QFuture>
+#include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace kivoru {
 
@@ -29,6 +31,14 @@ public:
     QFuture<UserSettingsTableData> ensureSettings(const UserSettingsTableCompanion &settings) const;
     // Inserts the record, or updates the row of its id with the record's present members.
     QFuture<void> upsertSettings(const UserSettingsTableCompanion &settings) const;
+    // In one transaction: the settings row (inserted from `defaults` first when there is none)
+    // gets default_board_id = `boardId` (none writes NULL) and updated_at = now; no other
+    // column is written.
+    QFuture<void> setDefaultBoardId(const std::optional<QString> &boardId,
+                                    const UserSettingsTableCompanion &defaults) const;
+    // In one transaction: when the settings row's default_board_id is one of `boardIds`, sets
+    // it to NULL and updated_at to now, and gives true; otherwise writes nothing and gives false.
+    QFuture<bool> clearDefaultBoardIdIfAmong(const std::vector<QString> &boardIds) const;
 
 private:
     AppDatabase *m_database;

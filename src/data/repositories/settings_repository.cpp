@@ -104,4 +104,18 @@ QCoro::Task<> SettingsRepository::updateSettings(UserSettings settings)
     co_await dao->upsertSettings(record);
 }
 
+QCoro::Task<> SettingsRepository::setDefaultBoardId(std::optional<QString> boardId)
+{
+    std::shared_ptr<UserSettingsDao> dao = m_dao;
+    const UserSettingsTableCompanion defaults = UserSettingsEntityMapper::toCompanion(defaultSettings());
+    co_await dao->setDefaultBoardId(boardId, defaults);
+}
+
+QCoro::Task<bool> SettingsRepository::clearDefaultBoardIdIfAmong(std::vector<QString> boardIds)
+{
+    std::shared_ptr<UserSettingsDao> dao = m_dao;
+    const bool cleared = co_await dao->clearDefaultBoardIdIfAmong(boardIds);
+    co_return cleared;
+}
+
 } // namespace kivoru

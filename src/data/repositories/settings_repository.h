@@ -1,7 +1,8 @@
 #pragma once
 
 // The settings repository over the settings table: rows become entities, the first read of an
-// empty store creates the default record, and every write stamps updatedAt.
+// empty store creates the default record, and every write stamps updatedAt. The opening board
+// is written as one field, so that it never carries back a stale copy of the other settings.
 
 #include "data/database/user_settings_dao.h"
 #include "domain/enums.h"
@@ -28,6 +29,8 @@ public:
     QCoro::Task<UserSettingsPtr> getSettings() override;
     Stream<UserSettingsPtr> watchSettings() override;
     QCoro::Task<> updateSettings(UserSettings settings) override;
+    QCoro::Task<> setDefaultBoardId(std::optional<QString> boardId) override;
+    QCoro::Task<bool> clearDefaultBoardIdIfAmong(std::vector<QString> boardIds) override;
 
     // The record stored when none exists.
     UserSettings defaultSettings() const;

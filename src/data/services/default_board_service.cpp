@@ -3,7 +3,7 @@
 #include "data/services/analytics_service.h"
 #include "domain/repositories/user_settings_repository.h"
 
-#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace kivoru {
@@ -19,10 +19,7 @@ QCoro::Task<> DefaultBoardService::setDefault(QString boardId, QString source)
     // Keep the collaborators alive across the awaits, whatever happens to this object.
     auto repository = m_settingsRepository;
     auto analytics = m_analytics;
-    UserSettingsPtr settings = co_await repository->getSettings();
-    UserSettingsChanges changes;
-    changes.defaultBoardId = Clearable<QString>(boardId);
-    co_await repository->updateSettings(settings->copyWith(changes));
+    co_await repository->setDefaultBoardId(boardId);
     analytics->defaultBoardSet(boardId, source);
 }
 
@@ -30,23 +27,14 @@ QCoro::Task<> DefaultBoardService::clearDefault(QString source)
 {
     auto repository = m_settingsRepository;
     auto analytics = m_analytics;
-    UserSettingsPtr settings = co_await repository->getSettings();
-    UserSettingsChanges changes;
-    changes.defaultBoardId = std::nullopt;
-    co_await repository->updateSettings(settings->copyWith(changes));
+    co_await repository->setDefaultBoardId(std::nullopt);
     analytics->defaultBoardCleared(source);
 }
 
 QCoro::Task<> DefaultBoardService::clearIfDefault(std::vector<QString> boardIds)
 {
     auto repository = m_settingsRepository;
-    UserSettingsPtr settings = co_await repository->getSettings();
-    const auto &current = settings->defaultBoardId;
-    if (!current || std::find(boardIds.begin(), boardIds.end(), *current) == boardIds.end())
-        co_return;
-    UserSettingsChanges changes;
-    changes.defaultBoardId = std::nullopt;
-    co_await repository->updateSettings(settings->copyWith(changes));
+    co_await repository->clearDefaultBoardIdIfAmong(std::move(boardIds));
 }
 
 } // namespace kivoru

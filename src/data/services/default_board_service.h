@@ -12,8 +12,9 @@ class AnalyticsService;
 class UserSettingsRepository;
 
 // Sets and clears the opening board (the settings record's defaultBoardId) and reports the
-// change with the place it came from ("board_settings", "home_menu", "app_settings"). A failed
-// settings read or write ends the operation with its error, before any report; the reports
+// change with the place it came from ("board_settings", "home_menu", "app_settings"). Only that
+// field is written, in one transaction, so a settings change made meanwhile elsewhere is kept.
+// A failed settings write ends the operation with its error, before any report; the reports
 // are not waited for.
 class DefaultBoardService {
 public:

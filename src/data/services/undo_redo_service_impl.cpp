@@ -159,22 +159,30 @@ QCoro::Task<> UndoRedoServiceImpl::store(RecordedEdit edit, TileRepositoryImpl::
 QCoro::Task<bool> UndoRedoServiceImpl::storeBoardUpdate(QString boardId, BoardUpdate update)
 {
     std::shared_ptr<UndoDao> dao = m_undoDao;
-    QFuture<bool> stored = unitOfWork(dao->database(), [boardId, update = std::move(update)](UnitOfWork &work) {
-        const std::optional<Board> row = work.boards.liveBoard(boardId);
-        if (!row)
-            return false;
-        const BoardEntity before = BoardMapper::toEntity(*row);
-        BoardEntity after = before.copyWith(update(before));
-        after.updatedAt = DateTime::now();
-        BoardsCompanion record = BoardEntityMapper::toCompanion(after);
-        record.syncMode = absent;
-        work.boards.update(record);
-        const UndoRecord entry = UndoRecord::updateBoard(boardId, before, after);
-        work.undo.recordEntry(boardId, entry.builder());
-        return true;
-    });
-    const bool done = co_await stored;
-    co_return done;
+    // Queued here, before the first suspension, so that changes fired without waiting are
+    // stored in call order, each over the board the one before left.
+    QFuture<bool> stored =
+        unitOfWork(dao->database(), [boardId = std::move(boardId), update = std::move(update)](UnitOfWork &work) {
+            const std::optional<Board> live = work.boards.liveBoard(boardId);
+            if (!live)
+                return false;
+            const BoardEntity before = BoardMapper::toEntity(*live);
+            BoardEntity after = before.copyWith(update(before));
+            // The entry holds the board as stored: its id and sync mode are not the change's.
+            after.id = before.id;
+            after.syncMode = before.syncMode;
+            after.updatedAt = DateTime::now();
+            BoardsCompanion record =
+                changedMembers(BoardEntityMapper::toCompanion(before), BoardEntityMapper::toCompanion(after));
+            record.id = boardId;
+            record.updatedAt = after.updatedAt;
+            record.syncMode = absent;
+            work.boards.update(record);
+            work.undo.recordEntry(boardId, UndoRecord::updateBoard(boardId, before, after).builder());
+            return true;
+        });
+    const bool written = co_await stored;
+    co_return written;
 }
 
 QCoro::Task<bool> UndoRedoServiceImpl::undo(QString boardId)

@@ -12,8 +12,10 @@
 //
 // Ordering. Every step is queued on the store's write lane when undo or redo is called, before
 // the call first suspends, and a recording is queued when it is called, so a recording that
-// arrives while a step runs is written after it. A second undo or redo (of any board) while
-// one runs answers false.
+// arrives while a step runs is written after it. A board setting stored with storeBoardUpdate
+// is queued the same way, so changes made without waiting are stored in call order, each
+// computed from the board as the one before left it. A second undo or redo (of any board)
+// while one runs answers false.
 
 #include "data/database/board_dao.h"
 #include "data/database/tile_dao.h"
@@ -58,6 +60,7 @@ public:
     QCoro::Task<> storeDeleteTiles(QString boardId, std::vector<TileEntity> tiles) override;
     QCoro::Task<> storeMoveTiles(QString boardId, std::vector<TileEntity> tilesBefore,
                                  std::vector<TileEntity> tilesAfter) override;
+    QCoro::Task<bool> storeBoardUpdate(QString boardId, BoardUpdate update) override;
 
     QCoro::Task<bool> storeBoardUpdate(QString boardId, BoardUpdate update) override;
 

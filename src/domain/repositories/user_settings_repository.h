@@ -4,6 +4,10 @@
 #include "domain/user_settings.h"
 
 #include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <vector>
 
 namespace kivoru {
 
@@ -19,6 +23,11 @@ public:
     virtual Stream<UserSettingsPtr> watchSettings() = 0;
     // Replaces the whole record, stamping updatedAt with the time of the write.
     virtual QCoro::Task<> updateSettings(UserSettings settings) = 0;
+    // In one transaction: the record (created with its defaults when there is none) gets
+    // defaultBoardId = boardId (none clears it) and a new updatedAt; no other field is written.
+    virtual QCoro::Task<> setDefaultBoardId(std::optional<QString> boardId) = 0;
+    // In one transaction: clears defaultBoardId when it is one of the ids; true when it did.
+    virtual QCoro::Task<bool> clearDefaultBoardIdIfAmong(std::vector<QString> boardIds) = 0;
 };
 
 } // namespace kivoru

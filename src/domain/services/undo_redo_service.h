@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <functional>
-
 #include <optional>
 #include <vector>
 

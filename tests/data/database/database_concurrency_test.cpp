@@ -7,6 +7,7 @@
 #include "data/database/watch_query.h"
 
 #include "board_store_fixture.h"
+#include "lane_block.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -22,6 +23,7 @@ namespace kivoru {
 namespace {
 
 using test::await;
+using test::LaneBlock;
 using test::Recorder;
 using TileRows = std::vector<Tile>;
 
@@ -36,38 +38,6 @@ TilesCompanion tileRecord(const QString &id, const QString &boardId, std::int64_
     record.sortOrder = sortOrder;
     return record;
 }
-
-// Holds a lane until released (or until a generous bound, so that a fault fails the test
-// instead of hanging it).
-class LaneBlock {
-public:
-    explicit LaneBlock(AppDatabase &db, DatabaseLane lane = DatabaseLane::write)
-    {
-        auto released = m_release.get_future().share();
-        auto hold = [released, entered = &m_entered](DatabaseSession &) {
-            entered->store(true);
-            return released.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-        };
-        m_done = lane == DatabaseLane::write ? db.run(hold) : db.read(hold);
-        test::waitUntil([this] { return m_entered.load(); }, 10000);
-    }
-    ~LaneBlock() { release(); }
-    // True when the lane was released in time, false when the bound ran out.
-    bool release()
-    {
-        if (!m_released) {
-            m_released = true;
-            m_release.set_value();
-        }
-        return await(m_done);
-    }
-
-private:
-    std::atomic<bool> m_entered{false};
-    std::promise<void> m_release;
-    bool m_released = false;
-    QFuture<bool> m_done;
-};
 
 class DatabaseConcurrencyTest : public test::BoardStoreTest {
 protected:

@@ -402,6 +402,40 @@ TEST_F(TablesTest, UpdateWritesOnlyPresentMembers)
     EXPECT_EQ(selectById(userSettingsTable, "s1"), settingsExpected);
 }
 
+TEST_F(TablesTest, ChangedMembersKeepOnlyWhatDiffersFromTheStoredRecord)
+{
+    const BoardsCompanion stored{.id = "b1",
+                                 .name = "Board",
+                                 .description = "about",
+                                 .gridColumns = 6,
+                                 .defaultTextScale = 1.25,
+                                 .createdAt = t0,
+                                 .updatedAt = t0};
+    const struct {
+        const char *name;
+        BoardsCompanion after;
+        QStringList written;
+    } cases[] = {
+        {"the same record", stored, {}},
+        {"a changed text and real",
+         stored.copyWith(&BoardsCompanion::name, QStringLiteral("Other"))
+             .copyWith(&BoardsCompanion::defaultTextScale, 1.5),
+         {"name", "default_text_scale"}},
+        {"a value cleared", stored.copyWith(&BoardsCompanion::description, std::nullopt), {"description"}},
+        {"a member the stored record left out",
+         stored.copyWith(&BoardsCompanion::folderId, QStringLiteral("f1")),
+         {"folder_id"}},
+        {"a member the change leaves out", stored.copyWith(&BoardsCompanion::gridColumns, absent), {}},
+        {"a later date", stored.copyWith(&BoardsCompanion::updatedAt, t1), {"updated_at"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardsCompanion after = c.after;
+        after.rowid = std::int64_t{7};
+        EXPECT_EQ(columnNamesOf(companionColumns(changedMembers(stored, after))), c.written);
+    }
+}
+
 TEST_F(TablesTest, CopyWithAndUpsertKeepTheStoredSyncModeAndReviveTheBoard)
 {
     insert(boards, BoardsCompanion::insert({.id = "b1", .name = "Old", .createdAt = t0, .updatedAt = t0},

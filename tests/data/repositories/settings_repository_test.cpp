@@ -3,6 +3,7 @@
 #include "core/uuid.h"
 #include "data/database/board_store_fixture.h"
 #include "data/models/user_settings_mapper.h"
+#include "support/bounded_task.h"
 #include "support/run_task.h"
 
 #include <QCoro/QCoroTask>
@@ -202,6 +203,87 @@ TEST_F(SettingsRepositoryTest, StoreErrorsReachTheCaller)
     Recorder<UserSettingsPtr> recorder(repository->watchSettings());
     EXPECT_TRUE(recorder.waitForErrors(1));
     EXPECT_TRUE(recorder.values.empty());
+}
+
+} // namespace
+} // namespace kivoru::test
+
+namespace kivoru::test {
+namespace {
+
+TEST_F(SettingsRepositoryTest, TheOpeningBoardOnAnEmptyStoreCreatesTheDefaultRecord)
+{
+    const struct {
+        const char *name;
+        std::optional<QString> board;
+    } cases[] = {
+        {"set", QStringLiteral("b1")},
+        {"cleared", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(db->execute(QStringLiteral("DELETE FROM user_settings")));
+        runTask(repository->setDefaultBoardId(c.board));
+        EXPECT_EQ(column(QStringLiteral("user_settings")).size(), 1u);
+        const UserSettingsPtr stored = readSettings(*repository);
+        EXPECT_EQ(stored->defaultBoardId, c.board);
+        EXPECT_TRUE(isUuidV4(stored->id));
+        // The defaults of the device's record.
+        EXPECT_EQ(stored->appLanguage, AppLanguage::ar);
+        EXPECT_EQ(stored->activeImagePackId, QStringLiteral("kivoru"));
+    }
+}
+
+TEST_F(SettingsRepositoryTest, TheOpeningBoardIsWrittenAloneWithTheStamp)
+{
+    UserSettings other = *readSettings(*repository);
+    other.userName = QStringLiteral("Noa");
+    writeSettings(*repository, other);
+    await(db->execute(QStringLiteral("UPDATE user_settings SET updated_at = 1000")));
+    const std::int64_t startedAt = DateTime::now().secondsSinceEpoch();
+
+    runTask(repository->setDefaultBoardId(QStringLiteral("b2")));
+    const UserSettingsPtr stored = readSettings(*repository);
+    EXPECT_EQ(stored->defaultBoardId, std::optional<QString>(QStringLiteral("b2")));
+    EXPECT_EQ(stored->userName, std::optional<QString>(QStringLiteral("Noa")));
+    EXPECT_GE(stored->updatedAt.secondsSinceEpoch(), startedAt);
+}
+
+TEST_F(SettingsRepositoryTest, ClearingTheOpeningBoardIfAmongIdsWritesOnlyWhenItIsOneOfThem)
+{
+    const struct {
+        const char *name;
+        std::optional<QString> stored;
+        std::vector<QString> ids;
+        bool cleared;
+    } cases[] = {
+        {"among the ids", QStringLiteral("b1"), {QStringLiteral("x"), QStringLiteral("b1")}, true},
+        {"not among the ids", QStringLiteral("b1"), {QStringLiteral("x"), QStringLiteral("y")}, false},
+        {"no ids", QStringLiteral("b1"), {}, false},
+        {"none stored", std::nullopt, {QStringLiteral("b1")}, false},
+    };
+    readSettings(*repository);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(db->execute(QStringLiteral("UPDATE user_settings SET default_board_id = ?, updated_at = 1000"),
+                          {table_record::toSqlValue(c.stored)}));
+        const std::int64_t startedAt = DateTime::now().secondsSinceEpoch();
+        EXPECT_EQ(valueWithin(repository->clearDefaultBoardIdIfAmong(c.ids)), c.cleared);
+        const UserSettingsPtr stored = readSettings(*repository);
+        if (c.cleared) {
+            EXPECT_FALSE(stored->defaultBoardId);
+            EXPECT_GE(stored->updatedAt.secondsSinceEpoch(), startedAt);
+        } else {
+            EXPECT_EQ(stored->defaultBoardId, c.stored);
+            EXPECT_EQ(stored->updatedAt.secondsSinceEpoch(), 1000);
+        }
+    }
+}
+
+TEST_F(SettingsRepositoryTest, ClearingTheOpeningBoardOnAnEmptyStoreMakesNoRecord)
+{
+    EXPECT_FALSE(valueWithin(repository->clearDefaultBoardIdIfAmong({QStringLiteral("b1")})));
+    EXPECT_TRUE(column(QStringLiteral("user_settings")).empty());
 }
 
 } // namespace

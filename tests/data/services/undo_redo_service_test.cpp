@@ -520,3 +520,232 @@ TEST_F(UndoRedoServiceTest, AFailedStoreKeepsEveryTileAndRecordsNothing)
 
 } // namespace
 } // namespace kivoru::test
+
+namespace kivoru::test {
+namespace {
+
+// A board setting change as the settings form makes it: computed from the stored board.
+using BoardChangeOf = std::function<BoardEntityChanges(const BoardEntity &)>;
+
+class StoreBoardUpdateTest : public UndoRedoServiceTest {
+protected:
+    bool storeChange(const QString &board, BoardChangeOf change)
+    {
+        return valueWithin(service->storeBoardUpdate(board, std::move(change)));
+    }
+    // Notes, in written_columns, every board column but the id that an UPDATE names in its SET
+    // list, whether or not its value changes.
+    void noteWrittenBoardColumns()
+    {
+        await(db->execute(QStringLiteral("CREATE TABLE written_columns (name TEXT)")));
+        const sqlite::ResultSet columns =
+            await(db->select(QStringLiteral("SELECT name FROM pragma_table_info('boards')")));
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const QString name = columns.row(i).columnText(0);
+            if (name == QLatin1String("id"))
+                continue;
+            await(db->execute(QStringLiteral("CREATE TRIGGER written_%1 AFTER UPDATE OF %1 ON boards BEGIN "
+                                             "INSERT INTO written_columns VALUES ('%1'); END")
+                                  .arg(name)));
+        }
+    }
+    std::vector<std::string> takeWrittenColumns()
+    {
+        std::vector<std::string> names = column(QStringLiteral("written_columns"), QStringLiteral("name"));
+        await(db->execute(QStringLiteral("DELETE FROM written_columns")));
+        return names;
+    }
+};
+
+TEST_F(StoreBoardUpdateTest, ChangesFiredWithoutWaitingAreStoredInCallOrderAndUndoneNewestFirst)
+{
+    const QString board = QStringLiteral("o1");
+    addBoard({.id = board});
+    QCoro::Task<bool> first = service->storeBoardUpdate(
+        board, [](const BoardEntity &) { return BoardEntityChanges{.name = QStringLiteral("First")}; });
+    // Computed from the board as the first change left it.
+    QCoro::Task<bool> second = service->storeBoardUpdate(board, [](const BoardEntity &stored) {
+        return BoardEntityChanges{.name = stored.name + QStringLiteral(" wide"), .gridColumns = 8};
+    });
+    EXPECT_TRUE(valueWithin(std::move(first)));
+    EXPECT_TRUE(valueWithin(std::move(second)));
+    EXPECT_EQ(boardRow(board).name, QStringLiteral("First wide"));
+    EXPECT_EQ(boardRow(board).gridColumns, 8);
+    EXPECT_EQ(undoEntriesOf(*db, board, UndoEntryLabel::actionType),
+              (std::vector<std::string>{"updateBoard:1:1", "updateBoard:2:1"}));
+    const sqlite::ResultSet labels =
+        await(db->select(QStringLiteral("SELECT DISTINCT action_label FROM undo_entries")));
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels.row(0).columnText(0), QStringLiteral("שינוי הגדרות"));
+
+    const struct {
+        const char *step;
+        bool undoing;
+        QString name;
+        int gridColumns;
+    } steps[] = {
+        {"undo of the second", true, QStringLiteral("First"), 4},
+        {"undo of the first", true, QStringLiteral("Board o1"), 4},
+        {"redo of the first", false, QStringLiteral("First"), 4},
+        {"redo of the second", false, QStringLiteral("First wide"), 8},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        ASSERT_TRUE(s.undoing ? undo(board) : redo(board));
+        EXPECT_EQ(boardRow(board).name, s.name);
+        EXPECT_EQ(boardRow(board).gridColumns, s.gridColumns);
+    }
+}
+
+TEST_F(StoreBoardUpdateTest, WritesOnlyTheChangedFieldsAndTheStampOverTheStoredBoard)
+{
+    const QString board = QStringLiteral("f1");
+    addBoard({.id = board});
+    await(db->execute(QStringLiteral("UPDATE boards SET sync_mode = 'localOnly' WHERE id = ?"), {board}));
+    noteWrittenBoardColumns();
+
+    const struct {
+        const char *name;
+        BoardChangeOf change;
+        std::vector<std::string> written; // sorted
+    } cases[] = {
+        {"name",
+         [](const BoardEntity &) { return BoardEntityChanges{.name = QStringLiteral("Renamed")}; },
+         {"name", "updated_at"}},
+        {"columns with the visible columns",
+         [](const BoardEntity &) { return BoardEntityChanges{.gridColumns = 3, .visibleColumns = 3}; },
+         {"grid_columns", "updated_at", "visible_columns"}},
+        {"text scale",
+         [](const BoardEntity &) { return BoardEntityChanges{.defaultTextScale = 2.5}; },
+         {"default_text_scale", "updated_at"}},
+        {"reading line position",
+         [](const BoardEntity &) { return BoardEntityChanges{.readingLinePosition = ReadingLinePosition::bottom}; },
+         {"reading_line_position", "updated_at"}},
+        {"the colour already stored: only the stamp",
+         [](const BoardEntity &stored) { return BoardEntityChanges{.backgroundColor = stored.backgroundColor}; },
+         {"updated_at"}},
+        {"a sync mode in the change is not written",
+         [](const BoardEntity &) {
+             return BoardEntityChanges{.showReadingLine = false, .syncMode = BoardSyncMode::synced};
+         },
+         {"show_reading_line", "updated_at"}},
+    };
+    std::size_t entries = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Another field is written elsewhere after the view last read the board.
+        await(db->execute(QStringLiteral("UPDATE boards SET background_color = ?, updated_at = 1 WHERE id = ?"),
+                          {QStringLiteral("#E8F5E9"), board}));
+        takeWrittenColumns();
+        const std::int64_t startedAt = DateTime::now().secondsSinceEpoch();
+
+        ASSERT_TRUE(storeChange(board, c.change));
+        EXPECT_EQ(takeWrittenColumns(), c.written);
+        const BoardEntity stored = boardRow(board);
+        EXPECT_EQ(stored.backgroundColor, QStringLiteral("#E8F5E9"));
+        EXPECT_EQ(stored.syncMode, BoardSyncMode::localOnly);
+        EXPECT_GE(stored.updatedAt.secondsSinceEpoch(), startedAt);
+        EXPECT_EQ(undoEntriesOf(*db, board, UndoEntryLabel::actionType).size(), ++entries);
+        // Reset for the next case.
+        await(db->execute(QStringLiteral("UPDATE boards SET background_color = '#FAF8F5' WHERE id = ?"), {board}));
+    }
+}
+
+TEST_F(StoreBoardUpdateTest, TheEntryHoldsTheBoardAsStoredSoUndoKeepsAFieldWrittenElsewhere)
+{
+    const QString board = QStringLiteral("h1");
+    addBoard({.id = board});
+    await(db->execute(QStringLiteral("UPDATE boards SET sync_mode = 'localOnly', background_color = '#E8F5E9' "
+                                     "WHERE id = ?"),
+                      {board}));
+    ASSERT_TRUE(storeChange(board, [](const BoardEntity &) { return BoardEntityChanges{.showReadingLine = false}; }));
+    ASSERT_TRUE(undo(board));
+    const BoardEntity undone = boardRow(board);
+    EXPECT_TRUE(undone.showReadingLine);
+    EXPECT_EQ(undone.backgroundColor, QStringLiteral("#E8F5E9"));
+    EXPECT_EQ(undone.syncMode, BoardSyncMode::localOnly);
+    ASSERT_TRUE(redo(board));
+    EXPECT_FALSE(boardRow(board).showReadingLine);
+    EXPECT_EQ(boardRow(board).backgroundColor, QStringLiteral("#E8F5E9"));
+}
+
+TEST_F(StoreBoardUpdateTest, AFailedStoreKeepsTheBoardAndTheHistory)
+{
+    const QString board = QStringLiteral("x1");
+    addBoard({.id = board});
+    ASSERT_TRUE(storeChange(board, [](const BoardEntity &) { return BoardEntityChanges{.gridRows = 6}; }));
+    const Board stored = row(board);
+    const std::vector<std::string> history = undoEntriesOf(*db, board, UndoEntryLabel::id);
+
+    const struct {
+        const char *name;
+        const char *trigger;
+    } cases[] = {
+        {"at the board", "BEFORE UPDATE ON boards"},
+        {"at the entry", "BEFORE INSERT ON undo_entries"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(db->execute(QStringLiteral("CREATE TRIGGER injected ") + QString::fromLatin1(c.trigger) +
+                          QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'injected'); END")));
+        EXPECT_THROW(
+            storeChange(board, [](const BoardEntity &) { return BoardEntityChanges{.name = QStringLiteral("Lost")}; }),
+            std::exception);
+        await(db->execute(QStringLiteral("DROP TRIGGER injected")));
+        EXPECT_EQ(row(board), stored);
+        EXPECT_EQ(undoEntriesOf(*db, board, UndoEntryLabel::id), history);
+    }
+    // A change that fails while it is computed stores nothing either.
+    EXPECT_THROW(
+        storeChange(board, [](const BoardEntity &) -> BoardEntityChanges { throw std::runtime_error("no change"); }),
+        std::exception);
+    EXPECT_EQ(row(board), stored);
+    EXPECT_EQ(undoEntriesOf(*db, board, UndoEntryLabel::id), history);
+}
+
+TEST_F(StoreBoardUpdateTest, AMissingOrDeletedBoardAnswersFalseAndStoresNothing)
+{
+    addBoard({.id = QStringLiteral("gone"), .deletedAt = atSecond(1'700'000'500)});
+    const Board deleted = row(QStringLiteral("gone"));
+    const struct {
+        const char *name;
+        QString board;
+    } cases[] = {
+        {"missing", QStringLiteral("nowhere")},
+        {"soft-deleted", QStringLiteral("gone")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(storeChange(
+            c.board, [](const BoardEntity &) { return BoardEntityChanges{.name = QStringLiteral("New")}; }));
+        EXPECT_TRUE(undoEntriesOf(*db, c.board, UndoEntryLabel::id).empty());
+    }
+    EXPECT_EQ(row(QStringLiteral("gone")), deleted);
+    EXPECT_EQ(column(QStringLiteral("boards")), std::vector<std::string>{"gone"});
+}
+
+TEST_F(StoreBoardUpdateTest, OneNoticeAfterTheCommitWakesTheBoardsWatchAndTheHistoryState)
+{
+    const QString board = QStringLiteral("n1");
+    addBoard({.id = board});
+    Recorder<std::optional<Board>> watched(dao->watchBoardById(board));
+    Recorder<UndoRedoState> state(service->watchUndoRedoState(board));
+    ASSERT_TRUE(watched.waitForValues(1));
+    ASSERT_TRUE(state.waitForValues(1));
+    std::vector<QSet<QString>> notices;
+    QObject::connect(db.get(), &AppDatabase::tablesUpdated,
+                     [&](const QSet<QString> &tables) { notices.push_back(tables); });
+
+    ASSERT_TRUE(storeChange(board, [](const BoardEntity &) { return BoardEntityChanges{.gridRows = 7}; }));
+    ASSERT_TRUE(watched.waitForValues(2));
+    ASSERT_TRUE(state.waitForValues(2));
+    processPendingEvents();
+    EXPECT_EQ(notices, (std::vector<QSet<QString>>{{QStringLiteral("boards"), QStringLiteral("undo_entries")}}));
+    EXPECT_EQ(watched.values.size(), 2u);
+    ASSERT_TRUE(watched.last());
+    EXPECT_EQ(watched.last()->gridRows, 7);
+    EXPECT_EQ(state.last(), (UndoRedoState{.canRedo = false, .canUndo = true}));
+}
+
+} // namespace
+} // namespace kivoru::test

@@ -2,7 +2,8 @@
 
 // An edit history whose undo and redo do what the test says (run, decline or throw), may be
 // held until the test lets them go, and whose state the test feeds by hand. Deletes of the
-// selection are written down.
+// selection and board setting changes are written down; a board setting change answers that
+// it was stored.
 
 #include "platform/completion.h"
 #include "support/idle_undo_redo_service.h"
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace kivoru::test {
@@ -28,6 +30,8 @@ public:
     // How many steps have ended (whatever their outcome).
     int ended = 0;
     std::vector<std::vector<TileEntity>> deletes;
+    // Each board setting change with its board id, in call order.
+    std::vector<std::pair<QString, BoardUpdate>> boardUpdates;
     StreamFeed<UndoRedoState> states;
 
     QCoro::Task<bool> undo(QString boardId) override { return step(QStringLiteral("undo ") + boardId); }
@@ -37,6 +41,11 @@ public:
     {
         deletes.push_back(std::move(tiles));
         co_return;
+    }
+    QCoro::Task<bool> storeBoardUpdate(QString boardId, BoardUpdate update) override
+    {
+        boardUpdates.emplace_back(std::move(boardId), std::move(update));
+        co_return true;
     }
 
 private:
