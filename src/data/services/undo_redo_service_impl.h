@@ -62,8 +62,6 @@ public:
                                  std::vector<TileEntity> tilesAfter) override;
     QCoro::Task<bool> storeBoardUpdate(QString boardId, BoardUpdate update) override;
 
-    QCoro::Task<bool> storeBoardUpdate(QString boardId, BoardUpdate update) override;
-
     QCoro::Task<bool> undo(QString boardId) override;
     QCoro::Task<bool> redo(QString boardId) override;
 
