@@ -96,25 +96,35 @@ void SegmentedChoice::setSelected(int index)
 
 QSize SegmentedChoice::sizeHint() const
 {
-    int widest = 0;
+    int total = 0;
     for (QAbstractButton *segment : m_segments) {
         // Measured in the font it will be drawn in.
         segment->ensurePolished();
-        widest = std::max(widest, static_cast<SegmentButton *>(segment)->naturalWidth());
+        total += static_cast<SegmentButton *>(segment)->naturalWidth();
     }
-    return {widest * count(), kHeight};
+    return {total, kHeight};
 }
 
 void SegmentedChoice::place()
 {
-    // Equal segments from the layout's start.
-    const int n = std::max(1, count());
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Each segment gets its own width and an equal share of what is left over (or given up),
+    // from the layout's start.
+    if (m_segments.empty())
+        return;
+    std::vector<int> natural;
+    int total = 0;
+    for (QAbstractButton *segment : m_segments) {
+        natural.push_back(static_cast<SegmentButton *>(segment)->naturalWidth());
+        total += natural.back();
+    }
+    const int spare = width() - total;
+    int left = 0;
     for (int i = 0; i < count(); ++i) {
-        const int left = width() * i / n;
-        const int right = width() * (i + 1) / n;
+        const int share = spare * (i + 1) / count() - spare * i / count();
+        const int right = i + 1 == count() ? width() : left + std::max(1, natural[std::size_t(i)] + share);
         const QRect box(left, 0, right - left, height());
-        m_segments[std::size_t(i)]->setGeometry(rtl ? QStyle::visualRect(Qt::RightToLeft, rect(), box) : box);
+        m_segments[std::size_t(i)]->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
+        left = right;
     }
 }
 
