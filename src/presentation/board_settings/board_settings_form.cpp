@@ -17,6 +17,7 @@
 #include "presentation/widgets/live_sliders.h"
 #include "presentation/widgets/segmented_choice.h"
 #include "presentation/widgets/settings_heading.h"
+#include "presentation/widgets/language_rebuild.h"
 #include "presentation/widgets/settings_row.h"
 #include "presentation/widgets/toggle_switch.h"
 
@@ -95,6 +96,7 @@ BoardSettingsForm::BoardSettingsForm(ProviderContainer &container, QString board
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(16, 16, 16, 24);
     m_column->setSpacing(0);
+    m_language = new LanguageRebuild(this, [this] { build(); });
     build();
     m_contrastSub = m_container.listen(highContrastModeProvider, [this](const auto &, const auto &) {
         applyThumbColors();
@@ -111,7 +113,7 @@ void BoardSettingsForm::build()
     }
     m_name = nullptr;
     const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
-    m_builtTexts = &texts;
+    m_language->markBuilt();
     const AppTheme theme = themeOf(this);
     const auto plainHeading = [&](const QString &text) {
         auto *label = new QLabel(text, this);
@@ -313,36 +315,6 @@ void BoardSettingsForm::applyThumbColors()
     const std::optional<Argb> thumb = boardSettingsThumbColor(m_container.read(highContrastModeProvider));
     m_keepBackground->setOnThumbColor(thumb);
     m_showReadingLine->setOnThumbColor(thumb);
-}
-
-void BoardSettingsForm::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
-        rebuildIfLanguageChanged();
-}
-
-void BoardSettingsForm::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // Made before it was put in its place, it learns its language from its surroundings now.
-    rebuildIfLanguageChanged();
-}
-
-void BoardSettingsForm::rebuildIfLanguageChanged()
-{
-    // The rows are made again after the event that brought the change has gone round: it is
-    // still on its way to the present ones.
-    if (m_rebuildPending || &l10nOr(this, AppLanguage::he) == m_builtTexts)
-        return;
-    m_rebuildPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_rebuildPending = false;
-            build();
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace kivoru

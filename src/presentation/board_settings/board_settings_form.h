@@ -20,7 +20,7 @@ class QVBoxLayout;
 
 namespace kivoru {
 
-class AppLocalizations;
+class LanguageRebuild;
 
 class BackgroundColorPicker;
 class BoardNameField;
@@ -72,22 +72,15 @@ public:
     // Where the board's translation goes; shown only for boards whose content may be edited.
     QWidget *translationSlot() const { return m_translationSlot; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     void build();
-    void rebuildIfLanguageChanged();
     void buildNameField(const QString &name);
     void write(std::optional<BoardSettingChange> change);
     void applyThumbColors();
 
     ProviderContainer &m_container;
     QString m_boardId;
-    bool m_rebuildPending = false;
-    // The texts the rows were made in.
-    const AppLocalizations *m_builtTexts = nullptr;
+    LanguageRebuild *m_language = nullptr;
     std::optional<BoardEntity> m_board;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_nameHost = nullptr;

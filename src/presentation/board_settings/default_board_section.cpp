@@ -8,6 +8,7 @@
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/settings_heading.h"
+#include "presentation/widgets/language_rebuild.h"
 #include "presentation/widgets/settings_row.h"
 #include "presentation/widgets/toggle_switch.h"
 
@@ -53,6 +54,10 @@ DefaultBoardSection::DefaultBoardSection(ProviderContainer &container, QString b
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    m_language = new LanguageRebuild(this, [this] {
+        build();
+        showStored();
+    });
     build();
     m_defaultSub = m_container.listen(defaultBoardIdProvider, [this](const auto &, const auto &) { showStored(); });
     m_contrastSub = m_container.listen(highContrastModeProvider, [this](const auto &, const auto &) { showStored(); });
@@ -67,7 +72,7 @@ void DefaultBoardSection::build()
         delete item;
     }
     const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
-    m_builtTexts = &texts;
+    m_language->markBuilt();
     m_heading = new SettingsHeading(texts.boardSettingsOpeningBoard(), texts.boardSettingsOpeningBoardHelp(),
                                     themeOf(this).text.titleLarge, std::nullopt, this);
     m_switch = new ToggleSwitch;
@@ -93,37 +98,6 @@ void DefaultBoardSection::switchTo(bool on)
     // When the write ends the switch shows what is stored, also after a failure.
     continueWith(changeOpeningBoard(m_container.read(defaultBoardServiceProvider), m_boardId, on), this,
                  [this] { showStored(); });
-}
-
-void DefaultBoardSection::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
-        rebuildIfLanguageChanged();
-}
-
-void DefaultBoardSection::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // Made before it was put in its place, it learns its language from its surroundings now.
-    rebuildIfLanguageChanged();
-}
-
-void DefaultBoardSection::rebuildIfLanguageChanged()
-{
-    // The rows are made again after the event that brought the change has gone round: it is
-    // still on its way to the present ones.
-    if (m_rebuildPending || &l10nOr(this, AppLanguage::he) == m_builtTexts)
-        return;
-    m_rebuildPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_rebuildPending = false;
-            build();
-                showStored();
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace kivoru

@@ -12,7 +12,7 @@
 
 namespace kivoru {
 
-class AppLocalizations;
+class LanguageRebuild;
 
 class SettingsHeading;
 class SettingsRow;
@@ -27,21 +27,14 @@ public:
     SettingsRow *row() const { return m_row; }
     ToggleSwitch *toggle() const { return m_switch; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     void build();
-    void rebuildIfLanguageChanged();
     void showStored();
     void switchTo(bool on);
 
     ProviderContainer &m_container;
     QString m_boardId;
-    bool m_rebuildPending = false;
-    // The texts the rows were made in.
-    const AppLocalizations *m_builtTexts = nullptr;
+    LanguageRebuild *m_language = nullptr;
     SettingsHeading *m_heading = nullptr;
     SettingsRow *m_row = nullptr;
     ToggleSwitch *m_switch = nullptr;

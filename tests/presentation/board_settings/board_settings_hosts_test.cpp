@@ -6,7 +6,10 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/back_guard.h"
 #include "presentation/widgets/end_side_panel.h"
+#include "presentation/widgets/live_sliders.h"
+#include "presentation/widgets/settings_row.h"
 #include "presentation/widgets/toggle_switch.h"
+#include "presentation/board_settings/board_settings_form.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -114,6 +117,29 @@ TEST_F(BoardSettingsHostsTest, TheScrollBarStandsOnTheEndSide)
             EXPECT_EQ(barX + bar->width(), pages->scrollArea()->width()) << language;
         drawer->dismiss();
     }
+}
+
+TEST_F(BoardSettingsHostsTest, ALanguageChangeRemakesTheRowsInTheNewLanguage)
+{
+    setOpeningBoard(QStringLiteral("b1"));
+    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food"), {.gridColumns = 4}));
+    EndSidePanel *drawer = openDrawer(QStringLiteral("b1"), false);
+    BoardSettingsPages *pages = panelOf(drawer)->pages();
+    ASSERT_TRUE(waitUntil([&] { return pages->state() == State::ready; }));
+    ASSERT_EQ(pages->form()->columnsRow()->label()->text(), QStringLiteral("Number of columns: 4"));
+
+    setLocalizationScope(&window, QLocale(QStringLiteral("ar")));
+    const AppLocalizations &arabic = l10nFor(AppLanguage::ar);
+    // Headings and row labels are made anew.
+    ASSERT_TRUE(waitUntil([&] {
+        return pages->openingBoardSection()->row()->label()->text() == arabic.boardSettingsOpenAutomatically();
+    }));
+    EXPECT_EQ(pages->form()->columnsRow()->label()->text(), arabic.boardSettingsColumns("4"));
+    EXPECT_EQ(pages->form()->keepBackgroundRow()->label()->text(), arabic.boardSettingsKeepBackground());
+    EXPECT_EQ(panelOf(drawer)->titleLabel()->text(), arabic.homeMenuBoardSettings());
+    // The remade rows show the stored board.
+    EXPECT_EQ(pages->form()->columnsSlider()->value(), 4);
+    EXPECT_TRUE(pages->openingBoardSection()->toggle()->isChecked());
 }
 
 class BoardSettingsScreenTest : public test::BoardSettingsFixture {
