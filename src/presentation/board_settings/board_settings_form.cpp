@@ -14,10 +14,10 @@
 #include "presentation/widgets/background_color_picker.h"
 #include "presentation/widgets/board_name_field.h"
 #include "presentation/widgets/help_bubble.h"
+#include "presentation/widgets/language_rebuild.h"
 #include "presentation/widgets/live_sliders.h"
 #include "presentation/widgets/segmented_choice.h"
 #include "presentation/widgets/settings_heading.h"
-#include "presentation/widgets/language_rebuild.h"
 #include "presentation/widgets/settings_row.h"
 #include "presentation/widgets/toggle_switch.h"
 
@@ -98,9 +98,8 @@ BoardSettingsForm::BoardSettingsForm(ProviderContainer &container, QString board
     m_column->setSpacing(0);
     m_language = new LanguageRebuild(this, [this] { build(); });
     build();
-    m_contrastSub = m_container.listen(highContrastModeProvider, [this](const auto &, const auto &) {
-        applyThumbColors();
-    });
+    m_contrastSub =
+        m_container.listen(highContrastModeProvider, [this](const auto &, const auto &) { applyThumbColors(); });
 }
 
 BoardSettingsForm::~BoardSettingsForm() = default;
@@ -173,8 +172,7 @@ void BoardSettingsForm::build()
             [this] { write(textScaleChange(kSettingsResetScale)); });
     m_imageScale = new LiveLogScaleSlider(kSettingsResetScale, kSettingsScaleMin, kSettingsScaleMax);
     m_imageScaleRow = row(m_imageScale, SettingsRowControl::other, true);
-    connect(m_imageScale, &LiveLogScaleSlider::changed, this,
-            [this](double value) { write(imageScaleChange(value)); });
+    connect(m_imageScale, &LiveLogScaleSlider::changed, this, [this](double value) { write(imageScaleChange(value)); });
     connect(m_imageScaleRow, &SettingsRow::resetRequested, this,
             [this] { write(imageScaleChange(kSettingsResetScale)); });
     sectionGap();

@@ -28,8 +28,7 @@ public:
 
     static constexpr int kScrollBarThickness = 12;
 
-    BoardSettingsPages(ProviderContainer &container, QString boardId, bool openingBoardOnly,
-                       QWidget *parent = nullptr);
+    BoardSettingsPages(ProviderContainer &container, QString boardId, bool openingBoardOnly, QWidget *parent = nullptr);
 
     // Puts the host's bar (header or app bar) above the body of the ready page.
     void setBar(QWidget *bar);

@@ -7,8 +7,8 @@
 #include "platform/owned_task.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
-#include "presentation/widgets/settings_heading.h"
 #include "presentation/widgets/language_rebuild.h"
+#include "presentation/widgets/settings_heading.h"
 #include "presentation/widgets/settings_row.h"
 #include "presentation/widgets/toggle_switch.h"
 

@@ -1,8 +1,8 @@
 #include "presentation/board_settings/board_settings_form.h"
 
 #include "board_settings_fixture.h"
-#include "domain/services/undo_redo_service.h"
 #include "data/providers/service_providers.h"
+#include "domain/services/undo_redo_service.h"
 #include "presentation/board_settings/default_board_section.h"
 #include "presentation/widgets/app_toast.h"
 #include "presentation/widgets/background_color_picker.h"
@@ -33,10 +33,7 @@ protected:
         add(test::namedBoard(id, QStringLiteral("Food"), changes));
         return openForm(id);
     }
-    bool undo()
-    {
-        return valueWithin(container.read(undoRedoServiceProvider)->undo(id));
-    }
+    bool undo() { return valueWithin(container.read(undoRedoServiceProvider)->undo(id)); }
 };
 
 TEST_F(BoardSettingsFormTest, ColumnChangesCarryTheVisibleColumnsAndTheirLabels)
@@ -161,9 +158,8 @@ TEST_F(BoardSettingsFormTest, QuickChangesAreAllStoredAndUndoneOneByOne)
     emit form->nameField()->saved(QStringLiteral("Snacks"));
     emit form->columnsSlider()->changed(7);
     form->showReadingLineSwitch()->click();
-    ASSERT_TRUE(waitForBoard(id, [](const BoardEntity &b) {
-        return b.name == u"Snacks" && b.gridColumns == 7 && !b.showReadingLine;
-    }));
+    ASSERT_TRUE(waitForBoard(
+        id, [](const BoardEntity &b) { return b.name == u"Snacks" && b.gridColumns == 7 && !b.showReadingLine; }));
     ASSERT_TRUE(waitUntil([&] { return entries(id) == 3; }));
 
     ASSERT_TRUE(undo());
@@ -187,7 +183,8 @@ TEST_F(BoardSettingsFormTest, AFailedChangeShowsTheStoredValueAndSaysSo)
     ToggleSwitch *keep = form->keepBackgroundSwitch();
     keep->click();
     ASSERT_TRUE(waitUntil([] { return !AppToast::active().isEmpty(); }));
-    EXPECT_EQ(AppToast::active().front()->message(), QStringLiteral("The change could not be saved. Please try again."));
+    EXPECT_EQ(AppToast::active().front()->message(),
+              QStringLiteral("The change could not be saved. Please try again."));
     EXPECT_FALSE(keep->isChecked());
     EXPECT_FALSE(stored(id)->keepBackgroundOnNavigation);
     EXPECT_EQ(captured(QStringLiteral("board_settings_changed")), 0u);

@@ -2,6 +2,7 @@
 #include "presentation/board_settings/board_settings_screen.h"
 
 #include "board_settings_fixture.h"
+#include "presentation/board_settings/board_settings_form.h"
 #include "presentation/board_settings/default_board_section.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/back_guard.h"
@@ -9,7 +10,6 @@
 #include "presentation/widgets/live_sliders.h"
 #include "presentation/widgets/settings_row.h"
 #include "presentation/widgets/toggle_switch.h"
-#include "presentation/board_settings/board_settings_form.h"
 
 #include <QLabel>
 #include <QScrollArea>

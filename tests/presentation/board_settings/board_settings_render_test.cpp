@@ -10,8 +10,8 @@
 #include "presentation/widgets/end_side_panel.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QDir>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -49,14 +49,14 @@ int primaryPixelsInColumn(const QImage &image, int x)
     return count;
 }
 
-class BoardSettingsRender : public test::BoardSettingsFixture,
-                            public testing::WithParamInterface<const char *> {
+class BoardSettingsRender : public test::BoardSettingsFixture, public testing::WithParamInterface<const char *> {
 protected:
     BoardSettingsRender()
     {
         const QString language = QString::fromLatin1(GetParam());
         setLocalizationScope(&window, QLocale(language));
-        add(test::namedBoard(QStringLiteral("b1"), language == u"en" ? QStringLiteral("Breakfast") : QStringLiteral("b1"),
+        add(test::namedBoard(QStringLiteral("b1"),
+                             language == u"en" ? QStringLiteral("Breakfast") : QStringLiteral("b1"),
                              {.gridColumns = 8,
                               .gridRows = 5,
                               .backgroundColor = QStringLiteral("#FFF8E1"),

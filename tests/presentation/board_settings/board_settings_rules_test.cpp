@@ -42,17 +42,16 @@ TEST_P(ColumnCountChange, FollowsTheVisibleColumns)
     EXPECT_EQ(after.visibleColumns, c.expectedVisible);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ColumnCountChange,
-    testing::Values(ColumnsCase{"shrinkBelowVisible", 8, 6, 4, 4, 4},
-                    // Growing again leaves the visible columns where the shrink put them.
-                    ColumnsCase{"growAfterShrink", 4, 4, 8, 8, 4},
-                    ColumnsCase{"allColumnsStayAll", 8, 0, 3, 3, 0},
-                    ColumnsCase{"shrinkAboveVisible", 8, 3, 5, 5, 3},
-                    ColumnsCase{"resetClearsVisibleAboveSix", 10, 8, 0, 6, 0},
-                    ColumnsCase{"resetKeepsVisibleUpToSix", 10, 5, 0, 6, 5},
-                    ColumnsCase{"resetKeepsVisibleOfSix", 10, 6, 0, 6, 6}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ColumnCountChange,
+                         testing::Values(ColumnsCase{"shrinkBelowVisible", 8, 6, 4, 4, 4},
+                                         // Growing again leaves the visible columns where the shrink put them.
+                                         ColumnsCase{"growAfterShrink", 4, 4, 8, 8, 4},
+                                         ColumnsCase{"allColumnsStayAll", 8, 0, 3, 3, 0},
+                                         ColumnsCase{"shrinkAboveVisible", 8, 3, 5, 5, 3},
+                                         ColumnsCase{"resetClearsVisibleAboveSix", 10, 8, 0, 6, 0},
+                                         ColumnsCase{"resetKeepsVisibleUpToSix", 10, 5, 0, 6, 5},
+                                         ColumnsCase{"resetKeepsVisibleOfSix", 10, 6, 0, 6, 6}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct VisibleCase {
     const char *name;
