@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -151,14 +152,22 @@ std::int64_t TileStatements::maxSortOrder(const QString &boardId) const
 
 QSet<QString> TileStatements::boardsHolding(std::span<const QString> tileIds) const
 {
+    // A few statements for many tiles: each asks for a chunk of ids at once.
+    constexpr std::size_t kIdsPerQuery = 400;
     QSet<QString> boards;
-    sqlite::Statement select =
-        m_session->connection().prepare(QStringLiteral("SELECT board_id FROM tiles WHERE id = ?"));
-    for (const QString &id : tileIds) {
-        select.bindAll({id});
-        if (select.step())
+    for (std::size_t start = 0; start < tileIds.size(); start += kIdsPerQuery) {
+        const std::size_t count = std::min(kIdsPerQuery, tileIds.size() - start);
+        QString sql = QStringLiteral("SELECT DISTINCT board_id FROM tiles WHERE id IN (?");
+        sql.reserve(sql.size() + int(count) * 2 + 1);
+        for (std::size_t i = 1; i < count; ++i)
+            sql += QStringLiteral(",?");
+        sql += QLatin1Char(')');
+        sqlite::Statement select = m_session->connection().prepare(sql);
+        std::vector<sqlite::Value> ids(tileIds.begin() + std::ptrdiff_t(start),
+                                       tileIds.begin() + std::ptrdiff_t(start + count));
+        select.bindAll(ids);
+        while (select.step())
             boards.insert(select.columnText(0));
-        select.reset();
     }
     return boards;
 }

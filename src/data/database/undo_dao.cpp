@@ -100,7 +100,12 @@ void UndoStatements::setApplied(const QString &id, bool applied) const
         m_session->select(QStringLiteral("SELECT board_id FROM undo_entries WHERE id = ?"), {id});
     if (owner.size() == 0)
         return;
-    const auto keyed = m_session->keyWrites(undoEntriesTable, {owner.row(0).columnText(0)});
+    setApplied(id, owner.row(0).columnText(0), applied);
+}
+
+void UndoStatements::setApplied(const QString &id, const QString &boardId, bool applied) const
+{
+    const auto keyed = m_session->keyWrites(undoEntriesTable, {boardId});
     m_session->execute(QStringLiteral("UPDATE undo_entries SET is_applied = ? WHERE id = ?"),
                        {std::int64_t{applied ? 1 : 0}, id});
 }

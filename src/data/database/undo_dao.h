@@ -64,6 +64,8 @@ public:
     std::optional<UndoStepEntry> stepTop(const QString &boardId, bool undo) const;
     // Sets is_applied of that entry; nothing when there is none.
     void setApplied(const QString &id, bool applied) const;
+    // As setApplied, for an entry the caller knows to be of that board.
+    void setApplied(const QString &id, const QString &boardId, bool applied) const;
 
 private:
     const DatabaseSession *m_session;

@@ -214,7 +214,7 @@ QCoro::Task<bool> UndoRedoServiceImpl::step(QString boardId, Direction direction
         const UndoSnapshot target =
             UndoSnapshot::fromJsonUtf8(std::string_view(targetText.constData(), targetText.size()));
         applySnapshot(work, boardId, current, target);
-        work.undo.setApplied(entry->id, !undoing);
+        work.undo.setApplied(entry->id, boardId, !undoing);
         return true;
     });
     const bool taken = co_await stepped;
