@@ -150,6 +150,12 @@ void BoardEditScreen::connectModel()
     connect(m_appBar, &BoardEditAppBar::magnifierToggleRequested, model, &BoardEditScreenModel::toggleMagnifier);
     connect(m_toolbar, &EditToolbar::commandTriggered, this, &BoardEditScreen::runToolbarCommand);
     connect(model, &BoardEditScreenModel::undoRedoStateChanged, this, &BoardEditScreen::scheduleBuild);
+    connect(model, &BoardEditScreenModel::dynamicRowGenerationChanged, this, &BoardEditScreen::scheduleBuild);
+    connect(model, &BoardEditScreenModel::toastRequested, this,
+            [this](const QString &message, ToastType type, std::chrono::milliseconds duration) {
+                if (!m_disposing)
+                    AppToast::show(this, message, type, duration);
+            });
     connect(model, &BoardEditScreenModel::undoRedoFailed, this,
             [this] { AppToast::show(this, l10nOr(this, AppLanguage::he).changeNotSaved(), ToastType::error); });
     // The grid reports its selection; it opens the tile editor itself and stores through the
@@ -332,11 +338,13 @@ void BoardEditScreen::runToolbarCommand(EditToolbarCommand command)
     case EditToolbarCommand::deleteSelection:
         selection->deleteSelectedTiles();
         return;
+    case EditToolbarCommand::dynamicRow:
+        m_model->toggleDynamicRow();
+        return;
     case EditToolbarCommand::aiAssistant:
     case EditToolbarCommand::organize:
     case EditToolbarCommand::print:
     case EditToolbarCommand::multiAdd:
-    case EditToolbarCommand::dynamicRow:
     case EditToolbarCommand::batchEdit:
         // Interim: these commands' services and panels are later steps of the editor.
         showUnavailable();
@@ -384,7 +392,7 @@ void BoardEditScreen::buildGridArea(const BoardEntity &board, const BoardEditLoo
     in.corePackColumns = board.corePackColumns;
     in.dynamicRowEnabled = board.dynamicRowEnabled;
     in.dynamicRowColor = board.dynamicRowColor;
-    in.generatingDynamicRow = false;
+    in.generatingDynamicRow = m_model->generatingDynamicRow();
     in.bandTiles = m_model->band().tiles;
     in.backgroundColor = look.background;
     in.defaultTextScale = board.defaultTextScale;

@@ -1,24 +1,35 @@
 #include "presentation/board_edit/board_edit_screen_model.h"
 
+#include "core/l10n/auth_messages.h"
 #include "core/unhandled_error.h"
+#include "core/uuid.h"
+#include "data/providers/catalog_providers.h"
 #include "data/providers/magnifier_providers.h"
 #include "data/providers/picture_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"
 #include "data/providers/settings_providers.h"
+#include "data/providers/vocabulary_providers.h"
 #include "data/services/analytics_service.h"
 #include "data/services/debug_log_service.h"
 #include "data/services/kivoru_id_map.h"
+#include "domain/board_language.h"
 #include "domain/board_protection.h"
 #include "domain/repositories/tile_repository.h"
+#include "domain/services/board_generator_service.h"
 #include "domain/services/board_sync_service.h"
 #include "domain/services/undo_redo_service.h"
 #include "platform/owned_task.h"
+#include "presentation/board/dynamic_row_notifier.h"
 #include "presentation/router/route_state.h"
+#include "presentation/theme/localization_scope.h"
 
+#include <QElapsedTimer>
 #include <QMetaMethod>
+#include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 namespace kivoru {
@@ -96,6 +107,157 @@ QCoro::Task<> storedFirstCellLayout(std::shared_ptr<TileRepository> repository, 
         DebugLogService::shared().log(QStringLiteral("[BoardEdit] First-cell layout not stored"),
                                       std::current_exception(), QStringLiteral("warn"));
     }
+}
+
+// What one generation of the dynamic row asks for and works with, taken before its first wait.
+struct EditorRowRequest {
+    std::shared_ptr<BoardGeneratorService> generator;
+    std::shared_ptr<AacImageProvider> pictures;
+    std::shared_ptr<WordOverrides> overrides;
+    std::shared_ptr<DynamicRowNotifier> row;
+    std::shared_ptr<AnalyticsService> analytics;
+    QString boardId;
+    QString boardName;
+    int wordCount = 0;
+    int gridRows = 0;
+    QStringList existingWords;
+    QString languageCode;
+    std::optional<QString> userName;
+    std::optional<UserGender> userGender;
+    std::optional<QString> userDescription;
+    QString prompt;
+    BoardGeneratorService::WordCallback onWord;
+};
+
+enum class EditorRowOutcome { created, quotaExhausted, failed };
+
+struct EditorRowResult {
+    EditorRowOutcome outcome = EditorRowOutcome::failed;
+    std::optional<DateTime> quotaResetsAt;
+};
+
+// The band tile of the word at `index` of a generated row.
+TileEntity editorRowTile(const QString &boardId, const GeneratedWord &word, int index, const QString &imagePath,
+                         std::optional<QString> nikud, const DateTime &stamp)
+{
+    return TileEntity{
+        .id = newUuidV4(),
+        .boardId = boardId,
+        .wordHebrew = word.wordHebrew,
+        .wordCategory = word.category,
+        .imageSource = imagePath.isEmpty() ? ImageSource::custom : ImageSource::arasaac,
+        .imagePath = imagePath,
+        .imagePinned = false,
+        .source = QStringLiteral("ai"),
+        .soundSource = SoundSource::tts,
+        .tileAction = TileAction::addWord,
+        .speakOnNavigate = false,
+        .isAnchored = false,
+        .isCorePack = false,
+        .isDynamicRow = true,
+        .nikudText = std::move(nikud),
+        .gridColumn = index,
+        .gridRow = 0,
+        .gridColumnSpan = 1,
+        .gridRowSpan = 1,
+        .sortOrder = index,
+        .createdAt = stamp,
+        .updatedAt = stamp,
+    };
+}
+
+// Asks for the row, looks up each word's picture and vowel marks one word after the other and
+// puts the tiles in the dynamic row. Every failure is caught: the row then keeps its tiles and
+// no event is sent. The log names no word and no prompt.
+QCoro::Task<EditorRowResult> generatedEditorRow(EditorRowRequest request)
+{
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    try {
+        const std::vector<GeneratedWord> answer = co_await request.generator->generateDynamicRow(
+            request.boardName, request.existingWords, request.languageCode, std::move(request.onWord), request.prompt,
+            request.userDescription, request.userGender, request.userName, request.wordCount);
+        const DateTime stamp = DateTime::now();
+        const int count = std::min(static_cast<int>(answer.size()), std::max(request.wordCount, 0));
+        std::vector<TileEntityPtr> tiles;
+        tiles.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const GeneratedWord &word = answer[static_cast<std::size_t>(i)];
+            const QString category = enumName(word.category);
+            QString imagePath;
+            if (request.pictures)
+                imagePath = co_await request.pictures->getImagePath(word.wordHebrew, category, request.languageCode);
+            std::optional<QString> nikud;
+            if (request.overrides)
+                nikud = co_await request.overrides->nikudFor(word.wordHebrew, category);
+            tiles.push_back(std::make_shared<const TileEntity>(
+                editorRowTile(request.boardId, word, i, imagePath, std::move(nikud), stamp)));
+        }
+        request.row->setTiles(tiles, request.gridRows);
+        if (request.analytics)
+            request.analytics->dynamicRowGenerated(request.boardId,
+                                                   static_cast<AnalyticsService::Number>(answer.size()),
+                                                   stopwatch.elapsed(), request.prompt);
+        co_return EditorRowResult{.outcome = EditorRowOutcome::created};
+    } catch (const BoardGenerationException &error) {
+        DebugLogService::shared().log(QStringLiteral("[BoardEdit] Dynamic row not generated: ") +
+                                          (error.isQuotaExhausted() ? QStringLiteral("AI quota exhausted")
+                                           : error.isNetworkOrServer()
+                                               ? QStringLiteral("backend unreachable or failing")
+                                               : QStringLiteral("no usable answer")),
+                                      std::nullopt, std::nullopt, QStringLiteral("warn"));
+        if (error.isQuotaExhausted())
+            co_return EditorRowResult{.outcome = EditorRowOutcome::quotaExhausted,
+                                      .quotaResetsAt = error.quotaResetsAt()};
+        co_return EditorRowResult{};
+    } catch (...) {
+        DebugLogService::shared().log(QStringLiteral("[BoardEdit] Dynamic row not generated"), std::current_exception(),
+                                      QStringLiteral("warn"));
+        co_return EditorRowResult{};
+    }
+}
+
+// Whether a dynamic-row board setting was stored with its entry (also true when the board is
+// gone, which stores nothing); a failure is logged. `stored` tells whether anything was written.
+QCoro::Task<bool> storedEditorRowSetting(std::shared_ptr<UndoRedoService> history, QString boardId,
+                                         UndoRedoService::BoardUpdate update, std::shared_ptr<bool> stored)
+{
+    if (!history)
+        co_return false;
+    try {
+        *stored = co_await history->storeBoardUpdate(std::move(boardId), std::move(update));
+        co_return true;
+    } catch (...) {
+        DebugLogService::shared().log(QStringLiteral("[BoardEdit] Dynamic row setting not stored"),
+                                      std::current_exception(), QStringLiteral("warn"));
+        co_return false;
+    }
+}
+
+// Switches the board's dynamic row over the board as stored, then shows or hides the row and
+// reports the new value. False when the store failed (nothing changed then).
+QCoro::Task<bool> switchedEditorRow(std::shared_ptr<UndoRedoService> history, std::shared_ptr<DynamicRowNotifier> row,
+                                    std::shared_ptr<AnalyticsService> analytics, QString boardId)
+{
+    // Set on the database worker from the live board: quick switches stored one after the
+    // other each flip the value the one before left.
+    const auto enabled = std::make_shared<bool>(false);
+    UndoRedoService::BoardUpdate update = [enabled](const BoardEntity &stored) {
+        *enabled = !stored.dynamicRowEnabled;
+        return BoardEntityChanges{.dynamicRowEnabled = *enabled};
+    };
+    const auto stored = std::make_shared<bool>(false);
+    if (!co_await storedEditorRowSetting(std::move(history), boardId, std::move(update), stored))
+        co_return false;
+    if (!*stored)
+        co_return true;
+    if (*enabled)
+        row->markVisible();
+    else
+        row->hide();
+    if (analytics)
+        analytics->dynamicRowToggled(boardId, *enabled);
+    co_return true;
 }
 
 } // namespace
@@ -464,6 +626,131 @@ void BoardEditScreenModel::redoBySwipe()
         continueWith(history->redo(m_arguments.boardId), this, [](bool) {});
     if (const std::shared_ptr<AnalyticsService> analytics = m_container.read(analyticsServiceProvider))
         startOwned(analytics->redoTriggered(m_arguments.boardId), this);
+}
+
+// --- The dynamic row ---------------------------------------------------------------------------------
+
+void BoardEditScreenModel::generateDynamicRow(QString prompt)
+{
+    if (m_disposed || m_generatingDynamicRow)
+        return;
+    std::shared_ptr<BoardGeneratorService> generator = m_container.read(boardGeneratorServiceProvider);
+    if (!generator) {
+        requestToast(l10nFor(m_container.read(appLanguageProvider)).serviceUnavailableNow(), ToastType::error);
+        return;
+    }
+    const BoardEntityPtr record = board();
+    if (!record)
+        return;
+
+    m_generatingDynamicRow = true;
+    m_dynamicRowProgress.reset();
+    emit dynamicRowGenerationChanged();
+
+    EditorRowRequest request;
+    request.generator = std::move(generator);
+    request.pictures = m_container.read(aacImageProvider);
+    request.overrides = m_container.read(wordOverridesProvider);
+    request.row = m_container.read(dynamicRowProvider.notifier());
+    request.analytics = m_container.read(analyticsServiceProvider);
+    request.boardId = record->id;
+    request.boardName = record->name;
+    request.wordCount = record->gridColumns;
+    request.gridRows = record->gridRows;
+    bool anyText = false;
+    for (const TileEntityPtr &tile : tiles()) {
+        if (tile->isDynamicRow)
+            continue;
+        request.existingWords.append(tile->wordHebrew);
+        anyText = anyText || !tile->wordHebrew.trimmed().isEmpty();
+    }
+    request.languageCode =
+        appLanguageCode(anyText ? boardLanguageOf(request.existingWords) : m_container.read(appLanguageProvider));
+    if (const UserSettingsPtr profile = settings()) {
+        request.userName = profile->userName;
+        request.userGender = profile->userGender;
+        request.userDescription = profile->userDescription;
+    }
+    request.prompt = std::move(prompt);
+    request.onWord = [model = QPointer<BoardEditScreenModel>(this)](const QString &word) {
+        if (model)
+            model->onDynamicRowWord(word);
+    };
+    continueWith(generatedEditorRow(std::move(request)), this, [this](EditorRowResult result) {
+        const AppLocalizations &texts = l10nFor(m_container.read(appLanguageProvider));
+        switch (result.outcome) {
+        case EditorRowOutcome::created:
+            requestToast(texts.dynamicRowCreated(), ToastType::success);
+            break;
+        case EditorRowOutcome::quotaExhausted:
+            requestToast(aiQuotaExhaustedMessage(texts, result.quotaResetsAt), ToastType::error,
+                         std::chrono::milliseconds(6000));
+            break;
+        case EditorRowOutcome::failed:
+            requestToast(texts.dynamicRowGenerationFailed(), ToastType::error, std::chrono::milliseconds(4000));
+            break;
+        }
+        endDynamicRowGeneration();
+    });
+}
+
+void BoardEditScreenModel::onDynamicRowWord(const QString &word)
+{
+    if (!m_generatingDynamicRow)
+        return;
+    m_dynamicRowProgress = l10nFor(m_container.read(appLanguageProvider)).dynamicRowCreatingWord(word);
+    if (!m_disposed)
+        emit dynamicRowGenerationChanged();
+}
+
+void BoardEditScreenModel::endDynamicRowGeneration()
+{
+    m_generatingDynamicRow = false;
+    m_dynamicRowProgress.reset();
+    if (!m_disposed)
+        emit dynamicRowGenerationChanged();
+}
+
+void BoardEditScreenModel::toggleDynamicRow()
+{
+    if (m_disposed || m_generatingDynamicRow || !board())
+        return;
+    continueWith(switchedEditorRow(m_container.read(undoRedoServiceProvider),
+                                   m_container.read(dynamicRowProvider.notifier()),
+                                   m_container.read(analyticsServiceProvider), m_arguments.boardId),
+                 this, [this](bool ok) {
+                     if (!ok && !m_disposed)
+                         emit changeNotSaved();
+                 });
+}
+
+void BoardEditScreenModel::setDynamicRowColor(QString hex)
+{
+    const BoardEntityPtr record = board();
+    if (m_disposed || !record || record->dynamicRowColor == hex)
+        return;
+    UndoRedoService::BoardUpdate update = [hex](const BoardEntity &) {
+        return BoardEntityChanges{.dynamicRowColor = hex};
+    };
+    continueWith(storedEditorRowSetting(m_container.read(undoRedoServiceProvider), m_arguments.boardId,
+                                        std::move(update), std::make_shared<bool>(false)),
+                 this, [this](bool ok) {
+                     if (!ok && !m_disposed)
+                         emit changeNotSaved();
+                 });
+}
+
+void BoardEditScreenModel::clearDynamicRow()
+{
+    if (m_disposed || m_generatingDynamicRow)
+        return;
+    m_container.read(dynamicRowProvider.notifier())->clearTiles();
+}
+
+void BoardEditScreenModel::requestToast(const QString &message, ToastType type, std::chrono::milliseconds duration)
+{
+    if (!m_disposed)
+        emit toastRequested(message, type, duration);
 }
 
 // --- The edit history -----------------------------------------------------------------------------

@@ -5,7 +5,8 @@
 // state (multi-select, selection count, batch panel, workspace save) and leaving the editor:
 // outside a workspace a push is requested and the board page opens; inside one the workspace is
 // synchronised first, and a failed sync asks the view for the "Save failed" dialog. The view
-// connects to its signals and renders; tests use it with no widget at all.
+// connects to its signals and renders; tests use it with no widget at all. It also fills the
+// dynamic row from the AI row generator and stores the row's switch and colour.
 
 #include "core/theme/argb.h"
 #include "domain/board_entity.h"
@@ -18,12 +19,14 @@
 #include "presentation/board_edit/board_edit_look.h"
 #include "presentation/navigation/route_arguments.h"
 #include "presentation/tiles/tile_renderable.h"
+#include "presentation/widgets/app_toast.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -126,6 +129,27 @@ public:
     void undoBySwipe();
     void redoBySwipe();
 
+    // --- The dynamic row -----------------------------------------------------------------------
+    // Fills the dynamic row with words the AI generator finds for the topic `prompt` (one per
+    // board column) and says how it went with a toast. Refused while a generation runs; without
+    // a generator only the "service unavailable" toast; nothing while the board is not loaded.
+    // A failure keeps the row's tiles as they were.
+    void generateDynamicRow(QString prompt);
+    // Switches the board's dynamic row on or off with its one "updateBoard" entry, then shows or
+    // hides the row (its tiles stay) and reports "dynamic_row_toggled". Refused while a
+    // generation runs; a store that fails emits changeNotSaved and changes nothing else.
+    void toggleDynamicRow();
+    // Stores the row's background colour with its one "updateBoard" entry; nothing when the
+    // board has that colour already. A store that fails emits changeNotSaved.
+    void setDynamicRowColor(QString hex);
+    // Empties the row (nothing stored, no entry); refused while a generation runs.
+    void clearDynamicRow();
+    // A generation runs.
+    bool generatingDynamicRow() const { return m_generatingDynamicRow; }
+    // The running generation's progress line ("Creating: " and the latest word, in the
+    // interface language); none before its first word and when no generation runs.
+    std::optional<QString> dynamicRowProgress() const { return m_dynamicRowProgress; }
+
     // --- The edit history ----------------------------------------------------------------------
     // Whether the board's history can be undone or redone; both false until the history
     // reported its state.
@@ -160,6 +184,10 @@ signals:
     void undoRedoStateChanged();
     // An undo or redo failed; nothing of it was stored.
     void undoRedoFailed();
+    // generatingDynamicRow() or dynamicRowProgress() changed.
+    void dynamicRowGenerationChanged();
+    // Show a toast with the message for `duration`.
+    void toastRequested(QString message, ToastType type, std::chrono::milliseconds duration);
 
 private:
     void listenToProviders();
@@ -169,6 +197,10 @@ private:
     void onSaveFailedAnswer(SaveFailedAnswer answer);
     void endMultiSelect();
     void runHistoryStep(bool redo);
+    void onDynamicRowWord(const QString &word);
+    void endDynamicRowGeneration();
+    void requestToast(const QString &message, ToastType type,
+                      std::chrono::milliseconds duration = AppToast::defaultDuration);
 
     struct PendingAnswer {
         Completion answered;
@@ -187,6 +219,8 @@ private:
     bool m_batchPanelOpen = false;
     bool m_savingWorkspace = false;
     bool m_idMapReady = false;
+    bool m_generatingDynamicRow = false;
+    std::optional<QString> m_dynamicRowProgress;
     bool m_disposed = false;
 };
 

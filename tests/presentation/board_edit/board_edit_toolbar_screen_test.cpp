@@ -1,10 +1,12 @@
 // The editor's toolbar on the editor page: its commands reach the history, the grid's
-// selection and, for the editor steps still to come, the "unavailable" toast.
+// selection, the dynamic row's switch and, for the editor steps still to come, the
+// "unavailable" toast.
 #include "presentation/board_edit/board_edit_screen.h"
 
 #include "data/providers/service_providers.h"
 #include "data/providers/settings_providers.h"
 #include "data/services/analytics_service.h"
+#include "domain/services/board_generator_service.h"
 #include "platform/preferences.h"
 #include "presentation/board/board_providers.h"
 #include "presentation/board_edit/board_edit_grid_area.h"
@@ -40,6 +42,21 @@ using test::processPendingEvents;
 using C = EditToolbarCommand;
 using Outcome = test::ScriptedHistory::Outcome;
 
+// A row generator that answers one word once the test lets it go.
+class HeldRowGenerator : public BoardGeneratorService {
+public:
+    Completion released;
+
+    QCoro::Task<std::vector<GeneratedWord>> generateDynamicRow(QString, QStringList, QString, WordCallback, QString,
+                                                               std::optional<QString>, std::optional<UserGender>,
+                                                               std::optional<QString>, int) override
+    {
+        Completion wait = released;
+        co_await wait;
+        co_return std::vector<GeneratedWord>{{QStringLiteral("word"), WordCategory::noun}};
+    }
+};
+
 class BoardEditToolbarScreenTest : public testing::Test {
 protected:
     BoardEditToolbarScreenTest() : previousPreferences(Preferences::instance())
@@ -49,6 +66,7 @@ protected:
     ~BoardEditToolbarScreenTest() override
     {
         history->released.complete();
+        generator->released.complete();
         screen.reset();
         clearToasts();
         Preferences::setInstance(previousPreferences);
@@ -126,6 +144,8 @@ protected:
     std::shared_ptr<test::FakeBoardSyncService> sync = std::make_shared<test::FakeBoardSyncService>();
     std::shared_ptr<test::FakeAnalyticsClient> analytics = std::make_shared<test::FakeAnalyticsClient>();
     std::shared_ptr<test::ScriptedHistory> history = std::make_shared<test::ScriptedHistory>();
+    std::shared_ptr<HeldRowGenerator> generator = std::make_shared<HeldRowGenerator>();
+    bool withGenerator = false;
     test::StreamFeed<BoardEntityPtr> boards;
     test::StreamFeed<BoardTiles> tiles;
     ProviderContainer container{{
@@ -133,6 +153,10 @@ protected:
         analyticsServiceProvider.overrideWithValue(std::make_shared<AnalyticsService>(analytics)),
         boardSyncServiceProvider.overrideWith([this](Ref &) -> std::shared_ptr<BoardSyncService> { return sync; }),
         undoRedoServiceProvider.overrideWith([this](Ref &) -> std::shared_ptr<UndoRedoService> { return history; }),
+        boardGeneratorServiceProvider.overrideWith(
+            [this](Ref &) -> std::shared_ptr<BoardGeneratorService> { return withGenerator ? generator : nullptr; }),
+        // The interface language of the screen's scope.
+        appLanguageProvider.overrideWith([](Ref &) { return AppLanguage::en; }),
         boardProvider.overrideWith([this](Ref &, const QString &) { return boards.stream(); }),
         boardTilesProvider.overrideWith([this](Ref &, const QString &) { return tiles.stream(); }),
     }};
@@ -152,10 +176,8 @@ TEST_F(BoardEditToolbarScreenTest, CommandsOfLaterEditorStepsSayTheServiceIsUnav
         {"organize", false, {}, C::organize},
         {"print", false, {}, C::print},
         {"multi-add", false, {}, C::multiAdd},
-        {"dynamic row", false, {}, C::dynamicRow},
         {"batch edit", false, {QStringLiteral("t0"), QStringLiteral("t1")}, C::batchEdit},
         {"print of a protected board", true, {}, C::print},
-        {"dynamic row of a protected board", true, {}, C::dynamicRow},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +190,55 @@ TEST_F(BoardEditToolbarScreenTest, CommandsOfLaterEditorStepsSayTheServiceIsUnav
         screen.reset();
         clearToasts();
     }
+}
+
+TEST_F(BoardEditToolbarScreenTest, TheDynamicRowCommandSwitchesTheBoardsRow)
+{
+    struct Case {
+        const char *name;
+        bool isProtected;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"switching on", false, false},
+        {"switching off", false, true},
+        {"on a protected board", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        history->boardUpdates.clear();
+        open({.dynamicRowEnabled = c.enabled, .isLocked = c.isProtected});
+        press(C::dynamicRow);
+        ASSERT_EQ(history->boardUpdates.size(), 1u);
+        EXPECT_EQ(history->boardUpdates.front().first, QStringLiteral("b1"));
+        const BoardEntity before = test::boardValue(QStringLiteral("b1"), {.dynamicRowEnabled = c.enabled});
+        EXPECT_EQ(history->boardUpdates.front().second(before).dynamicRowEnabled, !c.enabled);
+        EXPECT_TRUE(toastMessages().empty());
+        screen.reset();
+        clearToasts();
+    }
+}
+
+TEST_F(BoardEditToolbarScreenTest, TheRowGenerationReachesTheGridAndItsToastsTheScreen)
+{
+    open();
+    screen->model().generateDynamicRow(QStringLiteral("topic"));
+    settle();
+    EXPECT_EQ(toastMessages(), std::vector<QString>{"The service is unavailable right now"}) << "no generator";
+    clearToasts();
+
+    withGenerator = true;
+    container.invalidate(boardGeneratorServiceProvider);
+    screen->model().generateDynamicRow(QStringLiteral("topic"));
+    settle();
+    EXPECT_TRUE(screen->gridArea()->grid()->inputs().generatingDynamicRow);
+    generator->released.complete();
+    ASSERT_TRUE(test::waitUntil([this] { return !screen->model().generatingDynamicRow(); }));
+    settle();
+    EXPECT_FALSE(screen->gridArea()->grid()->inputs().generatingDynamicRow);
+    ASSERT_EQ(AppToast::active().size(), 1u);
+    EXPECT_EQ(AppToast::active().front()->message(), QStringLiteral("Dynamic row created"));
+    EXPECT_EQ(AppToast::active().front()->type(), ToastType::success);
 }
 
 TEST_F(BoardEditToolbarScreenTest, UndoWaitsForTheHistoryAndAThrowingStepShowsTheFailedSaveToast)
