@@ -1,5 +1,6 @@
 #include "presentation/board_edit/edit_tile_grid.h"
 
+#include "presentation/board_edit/dynamic_row_band.h"
 #include "presentation/board_edit/edit_grid_canvas.h"
 #include "presentation/board_edit/tile_selection_model.h"
 #include "presentation/board_edit/tile_selection_overlay.h"
@@ -7,7 +8,6 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/theme/responsive_context.h"
 #include "presentation/tile_edit/interim_tile_edit_page.h"
-#include "presentation/tiles/dynamic_row_band_view.h"
 #include "presentation/tiles/scroll_indicator.h"
 #include "presentation/tiles/tile_grid_layout.h"
 #include "presentation/tiles/tile_picture_source.h"
@@ -49,9 +49,9 @@ EditTileGrid::EditTileGrid(QWidget *parent) : QWidget(parent)
 {
     m_viewport = new QWidget(this);
     m_canvas = new EditGridCanvas(m_viewport);
-    m_bandInside = new DynamicRowBandView(m_canvas);
+    m_bandInside = new DynamicRowBandWidget(m_canvas);
     m_bandInside->hide();
-    m_bandPinned = new DynamicRowBandView(this);
+    m_bandPinned = new DynamicRowBandWidget(this);
     m_bandPinned->hide();
     m_leftArrow = new ScrollIndicator(true, this);
     m_rightArrow = new ScrollIndicator(false, this);
@@ -68,6 +68,21 @@ EditTileGrid::EditTileGrid(QWidget *parent) : QWidget(parent)
     connect(m_canvas, &EditGridCanvas::tileTapped, this, &EditTileGrid::onTileTapped);
     connectDragging();
     connectSelection();
+    connectBand(m_bandInside);
+    connectBand(m_bandPinned);
+}
+
+void EditTileGrid::connectBand(DynamicRowBandWidget *band)
+{
+    connect(band, &DynamicRowBandWidget::editTileRequested, this,
+            [this](const TileEntityPtr &tile) { m_roundTrip->startEditDynamic(tile); });
+    connect(band, &DynamicRowBandWidget::createTileRequested, this,
+            [this](int column) { m_roundTrip->startCreateDynamic(column); });
+    connect(band, &DynamicRowBandWidget::reorderRequested, this,
+            [this](const TileEntityPtr &tile, int column) { m_roundTrip->reorderDynamicTile(tile, column); });
+    connect(band, &DynamicRowBandWidget::generateRequested, this, &EditTileGrid::dynamicRowGenerateRequested);
+    connect(band, &DynamicRowBandWidget::clearRequested, this, &EditTileGrid::dynamicRowClearRequested);
+    connect(band, &DynamicRowBandWidget::colorChosen, this, &EditTileGrid::dynamicRowColorChosen);
 }
 
 EditTileGrid::~EditTileGrid()
@@ -134,7 +149,12 @@ void EditTileGrid::setEditorOpen(bool open)
     relayout(false);
 }
 
-DynamicRowBandView *EditTileGrid::bandView() const
+bool EditTileGrid::bandEnabled() const
+{
+    return !m_drag && !m_editorOpen && !m_in.multiSelectMode;
+}
+
+DynamicRowBandWidget *EditTileGrid::band() const
 {
     if (!m_in.dynamicRowEnabled)
         return nullptr;
@@ -195,40 +215,43 @@ void EditTileGrid::relayout(bool everything)
     m_canvas->setContent(std::move(content), everything);
     applyDragInput();
     placeStack(phone);
-    placeBand(style, phone);
+    placeBand(style);
     updateDragPaint();
     updateSelectionMarks();
     if (m_overlay)
         placeSelectionOverlay();
 }
 
-void EditTileGrid::placeBand(const TilePaintStyle &style, bool phone)
+void EditTileGrid::placeBand(const TilePaintStyle &style)
 {
     const bool on = m_in.dynamicRowEnabled;
     m_bandInside->setVisible(on && m_layout.bandInside);
     m_bandPinned->setVisible(on && !m_layout.bandInside);
+    m_bandSawDrag = m_drag.has_value();
     if (!on)
         return;
-    DynamicRowBandView *band = m_layout.bandInside ? m_bandInside : m_bandPinned;
+    DynamicRowBandWidget *band = m_layout.bandInside ? m_bandInside : m_bandPinned;
     const double P = m_layout.padding;
     const QRectF strip = m_layout.bandInside ? QRectF(0, 0, m_layout.stackSize.width(), m_layout.bandStripHeight)
                                              : QRectF(P, P, std::max(0.0, width() - 2 * P), m_layout.bandStripHeight);
     band->setGeometry(snappedToPixels(strip));
-    const AppPalette &palette = colors(this);
-    // Inside the stack the band's cells stand over the grid's columns; pinned, as many stand
-    // across as the magnified cells are sized for.
-    const int across = m_layout.bandInside ? m_layout.columns : std::max(1, int(std::lround(m_layout.columnsShown)));
     band->setInputs({.tiles = m_bandTiles,
-                     .fill = DynamicRowBand::bandFill(m_in.dynamicRowColor),
-                     .pageColor = m_in.backgroundColor,
-                     .highContrast = m_in.look.highContrast,
-                     .divider = m_in.divider,
-                     .textPrimary = palette.textPrimary,
-                     .inset = m_layout.bandGap,
+                     .columns = m_layout.columns,
+                     .cellWidth = m_layout.cellWidth,
+                     .cellHeight = m_layout.cellHeight,
                      .gap = m_layout.gap,
-                     .cellsAcross = across,
-                     .phone = phone,
-                     .style = style});
+                     .isRtl = m_layout.direction == Qt::RightToLeft,
+                     .backgroundColor = m_in.backgroundColor,
+                     .defaultTextScale = m_in.defaultTextScale,
+                     .defaultImageScale = m_in.defaultImageScale,
+                     .defaultDisplayMode = m_in.tileDisplayMode,
+                     .generating = m_in.generatingDynamicRow,
+                     .progress = m_in.dynamicRowProgress,
+                     .colorHex = m_in.dynamicRowColor,
+                     .topInset = m_layout.bandGap,
+                     .pinned = !m_layout.bandInside,
+                     .enabled = bandEnabled(),
+                     .look = style});
 }
 
 void EditTileGrid::placeStack(bool phone)

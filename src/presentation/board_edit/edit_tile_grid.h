@@ -4,7 +4,8 @@
 // edit mode, a plus cell on every free cell, the core-pack shading and the dynamic-row band's
 // strip; it scrolls sideways when the board shows fewer columns than it has, and moves into a
 // pannable magnified viewport on phone-sized windows. It edits nothing itself: taps leave as
-// signals for the editor screen. The direction is the widget's layoutDirection().
+// signals for the editor screen; the band's tiles go through the tile editor round trip. The direction is the widget's
+// layoutDirection().
 
 #include "core/theme/app_palette.h"
 #include "domain/enums.h"
@@ -32,7 +33,7 @@ class QVariantAnimation;
 
 namespace kivoru {
 
-class DynamicRowBandView;
+class DynamicRowBandWidget;
 class EditGridCanvas;
 class MagnifiedViewport;
 class ProviderContainer;
@@ -60,6 +61,8 @@ struct EditTileGridInputs {
     bool dynamicRowEnabled = false;
     std::optional<QString> dynamicRowColor;
     bool generatingDynamicRow = false;
+    // The generation's progress line; none while the screen has none.
+    std::optional<QString> dynamicRowProgress;
     // The tiles of the application's dynamic-row state (the grid shows those below
     // gridColumns).
     std::vector<TileEntityPtr> bandTiles;
@@ -113,11 +116,13 @@ public:
     // What a tap at a point of this widget would do (the same path a mouse release takes).
     void tapAt(const QPointF &point);
 
-    // The parts, for the screen's tests: the canvas of the stack, the band's strip (inside the
-    // stack, or pinned above a magnified grid; null while the band is off), the scroll arrows
-    // and the magnified viewport (null unless magnified).
+    // The parts, for the screen's tests: the canvas of the stack, the dynamic-row band (inside
+    // the stack, or pinned above a magnified grid; null while the band is off), the scroll
+    // arrows and the magnified viewport (null unless magnified).
     EditGridCanvas *canvas() const { return m_canvas; }
-    DynamicRowBandView *bandView() const;
+    DynamicRowBandWidget *band() const;
+    // The band accepts edits: no drag on the grid, no tile editor open, not multi-selecting.
+    bool bandEnabled() const;
     ScrollIndicator *arrow(bool left) const { return left ? m_leftArrow : m_rightArrow; }
     MagnifiedViewport *magnifiedViewport() const { return m_magnified; }
     // The tile style the cells are painted with.
@@ -190,6 +195,11 @@ signals:
     // A two-finger swipe asked to undo or redo the board's history.
     void undoRequested(const QString &boardId);
     void redoRequested(const QString &boardId);
+    // The dynamic-row band asked to generate the row from a topic, to clear the row, or to
+    // give it a background colour (the screen does these).
+    void dynamicRowGenerateRequested(const QString &prompt);
+    void dynamicRowClearRequested();
+    void dynamicRowColorChosen(const QString &hex);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -200,7 +210,8 @@ protected:
 
 private:
     void relayout(bool everything);
-    void placeBand(const TilePaintStyle &style, bool phone);
+    void placeBand(const TilePaintStyle &style);
+    void connectBand(DynamicRowBandWidget *band);
     void placeStack(bool phone);
     void placeCanvas();
     void updateArrows();
@@ -220,9 +231,11 @@ private:
     QMetaObject::Connection m_sourceConnection;
     QWidget *m_viewport = nullptr;
     EditGridCanvas *m_canvas = nullptr;
-    // Interim: the band's strip shows the band tiles read-only; its controls come with the band.
-    DynamicRowBandView *m_bandInside = nullptr;
-    DynamicRowBandView *m_bandPinned = nullptr;
+    // The band inside the stack, and the one pinned above a magnified grid.
+    DynamicRowBandWidget *m_bandInside = nullptr;
+    DynamicRowBandWidget *m_bandPinned = nullptr;
+    // The band last heard of a drag on the grid (it is not enabled during one).
+    bool m_bandSawDrag = false;
     MagnifiedViewport *m_magnified = nullptr;
     ScrollIndicator *m_leftArrow = nullptr;
     ScrollIndicator *m_rightArrow = nullptr;

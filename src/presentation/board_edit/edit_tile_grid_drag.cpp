@@ -209,6 +209,9 @@ void EditTileGrid::updateDragPaint()
     }
     const QSet<QString> lifted = m_drag ? m_drag->groupIds : QSet<QString>();
     m_canvas->setDragPaint(std::move(paint));
+    // The band takes no edits while a grid tile is dragged.
+    if (m_drag.has_value() != m_bandSawDrag)
+        placeBand(cellStyle());
     // The marks leave the lifted tiles' cells when a drag starts and come back when it ends.
     if (lifted != m_marksLifted) {
         m_marksLifted = lifted;

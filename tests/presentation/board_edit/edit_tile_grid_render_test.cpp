@@ -12,7 +12,7 @@
 #include "presentation/board_edit/edit_grid_canvas.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
-#include "presentation/tiles/dynamic_row_band_view.h"
+#include "presentation/board_edit/dynamic_row_band.h"
 #include "presentation/tiles/scroll_indicator.h"
 #include "presentation/tiles/tile_grid_layout.h"
 #include "presentation/tiles/tile_picture_cache.h"
@@ -262,7 +262,7 @@ TEST_F(EditGridRender, HebrewTwelveByTenWithTheBandAndTheCorePack)
                 expectPlusCell(image, grid, column, row, page);
     expectTilesDrawn(image, grid, page);
     ASSERT_EQ(grid->bandTiles().size(), 7u);
-    EXPECT_TRUE(grid->bandView()->isVisible());
+    EXPECT_TRUE(grid->band()->isVisible());
 }
 
 // English, 16 columns showing 6, on a dark board: white plus cells, the arrow to the end.
@@ -314,7 +314,7 @@ TEST_F(EditGridRender, MagnifiedPhoneWindow)
     saveEditGrid(image, "hebrew_magnified_phone");
 
     ASSERT_TRUE(grid->magnifiedViewport());
-    EXPECT_EQ(grid->bandView()->height(), 72);
+    EXPECT_EQ(grid->band()->height(), 72);
     EXPECT_DOUBLE_EQ(grid->layoutNow().columnsShown, 3);
     // Right to left, the viewport opens at the right end: column 0 against the right edge.
     EXPECT_NEAR(grid->cellRectInWidget(0, 0).right(), 390 - grid->layoutNow().padding, 1.5);

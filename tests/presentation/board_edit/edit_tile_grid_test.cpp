@@ -1,7 +1,7 @@
 #include "presentation/board_edit/edit_tile_grid.h"
 
+#include "presentation/board_edit/dynamic_row_band.h"
 #include "presentation/board_edit/edit_grid_canvas.h"
-#include "presentation/tiles/dynamic_row_band_view.h"
 #include "presentation/tiles/scroll_indicator.h"
 #include "presentation/widgets/grid_tiles.h"
 #include "presentation/widgets/magnifier.h"
@@ -327,18 +327,20 @@ TEST_F(EditTileGridTest, TheBandInsideTakesTheTopStripAndShowsOnlyTheGridsColumn
     show(inputs);
     ASSERT_EQ(grid->bandTiles().size(), 4u);
     EXPECT_EQ(grid->bandTiles().back()->id, "band3");
-    DynamicRowBandView *band = grid->bandView();
+    DynamicRowBandWidget *band = grid->band();
     ASSERT_TRUE(band);
     EXPECT_TRUE(band->isVisible());
     EXPECT_EQ(band->parentWidget(), grid->canvas());
     const EditGridLayout &layout = grid->layoutNow();
     EXPECT_NEAR(band->height(), layout.cellHeight + 2 * layout.gap, 1.0);
     EXPECT_NEAR(layout.cellRect(0, 0).top(), band->height() + layout.gap, 1.0);
-    // Its cells stand over the grid's columns.
-    const std::vector<QRectF> cells = band->cellRects();
-    ASSERT_EQ(cells.size(), 4u);
-    EXPECT_NEAR(cells[2].left(), layout.cellRect(2, 0).left(), 1.0);
-    EXPECT_NEAR(cells[2].width(), layout.cellWidth, 1.0);
+    // Its slots stand over the grid's columns.
+    EXPECT_EQ(band->state(), DynamicRowBandState::populated);
+    EXPECT_EQ(band->inputs().tiles.size(), 4u);
+    const QRectF slot = band->slotView()->slotRect(2);
+    EXPECT_NEAR(slot.left(), layout.cellRect(2, 0).left(), 1.0);
+    EXPECT_NEAR(slot.width(), layout.cellWidth, 1.0);
+    EXPECT_NEAR(slot.top(), layout.gap, 1.0);
     // The band is not a plus cell.
     grid->tapAt(band->geometry().center() + grid->canvas()->mapTo(grid.get(), QPoint(0, 0)));
     EXPECT_TRUE(created.empty());
@@ -368,7 +370,7 @@ TEST_F(EditTileGridTest, AMagnifiedGridPansUnderThePinnedBandStrip)
     ASSERT_TRUE(viewport);
     EXPECT_EQ(viewport->contentSize(), QSize(int(std::ceil(empty.contentSize.width() - 1e-6)),
                                              int(std::ceil(empty.contentSize.height() - 1e-6))));
-    DynamicRowBandView *band = grid->bandView();
+    DynamicRowBandWidget *band = grid->band();
     ASSERT_TRUE(band);
     EXPECT_NE(band->parentWidget(), grid->canvas());
     EXPECT_EQ(band->height(), 72);
@@ -390,7 +392,7 @@ TEST_F(EditTileGridTest, AMagnifiedGridPansUnderThePinnedBandStrip)
     grid->resize(1000, 616);
     grid->setInputs(inputs);
     EXPECT_FALSE(grid->magnifiedViewport());
-    EXPECT_EQ(grid->bandView()->parentWidget(), grid->canvas());
+    EXPECT_EQ(grid->band()->parentWidget(), grid->canvas());
     grid->tapAt(centreOf(2, 2));
     ASSERT_EQ(edited.size(), 2u);
     EXPECT_EQ(edited[1], "c2r2");
