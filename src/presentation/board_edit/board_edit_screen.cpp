@@ -173,6 +173,10 @@ void BoardEditScreen::connectModel()
     connect(grid, &EditTileGrid::firstCellLayoutRequested, model,
             [model](const QString &, const std::vector<TileEntity> &tiles) { model->storeFirstCellLayout(tiles); });
     connect(grid, &EditTileGrid::undoRequested, model, &BoardEditScreenModel::undoBySwipe);
+    // The dynamic-row band asks the model to generate, clear and recolour the row.
+    connect(grid, &EditTileGrid::dynamicRowGenerateRequested, model, &BoardEditScreenModel::generateDynamicRow);
+    connect(grid, &EditTileGrid::dynamicRowClearRequested, model, &BoardEditScreenModel::clearDynamicRow);
+    connect(grid, &EditTileGrid::dynamicRowColorChosen, model, &BoardEditScreenModel::setDynamicRowColor);
     connect(grid, &EditTileGrid::redoRequested, model, &BoardEditScreenModel::redoBySwipe);
     connect(model, &BoardEditScreenModel::changeNotSaved, this, [this] {
         m_gridArea->grid()->showStoredPlaces();
@@ -393,6 +397,7 @@ void BoardEditScreen::buildGridArea(const BoardEntity &board, const BoardEditLoo
     in.dynamicRowEnabled = board.dynamicRowEnabled;
     in.dynamicRowColor = board.dynamicRowColor;
     in.generatingDynamicRow = m_model->generatingDynamicRow();
+    in.dynamicRowProgress = m_model->dynamicRowProgress();
     in.bandTiles = m_model->band().tiles;
     in.backgroundColor = look.background;
     in.defaultTextScale = board.defaultTextScale;

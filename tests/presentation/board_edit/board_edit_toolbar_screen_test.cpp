@@ -10,6 +10,7 @@
 #include "platform/preferences.h"
 #include "presentation/board/board_providers.h"
 #include "presentation/board_edit/board_edit_grid_area.h"
+#include "presentation/board_edit/dynamic_row_band.h"
 #include "presentation/board_edit/edit_grid_selection_taps.h"
 #include "presentation/board_edit/edit_toolbar.h"
 #include "presentation/board_edit/edit_toolbar_buttons.h"
@@ -47,10 +48,12 @@ class HeldRowGenerator : public BoardGeneratorService {
 public:
     Completion released;
 
-    QCoro::Task<std::vector<GeneratedWord>> generateDynamicRow(QString, QStringList, QString, WordCallback, QString,
-                                                               std::optional<QString>, std::optional<UserGender>,
-                                                               std::optional<QString>, int) override
+    QCoro::Task<std::vector<GeneratedWord>> generateDynamicRow(QString, QStringList, QString, WordCallback onWord,
+                                                               QString, std::optional<QString>,
+                                                               std::optional<UserGender>, std::optional<QString>,
+                                                               int) override
     {
+        onWord(QStringLiteral("word"));
         Completion wait = released;
         co_await wait;
         co_return std::vector<GeneratedWord>{{QStringLiteral("word"), WordCategory::noun}};
@@ -219,26 +222,38 @@ TEST_F(BoardEditToolbarScreenTest, TheDynamicRowCommandSwitchesTheBoardsRow)
     }
 }
 
-TEST_F(BoardEditToolbarScreenTest, TheRowGenerationReachesTheGridAndItsToastsTheScreen)
+TEST_F(BoardEditToolbarScreenTest, TheBandsTopicGeneratesTheRowThroughTheScreen)
 {
-    open();
-    screen->model().generateDynamicRow(QStringLiteral("topic"));
+    open({.dynamicRowEnabled = true});
+    DynamicRowBandWidget *band = screen->gridArea()->grid()->band();
+    ASSERT_NE(band, nullptr);
+    emit band->generateRequested(QStringLiteral("topic"));
     settle();
     EXPECT_EQ(toastMessages(), std::vector<QString>{"The service is unavailable right now"}) << "no generator";
     clearToasts();
 
     withGenerator = true;
     container.invalidate(boardGeneratorServiceProvider);
-    screen->model().generateDynamicRow(QStringLiteral("topic"));
+    emit band->generateRequested(QStringLiteral("topic"));
     settle();
-    EXPECT_TRUE(screen->gridArea()->grid()->inputs().generatingDynamicRow);
+    band = screen->gridArea()->grid()->band();
+    EXPECT_TRUE(band->inputs().generating);
+    EXPECT_EQ(band->inputs().progress, std::optional<QString>(QStringLiteral("Creating: word")));
     generator->released.complete();
     ASSERT_TRUE(test::waitUntil([this] { return !screen->model().generatingDynamicRow(); }));
     settle();
-    EXPECT_FALSE(screen->gridArea()->grid()->inputs().generatingDynamicRow);
+    band = screen->gridArea()->grid()->band();
+    EXPECT_FALSE(band->inputs().generating);
+    ASSERT_EQ(band->inputs().tiles.size(), 1u);
+    EXPECT_EQ(band->inputs().tiles.front()->wordHebrew, QStringLiteral("word"));
     ASSERT_EQ(AppToast::active().size(), 1u);
     EXPECT_EQ(AppToast::active().front()->message(), QStringLiteral("Dynamic row created"));
     EXPECT_EQ(AppToast::active().front()->type(), ToastType::success);
+
+    // Clearing from the band's menu empties the row.
+    emit band->clearRequested();
+    settle();
+    EXPECT_TRUE(screen->gridArea()->grid()->band()->inputs().tiles.empty());
 }
 
 TEST_F(BoardEditToolbarScreenTest, UndoWaitsForTheHistoryAndAThrowingStepShowsTheFailedSaveToast)

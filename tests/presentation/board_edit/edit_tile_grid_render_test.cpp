@@ -9,10 +9,10 @@
 
 #include "domain/board_protection.h"
 #include "platform/asset_bundle.h"
+#include "presentation/board_edit/dynamic_row_band.h"
 #include "presentation/board_edit/edit_grid_canvas.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
-#include "presentation/board_edit/dynamic_row_band.h"
 #include "presentation/tiles/scroll_indicator.h"
 #include "presentation/tiles/tile_grid_layout.h"
 #include "presentation/tiles/tile_picture_cache.h"
