@@ -31,6 +31,11 @@ public:
     QCoro::Task<> storeDeleteTile(QString, TileEntity) override { co_return; }
     QCoro::Task<> storeDeleteTiles(QString, std::vector<TileEntity>) override { co_return; }
     QCoro::Task<> storeMoveTiles(QString, std::vector<TileEntity>, std::vector<TileEntity>) override { co_return; }
+    QCoro::Task<> storeAiBulkEdit(QString, std::vector<TileEntity>, std::vector<TileEntity>, std::optional<BoardEntity>,
+                                  std::optional<BoardEntity>) override
+    {
+        co_return;
+    }
     // Holds no board, so there is none to change.
     QCoro::Task<bool> storeBoardUpdate(QString, BoardUpdate) override { co_return false; }
     QCoro::Task<bool> undo(QString) override { co_return false; }

@@ -3,6 +3,7 @@
 #include "data/providers/database_providers.h"
 #include "data/providers/session_providers.h"
 #include "data/providers/settings_providers.h"
+#include "data/services/interim/interim_board_translation_service.h"
 #include "data/services/undo_redo_service_impl.h"
 
 namespace kivoru {
@@ -58,5 +59,12 @@ const Provider<std::shared_ptr<BoardEditorService>>
                                    ref.watch(kivoruApiClientProvider);
                                    return nullptr;
                                });
+
+const Provider<std::shared_ptr<BoardTranslationService>>
+    boardTranslationServiceProvider(QStringLiteral("boardTranslationServiceProvider"),
+                                    [](Ref &ref) -> std::shared_ptr<BoardTranslationService> {
+                                        ref.watch(kivoruApiClientProvider);
+                                        return std::make_shared<InterimBoardTranslationService>();
+                                    });
 
 } // namespace kivoru

@@ -9,6 +9,7 @@
 #include "domain/services/board_editor_service.h"
 #include "domain/services/board_generator_service.h"
 #include "domain/services/board_importer_service.h"
+#include "domain/services/board_translation_service.h"
 #include "domain/services/undo_redo_service.h"
 #include "platform/provider_container.h"
 
@@ -38,5 +39,7 @@ extern const StreamProviderFamily<UndoRedoState, QString> undoRedoStateProvider;
 extern const Provider<std::shared_ptr<BoardImporterService>> boardImporterServiceProvider;
 extern const Provider<std::shared_ptr<BoardGeneratorService>> boardGeneratorServiceProvider;
 extern const Provider<std::shared_ptr<BoardEditorService>> boardEditorServiceProvider;
+// The board translation over the backend client; never null.
+extern const Provider<std::shared_ptr<BoardTranslationService>> boardTranslationServiceProvider;
 
 } // namespace kivoru

@@ -144,6 +144,19 @@ QCoro::Task<> UndoRedoServiceImpl::storeMoveTiles(QString boardId, std::vector<T
                  });
 }
 
+QCoro::Task<> UndoRedoServiceImpl::storeAiBulkEdit(QString boardId, std::vector<TileEntity> tilesBefore,
+                                                   std::vector<TileEntity> tilesAfter,
+                                                   std::optional<BoardEntity> boardBefore,
+                                                   std::optional<BoardEntity> boardAfter)
+{
+    return store(RecordedEdit{.updatedTiles = std::move(tilesAfter), .updatedBoard = std::move(boardAfter)},
+                 [boardId = std::move(boardId), before = std::move(tilesBefore),
+                  boardBefore = std::move(boardBefore)](const RecordedEdit &stored) -> std::optional<UndoRecord> {
+                     return UndoRecord::aiBulkEdit(boardId, before, stored.updatedTiles, stored.updatedBoard,
+                                                   boardBefore, {});
+                 });
+}
+
 QCoro::Task<> UndoRedoServiceImpl::store(RecordedEdit edit, TileRepositoryImpl::UndoRecordOf recordOf)
 {
     if (edit.createdTiles.empty() && edit.updatedTiles.empty() && edit.deletedTileIds.empty() && !edit.updatedBoard) {

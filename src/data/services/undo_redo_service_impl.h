@@ -60,6 +60,9 @@ public:
     QCoro::Task<> storeDeleteTiles(QString boardId, std::vector<TileEntity> tiles) override;
     QCoro::Task<> storeMoveTiles(QString boardId, std::vector<TileEntity> tilesBefore,
                                  std::vector<TileEntity> tilesAfter) override;
+    QCoro::Task<> storeAiBulkEdit(QString boardId, std::vector<TileEntity> tilesBefore,
+                                  std::vector<TileEntity> tilesAfter, std::optional<BoardEntity> boardBefore,
+                                  std::optional<BoardEntity> boardAfter) override;
     QCoro::Task<bool> storeBoardUpdate(QString boardId, BoardUpdate update) override;
 
     QCoro::Task<bool> undo(QString boardId) override;

@@ -71,6 +71,13 @@ public:
     virtual QCoro::Task<> storeMoveTiles(QString boardId, std::vector<TileEntity> tilesBefore,
                                          std::vector<TileEntity> tilesAfter) = 0;
 
+    // "aiBulkEdit": writes every tile of `tilesAfter` whole by id and, when given, `boardAfter`
+    // (every column but the sync mode); `tilesBefore` and `boardBefore` are the same rows as they
+    // were. The entry records no created boards.
+    virtual QCoro::Task<> storeAiBulkEdit(QString boardId, std::vector<TileEntity> tilesBefore,
+                                          std::vector<TileEntity> tilesAfter, std::optional<BoardEntity> boardBefore,
+                                          std::optional<BoardEntity> boardAfter) = 0;
+
     // The change of one board setting, computed from the board as stored when the write runs
     // (on the database worker: it must only compute, never touch UI objects).
     using BoardUpdate = std::function<BoardEntityChanges(const BoardEntity &stored)>;

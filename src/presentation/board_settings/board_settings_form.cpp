@@ -8,6 +8,7 @@
 #include "domain/services/undo_redo_service.h"
 #include "platform/owned_task.h"
 #include "presentation/board_settings/default_board_section.h"
+#include "presentation/board_settings/translate_board_section.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/app_toast.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr int kFormSectionGap = 28;
 constexpr int kFormHeadingGap = 8;
+constexpr int kTranslationSectionGap = 24;
 constexpr int kVisibleColumnsSliderWidth = 200;
 constexpr int kColumnsMin = 1;
 constexpr int kColumnsMax = 16;
@@ -106,6 +108,9 @@ BoardSettingsForm::~BoardSettingsForm() = default;
 
 void BoardSettingsForm::build()
 {
+    // The translation section outlives the rebuild; only its slot is made again.
+    if (m_translation)
+        m_translation->setParent(nullptr);
     while (QLayoutItem *item = m_column->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -227,7 +232,11 @@ void BoardSettingsForm::build()
     m_translationSlot = new QWidget(this);
     m_translationSlot->setObjectName(QStringLiteral("translationSlot"));
     new QVBoxLayout(m_translationSlot);
-    m_translationSlot->layout()->setContentsMargins(0, kFormSectionGap, 0, 0);
+    m_translationSlot->layout()->setContentsMargins(0, kTranslationSectionGap, 0, 0);
+    if (!m_translation)
+        m_translation = new TranslateBoardSection(m_container, m_boardId);
+    m_translationSlot->layout()->addWidget(m_translation);
+    m_translation->show();
     m_translationSlot->hide();
     m_column->addWidget(m_translationSlot);
     m_column->addStretch(1);
@@ -291,6 +300,7 @@ void BoardSettingsForm::showBoard(const BoardEntity &board)
     m_readingLineDisplay->setSelected(modeIndex(board.readingLineDisplayMode));
     m_readingLineDisplayRow->setDefault(board.readingLineDisplayMode == ReadingLineDisplayMode::pictureAndWord);
 
+    m_translation->showBoard(board);
     m_translationSlot->setVisible(!isContentEditProtected(board));
 }
 

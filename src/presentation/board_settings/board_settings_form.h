@@ -30,6 +30,7 @@ class LiveLogScaleSlider;
 class SegmentedChoice;
 class SettingsRow;
 class ToggleSwitch;
+class TranslateBoardSection;
 
 // Stores one change of a board's settings with its one "updateBoard" entry, then reports
 // "board_settings_changed" with the change's key (not waited for). False when it could not be
@@ -69,8 +70,9 @@ public:
     SettingsRow *readingLineDisplayRow() const { return m_readingLineDisplayRow; }
     SegmentedChoice *readingLineDisplayChoice() const { return m_readingLineDisplay; }
     DefaultBoardSection *openingBoardSection() const { return m_openingBoard; }
-    // Where the board's translation goes; shown only for boards whose content may be edited.
+    // Holds the board's translation; shown only for boards whose content may be edited.
     QWidget *translationSlot() const { return m_translationSlot; }
+    TranslateBoardSection *translationSection() const { return m_translation; }
 
 private:
     void build();
@@ -108,6 +110,8 @@ private:
     SegmentedChoice *m_readingLineDisplay = nullptr;
     DefaultBoardSection *m_openingBoard = nullptr;
     QWidget *m_translationSlot = nullptr;
+    // Kept across rebuilds: the picked language lives as long as the form shows the board.
+    TranslateBoardSection *m_translation = nullptr;
     ProviderSubscription m_contrastSub;
 };
 

@@ -175,6 +175,18 @@ QPainterPath iconPath(AppIcon icon)
         const QPainterPath slash = line({3.5, 3.5}, {20.5, 20.5});
         return drop.subtracted(stroked(slash, 4.5)).united(stroked(slash, 2));
     }
+    case AppIcon::translate: {
+        // Outline, central meridian's lens, equator and two parallels.
+        QPainterPath globe = circle({12, 12}, 10).subtracted(circle({12, 12}, 8.2));
+        QPainterPath lens;
+        lens.addEllipse(QPointF(12, 12), 4.2, 9.2);
+        globe = globe.united(stroked(lens, 1.8));
+        for (const double y : {12.0, 7.5, 16.5}) {
+            const double half = y == 12.0 ? 9.2 : 7.6;
+            globe = globe.united(stroked(line({12 - half, y}, {12 + half, y}), 1.8));
+        }
+        return globe;
+    }
     }
     return {};
 }

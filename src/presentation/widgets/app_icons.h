@@ -32,6 +32,8 @@ enum class AppIcon {
     refresh,
     // A colour drop crossed out: no colour of its own.
     colorReset,
+    // A globe: a change of language.
+    translate,
 };
 
 // Draws the icon into `box` (a square gives the intended proportions).

@@ -518,6 +518,98 @@ TEST_F(UndoRedoServiceTest, AFailedStoreKeepsEveryTileAndRecordsNothing)
     }
 }
 
+// A translation as the editor stores it: two tiles' words and vowel marks and the board's name.
+class StoreAiBulkEditTest : public UndoRedoServiceTest {
+protected:
+    const QString board = QStringLiteral("t1");
+
+    void SetUp() override
+    {
+        UndoRedoServiceTest::SetUp();
+        addBoard({.id = board});
+        first = tileOf(QStringLiteral("first"), board, QStringLiteral("כלב"));
+        first.nikudText = QStringLiteral("כֶּלֶב");
+        second = tileOf(QStringLiteral("second"), board, QStringLiteral("בית"));
+        storeTile(first);
+        storeTile(second);
+        boardBefore = boardRow(board);
+        firstAfter = first;
+        firstAfter.wordHebrew = QStringLiteral("dog");
+        firstAfter.nikudText = std::nullopt;
+        secondAfter = second;
+        secondAfter.wordHebrew = QStringLiteral("house");
+        secondAfter.nikudText = QStringLiteral("house-marked");
+        boardAfter = boardBefore.copyWith({.name = QStringLiteral("Translated")});
+    }
+    QCoro::Task<> storeTranslation()
+    {
+        return service->storeAiBulkEdit(board, {first, second}, {firstAfter, secondAfter}, boardBefore, boardAfter);
+    }
+    void expectUntranslated()
+    {
+        EXPECT_EQ(tileRow(QStringLiteral("first"))->wordHebrew, QStringLiteral("כלב"));
+        EXPECT_EQ(tileRow(QStringLiteral("first"))->nikudText, QStringLiteral("כֶּלֶב"));
+        EXPECT_EQ(tileRow(QStringLiteral("second"))->wordHebrew, QStringLiteral("בית"));
+        EXPECT_EQ(tileRow(QStringLiteral("second"))->nikudText, std::nullopt);
+        EXPECT_EQ(boardRow(board).name, boardBefore.name);
+    }
+
+    TileEntity first, second, firstAfter, secondAfter;
+    BoardEntity boardBefore, boardAfter;
+};
+
+TEST_F(StoreAiBulkEditTest, WordsMarksAndNameAreStoredWithOneEntryAndOneUndoRestoresThem)
+{
+    await(db->execute(QStringLiteral("UPDATE boards SET sync_mode = 'localOnly' WHERE id = 't1'")));
+    boardAfter.syncMode = BoardSyncMode::synced;
+    runWithin(storeTranslation());
+    EXPECT_EQ(undoEntriesOf(*db, board, UndoEntryLabel::actionType), std::vector<std::string>{"aiBulkEdit:1:1"});
+    EXPECT_EQ(tileRow(QStringLiteral("first"))->wordHebrew, QStringLiteral("dog"));
+    EXPECT_EQ(tileRow(QStringLiteral("first"))->nikudText, std::nullopt);
+    EXPECT_EQ(tileRow(QStringLiteral("second"))->wordHebrew, QStringLiteral("house"));
+    EXPECT_EQ(tileRow(QStringLiteral("second"))->nikudText, QStringLiteral("house-marked"));
+    EXPECT_EQ(boardRow(board).name, QStringLiteral("Translated"));
+    EXPECT_EQ(boardRow(board).syncMode, BoardSyncMode::localOnly) << "the sync mode is not the edit's";
+
+    ASSERT_TRUE(undo(board));
+    expectUntranslated();
+    EXPECT_FALSE(undo(board)) << "one entry";
+    ASSERT_TRUE(redo(board));
+    EXPECT_EQ(tileRow(QStringLiteral("first"))->wordHebrew, QStringLiteral("dog"));
+    EXPECT_EQ(tileRow(QStringLiteral("second"))->nikudText, QStringLiteral("house-marked"));
+    EXPECT_EQ(boardRow(board).name, QStringLiteral("Translated"));
+}
+
+TEST_F(StoreAiBulkEditTest, AFailureAnywhereStoresNothing)
+{
+    const struct {
+        const char *name;
+        const char *trigger;
+    } cases[] = {
+        {"at the entry", "BEFORE INSERT ON undo_entries"},
+        {"at the board", "BEFORE UPDATE OF name ON boards"},
+        {"at the second tile", "BEFORE UPDATE ON tiles WHEN NEW.id = 'second'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(db->execute(QStringLiteral("CREATE TRIGGER injected ") + QString::fromLatin1(c.trigger) +
+                          QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'injected'); END")));
+        EXPECT_THROW(runWithin(storeTranslation()), std::exception);
+        await(db->execute(QStringLiteral("DROP TRIGGER injected")));
+        expectUntranslated();
+        EXPECT_TRUE(undoEntriesOf(*db, board, UndoEntryLabel::actionType).empty());
+    }
+}
+
+TEST_F(StoreAiBulkEditTest, WithoutABoardOnlyTheTilesAreWrittenAndRestored)
+{
+    runWithin(service->storeAiBulkEdit(board, {first}, {firstAfter}, std::nullopt, std::nullopt));
+    EXPECT_EQ(tileRow(QStringLiteral("first"))->wordHebrew, QStringLiteral("dog"));
+    EXPECT_EQ(boardRow(board).name, boardBefore.name);
+    ASSERT_TRUE(undo(board));
+    expectUntranslated();
+}
+
 } // namespace
 } // namespace kivoru::test
 

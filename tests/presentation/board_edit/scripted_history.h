@@ -2,8 +2,8 @@
 
 // An edit history whose undo and redo do what the test says (run, decline or throw), may be
 // held until the test lets them go, and whose state the test feeds by hand. Deletes of the
-// selection and board setting changes are written down; a board setting change answers that
-// it was stored.
+// selection, board setting changes and AI bulk edits are written down; a board setting change
+// answers that it was stored.
 
 #include "platform/completion.h"
 #include "support/idle_undo_redo_service.h"
@@ -32,6 +32,8 @@ public:
     std::vector<std::vector<TileEntity>> deletes;
     // Each board setting change with its board id, in call order.
     std::vector<std::pair<QString, BoardUpdate>> boardUpdates;
+    // Each AI bulk edit's tiles after and board after, in call order.
+    std::vector<std::pair<std::vector<TileEntity>, std::optional<BoardEntity>>> bulkEdits;
     StreamFeed<UndoRedoState> states;
 
     QCoro::Task<bool> undo(QString boardId) override { return step(QStringLiteral("undo ") + boardId); }
@@ -46,6 +48,12 @@ public:
     {
         boardUpdates.emplace_back(std::move(boardId), std::move(update));
         co_return true;
+    }
+    QCoro::Task<> storeAiBulkEdit(QString, std::vector<TileEntity>, std::vector<TileEntity> tilesAfter,
+                                  std::optional<BoardEntity>, std::optional<BoardEntity> boardAfter) override
+    {
+        bulkEdits.emplace_back(std::move(tilesAfter), std::move(boardAfter));
+        co_return;
     }
 
 private:

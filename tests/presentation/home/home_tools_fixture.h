@@ -9,6 +9,7 @@
 #include "data/providers/session_providers.h"
 #include "data/providers/settings_providers.h"
 #include "data/services/analytics_service.h"
+#include "data/services/interim/interim_board_translation_service.h"
 #include "domain/repositories/board_repository.h"
 #include "domain/repositories/tile_repository.h"
 #include "domain/services/board_sync_service.h"
@@ -126,6 +127,9 @@ protected:
     std::shared_ptr<FakeUserSettingsRepository> settings = std::make_shared<FakeUserSettingsRepository>();
     std::vector<Patient> patients;
     AppLanguage language = AppLanguage::en;
+    // The board translation; the interim one (always offline) unless a test sets one before
+    // the first translation.
+    std::shared_ptr<BoardTranslationService> translation;
     ProviderContainer container{{
         analyticsServiceProvider.overrideWith(
             [client = analytics](Ref &) { return std::make_shared<AnalyticsService>(client); }),
@@ -133,6 +137,11 @@ protected:
         userSettingsRepositoryProvider.overrideWithValue(settings),
         patientsProvider.overrideWith([this](Ref &) { return detail::readyTask<std::vector<Patient>>(patients); }),
         appLanguageProvider.overrideWith([this](Ref &) { return language; }),
+        boardTranslationServiceProvider.overrideWith([this](Ref &) -> std::shared_ptr<BoardTranslationService> {
+            if (translation)
+                return translation;
+            return std::make_shared<InterimBoardTranslationService>();
+        }),
     }};
     ProviderSubscription settingsWatch = container.listen(userSettingsProvider, [](const auto &, const auto &) {});
     QWidget window;
