@@ -17,6 +17,7 @@
 #include "presentation/widgets/app_toast.h"
 #include "presentation/widgets/back_guard.h"
 #include "presentation/widgets/end_side_panel.h"
+#include "presentation/widgets/help_bubble.h"
 #include "presentation/widgets/progress_ring.h"
 
 #include <QCoreApplication>
@@ -156,6 +157,10 @@ void BoardEditScreen::connectModel()
                 if (!m_disposing)
                     AppToast::show(this, message, type, duration);
             });
+    connect(model, &BoardEditScreenModel::alreadyOrganized, this, [this] {
+        if (QWidget *button = m_toolbar->button(EditToolbarCommand::organize); button && button->isVisible())
+            showMascotHelp(button, l10nOr(this, AppLanguage::he).boardAlreadyOrganized());
+    });
     connect(model, &BoardEditScreenModel::undoRedoFailed, this,
             [this] { AppToast::show(this, l10nOr(this, AppLanguage::he).changeNotSaved(), ToastType::error); });
     // The grid reports its selection; it opens the tile editor itself and stores through the
@@ -345,8 +350,10 @@ void BoardEditScreen::runToolbarCommand(EditToolbarCommand command)
     case EditToolbarCommand::dynamicRow:
         m_model->toggleDynamicRow();
         return;
-    case EditToolbarCommand::aiAssistant:
     case EditToolbarCommand::organize:
+        m_model->organizeBoard();
+        return;
+    case EditToolbarCommand::aiAssistant:
     case EditToolbarCommand::print:
     case EditToolbarCommand::multiAdd:
     case EditToolbarCommand::batchEdit:

@@ -15,6 +15,7 @@
 #include "data/services/debug_log_service.h"
 #include "data/services/kivoru_id_map.h"
 #include "domain/board_language.h"
+#include "domain/board_organizer_service.h"
 #include "domain/board_protection.h"
 #include "domain/repositories/tile_repository.h"
 #include "domain/services/board_generator_service.h"
@@ -751,6 +752,65 @@ void BoardEditScreenModel::requestToast(const QString &message, ToastType type, 
 {
     if (!m_disposed)
         emit toastRequested(message, type, duration);
+}
+
+// --- Organizing ------------------------------------------------------------------------------------
+
+namespace {
+
+// Stores the organized tiles with their entry; false, with the failure in the diagnostic log,
+// when that could not be done.
+QCoro::Task<bool> storedOrganizedTiles(std::shared_ptr<UndoRedoService> history, QString boardId,
+                                       std::vector<TileEntity> before, std::vector<TileEntity> after)
+{
+    if (!history)
+        co_return false;
+    try {
+        co_await history->storeAiBulkEdit(std::move(boardId), std::move(before), std::move(after), std::nullopt,
+                                          std::nullopt);
+        co_return true;
+    } catch (...) {
+        DebugLogService::shared().log(QStringLiteral("[BoardEdit] Organized tiles not stored"),
+                                      std::current_exception(), QStringLiteral("warn"));
+        co_return false;
+    }
+}
+
+} // namespace
+
+void BoardEditScreenModel::organizeBoard()
+{
+    const BoardEntityPtr record = board();
+    if (m_disposed || !record)
+        return;
+    const BoardTiles current = tiles();
+    if (current.empty())
+        return;
+    if (BoardOrganizerService::isAlreadyOrganized(*record, current)) {
+        emit alreadyOrganized();
+        return;
+    }
+    const std::vector<TileEntityPtr> organized = BoardOrganizerService::organize(*record, current);
+    std::vector<TileEntity> before;
+    std::vector<TileEntity> after;
+    before.reserve(current.size());
+    after.reserve(organized.size());
+    for (const TileEntityPtr &tile : current)
+        before.push_back(*tile);
+    for (const TileEntityPtr &tile : organized)
+        after.push_back(*tile);
+    continueWith(storedOrganizedTiles(m_container.read(undoRedoServiceProvider), m_arguments.boardId,
+                                      std::move(before), std::move(after)),
+                 this, [this](bool stored) {
+                     if (m_disposed)
+                         return;
+                     if (!stored) {
+                         emit changeNotSaved();
+                         return;
+                     }
+                     requestToast(l10nFor(m_container.read(appLanguageProvider)).boardOrganized(),
+                                  ToastType::success, AppToast::defaultDuration);
+                 });
 }
 
 // --- The edit history -----------------------------------------------------------------------------

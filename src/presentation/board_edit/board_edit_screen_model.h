@@ -144,6 +144,11 @@ public:
     void setDynamicRowColor(QString hex);
     // Empties the row (nothing stored, no entry); refused while a generation runs.
     void clearDynamicRow();
+
+    // Lays the board's tiles out again with the board organizer: every tile it hands back is
+    // written, with one "aiBulkEdit" entry, in one unit of work, then the success toast. An empty
+    // board does nothing; an organized one asks for the help bubble (alreadyOrganized).
+    void organizeBoard();
     // A generation runs.
     bool generatingDynamicRow() const { return m_generatingDynamicRow; }
     // The running generation's progress line ("Creating: " and the latest word, in the
@@ -188,6 +193,8 @@ signals:
     void dynamicRowGenerationChanged();
     // Show a toast with the message for `duration`.
     void toastRequested(QString message, ToastType type, std::chrono::milliseconds duration);
+    // organizeBoard found the board organized already: the view shows the help bubble.
+    void alreadyOrganized();
 
 private:
     void listenToProviders();

@@ -11,6 +11,7 @@
 #include "presentation/board/board_providers.h"
 #include "presentation/board_edit/board_edit_grid_area.h"
 #include "presentation/board_edit/dynamic_row_band.h"
+#include "presentation/widgets/help_bubble.h"
 #include "presentation/board_edit/edit_grid_selection_taps.h"
 #include "presentation/board_edit/edit_toolbar.h"
 #include "presentation/board_edit/edit_toolbar_buttons.h"
@@ -30,6 +31,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -176,7 +178,6 @@ TEST_F(BoardEditToolbarScreenTest, CommandsOfLaterEditorStepsSayTheServiceIsUnav
     };
     const Case cases[] = {
         {"AI assistant", false, {}, C::aiAssistant},
-        {"organize", false, {}, C::organize},
         {"print", false, {}, C::print},
         {"multi-add", false, {}, C::multiAdd},
         {"batch edit", false, {QStringLiteral("t0"), QStringLiteral("t1")}, C::batchEdit},
@@ -193,6 +194,34 @@ TEST_F(BoardEditToolbarScreenTest, CommandsOfLaterEditorStepsSayTheServiceIsUnav
         screen.reset();
         clearToasts();
     }
+}
+
+TEST_F(BoardEditToolbarScreenTest, OrganizeStoresTheTilesOnceAndThenPointsOutTheBoardIsOrganized)
+{
+    open({.gridColumns = 3, .gridRows = 3});
+    press(C::organize);
+    settle();
+    ASSERT_EQ(history->bulkEdits.size(), 1u);
+    EXPECT_EQ(history->bulkEdits.front().first.size(), 3u);
+    ASSERT_EQ(AppToast::active().size(), 1u);
+    EXPECT_EQ(AppToast::active().front()->message(), QStringLiteral("Board organized successfully"));
+    clearToasts();
+
+    // The stored tiles come back through the stream: a second press finds nothing to move.
+    BoardTiles organized;
+    for (const TileEntity &tile : history->bulkEdits.front().first)
+        organized.push_back(std::make_shared<const TileEntity>(tile));
+    tiles.push(organized);
+    settle();
+    press(C::organize);
+    settle();
+    EXPECT_EQ(history->bulkEdits.size(), 1u);
+    EXPECT_TRUE(AppToast::active().isEmpty());
+    bool bubble = false;
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *overlay = qobject_cast<HelpOverlay *>(widget))
+            bubble = bubble || overlay->text() == QStringLiteral("The board is already organized :)");
+    EXPECT_TRUE(bubble);
 }
 
 TEST_F(BoardEditToolbarScreenTest, TheDynamicRowCommandSwitchesTheBoardsRow)
