@@ -5,7 +5,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/app_icons.h"
 #include "presentation/widgets/dialog_controls.h"
-#include "presentation/widgets/tile_background_colors.h"
+#include "presentation/widgets/tile_palettes.h"
 
 #include <QEvent>
 #include <QLabel>

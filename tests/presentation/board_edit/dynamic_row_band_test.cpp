@@ -8,7 +8,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/dialog_barrier.h"
 #include "presentation/widgets/grid_tiles.h"
-#include "presentation/widgets/tile_background_colors.h"
+#include "presentation/widgets/tile_palettes.h"
 #include "support/event_loop.h"
 #include "support/manual_ui_clock.h"
 
