@@ -799,8 +799,8 @@ void BoardEditScreenModel::organizeBoard()
         before.push_back(*tile);
     for (const TileEntityPtr &tile : organized)
         after.push_back(*tile);
-    continueWith(storedOrganizedTiles(m_container.read(undoRedoServiceProvider), m_arguments.boardId,
-                                      std::move(before), std::move(after)),
+    continueWith(storedOrganizedTiles(m_container.read(undoRedoServiceProvider), m_arguments.boardId, std::move(before),
+                                      std::move(after)),
                  this, [this](bool stored) {
                      if (m_disposed)
                          return;
@@ -808,8 +808,8 @@ void BoardEditScreenModel::organizeBoard()
                          emit changeNotSaved();
                          return;
                      }
-                     requestToast(l10nFor(m_container.read(appLanguageProvider)).boardOrganized(),
-                                  ToastType::success, AppToast::defaultDuration);
+                     requestToast(l10nFor(m_container.read(appLanguageProvider)).boardOrganized(), ToastType::success,
+                                  AppToast::defaultDuration);
                  });
 }
 

@@ -39,8 +39,8 @@ protected:
                                                         .gridColumn = cells[i].first,
                                                         .gridRow = cells[i].second}));
         model = std::make_unique<BoardEditScreenModel>(container, BoardEditScreenArguments{id, std::nullopt});
-        EXPECT_TRUE(test::waitUntil(
-            [&] { return model->board() != nullptr && model->tiles().size() == cells.size(); }));
+        EXPECT_TRUE(
+            test::waitUntil([&] { return model->board() != nullptr && model->tiles().size() == cells.size(); }));
         return *model;
     }
 

@@ -11,7 +11,6 @@
 #include "presentation/board/board_providers.h"
 #include "presentation/board_edit/board_edit_grid_area.h"
 #include "presentation/board_edit/dynamic_row_band.h"
-#include "presentation/widgets/help_bubble.h"
 #include "presentation/board_edit/edit_grid_selection_taps.h"
 #include "presentation/board_edit/edit_toolbar.h"
 #include "presentation/board_edit/edit_toolbar_buttons.h"
@@ -19,6 +18,7 @@
 #include "presentation/board_edit/selection_toolbar.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/app_toast.h"
+#include "presentation/widgets/help_bubble.h"
 #include "support/boards.h"
 #include "support/event_loop.h"
 #include "support/fake_analytics_client.h"
@@ -29,9 +29,9 @@
 #include "support/scoped_data_directory.h"
 #include "support/stream_feed.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <memory>
