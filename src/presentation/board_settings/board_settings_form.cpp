@@ -234,7 +234,7 @@ void BoardSettingsForm::build()
     new QVBoxLayout(m_translationSlot);
     m_translationSlot->layout()->setContentsMargins(0, kTranslationSectionGap, 0, 0);
     if (!m_translation)
-        m_translation = new TranslateBoardSection(m_container, m_boardId);
+        m_translation = new TranslateBoardSection(m_container, m_boardId, m_translationSlot);
     m_translationSlot->layout()->addWidget(m_translation);
     m_translation->show();
     m_translationSlot->hide();

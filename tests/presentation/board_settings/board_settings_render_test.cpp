@@ -3,11 +3,13 @@
 // writes pictures to <build>/tests/board_settings/.
 #include "presentation/board_settings/board_settings_panel.h"
 #include "presentation/board_settings/board_settings_screen.h"
+#include "presentation/board_settings/translate_board_section.h"
 
 #include "board_settings_fixture.h"
 #include "core/theme/app_palette.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/widgets/end_side_panel.h"
+#include "presentation/widgets/settings_heading.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,6 +110,10 @@ TEST_P(BoardSettingsRender, DrawersAndPage)
     screen->show();
     ASSERT_TRUE(waitUntil([&] { return screen->pages()->state() == State::ready; }));
     test::processPendingEvents();
+    // An editable board's page ends with the translation section.
+    EXPECT_TRUE(screen->pages()->form()->translationSlot()->isVisible());
+    TranslateBoardSection *translation = screen->pages()->form()->translationSection();
+    EXPECT_TRUE(waitUntil([&] { return translation->heading() && translation->heading()->isVisible(); }));
     saveSettingsPicture(screen->grab().toImage(), QStringLiteral("page_") + language);
     delete screen;
 }
