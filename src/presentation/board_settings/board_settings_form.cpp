@@ -111,10 +111,7 @@ void BoardSettingsForm::build()
     // The translation section outlives the rebuild; only its slot is made again.
     if (m_translation)
         m_translation->setParent(nullptr);
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    deleteLayoutItems(m_column);
     m_name = nullptr;
     const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
     m_language->markBuilt();

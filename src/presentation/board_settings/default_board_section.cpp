@@ -67,10 +67,7 @@ DefaultBoardSection::DefaultBoardSection(ProviderContainer &container, QString b
 void DefaultBoardSection::build()
 {
     auto *column = static_cast<QVBoxLayout *>(layout());
-    while (QLayoutItem *item = column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    deleteLayoutItems(column);
     const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
     m_language->markBuilt();
     m_heading = new SettingsHeading(texts.boardSettingsOpeningBoard(), texts.boardSettingsOpeningBoardHelp(),

@@ -176,10 +176,7 @@ AppLanguage TranslateBoardSection::targetLanguage() const
 void TranslateBoardSection::build()
 {
     auto *column = static_cast<QVBoxLayout *>(layout());
-    while (QLayoutItem *item = column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    deleteLayoutItems(column);
     const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
     m_language->markBuilt();
     m_heading = new SettingsHeading(texts.boardSettingsTranslateBoard(), texts.boardSettingsTranslateHelp(),

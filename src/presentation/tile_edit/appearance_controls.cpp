@@ -106,6 +106,15 @@ void AppearanceOption::nextCheckState()
     // The host decides the mark: a tap only reports.
 }
 
+void AppearanceOption::paintChip(QPainter &painter, const QRectF &chip, double radius) const
+{
+    const AppPalette &palette = colors(this);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(toQColor(isMarked() ? withAlpha(palette.primary, 30) : palette.surface));
+    painter.drawRoundedRect(chip, radius, radius);
+    paintOutline(painter, chip, radius);
+}
+
 void AppearanceOption::paintOutline(QPainter &painter, const QRectF &box, double radius) const
 {
     const AppPalette &palette = colors(this);
@@ -213,10 +222,7 @@ void ShapeChip::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF chip = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(toQColor(isMarked() ? withAlpha(palette.primary, 30) : palette.surface));
-    painter.drawRoundedRect(chip, kChipCorner, kChipCorner);
-    paintOutline(painter, chip, kChipCorner);
+    paintChip(painter, chip, kChipCorner);
 
     const QPointF centre(chip.center().x(), chip.top() + 30);
     const QRectF squareBox = centredBox(centre, 38, 38);
@@ -270,10 +276,7 @@ void DisplayModeChip::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF chip = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(toQColor(isMarked() ? withAlpha(palette.primary, 30) : palette.surface));
-    painter.drawRoundedRect(chip, kChipCorner, kChipCorner);
-    paintOutline(painter, chip, kChipCorner);
+    paintChip(painter, chip, kChipCorner);
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
     const double iconLeft = rightToLeft ? chip.right() - 12 - kDisplayIconSize : chip.left() + 12;
     const QRectF icon(iconLeft, chip.center().y() - kDisplayIconSize / 2.0, kDisplayIconSize, kDisplayIconSize);

@@ -35,6 +35,8 @@ protected:
     void nextCheckState() override;
     // The option's outline drawn around `box` with the corner radius.
     void paintOutline(QPainter &painter, const QRectF &box, double radius) const;
+    // A chip's face: the primary colour's tint when marked, else the surface, and its outline.
+    void paintChip(QPainter &painter, const QRectF &chip, double radius) const;
 };
 
 // What a swatch draws over its fill.

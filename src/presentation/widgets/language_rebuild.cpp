@@ -6,6 +6,14 @@
 
 namespace kivoru {
 
+void deleteLayoutItems(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
 LanguageRebuild::LanguageRebuild(QWidget *owner, std::function<void()> rebuild)
     : QObject(owner), m_owner(owner), m_rebuild(std::move(rebuild))
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLayout>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -9,6 +10,10 @@
 namespace kivoru {
 
 class AppLocalizations;
+
+// Takes every item out of the layout and deletes it with its widget: the children a rebuild
+// makes again.
+void deleteLayoutItems(QLayout *layout);
 
 // Makes a widget's children again when the language around it changes: on a language change,
 // on a new parent and when shown (a widget made before it was put in its place learns its
