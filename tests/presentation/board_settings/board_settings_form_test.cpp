@@ -56,7 +56,8 @@ TEST_F(BoardSettingsFormTest, ColumnChangesCarryTheVisibleColumnsAndTheirLabels)
     EXPECT_EQ(form->columnsRow()->label()->text(), QStringLiteral("Number of columns: 8"));
     EXPECT_TRUE(form->visibleColumnsRow()->resetButton()->isEnabled());
     EXPECT_EQ(entries(id), 2);
-    EXPECT_EQ(captured(QStringLiteral("board_settings_changed")), 2u);
+    // The report follows the store.
+    EXPECT_TRUE(waitUntil([&] { return captured(QStringLiteral("board_settings_changed")) == 2u; }));
 
     // Two columns leave no visible-columns row.
     emit form->columnsSlider()->changed(2);
@@ -95,7 +96,8 @@ TEST_F(BoardSettingsFormTest, ALowerCaseColourIsSelectedAndARetapWritesAgain)
     ASSERT_TRUE(waitUntil([&] { return entries(id) == 1; }));
     lightGreen->click();
     ASSERT_TRUE(waitUntil([&] { return entries(id) == 2; }));
-    EXPECT_EQ(captured(QStringLiteral("board_settings_changed")), 2u);
+    // The report follows the store.
+    EXPECT_TRUE(waitUntil([&] { return captured(QStringLiteral("board_settings_changed")) == 2u; }));
 }
 
 TEST_F(BoardSettingsFormTest, ProtectedBoardsShowEveryRowButNoTranslation)
