@@ -32,7 +32,7 @@ public:
     explicit BoardGenerationException(QString message, bool networkOrServer = false, bool quotaExhausted = false,
                                       std::optional<DateTime> quotaResetsAt = std::nullopt)
         : std::runtime_error(message.toStdString()), m_message(std::move(message)), m_networkOrServer(networkOrServer),
-          m_quotaExhausted(quotaExhausted), m_quotaResetsAt(std::move(quotaResetsAt))
+          m_quotaExhausted(quotaExhausted), m_quotaResetsAt(quotaResetsAt)
     {
     }
 

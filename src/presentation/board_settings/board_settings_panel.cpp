@@ -73,7 +73,6 @@ void BoardSettingsPanel::close()
         if (const std::shared_ptr<BoardSyncService> sync = m_container.read(boardSyncServiceProvider))
             startOwned(sync->pushBoard(m_boardId), this);
     }
-    emit closeRequested();
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
         if (auto *drawer = qobject_cast<EndSidePanel *>(w)) {
             drawer->dismiss();

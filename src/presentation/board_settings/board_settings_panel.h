@@ -29,10 +29,6 @@ public:
     QToolButton *closeButton() const { return m_close; }
     QLabel *titleLabel() const { return m_title; }
 
-signals:
-    // The close button was pressed (after the push was requested); the drawer closes itself.
-    void closeRequested();
-
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
