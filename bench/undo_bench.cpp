@@ -9,8 +9,8 @@
 #include "data/models/tile_mapper.h"
 #include "data/services/undo_redo_service_impl.h"
 
-#include "event_loop_wait.h"
 #include "median_reporter.h"
+#include "tile_write_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -63,23 +63,6 @@ TileEntity benchTile(int i, int column, int row)
     return tile;
 }
 
-void runBenchTask(QCoro::Task<> task)
-{
-    bool done = false;
-    std::exception_ptr failure;
-    auto runner = [](QCoro::Task<> inner, bool &finished, std::exception_ptr &error) -> QCoro::Task<> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finished = true;
-    }(std::move(task), done, failure);
-    waitFor([&done] { return done; });
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 bool runBenchStep(QCoro::Task<bool> task)
 {
     bool taken = false;
@@ -115,37 +98,12 @@ UndoBenchStore &undoStore()
     return store;
 }
 
-// The baseline: every column of every tile written by id with one prepared statement.
-void writeTilesRaw(const std::vector<TileEntity> &tiles)
-{
-    awaitFuture(undoStore().db->transaction([&tiles](DatabaseSession &session) {
-        const TilesCompanion first = TileEntityMapper::toCompanion(tiles.front());
-        const ColumnValues columns = first.toColumns();
-        QString sql = QStringLiteral("UPDATE tiles SET ");
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            sql += (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + columns[i].column + QStringLiteral("\" = ?");
-        sql += QStringLiteral(" WHERE id = ?");
-        sqlite::Statement update = session.connection().prepare(sql);
-        for (const TileEntity &tile : tiles) {
-            const ColumnValues values = TileEntityMapper::toCompanion(tile).toColumns();
-            std::vector<sqlite::Value> arguments;
-            arguments.reserve(values.size() + 1);
-            for (const ColumnWrite &value : values)
-                arguments.push_back(std::get<sqlite::Value>(value.value));
-            arguments.emplace_back(tile.id);
-            update.bindAll(arguments);
-            update.run();
-            update.reset();
-        }
-    }));
-}
-
 void BM_RawTileUpdates(benchmark::State &state)
 {
     UndoBenchStore &store = undoStore();
     bool toBefore = true;
     for (auto _ : state) {
-        writeTilesRaw(toBefore ? store.before : store.after);
+        writeTilesRaw(*undoStore().db, toBefore ? store.before : store.after);
         toBefore = !toBefore;
     }
 }

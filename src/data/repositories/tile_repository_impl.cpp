@@ -165,10 +165,15 @@ QCoro::Task<> TileRepositoryImpl::storeRecordedEdit(RecordedEdit edit, UndoRecor
             work.tiles.insert(TileEntityMapper::toCompanion(tile));
             touches(tile.boardId);
         }
+        // Whole tiles: one prepared statement serves them all.
+        std::vector<TilesCompanion> updates;
+        updates.reserve(stored.updatedTiles.size());
         for (const TileEntity &tile : stored.updatedTiles) {
-            work.tiles.update(TileEntityMapper::toCompanion(tile));
+            updates.push_back(TileEntityMapper::toCompanion(tile));
             touches(tile.boardId);
         }
+        if (!updates.empty())
+            work.tiles.updateAll(updates);
         for (const QString &id : stored.deletedTileIds) {
             const std::optional<Tile> live = work.tiles.liveTile(id);
             work.tiles.softDelete(id);

@@ -8,6 +8,7 @@
 #include "presentation/widgets/progress_ring.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVariantAnimation>
@@ -26,6 +27,7 @@ BoardEditGridArea::BoardEditGridArea(QWidget *parent) : QWidget(parent)
 
     m_slot = new QWidget(this);
     m_slot->setObjectName(QStringLiteral("boardEditBatchSlot"));
+    m_slot->installEventFilter(this);
     m_content = new QWidget(this);
     m_pages = new QStackedLayout(m_content);
     m_loading = new QWidget(m_content);
@@ -110,6 +112,8 @@ void BoardEditGridArea::setSlotBelow(bool below)
 void BoardEditGridArea::setSlotOpen(bool open, double extent)
 {
     const double target = open ? std::max(0.0, extent) : 0.0;
+    if (open)
+        m_slotFullExtent = target;
     const bool running = m_slotAnimation->state() == QAbstractAnimation::Running;
     if ((!running && m_slotExtent == target) || (running && m_slotAnimation->endValue().toDouble() == target))
         return;
@@ -133,6 +137,41 @@ void BoardEditGridArea::applySlotExtent(double extent)
         m_slot->setFixedWidth(size);
     }
     m_slot->setVisible(size > 0);
+    placeSlotContent();
+}
+
+void BoardEditGridArea::setSlotContent(QWidget *content)
+{
+    if (content == m_slotContent)
+        return;
+    delete m_slotContent;
+    m_slotContent = content;
+    if (content) {
+        content->setParent(m_slot);
+        content->show();
+        placeSlotContent();
+    }
+}
+
+void BoardEditGridArea::placeSlotContent()
+{
+    if (!m_slotContent)
+        return;
+    const int full = std::max(int(std::lround(std::max(m_slotFullExtent, m_slotExtent))), 1);
+    if (m_slotBelow) {
+        m_slotContent->setGeometry(0, 0, m_slot->width(), full);
+        return;
+    }
+    // The start edge: the left, or the right when the area lays out right to left.
+    const int x = layoutDirection() == Qt::RightToLeft ? m_slot->width() - full : 0;
+    m_slotContent->setGeometry(x, 0, full, m_slot->height());
+}
+
+bool BoardEditGridArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_slot && event->type() == QEvent::Resize)
+        placeSlotContent();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kivoru

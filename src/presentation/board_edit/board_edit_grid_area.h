@@ -40,14 +40,23 @@ public:
     EditTileGrid *grid() const { return m_grid; }
     QLabel *errorLabel() const { return m_error; }
     QWidget *batchSlot() const { return m_slot; }
+    // What the slot holds: laid out at the slot's full open size, so that opening reveals it
+    // from its start edge (the top below the grid). Owned by the slot.
+    void setSlotContent(QWidget *content);
+    QWidget *slotContent() const { return m_slotContent; }
     QWidget *shownContent() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applySlotExtent(double extent);
+    void placeSlotContent();
 
     QBoxLayout *m_row = nullptr;
     QWidget *m_slot = nullptr;
     QWidget *m_content = nullptr;
+    QWidget *m_slotContent = nullptr;
     QStackedLayout *m_pages = nullptr;
     QWidget *m_loading = nullptr;
     QLabel *m_error = nullptr;
@@ -55,6 +64,8 @@ private:
     QVariantAnimation *m_slotAnimation = nullptr;
     bool m_slotBelow = false;
     double m_slotExtent = 0;
+    // The extent the slot opens to (or last opened to while it closes).
+    double m_slotFullExtent = 0;
 };
 
 } // namespace kivoru

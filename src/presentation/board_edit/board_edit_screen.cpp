@@ -3,6 +3,7 @@
 #include "core/theme/app_palette.h"
 #include "domain/board_language.h"
 #include "platform/owned_task.h"
+#include "presentation/board_edit/batch_edit_panel.h"
 #include "presentation/board_edit/board_edit_app_bar.h"
 #include "presentation/board_edit/board_edit_grid_area.h"
 #include "presentation/board_edit/tile_selection_model.h"
@@ -353,10 +354,13 @@ void BoardEditScreen::runToolbarCommand(EditToolbarCommand command)
     case EditToolbarCommand::organize:
         m_model->organizeBoard();
         return;
+    case EditToolbarCommand::batchEdit:
+        if (m_model->selectionCount() >= 1)
+            m_model->openBatchEditPanel(selection->multiSelection());
+        return;
     case EditToolbarCommand::aiAssistant:
     case EditToolbarCommand::print:
     case EditToolbarCommand::multiAdd:
-    case EditToolbarCommand::batchEdit:
         // Interim: these commands' services and panels are later steps of the editor.
         showUnavailable();
         return;
@@ -373,10 +377,10 @@ void BoardEditScreen::buildGridArea(const BoardEntity &board, const BoardEditLoo
     const QSize screen = window()->size();
     const bool phonePortrait = ResponsiveContext::isPhonePortrait(this);
     m_gridArea->setSlotBelow(phonePortrait);
-    // The batch panel is a later step: the slot opens only when the model says the panel is
-    // open, which nothing does yet.
-    m_gridArea->setSlotOpen(m_model->batchPanelOpen(),
-                            batchPanelSlotExtent(phone, phonePortrait, screen.width(), screen.height()));
+    const bool batchOpen = m_model->batchPanelOpen();
+    if (batchOpen)
+        showBatchPanel(board, phonePortrait);
+    m_gridArea->setSlotOpen(batchOpen, batchPanelSlotExtent(phone, phonePortrait, screen.width(), screen.height()));
 
     switch (m_model->tilesKind()) {
     case BoardEditScreenModel::TilesKind::loading:
@@ -411,6 +415,12 @@ void BoardEditScreen::buildGridArea(const BoardEntity &board, const BoardEditLoo
     in.defaultImageScale = board.defaultImageScale;
     in.tileDisplayMode = board.tileDisplayMode;
     in.multiSelectMode = m_model->multiSelect();
+    if (batchOpen) {
+        const std::vector<QString> &selected = m_gridArea->grid()->selection()->multiSelection();
+        in.batchPreview = TileBatchPreview{.tileIds = QSet<QString>(selected.begin(), selected.end()),
+                                           .fields = m_model->batchChangedFields(),
+                                           .values = m_model->batchValues()};
+    }
     in.magnified = m_model->magnifierOn() && phone;
     TilePaintStyle paintStyle = TilePaintStyle::fromSettings(settings.get(), this);
     paintStyle.highContrast = highContrast;
@@ -425,6 +435,21 @@ void BoardEditScreen::buildGridArea(const BoardEntity &board, const BoardEditLoo
     for (const TileEntityPtr &tile : in.tiles)
         words.append(tile->wordHebrew);
     m_gridArea->showGrid(std::move(in), boardDirectionOf(words));
+}
+
+void BoardEditScreen::showBatchPanel(const BoardEntity &board, bool phonePortrait)
+{
+    if (!m_batchPanel) {
+        // Made inside the slot so that it starts with the page's language and direction.
+        m_batchPanel = new BatchEditPanel(m_model, m_gridArea->batchSlot());
+        connect(m_batchPanel, &BatchEditPanel::cancelRequested, m_model, &BoardEditScreenModel::cancelBatchEdit);
+        connect(m_batchPanel, &BatchEditPanel::saveRequested, this,
+                [this] { m_model->saveBatchEdit(m_gridArea->grid()->selection()->multiSelection()); });
+        m_gridArea->setSlotContent(m_batchPanel);
+    }
+    m_batchPanel->setBelowGrid(phonePortrait);
+    m_batchPanel->showValues(m_model->batchValues(), board.defaultTextScale, board.defaultImageScale,
+                             m_model->highContrast() ? AppPalette::highContrast : AppPalette::light);
 }
 
 void BoardEditScreen::paintEvent(QPaintEvent *)

@@ -28,6 +28,7 @@ class QVBoxLayout;
 namespace kivoru {
 
 class BackIntercept;
+class BatchEditPanel;
 class BoardEditAppBar;
 class BoardEditGridArea;
 class EndSidePanel;
@@ -69,6 +70,8 @@ public:
     // The board settings drawer while it is open.
     EndSidePanel *drawer() const;
     void openDrawer();
+    // The batch edit panel once it has been opened (kept while it is closed).
+    BatchEditPanel *batchPanel() const { return m_batchPanel; }
 
     // Runs the whole build now instead of at the next turn of the event loop.
     void buildNow();
@@ -90,6 +93,7 @@ private:
     void runToolbarCommand(EditToolbarCommand command);
     void showUnavailable();
     void buildGridArea(const BoardEntity &board, const BoardEditLook &look, bool phone);
+    void showBatchPanel(const BoardEntity &board, bool phonePortrait);
 
     ProviderContainer &m_container;
     BoardEditScreenHooks m_hooks;
@@ -113,6 +117,7 @@ private:
     BoardEditGridArea *m_gridArea = nullptr;
     std::optional<bool> m_toolbarOnTop;
     QPointer<EndSidePanel> m_drawer;
+    BatchEditPanel *m_batchPanel = nullptr;
 };
 
 } // namespace kivoru

@@ -580,11 +580,61 @@ void BoardEditScreenModel::endMultiSelect()
     m_batchChangedFields.clear();
 }
 
-void BoardEditScreenModel::setBatchPanel(bool open, QSet<QString> changedFields)
+// --- Batch edit --------------------------------------------------------------------------------------
+
+void BoardEditScreenModel::openBatchEditPanel(const std::vector<QString> &selectedIds)
 {
-    m_batchPanelOpen = open;
-    m_batchChangedFields = std::move(changedFields);
+    if (m_disposed || m_batchSaving)
+        return;
+    const QSet<QString> selected(selectedIds.begin(), selectedIds.end());
+    const BoardTiles current = tiles();
+    const auto first = std::find_if(current.begin(), current.end(),
+                                    [&selected](const TileEntityPtr &tile) { return selected.contains(tile->id); });
+    m_batchValues = TileBatchValues::seededFrom(first == current.end() ? nullptr : first->get());
+    m_batchChangedFields.clear();
+    m_batchPanelOpen = true;
     emit selectionChanged();
+}
+
+void BoardEditScreenModel::changeBatch(const QSet<QString> &keys, const std::function<void(TileBatchValues &)> &set)
+{
+    if (m_disposed || !m_batchPanelOpen || m_batchSaving)
+        return;
+    set(m_batchValues);
+    m_batchChangedFields.unite(keys);
+    emit selectionChanged();
+}
+
+void BoardEditScreenModel::cancelBatchEdit()
+{
+    if (m_disposed || !m_batchPanelOpen || m_batchSaving)
+        return;
+    m_batchPanelOpen = false;
+    m_batchChangedFields.clear();
+    emit selectionChanged();
+}
+
+void BoardEditScreenModel::saveBatchEdit(const std::vector<QString> &selectedIds)
+{
+    if (m_disposed || !m_batchPanelOpen || m_batchSaving)
+        return;
+    TileBatchWrite write = batchWrite(tiles(), selectedIds, m_batchChangedFields, m_batchValues, DateTime::now());
+    if (write.before.empty()) {
+        exitMultiSelect();
+        return;
+    }
+    m_batchSaving = true;
+    continueWith(storedTileMove(m_container.read(undoRedoServiceProvider), m_arguments.boardId, std::move(write.before),
+                                std::move(write.after)),
+                 this, [this](bool stored) {
+                     m_batchSaving = false;
+                     if (m_disposed)
+                         return;
+                     if (stored)
+                         exitMultiSelect();
+                     else
+                         emit changeNotSaved();
+                 });
 }
 
 // --- Dragging ------------------------------------------------------------------------------------

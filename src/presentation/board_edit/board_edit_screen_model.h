@@ -16,6 +16,7 @@
 #include "platform/completion.h"
 #include "platform/provider_container.h"
 #include "presentation/board/board_providers.h"
+#include "presentation/board_edit/batch_edit.h"
 #include "presentation/board_edit/board_edit_look.h"
 #include "presentation/navigation/route_arguments.h"
 #include "presentation/tiles/tile_renderable.h"
@@ -27,6 +28,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,6 +86,9 @@ public:
     int selectionCount() const { return m_selectionCount; }
     bool batchPanelOpen() const { return m_batchPanelOpen; }
     const QSet<QString> &batchChangedFields() const { return m_batchChangedFields; }
+    const TileBatchValues &batchValues() const { return m_batchValues; }
+    // A batch save runs.
+    bool batchSaving() const { return m_batchSaving; }
     bool savingWorkspace() const { return m_savingWorkspace; }
 
     // --- Locations -----------------------------------------------------------------------------
@@ -114,9 +119,19 @@ public:
     void onSelectionCountChanged(int count);
     // Leaves multi-select mode (the toolbar's cancel).
     void exitMultiSelect();
-    // Where the batch panel sets whether it is open and which of its values were changed.
-    // Interim: the panel itself is not built yet, so nothing else calls it.
-    void setBatchPanel(bool open, QSet<QString> changedFields);
+
+    // --- Batch edit ----------------------------------------------------------------------------
+    // Opens the batch panel over the selection with no key changed, its values seeded from the
+    // first grid tile (in grid order) that is selected; nothing while a save runs.
+    void openBatchEditPanel(const std::vector<QString> &selectedIds);
+    // A change made in the panel: `set` changes the values and `keys` become changed.
+    void changeBatch(const QSet<QString> &keys, const std::function<void(TileBatchValues &)> &set);
+    // Cancel: closes the panel; the selection stays.
+    void cancelBatchEdit();
+    // Save: writes every changed key to each selected tile still on the grid, with one
+    // "moveTiles" entry, in one unit of work; then closes the panel and ends multi-select. No
+    // change writes nothing. A failed store emits changeNotSaved and keeps the panel open.
+    void saveBatchEdit(const std::vector<QString> &selectedIds);
 
     // --- Dragging ------------------------------------------------------------------------------
     // Stores tiles moved on the grid together with their one "moveTiles" entry; when that fails
@@ -176,7 +191,7 @@ signals:
     // Settings, look, band, magnifier or picture rules changed.
     void lookChanged();
     void savingChanged(bool saving);
-    // multiSelect, selectionCount, batchPanelOpen or batchChangedFields changed.
+    // multiSelect, selectionCount or the batch panel (open, values, changed keys) changed.
     void selectionChanged();
     // Requests for the view.
     void locationRequested(const QString &location);
@@ -224,6 +239,8 @@ private:
     int m_selectionCount = 0;
     bool m_multiSelect = false;
     bool m_batchPanelOpen = false;
+    bool m_batchSaving = false;
+    TileBatchValues m_batchValues;
     bool m_savingWorkspace = false;
     bool m_idMapReady = false;
     bool m_generatingDynamicRow = false;

@@ -10,6 +10,7 @@
 #include "core/theme/app_palette.h"
 #include "domain/enums.h"
 #include "domain/tile_entity.h"
+#include "presentation/board_edit/batch_edit.h"
 #include "presentation/board_edit/edit_grid_drag.h"
 #include "presentation/board_edit/edit_grid_layout.h"
 #include "presentation/board_edit/tile_edit_round_trip.h"

@@ -13,33 +13,6 @@
 
 namespace kivoru {
 
-TileEntityPtr applyBatchOverrides(const TileEntityPtr &tile, const std::optional<TileBatchPreview> &preview)
-{
-    if (!tile || !preview || preview->fields.isEmpty() || !preview->tileIds.contains(tile->id))
-        return tile;
-    const TileBatchPreview &p = *preview;
-    TileEntity drawn = *tile;
-    if (p.fields.contains(QStringLiteral("shape")))
-        drawn = drawn.copyWith({.tileShape = p.shape});
-    if (p.fields.contains(QStringLiteral("backgroundColor")))
-        drawn = drawn.copyWith({.backgroundColor = p.backgroundColor});
-    if (p.fields.contains(QStringLiteral("category")) && p.category)
-        drawn = drawn.copyWith({.wordCategory = p.category});
-    if (p.fields.contains(QStringLiteral("textColor")))
-        drawn = drawn.copyWith({.textColor = p.textColor});
-    if (p.fields.contains(QStringLiteral("borderColor")))
-        drawn = drawn.copyWith({.borderColor = p.borderColor});
-    if (p.fields.contains(QStringLiteral("borderWidth")))
-        drawn = drawn.copyWith({.borderWidth = p.borderWidth});
-    if (p.fields.contains(QStringLiteral("textScale")))
-        drawn = drawn.copyWith({.textScale = p.textScale});
-    if (p.fields.contains(QStringLiteral("imageScale")))
-        drawn = drawn.copyWith({.imageScale = p.imageScale});
-    if (p.fields.contains(QStringLiteral("displayMode")))
-        drawn = drawn.copyWith({.displayMode = p.displayMode});
-    return std::make_shared<const TileEntity>(std::move(drawn));
-}
-
 TileEditRoundTrip::TileEditRoundTrip(ProviderContainer *container, QObject *parent)
     : QObject(parent), m_container(container)
 {

@@ -3,10 +3,9 @@
 // The board editor's way through the tile editor, without any view: opening the editor page
 // for a grid tile, a free cell, the band's empty slot or a band tile (one page at a time),
 // storing what it hands back (grid tiles with one history entry each, the tiles an edited tile
-// now covers moved aside; band tiles only in the application's dynamic row), reordering band
-// tiles, and the batch panel's preview of the selected tiles.
+// now covers moved aside; band tiles only in the application's dynamic row) and reordering
+// band tiles.
 
-#include "domain/enums.h"
 #include "domain/tile_entity.h"
 #include "platform/provider_container.h"
 #include "presentation/tile_edit/tile_edit_result.h"
@@ -21,28 +20,6 @@
 #include <vector>
 
 namespace kivoru {
-
-// The batch panel's values while it is open, drawn on the selected tiles before they are
-// saved. Each key of `fields` sets one tile field; an absent value clears it.
-struct TileBatchPreview {
-    QSet<QString> tileIds;
-    QSet<QString> fields;
-    std::optional<TileShape> shape;
-    std::optional<QString> backgroundColor;
-    // A tile always has a category: an absent one leaves the tile's.
-    std::optional<WordCategory> category;
-    std::optional<QString> textColor;
-    std::optional<QString> borderColor;
-    std::optional<double> borderWidth;
-    std::optional<double> textScale;
-    std::optional<double> imageScale;
-    std::optional<TileDisplayMode> displayMode;
-};
-
-// The tile as the batch preview draws it: unchanged unless the preview names it and changed
-// some field; the keys apply in a fixed order ("shape", "backgroundColor", "category",
-// "textColor", "borderColor", "borderWidth", "textScale", "imageScale", "displayMode").
-TileEntityPtr applyBatchOverrides(const TileEntityPtr &tile, const std::optional<TileBatchPreview> &preview);
 
 // Opens the tile editor page for a request and waits for it: none when it was left without
 // saving or removed by another navigation.

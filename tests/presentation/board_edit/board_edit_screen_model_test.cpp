@@ -360,13 +360,13 @@ TEST_F(BoardEditScreenModelTest, TheSelectionWiringKeepsTheModeAndResetsItOnEver
         {"the grid ends multi-select",
          {Step::on, Step::count3, Step::openBatch, Step::off},
          {false, 0, false, true},
-         4},
+         5},
         {"off while off changes nothing", {Step::off}, {false, 0, false, true}, 0},
-        {"cancel from the toolbar", {Step::on, Step::count3, Step::openBatch, Step::exit}, {false, 0, false, true}, 4},
+        {"cancel from the toolbar", {Step::on, Step::count3, Step::openBatch, Step::exit}, {false, 0, false, true}, 5},
         {"starting keeps the count and the panel",
          {Step::count3, Step::openBatch, Step::on},
          {true, 3, true, false},
-         3},
+         4},
         {"a count of 0 alone keeps the mode", {Step::on, Step::count3, Step::count0}, {true, 0, false, true}, 3},
     };
     for (const Case &c : cases) {
@@ -388,7 +388,9 @@ TEST_F(BoardEditScreenModelTest, TheSelectionWiringKeepsTheModeAndResetsItOnEver
                 model->onSelectionCountChanged(0);
                 break;
             case Step::openBatch:
-                model->setBatchPanel(true, {QStringLiteral("shape"), QStringLiteral("textColor")});
+                // Opening and one change: two reports.
+                model->openBatchEditPanel({});
+                model->changeBatch({batch_key::shape, batch_key::textColor}, [](TileBatchValues &) {});
                 break;
             case Step::exit:
                 model->exitMultiSelect();

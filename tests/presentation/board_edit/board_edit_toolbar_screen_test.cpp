@@ -9,6 +9,7 @@
 #include "domain/services/board_generator_service.h"
 #include "platform/preferences.h"
 #include "presentation/board/board_providers.h"
+#include "presentation/board_edit/batch_edit_panel.h"
 #include "presentation/board_edit/board_edit_grid_area.h"
 #include "presentation/board_edit/dynamic_row_band.h"
 #include "presentation/board_edit/edit_grid_selection_taps.h"
@@ -16,7 +17,10 @@
 #include "presentation/board_edit/edit_toolbar_buttons.h"
 #include "presentation/board_edit/scripted_history.h"
 #include "presentation/board_edit/selection_toolbar.h"
+#include "presentation/board_edit/tile_selection_model.h"
 #include "presentation/theme/localization_scope.h"
+#include "presentation/tile_edit/appearance_controls.h"
+#include "presentation/tile_edit/appearance_panel.h"
 #include "presentation/widgets/app_toast.h"
 #include "presentation/widgets/help_bubble.h"
 #include "support/boards.h"
@@ -180,7 +184,6 @@ TEST_F(BoardEditToolbarScreenTest, CommandsOfLaterEditorStepsSayTheServiceIsUnav
         {"AI assistant", false, {}, C::aiAssistant},
         {"print", false, {}, C::print},
         {"multi-add", false, {}, C::multiAdd},
-        {"batch edit", false, {QStringLiteral("t0"), QStringLiteral("t1")}, C::batchEdit},
         {"print of a protected board", true, {}, C::print},
     };
     for (const Case &c : cases) {
@@ -222,6 +225,59 @@ TEST_F(BoardEditToolbarScreenTest, OrganizeStoresTheTilesOnceAndThenPointsOutThe
         if (auto *overlay = qobject_cast<HelpOverlay *>(widget))
             bubble = bubble || overlay->text() == QStringLiteral("The board is already organized :)");
     EXPECT_TRUE(bubble);
+}
+
+TEST_F(BoardEditToolbarScreenTest, BatchEditOpensBesideTheGridPreviewsAndSavesTheSelection)
+{
+    open();
+    selectByTaps({QStringLiteral("t0"), QStringLiteral("t2")});
+    press(C::batchEdit);
+    BatchEditPanel *panel = screen->batchPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return screen->gridArea()->slotExtent() == 320; })) << "beside the grid";
+    EXPECT_TRUE(panel->isVisible());
+
+    // A pick in the form shows on the selected tiles only, before anything is stored.
+    AppearanceSwatch *red = nullptr;
+    for (AppearanceSwatch *swatch : panel->form()->textColorOptions())
+        if (swatch->isVisible() && !red && swatch != panel->form()->textColorOptions().front())
+            red = swatch;
+    ASSERT_NE(red, nullptr);
+    QTest::mouseClick(red, Qt::LeftButton, {}, red->rect().center());
+    settle();
+    const std::optional<TileBatchPreview> preview = screen->gridArea()->grid()->inputs().batchPreview;
+    ASSERT_TRUE(preview.has_value());
+    EXPECT_EQ(preview->tileIds, (QSet<QString>{QStringLiteral("t0"), QStringLiteral("t2")}));
+    EXPECT_EQ(preview->fields, QSet<QString>{batch_key::textColor});
+    EXPECT_TRUE(history->moves.empty());
+
+    QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(history->moves.size(), 1u);
+    ASSERT_EQ(history->moves.front().size(), 2u);
+    EXPECT_EQ(history->moves.front()[0].id, QStringLiteral("t0"));
+    EXPECT_EQ(history->moves.front()[0].textColor, red->hex());
+    EXPECT_FALSE(screen->model().multiSelect());
+    EXPECT_FALSE(screen->gridArea()->grid()->inputs().batchPreview.has_value());
+    EXPECT_TRUE(test::waitUntil([&] { return screen->gridArea()->slotExtent() == 0; }));
+}
+
+TEST_F(BoardEditToolbarScreenTest, CancellingTheBatchPanelKeepsTheSelection)
+{
+    open();
+    selectByTaps({QStringLiteral("t1"), QStringLiteral("t2")});
+    press(C::batchEdit);
+    ASSERT_NE(screen->batchPanel(), nullptr);
+    emit screen->batchPanel()->form()->shapeChanged(TileShape::circle);
+    settle();
+    QTest::mouseClick(screen->batchPanel()->cancelButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(history->moves.empty());
+    EXPECT_FALSE(screen->model().batchPanelOpen());
+    EXPECT_TRUE(screen->model().multiSelect());
+    EXPECT_EQ(screen->gridArea()->grid()->selection()->multiSelection(),
+              (std::vector<QString>{QStringLiteral("t1"), QStringLiteral("t2")}));
+    EXPECT_FALSE(screen->gridArea()->grid()->inputs().batchPreview.has_value());
 }
 
 TEST_F(BoardEditToolbarScreenTest, TheDynamicRowCommandSwitchesTheBoardsRow)

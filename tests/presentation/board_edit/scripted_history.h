@@ -34,6 +34,8 @@ public:
     std::vector<std::pair<QString, BoardUpdate>> boardUpdates;
     // Each AI bulk edit's tiles after and board after, in call order.
     std::vector<std::pair<std::vector<TileEntity>, std::optional<BoardEntity>>> bulkEdits;
+    // Each stored move's tiles after, in call order.
+    std::vector<std::vector<TileEntity>> moves;
     StreamFeed<UndoRedoState> states;
 
     QCoro::Task<bool> undo(QString boardId) override { return step(QStringLiteral("undo ") + boardId); }
@@ -42,6 +44,11 @@ public:
     QCoro::Task<> storeDeleteTiles(QString, std::vector<TileEntity> tiles) override
     {
         deletes.push_back(std::move(tiles));
+        co_return;
+    }
+    QCoro::Task<> storeMoveTiles(QString, std::vector<TileEntity>, std::vector<TileEntity> tilesAfter) override
+    {
+        moves.push_back(std::move(tilesAfter));
         co_return;
     }
     QCoro::Task<bool> storeBoardUpdate(QString boardId, BoardUpdate update) override

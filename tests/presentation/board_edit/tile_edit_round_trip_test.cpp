@@ -343,30 +343,5 @@ TEST_F(TileEditRoundTripTest, BandResultsChangeOnlyTheDynamicRow)
     }
 }
 
-TEST(TileBatchPreview, DrawsTheChangedFieldsOnTheSelectedTilesOnly)
-{
-    TileEntity base = boardTile(QStringLiteral("s"), 0, 0);
-    base.backgroundColor = QStringLiteral("blue");
-    base.textColor = QStringLiteral("black");
-    base.textScale = 1.5;
-    const TileEntityPtr selected = std::make_shared<const TileEntity>(base);
-    TileEntity other = base;
-    other.id = QStringLiteral("o");
-    const TileEntityPtr unselected = std::make_shared<const TileEntity>(other);
-    TileBatchPreview preview{.tileIds = {QStringLiteral("s")},
-                             .fields = {QStringLiteral("backgroundColor"), QStringLiteral("textScale")},
-                             .textColor = QStringLiteral("red"),
-                             .textScale = 2.0};
-
-    const TileEntityPtr drawn = applyBatchOverrides(selected, preview);
-    EXPECT_EQ(drawn->backgroundColor, std::nullopt) << "an absent value clears";
-    EXPECT_EQ(drawn->textScale, 2.0);
-    EXPECT_EQ(drawn->textColor, QStringLiteral("black")) << "a value whose key is not changed stays";
-    EXPECT_EQ(applyBatchOverrides(unselected, preview), unselected);
-    EXPECT_EQ(applyBatchOverrides(selected, std::nullopt), selected) << "closed panel: the stored look";
-    preview.fields.clear();
-    EXPECT_EQ(applyBatchOverrides(selected, preview), selected);
-}
-
 } // namespace
 } // namespace kivoru::test
