@@ -351,6 +351,11 @@ QString MediaStorageService::basePath()
     return *storedBasePath();
 }
 
+bool MediaStorageService::isInitialized()
+{
+    return storedBasePath().has_value();
+}
+
 QString MediaStorageService::resolveMediaPath(const QString &reference, ReferenceInLog inLog)
 {
     if (const std::optional<QString> id = pixabayIdFromPath(reference)) {

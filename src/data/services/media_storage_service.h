@@ -98,6 +98,8 @@ public:
     // The absolute application data directory. Using media storage before initialize() is a
     // programming error: throws std::logic_error.
     static QString basePath();
+    // Whether initialize() has run, so that basePath() may be asked.
+    static bool isInitialized();
 
     // The absolute file path or address of a media reference: the cached file of a
     // "pixabay://" reference; a "remote-media://", "blob:" or "http" reference unchanged; else

@@ -1,6 +1,8 @@
 #include "presentation/home/board_card.h"
 
 #include "core/theme/argb.h"
+#include "data/providers/picture_providers.h"
+#include "data/providers/settings_providers.h"
 #include "presentation/board/board_providers.h"
 #include "presentation/home/board_preview.h"
 #include "presentation/theme/app_style.h"
@@ -16,37 +18,76 @@
 namespace kivoru {
 
 BoardTilesWatch::BoardTilesWatch(ProviderContainer &container, QWidget *owner, const QString &boardId,
-                                 TilePictureSource *pictures)
-    : m_container(container), m_boardId(boardId)
+                                 TilePictureSource *pictures, bool plain)
+    : m_container(container), m_owner(owner), m_boardId(boardId), m_plain(plain)
 {
-    QPointer<QWidget> guarded(owner);
-    m_subscription = container.listen(boardTilesProvider(boardId), [this, guarded](const auto &, const auto &) {
-        showPictures();
-        if (guarded)
-            guarded->update();
-    });
+    m_subscriptions.push_back(
+        container.listen(boardTilesProvider(boardId), [this](const auto &, const auto &) { changed(); }));
+    // The look of the preview, and what decides which pictures the catalogue has.
+    const auto look = [this](const auto &, const auto &) { changed(); };
+    m_subscriptions.push_back(container.listen(userSettingsProvider, look));
+    m_subscriptions.push_back(container.listen(highContrastModeProvider, look));
+    m_subscriptions.push_back(container.listen(adultModeProvider, look));
+    m_subscriptions.push_back(container.listen(tileStyleProvider, look));
+    m_subscriptions.push_back(container.listen(kivoruFallbackToArasaacProvider, look));
+    m_subscriptions.push_back(container.listen(kivoruPictogramIdsProvider, look));
     if (pictures) {
         m_lookup = pictureLookupFrom(*pictures, TileAnimationContext::still, {});
-        QObject::connect(pictures, &TilePictureSource::pictureChanged, owner, [owner] { owner->update(); });
+        QObject::connect(pictures, &TilePictureSource::pictureChanged, owner, [this](const QString &key) {
+            if (!m_pictureKeys.contains(key))
+                return;
+            m_cache.invalidate();
+            if (m_owner)
+                m_owner->update();
+        });
     }
 }
 
-std::vector<TileEntityPtr> BoardTilesWatch::tiles() const
+BoardPreviewTiles BoardTilesWatch::tiles() const
 {
     const AsyncValue<BoardTiles> value = m_container.read(boardTilesProvider(m_boardId));
-    return value.hasValue() ? value.value().value_or(BoardTiles{}) : BoardTiles{};
+    if (value.hasValue())
+        return BoardPreviewTiles::loadedWith(value.value().value_or(BoardTiles{}));
+    return {value.hasError() ? BoardPreviewTiles::Status::failed : BoardPreviewTiles::Status::loading, {}};
 }
 
-void BoardTilesWatch::showPreview(const QRectF &area, BoardEntityPtr board, const TilePaintStyle &style, double dpr)
+BoardPreviewLook BoardTilesWatch::look() const
 {
-    m_place = PreviewPlace{area, std::move(board), style, dpr};
+    return BoardPreviewLook::from(m_container, m_plain);
+}
+
+void BoardTilesWatch::showPreview(const QRectF &area, BoardEntityPtr board, double dpr)
+{
+    m_place = PreviewPlace{area, std::move(board), dpr};
     showPictures();
 }
 
-void BoardTilesWatch::showPictures() const
+void BoardTilesWatch::paint(QPainter &painter, const QRectF &area, const BoardEntityPtr &board)
 {
+    if (!board || area.isEmpty())
+        return;
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QImage image = m_cache.image(board, tiles(), look(), area.size(), dpr, m_lookup);
+    painter.drawImage(QRectF(area.topLeft(), area.size()), image);
+}
+
+void BoardTilesWatch::changed()
+{
+    m_cache.invalidate();
+    showPictures();
+    if (m_owner)
+        m_owner->update();
+}
+
+void BoardTilesWatch::showPictures()
+{
+    const BoardPreviewTiles current = tiles();
+    m_pictureKeys.clear();
+    for (const TileEntityPtr &tile : current.tiles)
+        if (tile)
+            m_pictureKeys.insert(TilePictureSource::keyOf(*tile));
     if (m_place && m_place->board)
-        showBoardPreview(m_place->area, *m_place->board, tiles(), m_place->style, m_lookup, m_place->dpr);
+        showBoardPreview(m_place->area.size(), *m_place->board, current, look(), m_lookup, m_place->dpr);
 }
 
 BoardCard::BoardCard(ProviderContainer &container, BoardEntityPtr board, TilePictureSource *pictures, QWidget *parent)
@@ -98,17 +139,9 @@ BoardCard::Frame BoardCard::frame() const
     return f;
 }
 
-TilePaintStyle BoardCard::previewStyle() const
-{
-    TilePaintStyle style = TilePaintStyle::fromSettings(nullptr, this);
-    style.layoutDirection = layoutDirection();
-    style.densityScale = 0.3;
-    return style;
-}
-
 void BoardCard::showPreview()
 {
-    m_tiles->showPreview(frame().preview, m_board, previewStyle(), devicePixelRatioF());
+    m_tiles->showPreview(frame().preview, m_board, devicePixelRatioF());
 }
 
 void BoardCard::resizeEvent(QResizeEvent *event)
@@ -170,7 +203,7 @@ void BoardCard::paintEvent(QPaintEvent *)
     sizeFont.setPixelSize(13);
     const double sizeHeight = f.sizeHeight;
     const QRectF previewArea = f.preview;
-    paintBoardPreview(painter, previewArea, *m_board, m_tiles->tiles(), previewStyle(), m_tiles->lookup(), false);
+    m_tiles->paint(painter, previewArea, m_board);
 
     painter.setFont(nameFont);
     painter.setPen(toQColor(palette.textPrimary));

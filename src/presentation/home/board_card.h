@@ -5,8 +5,11 @@
 
 #include "domain/board_entity.h"
 #include "platform/provider_container.h"
+#include "presentation/home/board_preview.h"
 #include "presentation/tiles/tile_grid.h"
 
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
@@ -15,32 +18,42 @@ namespace kivoru {
 
 class TilePictureSource;
 
-// Follows one board's tiles for previews and repaints its owner when they or their pictures
-// change.
+// Follows one board's tiles for previews: the board's shared tiles entry, the settings the
+// preview follows and the pictures of its own tiles. Repaints its owner when they change, and
+// only for a picture of one of its tiles.
 class BoardTilesWatch {
 public:
-    BoardTilesWatch(ProviderContainer &container, QWidget *owner, const QString &boardId, TilePictureSource *pictures);
-    // The board's live tiles, empty while loading or on an error.
-    std::vector<TileEntityPtr> tiles() const;
+    BoardTilesWatch(ProviderContainer &container, QWidget *owner, const QString &boardId, TilePictureSource *pictures,
+                    bool plain = false);
+    // The board's live tiles, or that they load or failed.
+    BoardPreviewTiles tiles() const;
+    BoardPreviewLook look() const;
     const TilePictureLookup &lookup() const { return m_lookup; }
     // Where the owner draws the preview of `board`: its pictures load for that place now and
-    // again whenever the tiles change.
-    void showPreview(const QRectF &area, BoardEntityPtr board, const TilePaintStyle &style, double dpr);
+    // again whenever the tiles or the look change.
+    void showPreview(const QRectF &area, BoardEntityPtr board, double dpr);
+    // Draws the preview of `board` into `area`, from the kept image while nothing changed.
+    void paint(QPainter &painter, const QRectF &area, const BoardEntityPtr &board);
 
 private:
     struct PreviewPlace {
         QRectF area;
         BoardEntityPtr board;
-        TilePaintStyle style;
         double dpr = 1;
     };
-    void showPictures() const;
+    void showPictures();
+    void changed();
 
     ProviderContainer &m_container;
+    QPointer<QWidget> m_owner;
     QString m_boardId;
-    ProviderSubscription m_subscription;
+    bool m_plain = false;
+    std::vector<ProviderSubscription> m_subscriptions;
     TilePictureLookup m_lookup;
+    // The picture keys of the tiles last shown.
+    QSet<QString> m_pictureKeys;
     std::optional<PreviewPlace> m_place;
+    BoardPreviewCache m_cache;
 };
 
 class BoardCard : public QWidget {
@@ -79,7 +92,6 @@ private:
         double sizeHeight = 0; // 0 when the grid size is left out
     };
     Frame frame() const;
-    TilePaintStyle previewStyle() const;
     // Tells the picture source where the preview shows which tiles.
     void showPreview();
 

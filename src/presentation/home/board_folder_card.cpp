@@ -97,12 +97,9 @@ void BoardFolderCard::showPreviews()
 {
     if (m_previews.empty())
         return;
-    TilePaintStyle style = TilePaintStyle::fromSettings(nullptr, this);
-    style.layoutDirection = layoutDirection();
-    style.densityScale = 0.3;
     const std::vector<QRectF> cells = previewCells();
     for (std::size_t i = 0; i < cells.size(); ++i)
-        m_previews[i]->showPreview(cells[i], m_members[i], style, devicePixelRatioF());
+        m_previews[i]->showPreview(cells[i], m_members[i], devicePixelRatioF());
 }
 
 void BoardFolderCard::resizeEvent(QResizeEvent *event)
@@ -192,9 +189,6 @@ void BoardFolderCard::paintEvent(QPaintEvent *)
         painter.drawLine(c - QPointF(8, 0), c + QPointF(8, 0));
         painter.drawLine(c - QPointF(0, 8), c + QPointF(0, 8));
     } else {
-        TilePaintStyle style = TilePaintStyle::fromSettings(nullptr, this);
-        style.layoutDirection = layoutDirection();
-        style.densityScale = 0.3;
         const std::vector<QRectF> cells = previewCells();
         for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
             const QRectF cell = cells[std::size_t(i)];
@@ -203,8 +197,7 @@ void BoardFolderCard::paintEvent(QPaintEvent *)
             painter.save();
             painter.setClipPath(cellPath, Qt::IntersectClip);
             painter.fillPath(cellPath, surface);
-            paintBoardPreview(painter, cell, *m_members[i], m_previews[i]->tiles(), style, m_previews[i]->lookup(),
-                              true);
+            m_previews[i]->paint(painter, cell, m_members[i]);
             painter.restore();
             const int hidden = static_cast<int>(m_members.size()) - shown;
             if (i == shown - 1 && hidden > 0) {

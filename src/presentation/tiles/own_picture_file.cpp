@@ -1,21 +1,42 @@
 #include "presentation/tiles/own_picture_file.h"
 
-#include "platform/app_directories.h"
+#include "data/services/media_storage_service.h"
 
-#include <QDir>
+#include <QSet>
 
 namespace kivoru {
 
+namespace {
+
+// Paths already refused, with the data directory they were refused in: a path is looked up on
+// every paint, and its refusal is logged once.
+QSet<QString> &refusedOwnPictures()
+{
+    static QSet<QString> refused;
+    return refused;
+}
+
+} // namespace
+
 std::optional<QString> ownPictureFile(const QString &imagePath)
 {
-    if (imagePath.isEmpty())
+    // Before media storage is set up there is no media folder to read from.
+    if (imagePath.trimmed().isEmpty() || !MediaStorageService::isInitialized())
         return std::nullopt;
-    const QString base = QDir::cleanPath(appDataDirectory());
-    const QString joined =
-        QDir::cleanPath(QDir::isAbsolutePath(imagePath) ? imagePath : base + QLatin1Char('/') + imagePath);
-    if (!joined.startsWith(base + QLatin1Char('/')))
+    const QString base = MediaStorageService::basePath();
+    const QString refusal = base + QLatin1Char('\n') + imagePath;
+    if (refusedOwnPictures().contains(refusal))
         return std::nullopt;
-    return joined;
+    // The path may name what a person made: it stays out of the log line.
+    const QString file = MediaStorageService::resolveMediaPath(imagePath, MediaStorageService::ReferenceInLog::hidden);
+    if (file.isEmpty()) {
+        refusedOwnPictures().insert(refusal);
+        return std::nullopt;
+    }
+    // Addresses and web picture references pass through resolution unchanged: not a file here.
+    if (!file.startsWith(base + QLatin1Char('/')))
+        return std::nullopt;
+    return file;
 }
 
 std::optional<PictureKey> ownPictureKey(const TileEntity &tile)

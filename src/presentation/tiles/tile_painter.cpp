@@ -172,10 +172,30 @@ TileFill fillOf(const TileEntity &tile, const std::optional<ResolvedTileColors> 
                                                             : toQColor(category.background));
 }
 
+// The miniature's colours: the resolver's, flat; the adult look tints the fill with the border.
+TileColors miniatureColorsFor(const TileEntity &tile, const TilePaintStyle &style)
+{
+    const ResolvedTileColors resolved = TileColorResolver::resolve(tile, style.adultMode, style.highContrast);
+    const bool tinted = style.adultMode && !style.highContrast;
+    TileColors colors;
+    colors.category = TileColorResolver::categoryColorsFor(tile, style.highContrast);
+    colors.border = toQColor(resolved.border);
+    colors.borderWidth = tinted ? 1.5 : 0.5;
+    colors.label = toQColor(resolved.text);
+    colors.textOnlyLabel = colors.label;
+    colors.cameraIcon = colors.label;
+    const Argb fill =
+        tinted ? lerpArgb(resolved.background, withAlpha(resolved.border, 255), 56.0 / 255.0) : resolved.background;
+    colors.fill = TileFill::solid(toQColor(fill));
+    return colors;
+}
+
 } // namespace
 
 TileColors tileColorsFor(const TileEntity &tile, const TilePaintStyle &style)
 {
+    if (style.miniature)
+        return miniatureColorsFor(tile, style);
     const bool h = style.highContrast;
     const bool a = style.adultMode;
     const bool simple = style.tileStyle == TileStyle::simple;
@@ -208,9 +228,75 @@ bool showsCameraIcon(const TileEntity &tile)
 // ---------------------------------------------------------------------------------------------
 // Layout
 
+namespace {
+
+TileLayout miniatureLayoutFor(const QRectF &cell, const TileEntity &tile, bool pictureRenderable,
+                              const TilePaintStyle &style)
+{
+    const TileShape shape = shapeOf(tile);
+    TileLayout layout;
+    if (shape == TileShape::circle) {
+        const double side = std::min(cell.width(), cell.height());
+        layout.box = QRectF(cell.center().x() - side / 2, cell.center().y() - side / 2, side, side);
+    } else {
+        layout.box = cell;
+    }
+    layout.cornerRadius = (shape == TileShape::square || shape == TileShape::folder) ? 0 : 3;
+    layout.borderWidth = tileColorsFor(tile, style).borderWidth;
+    if (shape == TileShape::folder) {
+        const double top = 0.18 * cell.height();
+        layout.content = QRectF(cell.left() + 2, cell.top() + top, std::max(0.0, cell.width() - 4),
+                                std::max(0.0, cell.height() - top - 1));
+    } else {
+        layout.content = layout.box;
+    }
+
+    const TileDisplayMode mode = tile.displayMode.value_or(style.defaultDisplayMode);
+    const bool showLabel = mode != TileDisplayMode::pictureOnly;
+    const bool showPicture = mode != TileDisplayMode::wordOnly && pictureRenderable;
+    layout.kind = !showPicture ? TileContentKind::textOnly
+                               : (showLabel ? TileContentKind::labelAndPicture : TileContentKind::pictureOnly);
+    const double t = tile.textScale.value_or(style.defaultTextScale);
+    layout.pictureScale = std::max(0.0, style.pictogramScale * tile.imageScale.value_or(style.defaultImageScale));
+    const QRectF c = layout.content;
+    const auto inner = [](const QRectF &r) {
+        return QRectF(r.left() + 1, r.top() + 1, std::max(0.0, r.width() - 2), std::max(0.0, r.height() - 2));
+    };
+
+    switch (layout.kind) {
+    case TileContentKind::textOnly: {
+        layout.textScale = std::clamp(0.7 * t, 0.3, 1.0);
+        const double w = c.width() * layout.textScale;
+        const double h = c.height() * layout.textScale;
+        layout.labelBox = QRectF(c.center().x() - w / 2, c.center().y() - h / 2, w, h);
+        break;
+    }
+    case TileContentKind::pictureOnly:
+        layout.pictureViewport = inner(c);
+        break;
+    case TileContentKind::labelAndPicture: {
+        const double h = std::max(0.0, c.height());
+        const double gap = std::min(1.0, 0.08 * h);
+        const double band = std::max(0.0, std::min(0.3 * h, h - gap));
+        layout.textScale = std::clamp(t, 0.3, 1.0);
+        const double lw = c.width() * layout.textScale;
+        layout.labelBox = QRectF(c.center().x() - lw / 2, c.top(), lw, band * layout.textScale);
+        layout.pictureViewport =
+            inner(QRectF(c.left(), c.top() + band + gap, c.width(), std::max(0.0, h - band - gap)));
+        layout.pictureTopAligned = true;
+        break;
+    }
+    }
+    return layout;
+}
+
+} // namespace
+
 TileLayout tileLayoutFor(const QRectF &cell, const TileEntity &tile, bool pictureRenderable,
                          const TilePaintStyle &style)
 {
+    if (style.miniature)
+        return miniatureLayoutFor(cell, tile, pictureRenderable, style);
     const double d = style.densityScale;
     const TileShape shape = shapeOf(tile);
     TileLayout layout;
@@ -638,14 +724,15 @@ void paintPicture(QPainter &p, const TileLayout &layout, const TileEntity &tile,
     p.save();
     p.setClipRect(viewport, Qt::IntersectClip);
 
-    if (showsCameraIcon(tile)) {
+    if (!style.miniature && showsCameraIcon(tile)) {
         const QRectF r = pictureRect(viewport, QSizeF(1, 1), layout.pictureScale, layout.pictureTopAligned);
         paintCameraIcon(p, r, colors.cameraIcon);
         p.restore();
         return;
     }
     if (picture.kind != TilePictureKind::picture || picture.image.isNull()) {
-        if (picture.kind == TilePictureKind::placeholderPicture || picture.kind == TilePictureKind::placeholderFolder) {
+        if (!style.miniature && (picture.kind == TilePictureKind::placeholderPicture ||
+                                 picture.kind == TilePictureKind::placeholderFolder)) {
             const QRectF scaled = pictureRect(viewport, {}, layout.pictureScale, layout.pictureTopAligned);
             paintTilePlaceholder(p, scaled, picture.kind, picture.placeholderColor);
         }
@@ -833,8 +920,9 @@ void paintRegular(QPainter &p, const TileLayout &layout, const TileEntity &tile,
     // Shadow, fill and (where the content cannot reach it) the border come from one cached
     // picture per look and size; a board has few of them.
     const double inset = 4 * style.densityScale;
-    back.borderUnderContent = layout.borderWidth <= inset + 1e-9 && layout.content.contains(layout.labelBox);
-    back.shadow = style.tileStyle == TileStyle::kivoru && !style.highContrast;
+    back.borderUnderContent =
+        !style.miniature && layout.borderWidth <= inset + 1e-9 && layout.content.contains(layout.labelBox);
+    back.shadow = !style.miniature && style.tileStyle == TileStyle::kivoru && !style.highContrast;
     back.dpr = deviceRatioOf(p);
     back.margin = back.shadow ? int(std::ceil(BoxShadow(QColor(0, 0, 0, 0x1A), QPointF(0, 1), 2).extent())) : 0;
     const QSizeF outer = box.size() + QSizeF(2 * back.margin, 2 * back.margin);
@@ -853,7 +941,18 @@ void paintRegular(QPainter &p, const TileLayout &layout, const TileEntity &tile,
 
     if (!back.borderUnderContent)
         paintRegularBorder(p, box.topLeft(), back.outline, layout, colors, style.editMode);
-    paintAnchorPin(p, box, tile, colors, style);
+    if (!style.miniature)
+        paintAnchorPin(p, box, tile, colors, style);
+}
+
+// A folder tile of a miniature: its content only, over the small folder its host drew.
+void paintMiniatureFolderContent(QPainter &p, const TileLayout &layout, const TileEntity &tile,
+                                 const TilePicture &picture, const TileColors &colors, const TilePaintStyle &style)
+{
+    p.save();
+    p.setClipRect(layout.content, Qt::IntersectClip);
+    paintContent(p, layout, tile, picture, colors, style, nullptr);
+    p.restore();
 }
 
 void paintFolder(QPainter &p, const QRectF &cell, const TileLayout &layout, const TileEntity &tile,
@@ -912,7 +1011,9 @@ void paintTile(QPainter &painter, const QRectF &cell, const TileEntity &tile, co
         painter.scale(state.pressScale, state.pressScale);
         painter.translate(-cell.center());
     }
-    if (shapeOf(tile) == TileShape::folder)
+    if (shapeOf(tile) == TileShape::folder && style.miniature)
+        paintMiniatureFolderContent(painter, layout, tile, resolved.picture, colors, style);
+    else if (shapeOf(tile) == TileShape::folder)
         paintFolder(painter, cell, layout, tile, resolved.picture, colors, style);
     else
         paintRegular(painter, layout, tile, resolved.picture, colors, style);

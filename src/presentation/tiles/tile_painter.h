@@ -56,6 +56,16 @@ struct TilePaintStyle {
     Qt::LayoutDirection layoutDirection = Qt::LeftToRight;
     // The pressed ring's colour: the palette's accent.
     Argb ringColor = kLightPalette.accent;
+    // The look of a board's miniature (home previews): flat colours from the colour resolver
+    // (adult mode without high contrast: the border colour at alpha 56 over the background),
+    // outlines of 0.5 (1.5 in that adult look), corner radius 3 (square: none), no shadow,
+    // pin, camera or placeholder picture, the density scale ignored. A picture takes the
+    // content less 1 on every side; with a word above it, the word's band is 0.3 of the
+    // content's height and the word fills the text scale (0.3 to 1) of it; a word alone fills
+    // 0.7 × the text scale (0.3 to 1) of the content. The picture scale is not limited.
+    // Folder tiles get only their content, inset 2 at the sides, 0.18 of the height at the top
+    // and 1 at the bottom: the host draws the small folder under it.
+    bool miniature = false;
 
     // The settings' look (null record: the fallbacks) with the screen class of `context`
     // (null: a large screen); the board defaults stay at their defaults.

@@ -1,5 +1,4 @@
 #include "presentation/home/board_grid_layout.h"
-#include "presentation/home/board_preview.h"
 #include "presentation/home/board_propagation.h"
 #include "presentation/home/home_logic.h"
 #include "presentation/theme/localization_scope.h"
@@ -256,30 +255,6 @@ TEST(BoardGridGeometryTest, SplitsAroundTheOpenFolderRow)
 
     // No cards: only the inset.
     EXPECT_EQ(boardGridGeometry(width, 0, 4, 1.0, std::nullopt, std::nullopt, Qt::LeftToRight).height, 16);
-}
-
-TEST(BoardPreviewTest, CellsFollowTheBoardGridSpansAndDirection)
-{
-    BoardEntity board;
-    board.gridColumns = 4;
-    board.gridRows = 2;
-    const auto tile = [](int column, int row, int spanX = 1) {
-        TileEntity value;
-        value.gridColumn = column;
-        value.gridRow = row;
-        value.gridColumnSpan = spanX;
-        return std::make_shared<const TileEntity>(value);
-    };
-    // 4 columns of 20 with gaps of 2: width 2 + 4 × 22 = 90; rows of 20: height 46.
-    const std::vector<TileEntityPtr> tiles{tile(0, 0), tile(1, 1, 9), tile(4, 0)};
-    const std::vector<QRectF> ltr = boardPreviewCells(board, tiles, QRectF(10, 10, 90, 46), Qt::LeftToRight);
-    EXPECT_EQ(ltr[0], QRectF(12, 12, 20, 20));
-    // A span past the edge is cut to the grid.
-    EXPECT_EQ(ltr[1], QRectF(34, 34, 64, 20));
-    EXPECT_TRUE(ltr[2].isEmpty());
-    const std::vector<QRectF> rtl = boardPreviewCells(board, tiles, QRectF(10, 10, 90, 46), Qt::RightToLeft);
-    EXPECT_EQ(rtl[0], QRectF(10 + 90 - 2 - 20, 12, 20, 20));
-    EXPECT_EQ(miniFolderContentRect(QRectF(0, 0, 30, 20)), QRectF(2, 3.6, 26, 15.4));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "data/providers/picture_providers.h"
 #include "data/providers/reduce_motion_provider.h"
 #include "data/services/animated_pictograms.h"
+#include "data/services/debug_log_service.h"
 #include "data/services/kivoru_id_map.h"
 #include "data/services/picture_catalogue_fixture.h"
 #include "platform/app_directories.h"
@@ -71,6 +72,8 @@ protected:
     TilePictureFixture()
     {
         test::runTask(KivoruIdMap::instance().ensureLoaded());
+        // Own pictures are read from the media folders of this test's data directory.
+        test::runTask(MediaStorageService::initialize());
         bundle->set(pictogramKey(kRed), pngOf({512, 512}, Qt::red));
         bundle->set(pictogramKey(kBlue), pngOf({512, 256}, Qt::blue));
         bundle->set(animationAssetPath(kClip),
@@ -189,6 +192,56 @@ TEST_F(TilePictureFixture, EachPictureSourceLeadsToItsPictureOrPlaceholder)
         } else {
             EXPECT_EQ(picture.placeholderColor.alpha(), 128) << c.what;
         }
+    }
+}
+
+TEST_F(TilePictureFixture, OwnPicturesOnlyComeFromTheMediaFoldersAndARefusalIsLoggedOnceWithoutThePath)
+{
+    // A picture outside the media folders, reachable by a relative path, an absolute path and a
+    // link from inside media/images; and one in inspect_media.
+    const QString base = appDataDirectory();
+    QDir().mkpath(base + QStringLiteral("/media/images"));
+    QDir().mkpath(base + QStringLiteral("/inspect_media"));
+    QDir().mkpath(base + QStringLiteral("/private"));
+    const auto write = [](const QString &path, QColor colour) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngOf({40, 40}, colour));
+    };
+    write(base + QStringLiteral("/private/secret.png"), Qt::magenta);
+    write(base + QStringLiteral("/inspect_media/shared.png"), Qt::cyan);
+    ASSERT_TRUE(
+        QFile::link(base + QStringLiteral("/private/secret.png"), base + QStringLiteral("/media/images/out.png")));
+
+    auto container = makeContainer();
+    TilePictureSource source(*container, &cache);
+    struct Case {
+        const char *what;
+        QString path;
+        TilePictureKind kind;
+        int logLines;
+    };
+    const Case cases[] = {
+        {"climbing out", QStringLiteral("media/../private/secret.png"), TilePictureKind::placeholderPicture, 1},
+        {"climbing out of the data folder", QStringLiteral("../../private/secret.png"),
+         TilePictureKind::placeholderPicture, 1},
+        {"absolute", base + QStringLiteral("/private/secret.png"), TilePictureKind::placeholderPicture, 1},
+        {"a link leading out", QStringLiteral("media/images/out.png"), TilePictureKind::placeholderPicture, 1},
+        {"beside the media folders", QStringLiteral("private/secret.png"), TilePictureKind::placeholderPicture, 1},
+        {"an address is no file", QStringLiteral("https://example.com/a.png"), TilePictureKind::placeholderPicture, 0},
+        {"inspected media", QStringLiteral("inspect_media/shared.png"), TilePictureKind::picture, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DebugLogService::shared().clear();
+        const TileEntity tile = tileOf(ImageSource::custom, c.path);
+        // Shown and painted several times: still one line.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(settled(source, tile, {64, 64}, TileAnimationContext::still).kind, c.kind);
+        const QList<DebugLogEntry> entries = DebugLogService::shared().entries();
+        EXPECT_EQ(entries.size(), c.logLines);
+        for (const DebugLogEntry &entry : entries)
+            EXPECT_FALSE(entry.message.contains(QStringLiteral("secret"))) << entry.message.toStdString();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/app_directories.h"
 #include "support/event_loop.h"
 #include "support/in_memory_preferences.h"
+#include "support/run_task.h"
 #include "support/scoped_data_directory.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,8 @@ protected:
 
     void SetUp() override
     {
+        // Own pictures are read from the media folders of this test's data directory.
+        test::runTask(MediaStorageService::initialize());
         QDir().mkpath(appDataDirectory() + QStringLiteral("/media/images"));
         QImage own(200, 150, QImage::Format_ARGB32);
         own.fill(Qt::transparent);
