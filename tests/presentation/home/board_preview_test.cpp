@@ -593,15 +593,15 @@ TEST_F(BoardCardPreviewTest, ACardRepaintsOnlyForItsOwnPicturesAndCardsShareTheT
     PaintCounter paintsOfB(b);
     window.resize(660, 240);
     window.show();
-    ASSERT_TRUE(waitUntil([&] { return paintsOfA.count > 0 && paintsOfB.count > 0; }));
-    ASSERT_TRUE(waitUntil([&] { return container.read(boardTilesProvider(QStringLiteral("a"))).hasValue(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return paintsOfA.count > 0 && paintsOfB.count > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return container.read(boardTilesProvider(QStringLiteral("a"))).hasValue(); }));
     EXPECT_EQ(tileEntries[QStringLiteral("a")], 1) << "two cards of one board share its tiles";
     test::processPendingEvents();
 
     const int aBefore = paintsOfA.count;
     const int bBefore = paintsOfB.count;
     emit pictures.pictureChanged(TilePictureSource::keyOf(*tiles[QStringLiteral("a")].front()));
-    ASSERT_TRUE(waitUntil([&] { return paintsOfA.count > aBefore; }));
+    ASSERT_TRUE(test::waitUntil([&] { return paintsOfA.count > aBefore; }));
     test::processPendingEvents();
     EXPECT_EQ(paintsOfB.count, bBefore) << "a picture of another board";
 
