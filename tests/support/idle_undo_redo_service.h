@@ -36,6 +36,11 @@ public:
     {
         co_return;
     }
+    QCoro::Task<int> storeMultiAdd(QString, std::optional<BoardEntity>, std::optional<BoardEntity>,
+                                   std::vector<TileEntity>, std::vector<QString>) override
+    {
+        co_return 0;
+    }
     // Holds no board, so there is none to change.
     QCoro::Task<bool> storeBoardUpdate(QString, BoardUpdate) override { co_return false; }
     QCoro::Task<bool> undo(QString) override { co_return false; }

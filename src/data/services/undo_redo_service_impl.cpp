@@ -157,6 +157,38 @@ QCoro::Task<> UndoRedoServiceImpl::storeAiBulkEdit(QString boardId, std::vector<
                  });
 }
 
+QCoro::Task<int> UndoRedoServiceImpl::storeMultiAdd(QString boardId, std::optional<BoardEntity> boardBefore,
+                                                    std::optional<BoardEntity> boardAfter,
+                                                    std::vector<TileEntity> addedTiles,
+                                                    std::vector<QString> idsToDelete)
+{
+    if (addedTiles.empty() && idsToDelete.empty() && !boardAfter)
+        co_return 0;
+    // Taken before the first suspension: the service is not reached afterwards.
+    std::shared_ptr<TileDao> dao = m_tileDao;
+    std::shared_ptr<TileRepositoryImpl> tiles = m_tiles;
+    // The entry restores only the tiles that were live; every id is deleted all the same.
+    std::vector<TileEntity> deleted;
+    for (const QString &id : idsToDelete) {
+        QFuture<std::optional<Tile>> read = dao->getTileById(id);
+        const std::optional<Tile> live = co_await read;
+        if (live)
+            deleted.push_back(TileMapper::toEntity(*live));
+    }
+    const int deletedCount = static_cast<int>(deleted.size());
+    // Named, not temporaries of the awaited call: g++ 12 destroys such temporaries twice.
+    RecordedEdit edit{.createdTiles = std::move(addedTiles),
+                      .deletedTileIds = std::move(idsToDelete),
+                      .updatedBoard = std::move(boardAfter)};
+    TileRepositoryImpl::UndoRecordOf recordOf =
+        [boardId = std::move(boardId), boardBefore = std::move(boardBefore),
+         deleted = std::move(deleted)](const RecordedEdit &stored) -> std::optional<UndoRecord> {
+        return UndoRecord::multiAdd(boardId, stored.updatedBoard, boardBefore, stored.createdTiles, deleted);
+    };
+    co_await tiles->storeRecordedEdit(std::move(edit), std::move(recordOf));
+    co_return deletedCount;
+}
+
 QCoro::Task<> UndoRedoServiceImpl::store(RecordedEdit edit, TileRepositoryImpl::UndoRecordOf recordOf)
 {
     if (edit.createdTiles.empty() && edit.updatedTiles.empty() && edit.deletedTileIds.empty() && !edit.updatedBoard) {

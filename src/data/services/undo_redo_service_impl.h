@@ -63,6 +63,9 @@ public:
     QCoro::Task<> storeAiBulkEdit(QString boardId, std::vector<TileEntity> tilesBefore,
                                   std::vector<TileEntity> tilesAfter, std::optional<BoardEntity> boardBefore,
                                   std::optional<BoardEntity> boardAfter) override;
+    QCoro::Task<int> storeMultiAdd(QString boardId, std::optional<BoardEntity> boardBefore,
+                                   std::optional<BoardEntity> boardAfter, std::vector<TileEntity> addedTiles,
+                                   std::vector<QString> idsToDelete) override;
     QCoro::Task<bool> storeBoardUpdate(QString boardId, BoardUpdate update) override;
 
     QCoro::Task<bool> undo(QString boardId) override;

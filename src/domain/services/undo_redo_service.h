@@ -78,6 +78,16 @@ public:
                                           std::vector<TileEntity> tilesAfter, std::optional<BoardEntity> boardBefore,
                                           std::optional<BoardEntity> boardAfter) = 0;
 
+    // "multiAdd": in one unit of work writes `boardAfter` when given (every column but the sync
+    // mode; a new grid size), soft-deletes every tile of `idsToDelete` (also an id without a live
+    // tile) and inserts `addedTiles`; `boardBefore` is the board as it was. The entry holds the
+    // deleted tiles that were live and the added tiles as stored; without either there is no
+    // entry. Answers how many of the ids had a live tile. Throws when the store fails;
+    // then nothing of it is stored.
+    virtual QCoro::Task<int> storeMultiAdd(QString boardId, std::optional<BoardEntity> boardBefore,
+                                           std::optional<BoardEntity> boardAfter, std::vector<TileEntity> addedTiles,
+                                           std::vector<QString> idsToDelete) = 0;
+
     // The change of one board setting, computed from the board as stored when the write runs
     // (on the database worker: it must only compute, never touch UI objects).
     using BoardUpdate = std::function<BoardEntityChanges(const BoardEntity &stored)>;

@@ -14,6 +14,8 @@
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/theme/responsive_context.h"
+#include "presentation/tile_edit/interim_multi_add_page.h"
+#include "presentation/tiles/tile_grid_layout.h"
 #include "presentation/tiles/tile_picture_source.h"
 #include "presentation/widgets/app_toast.h"
 #include "presentation/widgets/back_guard.h"
@@ -65,6 +67,8 @@ BoardEditScreen::BoardEditScreen(ProviderContainer &container, BoardEditScreenAr
         };
     if (!m_hooks.askSaveFailed)
         m_hooks.askSaveFailed = [](QWidget *screen) { return askSaveFailed(screen); };
+    if (!m_hooks.openMultiAdd)
+        m_hooks.openMultiAdd = interimMultiAddOpener();
 
     setObjectName(QStringLiteral("BoardEditScreen"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -358,9 +362,11 @@ void BoardEditScreen::runToolbarCommand(EditToolbarCommand command)
         if (m_model->selectionCount() >= 1)
             m_model->openBatchEditPanel(selection->multiSelection());
         return;
+    case EditToolbarCommand::multiAdd:
+        openMultiAdd();
+        return;
     case EditToolbarCommand::aiAssistant:
     case EditToolbarCommand::print:
-    case EditToolbarCommand::multiAdd:
         // Interim: these commands' services and panels are later steps of the editor.
         showUnavailable();
         return;
@@ -370,6 +376,22 @@ void BoardEditScreen::runToolbarCommand(EditToolbarCommand command)
 void BoardEditScreen::showUnavailable()
 {
     AppToast::show(this, l10nOr(this, AppLanguage::he).serviceUnavailableNow(), ToastType::error);
+}
+
+void BoardEditScreen::openMultiAdd()
+{
+    const BoardEntityPtr board = m_model->board();
+    if (!board)
+        return;
+    MultiAddRequest request{.boardId = board->id,
+                            .gridColumns = board->gridColumns,
+                            .gridRows = board->gridRows,
+                            .visibleColumns = effectiveVisibleColumns(board->visibleColumns, board->gridColumns),
+                            .tiles = m_model->tiles()};
+    continueWith(m_hooks.openMultiAdd(this, std::move(request)), this, [this](std::optional<MultiAddResult> result) {
+        if (result && !m_disposing)
+            m_model->applyMultiAdd(std::move(*result));
+    });
 }
 
 void BoardEditScreen::buildGridArea(const BoardEntity &board, const BoardEditLook &look, bool phone)

@@ -13,6 +13,7 @@
 #include "presentation/board_edit/board_edit_screen_model.h"
 #include "presentation/board_edit/edit_toolbar.h"
 #include "presentation/navigation/route_arguments.h"
+#include "presentation/tile_edit/multi_add_result.h"
 #include "presentation/tiles/tile_renderable.h"
 
 #include <QCoro/QCoroTask>
@@ -44,6 +45,8 @@ struct BoardEditScreenHooks {
     std::function<void(QWidget *screen, const QString &location)> go;
     // The "Save failed" dialog (default askSaveFailed).
     std::function<QCoro::Task<BoardEditScreenModel::SaveFailedAnswer>(QWidget *screen)> askSaveFailed;
+    // The multi-add flow's page over the editor (default interimMultiAddOpener).
+    MultiAddOpener openMultiAdd;
 };
 
 class BoardEditScreen : public QWidget {
@@ -92,6 +95,9 @@ private:
     void placeToolbar(bool onTop);
     void runToolbarCommand(EditToolbarCommand command);
     void showUnavailable();
+    // Opens the multi-add flow with the board and the tiles shown, and hands a confirmed result
+    // to the model while the editor lives.
+    void openMultiAdd();
     void buildGridArea(const BoardEntity &board, const BoardEditLook &look, bool phone);
     void showBatchPanel(const BoardEntity &board, bool phonePortrait);
 

@@ -19,6 +19,7 @@
 #include "presentation/board_edit/batch_edit.h"
 #include "presentation/board_edit/board_edit_look.h"
 #include "presentation/navigation/route_arguments.h"
+#include "presentation/tile_edit/multi_add_result.h"
 #include "presentation/tiles/tile_renderable.h"
 #include "presentation/widgets/app_toast.h"
 
@@ -164,6 +165,13 @@ public:
     // written, with one "aiBulkEdit" entry, in one unit of work, then the success toast. An empty
     // board does nothing; an organized one asks for the help bubble (alreadyOrganized).
     void organizeBoard();
+    // --- Adding many tiles -------------------------------------------------------------------
+    // Stores what the multi-add flow handed back: the grid's new size, the deletions and the new
+    // tiles in one unit of work with one "multiAdd" entry, reports "multi_add_completed" and
+    // says how many tiles were added. A result without tiles and without deletions only says
+    // that nothing was picked; a store that fails emits changeNotSaved and nothing else.
+    void applyMultiAdd(MultiAddResult result);
+
     // A generation runs.
     bool generatingDynamicRow() const { return m_generatingDynamicRow; }
     // The running generation's progress line ("Creating: " and the latest word, in the

@@ -841,3 +841,121 @@ TEST_F(StoreBoardUpdateTest, OneNoticeAfterTheCommitWakesTheBoardsWatchAndTheHis
 
 } // namespace
 } // namespace kivoru::test
+
+namespace kivoru::test {
+namespace {
+
+// Tiles added many at once as the editor stores them: a 4-column board with "keep" and "gone"
+// live and "old" deleted earlier; two new tiles; "gone", "old" and an id without a row deleted.
+class StoreMultiAddTest : public UndoRedoServiceTest {
+protected:
+    const QString board = QStringLiteral("m1");
+
+    void SetUp() override
+    {
+        UndoRedoServiceTest::SetUp();
+        addBoard({.id = board});
+        storeTile(tileOf(QStringLiteral("keep"), board));
+        storeTile(tileOf(QStringLiteral("gone"), board));
+        TileEntity old = tileOf(QStringLiteral("old"), board);
+        old.deletedAt = atSecond(1'650'000'000);
+        storeTile(old);
+        boardBefore = boardRow(board);
+        TileEntity first = tileOf(QStringLiteral("new1"), board, QStringLiteral("cup"));
+        first.gridColumn = 2;
+        TileEntity second = tileOf(QStringLiteral("new2"), board, QString());
+        second.gridColumn = 3;
+        added = {first, second};
+    }
+    QCoro::Task<int> storeAdd(std::optional<BoardEntity> after)
+    {
+        return service->storeMultiAdd(board, after ? std::optional<BoardEntity>(boardBefore) : std::nullopt, after,
+                                      added,
+                                      {QStringLiteral("gone"), QStringLiteral("nowhere"), QStringLiteral("old")});
+    }
+    // The state before the multi-add.
+    void expectAsBefore()
+    {
+        EXPECT_EQ(boardRow(board).gridColumns, boardBefore.gridColumns);
+        EXPECT_TRUE(tileLive(QStringLiteral("keep")));
+        EXPECT_TRUE(tileLive(QStringLiteral("gone")));
+        EXPECT_FALSE(tileLive(QStringLiteral("old"))) << "deleted before, so not brought back";
+        EXPECT_FALSE(tileLive(QStringLiteral("new1")));
+        EXPECT_FALSE(tileLive(QStringLiteral("new2")));
+    }
+    void expectAdded(int columns)
+    {
+        EXPECT_EQ(boardRow(board).gridColumns, columns);
+        EXPECT_EQ(boardRow(board).gridRows, boardBefore.gridRows);
+        EXPECT_TRUE(tileLive(QStringLiteral("keep")));
+        EXPECT_FALSE(tileLive(QStringLiteral("gone")));
+        EXPECT_FALSE(tileLive(QStringLiteral("old")));
+        EXPECT_TRUE(tileLive(QStringLiteral("new1")));
+        EXPECT_TRUE(tileLive(QStringLiteral("new2")));
+    }
+
+    BoardEntity boardBefore;
+    std::vector<TileEntity> added;
+};
+
+TEST_F(StoreMultiAddTest, EverythingIsStoredWithOneEntryThatOneUndoTakesBack)
+{
+    const struct {
+        const char *name;
+        std::optional<int> columns; // the new column count; none: no new size
+        std::string beforeShape;
+        std::string afterShape;
+    } cases[] = {
+        {"a new column count", 6, "tiles=1,board", "tiles=2,board"},
+        {"no new size", std::nullopt, "tiles=1", "tiles=2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(db->execute(QStringLiteral("DELETE FROM undo_entries")));
+        await(db->execute(QStringLiteral("DELETE FROM tiles WHERE id LIKE 'new_'")));
+        std::optional<BoardEntity> after;
+        if (c.columns)
+            after = boardBefore.copyWith({.gridColumns = *c.columns});
+        EXPECT_EQ(valueWithin(storeAdd(after)), 1) << "only \"gone\" was live";
+        expectAdded(c.columns.value_or(boardBefore.gridColumns));
+        const sqlite::ResultSet rows = await(db->select(
+            QStringLiteral("SELECT action_type, action_label, before_snapshot, after_snapshot FROM undo_entries")));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows.row(0).columnText(0), QStringLiteral("multiAdd"));
+        EXPECT_EQ(rows.row(0).columnText(1), QStringLiteral("הוספת 2 אריחים"));
+        EXPECT_EQ(snapshotShape(rows.row(0).columnText(2)), c.beforeShape);
+        EXPECT_EQ(snapshotShape(rows.row(0).columnText(3)), c.afterShape);
+
+        ASSERT_TRUE(undo(board));
+        expectAsBefore();
+        EXPECT_FALSE(undo(board)) << "one entry";
+        ASSERT_TRUE(redo(board));
+        expectAdded(c.columns.value_or(boardBefore.gridColumns));
+        ASSERT_TRUE(undo(board));
+    }
+}
+
+TEST_F(StoreMultiAddTest, AFailureAnywhereStoresNothing)
+{
+    const struct {
+        const char *name;
+        const char *trigger;
+    } cases[] = {
+        {"at the entry", "BEFORE INSERT ON undo_entries"},
+        {"at the board", "BEFORE UPDATE OF grid_columns ON boards"},
+        {"at the deletion", "BEFORE UPDATE OF deleted_at ON tiles WHEN NEW.id = 'gone'"},
+        {"at the second new tile", "BEFORE INSERT ON tiles WHEN NEW.id = 'new2'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(db->execute(QStringLiteral("CREATE TRIGGER injected ") + QString::fromLatin1(c.trigger) +
+                          QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'injected'); END")));
+        EXPECT_THROW((void)valueWithin(storeAdd(boardBefore.copyWith({.gridColumns = 6}))), std::exception);
+        await(db->execute(QStringLiteral("DROP TRIGGER injected")));
+        expectAsBefore();
+        EXPECT_TRUE(undoEntriesOf(*db, board, UndoEntryLabel::actionType).empty());
+    }
+}
+
+} // namespace
+} // namespace kivoru::test

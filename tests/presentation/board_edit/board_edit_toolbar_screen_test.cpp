@@ -1,6 +1,6 @@
 // The editor's toolbar on the editor page: its commands reach the history, the grid's
-// selection, the dynamic row's switch and, for the editor steps still to come, the
-// "unavailable" toast.
+// selection, the dynamic row's switch, the multi-add page and, for the editor steps still to
+// come, the "unavailable" toast.
 #include "presentation/board_edit/board_edit_screen.h"
 
 #include "data/providers/service_providers.h"
@@ -85,6 +85,7 @@ protected:
     {
         BoardEditScreenHooks hooks;
         hooks.go = [](QWidget *, const QString &) {};
+        hooks.openMultiAdd = openMultiAdd;
         screen = std::make_unique<BoardEditScreen>(container,
                                                    BoardEditScreenArguments{QStringLiteral("b1"), std::nullopt}, hooks);
         setLocalizationScope(screen.get(), QLocale(QStringLiteral("en")));
@@ -169,6 +170,8 @@ protected:
         boardProvider.overrideWith([this](Ref &, const QString &) { return boards.stream(); }),
         boardTilesProvider.overrideWith([this](Ref &, const QString &) { return tiles.stream(); }),
     }};
+    // The multi-add page (default: none, the interim page).
+    MultiAddOpener openMultiAdd;
     std::unique_ptr<BoardEditScreen> screen;
 };
 
@@ -183,7 +186,6 @@ TEST_F(BoardEditToolbarScreenTest, CommandsOfLaterEditorStepsSayTheServiceIsUnav
     const Case cases[] = {
         {"AI assistant", false, {}, C::aiAssistant},
         {"print", false, {}, C::print},
-        {"multi-add", false, {}, C::multiAdd},
         {"print of a protected board", true, {}, C::print},
     };
     for (const Case &c : cases) {
@@ -415,6 +417,72 @@ TEST_F(BoardEditToolbarScreenTest, TheSelectionToolbarActsOnTheGridsSelection)
     EXPECT_EQ(history->deletes[0][0].id, QStringLiteral("t2"));
     EXPECT_EQ(history->deletes[0][1].id, QStringLiteral("t0"));
     EXPECT_EQ(toolbar()->form(), EditToolbarForm::normal) << "deleting ends multi-select";
+}
+
+QCoro::Task<std::optional<MultiAddResult>> multiAddAnswer(std::optional<MultiAddResult> answer)
+{
+    co_return answer;
+}
+
+TEST_F(BoardEditToolbarScreenTest, MultiAddOpensThePageWithTheBoardAndStoresWhatItHandsBack)
+{
+    struct Case {
+        const char *name;
+        int visibleColumns;
+        bool confirmed;
+        int expectedVisible;
+    };
+    const Case cases[] = {
+        {"some columns hidden", 4, true, 4},
+        {"no visible-column setting", 0, true, 6},
+        {"every column visible", 6, true, 6},
+        {"left without confirming", 4, false, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<MultiAddRequest> requests;
+        std::optional<MultiAddResult> answer;
+        if (c.confirmed)
+            answer = MultiAddResult{.tiles = {TileEntity{.id = QStringLiteral("n0"),
+                                                         .boardId = QStringLiteral("b1"),
+                                                         .wordHebrew = QStringLiteral("cup"),
+                                                         .gridColumn = 5}},
+                                    .deleteTileIds = {QStringLiteral("t2")}};
+        openMultiAdd = [&requests, answer](QWidget *, MultiAddRequest request) {
+            requests.push_back(std::move(request));
+            return multiAddAnswer(answer);
+        };
+        history->multiAdds.clear();
+        open({.gridColumns = 6, .gridRows = 2, .visibleColumns = c.visibleColumns});
+        press(C::multiAdd);
+        settle();
+
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests.front().boardId, QStringLiteral("b1"));
+        EXPECT_EQ(requests.front().gridColumns, 6);
+        EXPECT_EQ(requests.front().gridRows, 2);
+        EXPECT_EQ(requests.front().visibleColumns, c.expectedVisible);
+        std::vector<QString> shown;
+        for (const TileEntityPtr &tile : requests.front().tiles)
+            shown.push_back(tile->id);
+        EXPECT_EQ(shown, (std::vector<QString>{"t0", "t1", "t2"}));
+
+        if (c.confirmed) {
+            ASSERT_EQ(history->multiAdds.size(), 1u);
+            ASSERT_EQ(history->multiAdds.front().first.size(), 1u);
+            EXPECT_EQ(history->multiAdds.front().first.front().id, QStringLiteral("n0"));
+            EXPECT_EQ(history->multiAdds.front().second, std::vector<QString>{"t2"});
+            ASSERT_EQ(AppToast::active().size(), 1u);
+            EXPECT_EQ(AppToast::active().front()->message(), QStringLiteral("1 tiles added"));
+            EXPECT_EQ(eventCount(QStringLiteral("multi_add_completed")), 1);
+        } else {
+            EXPECT_TRUE(history->multiAdds.empty());
+            EXPECT_TRUE(AppToast::active().isEmpty());
+        }
+        screen.reset();
+        clearToasts();
+        analytics->calls.clear();
+    }
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 // An edit history whose undo and redo do what the test says (run, decline or throw), may be
 // held until the test lets them go, and whose state the test feeds by hand. Deletes of the
-// selection, board setting changes and AI bulk edits are written down; a board setting change
-// answers that it was stored.
+// selection, board setting changes, AI bulk edits and multi-adds are written down; a board
+// setting change answers that it was stored.
 
 #include "platform/completion.h"
 #include "support/idle_undo_redo_service.h"
@@ -36,6 +36,9 @@ public:
     std::vector<std::pair<std::vector<TileEntity>, std::optional<BoardEntity>>> bulkEdits;
     // Each stored move's tiles after, in call order.
     std::vector<std::vector<TileEntity>> moves;
+    // Each multi-add's added tiles and ids to delete, in call order; it answers that every id
+    // had a live tile.
+    std::vector<std::pair<std::vector<TileEntity>, std::vector<QString>>> multiAdds;
     StreamFeed<UndoRedoState> states;
 
     QCoro::Task<bool> undo(QString boardId) override { return step(QStringLiteral("undo ") + boardId); }
@@ -61,6 +64,13 @@ public:
     {
         bulkEdits.emplace_back(std::move(tilesAfter), std::move(boardAfter));
         co_return;
+    }
+    QCoro::Task<int> storeMultiAdd(QString, std::optional<BoardEntity>, std::optional<BoardEntity>,
+                                   std::vector<TileEntity> addedTiles, std::vector<QString> idsToDelete) override
+    {
+        const int deleted = static_cast<int>(idsToDelete.size());
+        multiAdds.emplace_back(std::move(addedTiles), std::move(idsToDelete));
+        co_return deleted;
     }
 
 private:
