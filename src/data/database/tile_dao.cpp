@@ -28,9 +28,49 @@ void unicodeLower(sqlite3_context *context, int, sqlite3_value **arguments)
         sqlite3_result_null(context);
         return;
     }
-    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0]));
+    const auto *text = reinterpret_cast<const unsigned char *>(sqlite3_value_text(arguments[0]));
     const int size = sqlite3_value_bytes(arguments[0]);
-    const QByteArray lowered = QString::fromUtf8(text, size).toLower().toUtf8();
+    // Called once per tile of a search: the common texts go back without a conversion. Those
+    // are ASCII without capitals, and Hebrew and Arabic (two-byte sequences led by 0xD6 to 0xDB:
+    // U+0580 to U+06FF, letters without case), alone or among them.
+    bool ascii = true;
+    bool capitals = false;
+    bool caseless = true;
+    for (int i = 0; i < size; ++i) {
+        if (text[i] < 0x80) {
+            capitals = capitals || (text[i] >= 'A' && text[i] <= 'Z');
+            continue;
+        }
+        ascii = false;
+        if (text[i] >= 0xD6 && text[i] <= 0xDB && i + 1 < size) {
+            ++i;
+            continue;
+        }
+        caseless = false;
+        break;
+    }
+    if (!capitals && caseless) {
+        sqlite3_result_value(context, arguments[0]);
+        return;
+    }
+    if (ascii) {
+        auto *lowered = static_cast<char *>(sqlite3_malloc(size + 1));
+        if (!lowered) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+        for (int i = 0; i < size; ++i)
+            lowered[i] = char(text[i] >= 'A' && text[i] <= 'Z' ? text[i] + ('a' - 'A') : text[i]);
+        lowered[size] = '\0';
+        sqlite3_result_text(context, lowered, size, sqlite3_free);
+        return;
+    }
+    const QString source = QString::fromUtf8(reinterpret_cast<const char *>(text), size);
+    if (source.isLower()) {
+        sqlite3_result_value(context, arguments[0]);
+        return;
+    }
+    const QByteArray lowered = source.toLower().toUtf8();
     sqlite3_result_text(context, lowered.constData(), int(lowered.size()), SQLITE_TRANSIENT);
 }
 

@@ -1,5 +1,6 @@
 #include "data/providers/session_providers.h"
 
+#include "data/providers/repository_providers.h"
 #include "data/services/app_config_service.h"
 #include "data/services/backend_auth_service.h"
 #include "data/services/http_kivoru_api_client.h"
@@ -31,6 +32,14 @@ const FutureProvider<std::vector<Patient>> patientsProvider(QStringLiteral("pati
     ref.watch(authSessionProvider);
     return detail::readyTask(std::vector<Patient>{});
 });
+
+const StreamProviderFamily<BoardRepository::Boards, QString>
+    managedBoardsProvider(QStringLiteral("managedBoardsProvider"), [](Ref &ref, const QString &recipientId) {
+        const std::shared_ptr<BoardRepository> repository = ref.watch(boardRepositoryProvider);
+        const std::optional<std::optional<AuthSession>> session = ref.watch(authSessionProvider).value();
+        const std::optional<QString> accountId = session && *session ? (*session)->userId : std::nullopt;
+        return repository->watchManagedBoardsForRecipient(recipientId, accountId);
+    });
 
 const Provider<std::shared_ptr<BoardSyncService>>
     boardSyncServiceProvider(QStringLiteral("boardSyncServiceProvider"),

@@ -4,6 +4,7 @@
 // Until the sync is built, its provider gives the interim service of data/services/interim (a
 // sync that reports nothing).
 
+#include "domain/repositories/board_repository.h"
 #include "domain/services/app_config_service.h"
 #include "domain/services/app_version_status.h"
 #include "domain/services/auth_service.h"
@@ -32,6 +33,10 @@ extern const StreamProvider<std::optional<AuthSession>> authSessionProvider;
 extern const Provider<bool> isAdminProvider;
 // The signed-in therapist's patients; an empty list when signed out, offline or failing.
 extern const FutureProvider<std::vector<Patient>> patientsProvider;
+// The live "managed" boards kept for the patient of that recipient id in the session's account
+// scope (every account while signed out or loading), in the repository's order. Follows the
+// repository and the session.
+extern const StreamProviderFamily<BoardRepository::Boards, QString> managedBoardsProvider;
 // The one sync service; disposed with its value.
 extern const Provider<std::shared_ptr<BoardSyncService>> boardSyncServiceProvider;
 extern const Provider<std::shared_ptr<AppConfigService>> appConfigServiceProvider;

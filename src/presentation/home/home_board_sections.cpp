@@ -152,14 +152,40 @@ HomeBoardSections::~HomeBoardSections() = default;
 
 BoardCard *HomeBoardSections::cardFor(const QString &boardId) const
 {
-    const auto it = m_cards.find(boardId);
-    return it == m_cards.end() ? nullptr : it->second.data();
+    for (const BuiltSection &built : m_built)
+        if (const auto it = built.cards.find(boardId); it != built.cards.end())
+            return it->second.data();
+    return nullptr;
 }
 
 BoardFolderCard *HomeBoardSections::folderCardFor(const QString &folderId) const
 {
-    const auto it = m_folderCards.find(folderId);
-    return it == m_folderCards.end() ? nullptr : it->second.data();
+    for (const BuiltSection &built : m_built)
+        if (const auto it = built.folderCards.find(folderId); it != built.folderCards.end())
+            return it->second.data();
+    return nullptr;
+}
+
+bool HomeBoardSections::SectionLook::operator==(const SectionLook &other) const
+{
+    const HomeSection &a = section;
+    const HomeSection &b = other.section;
+    return a.kind == b.kind && a.id == b.id && a.boards == b.boards && a.failure == b.failure &&
+           a.expanded == b.expanded && a.templates == b.templates && a.editable == b.editable &&
+           a.multiSelect == b.multiSelect && a.collectionKey == b.collectionKey && openFolder == other.openFolder &&
+           selectionMode == other.selectionMode && selected == other.selected && locked == other.locked &&
+           developerMode == other.developerMode && language == other.language;
+}
+
+HomeBoardSections::SectionLook HomeBoardSections::lookOf(const HomeSection &section) const
+{
+    return SectionLook{.section = section,
+                       .openFolder = m_model.openFolder(section.collectionKey),
+                       .selectionMode = m_model.selectionMode(),
+                       .selected = m_model.selectedIds(),
+                       .locked = m_model.isLocked(),
+                       .developerMode = m_model.developerMode(),
+                       .language = m_builtLanguage};
 }
 
 void HomeBoardSections::scheduleRebuild()
@@ -195,31 +221,51 @@ void HomeBoardSections::rebuildNow()
 {
     m_rebuildPending = false;
     m_builtLanguage = l10nOr(this, AppLanguage::he).localeName();
-    m_cards.clear();
-    m_folderCards.clear();
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
+    if (!m_sectionsLayout) {
+        auto *content = new QWidget(this);
+        m_sectionsLayout = new QVBoxLayout(content);
+        m_sectionsLayout->setContentsMargins(0, 0, 0, 0);
+        m_sectionsLayout->setSpacing(4);
+        m_layout->addWidget(content);
     }
-    m_content = new QWidget(this);
-    auto *layout = new QVBoxLayout(m_content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    for (const HomeSection &section : m_model.sections()) {
-        if (section.kind != HomeSection::Kind::search) {
-            layout->addWidget(buildSection(section));
-            continue;
-        }
-        // Search results stand without a header.
-        if (section.failure) {
-            layout->addWidget(buildLoadError(section.id, section.failure));
+    std::vector<BuiltSection> previous = std::move(m_built);
+    m_built.clear();
+    for (const BuiltSection &old : previous)
+        if (old.widget)
+            m_sectionsLayout->removeWidget(old.widget);
+    std::vector<HomeSection> sections = m_model.sections();
+    m_built.reserve(sections.size());
+    for (const HomeSection &section : sections) {
+        SectionLook look = lookOf(section);
+        const auto kept = std::find_if(previous.begin(), previous.end(),
+                                       [&look](const BuiltSection &old) { return old.widget && old.look == look; });
+        if (kept != previous.end()) {
+            m_built.push_back(std::move(*kept));
+            kept->widget = nullptr;
         } else {
-            m_reportedFailures.erase(section.id);
-            layout->addWidget(buildCollection(section.boards, QString(), false, false));
+            m_built.push_back(BuiltSection{.look = std::move(look)});
+            m_building = &m_built.back();
+            QWidget *widget = nullptr;
+            if (section.kind != HomeSection::Kind::search) {
+                widget = buildSection(section);
+            } else if (section.failure) {
+                // Search results stand without a header.
+                widget = buildLoadError(section.id, section.failure);
+            } else {
+                m_reportedFailures.erase(section.id);
+                widget = buildCollection(section.boards, QString(), false, false);
+            }
+            m_building->widget = widget;
+            m_building = nullptr;
         }
+        m_sectionsLayout->addWidget(m_built.back().widget);
     }
-    m_layout->addWidget(m_content);
+    for (BuiltSection &old : previous) {
+        if (!old.widget)
+            continue;
+        old.widget->hide();
+        old.widget->deleteLater();
+    }
 }
 
 QWidget *HomeBoardSections::buildLoadError(const QString &sectionId, const std::exception_ptr &failure)
@@ -227,6 +273,7 @@ QWidget *HomeBoardSections::buildLoadError(const QString &sectionId, const std::
     if (m_reportedFailures.insert(sectionId).second)
         DebugLogService::shared().log(QStringLiteral("Board load stream error"), errorText(failure), std::nullopt,
                                       QStringLiteral("error"));
+    // Made inside this widget so that it takes the home's language at once.
     return new BoardLoadError(m_container, failure, this);
 }
 
@@ -292,7 +339,8 @@ BoardCard *HomeBoardSections::makeCard(const BoardEntityPtr &board, bool templat
     card->setSelected(m_model.isSelected(board->id));
     connect(card, &BoardCard::tapped, this, &HomeBoardSections::boardTapped);
     connect(card, &BoardCard::menuRequested, this, &HomeBoardSections::boardMenuRequested);
-    m_cards[board->id] = card;
+    if (m_building)
+        m_building->cards[board->id] = card;
     return card;
 }
 
@@ -332,7 +380,8 @@ QWidget *HomeBoardSections::buildCollection(const std::vector<BoardEntityPtr> &b
             card, &BoardFolderCard::toggled, &m_model,
             [model = &m_model, key = collectionKey](const QString &folderId) { model->toggleFolder(key, folderId); });
         connect(card, &BoardFolderCard::addBoardsRequested, this, &HomeBoardSections::addBoardsRequested);
-        m_folderCards[board->id] = card;
+        if (m_building)
+            m_building->folderCards[board->id] = card;
         if (open) {
             expansionAfter = i;
             openCard = card;

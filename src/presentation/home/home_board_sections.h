@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -75,7 +76,8 @@ public:
     // The card of a board or a folder now on screen, or null.
     BoardCard *cardFor(const QString &boardId) const;
     BoardFolderCard *folderCardFor(const QString &folderId) const;
-    // Rebuilds at once (changes otherwise rebuild on the next turn of the event loop).
+    // Rebuilds at once (changes otherwise rebuild on the next turn of the event loop). A
+    // section whose boards and state are unchanged keeps its widgets.
     void rebuildNow();
 
 signals:
@@ -100,13 +102,35 @@ private:
                              bool editable);
     BoardCard *makeCard(const BoardEntityPtr &board, bool templates);
 
+    // What a section's widget was built from: while a new build's section and state equal
+    // these, its widget stays as it is.
+    struct SectionLook {
+        HomeSection section;
+        std::optional<QString> openFolder;
+        bool selectionMode = false;
+        std::vector<QString> selected;
+        bool locked = true;
+        bool developerMode = false;
+        QString language;
+        bool operator==(const SectionLook &other) const;
+    };
+    struct BuiltSection {
+        SectionLook look;
+        QPointer<QWidget> widget;
+        std::map<QString, QPointer<BoardCard>> cards;
+        std::map<QString, QPointer<BoardFolderCard>> folderCards;
+    };
+    SectionLook lookOf(const HomeSection &section) const;
+
     HomeScreenModel &m_model;
     ProviderContainer &m_container;
     QPointer<TilePictureSource> m_pictures;
     QVBoxLayout *m_layout;
-    QWidget *m_content = nullptr;
-    std::map<QString, QPointer<BoardCard>> m_cards;
-    std::map<QString, QPointer<BoardFolderCard>> m_folderCards;
+    QVBoxLayout *m_sectionsLayout = nullptr;
+    // The sections on screen, in order.
+    std::vector<BuiltSection> m_built;
+    // The section being built: where its cards are recorded.
+    BuiltSection *m_building = nullptr;
     bool m_rebuildPending = false;
     // The sections whose failure is already in the diagnostic log, until their list recovers.
     std::set<QString> m_reportedFailures;

@@ -22,6 +22,8 @@ using BoardList = std::vector<BoardEntityPtr>;
 // The order of every board list shown to the user: sort order descending, on equal sort
 // orders the newer first. Sorts `boards` in place and returns it.
 BoardList &sortByOrder(BoardList &boards);
+// Creation time, newest first. Sorts `boards` in place and returns it.
+BoardList &sortNewestFirst(BoardList &boards);
 
 // The home search text; "" at start.
 extern const StateProvider<QString> boardSearchQueryProvider;
@@ -51,5 +53,23 @@ extern const StreamProvider<BoardList> templateBoardsProvider;
 // Every live own board in the account's scope, in the repository's order; the board screen
 // takes the first locked one as the keyboard.
 extern const StreamProvider<BoardList> allBoardsProvider;
+// The locked template boards (the keyboards) of every account, newest first; passed on only
+// when the list changed (same entity objects).
+extern const StreamProvider<BoardList> specialBoardsProvider;
+// The unlocked built-in pack boards of every account ("builtin" mirrors and the older own
+// boards described "kivoru_pack"), in sortByOrder order. While the patient list holds a
+// built-in patient, its managed boards join them, a managed board taking the place of a pack
+// board of the same id; nothing is passed on before both lists came. A patient list that
+// loads or fails counts as empty. Passed on only when the list changed.
+extern const StreamProvider<BoardList> kivoruPackBoardsProvider;
+
+// The boards found for a search text, kept per text until a board or a tile word changes:
+// nothing under two characters (the text is taken as typed, blanks count); otherwise the
+// boards of allBoardsProvider that are not folders, those whose name holds the text first,
+// then those with a live tile whose word holds it, each group newest first, each board once.
+// Letter case is ignored in every script. A failed board list or tile look-up fails it.
+extern const FutureProviderFamily<BoardList, QString> boardSearchResultsByQueryProvider;
+// The boards found for the current boardSearchQueryProvider text.
+extern const FutureProvider<BoardList> boardSearchResultsProvider;
 
 } // namespace kivoru

@@ -7,6 +7,7 @@
 #include "presentation/home/board_card.h"
 #include "presentation/home/board_card_menus.h"
 #include "presentation/home/board_propagation.h"
+#include "presentation/home/board_search_bar.h"
 #include "presentation/home/developer_tools.h"
 #include "presentation/home/header_text_button.h"
 #include "presentation/home/home_board_hooks.h"
@@ -31,7 +32,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -288,12 +288,7 @@ QWidget *HomeScreen::buildBody()
     layout->addWidget(m_heading);
     layout->addSpacing(12);
 
-    m_search = new QLineEdit(column);
-    m_search->setObjectName(QStringLiteral("home-search"));
-    m_search->setClearButtonEnabled(true);
-    m_search->setMinimumHeight(44);
-    m_search->setText(m_model->searchQuery());
-    connect(m_search, &QLineEdit::textChanged, m_model, &HomeScreenModel::setSearchQuery);
+    m_search = new BoardSearchBar(m_model->container(), column);
     layout->addWidget(m_search);
     layout->addSpacing(16);
 

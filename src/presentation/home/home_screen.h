@@ -14,7 +14,6 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QScrollArea;
 class QToolButton;
 class QPushButton;
@@ -23,6 +22,7 @@ namespace kivoru {
 
 class BackIntercept;
 class BoardCardActions;
+class BoardSearchBar;
 class DeveloperTools;
 class EndSidePanel;
 class HeaderTextButton;
@@ -118,7 +118,7 @@ private:
     QLabel *m_updateText = nullptr;
     QPushButton *m_updateButton = nullptr;
     QLabel *m_heading = nullptr;
-    QLineEdit *m_search = nullptr;
+    BoardSearchBar *m_search = nullptr;
     QScrollArea *m_body = nullptr;
     HomeBoardSections *m_sections = nullptr;
     BoardCardActions *m_actions = nullptr;

@@ -113,7 +113,15 @@ HomeScreenModel::HomeScreenModel(ProviderContainer &container, QObject *parent)
     m_subscriptions.push_back(container.listen(appVersionStatusProvider, header));
     m_subscriptions.push_back(container.listen(userBoardsProvider, sections));
     m_subscriptions.push_back(container.listen(templateBoardsProvider, sections));
-    m_subscriptions.push_back(container.listen(allBoardsProvider, sections));
+    m_subscriptions.push_back(container.listen(kivoruPackBoardsProvider, sections));
+    m_subscriptions.push_back(container.listen(specialBoardsProvider, sections));
+    m_subscriptions.push_back(
+        container.listen(boardSearchResultsProvider, [this](const auto &, const AsyncValue<BoardList> &found) {
+            // Shown while the next text's result is on its way.
+            if (found.hasValue())
+                m_lastSearchResult = *found.value();
+            emit sectionsChanged();
+        }));
     m_subscriptions.push_back(container.listen(sectionExpandProvider, sections));
     m_subscriptions.push_back(container.listen(openCollectionFoldersProvider, [this](const auto &, const auto &) {
         emit openFoldersChanged();
@@ -198,26 +206,15 @@ void HomeScreenModel::loadAppVersion()
 std::vector<HomeSection> HomeScreenModel::sections() const
 {
     using Kind = HomeSection::Kind;
-    const BoardList all = homeListValue(m_container, allBoardsProvider);
-    const std::exception_ptr allFailure = homeListFailure(m_container, allBoardsProvider);
     const bool locked = m_container.read(homeLockProvider);
-    const QString query = m_container.read(boardSearchQueryProvider).trimmed();
+    // Taken as typed: blanks count.
+    const QString query = m_container.read(boardSearchQueryProvider);
     if (query.size() >= 2) {
-        HomeSection found{.kind = Kind::search, .id = searchSectionId(), .failure = allFailure};
-        for (const BoardEntityPtr &board : all)
-            if (board && !board->isFolder && board->name.contains(query, Qt::CaseInsensitive))
-                found.boards.push_back(board);
-        return {std::move(found)};
-    }
-    BoardList pack;
-    BoardList special;
-    for (const BoardEntityPtr &board : all) {
-        if (!board || board->isTemplate)
-            continue;
-        if (board->isLocked)
-            special.push_back(board);
-        else if (isBuiltinPackBoard(*board))
-            pack.push_back(board);
+        const AsyncValue<BoardList> found = m_container.read(boardSearchResultsProvider);
+        HomeSection section{.kind = Kind::search, .id = searchSectionId(), .failure = found.error()};
+        if (!section.failure)
+            section.boards = found.hasValue() ? *found.value() : m_lastSearchResult;
+        return {std::move(section)};
     }
     std::vector<HomeSection> candidates{
         {.kind = Kind::myBoards,
@@ -226,7 +223,10 @@ std::vector<HomeSection> HomeScreenModel::sections() const
          .failure = homeListFailure(m_container, userBoardsProvider),
          .editable = !locked,
          .multiSelect = true},
-        {.kind = Kind::packBoards, .id = SectionExpandNotifier::kPackBoards, .boards = pack, .failure = allFailure},
+        {.kind = Kind::packBoards,
+         .id = SectionExpandNotifier::kPackBoards,
+         .boards = homeListValue(m_container, kivoruPackBoardsProvider),
+         .failure = homeListFailure(m_container, kivoruPackBoardsProvider)},
         {.kind = Kind::templateBoards,
          .id = SectionExpandNotifier::kTemplateBoards,
          .boards = homeListValue(m_container, templateBoardsProvider),
@@ -235,8 +235,8 @@ std::vector<HomeSection> HomeScreenModel::sections() const
          .editable = !locked},
         {.kind = Kind::specialBoards,
          .id = SectionExpandNotifier::kSpecialBoards,
-         .boards = special,
-         .failure = allFailure},
+         .boards = homeListValue(m_container, specialBoardsProvider),
+         .failure = homeListFailure(m_container, specialBoardsProvider)},
     };
     const std::shared_ptr<SectionExpandNotifier> expand = m_container.read(sectionExpandProvider.notifier());
     const std::optional<QString> account = m_container.read(activeAccountIdProvider);

@@ -87,7 +87,7 @@ public:
 
     // ---- Body ----
     // The sections to show, in order: the search results alone while the query has two or
-    // more characters, else "my boards", the pack's boards, templates and special boards (the
+    // more characters (blanks included), else "my boards", the pack's boards, templates and special boards (the
     // pack and special sections only when they have boards or their list failed).
     std::vector<HomeSection> sections() const;
     QString searchQuery() const;
@@ -155,6 +155,8 @@ signals:
 private:
     ProviderContainer &m_container;
     std::optional<QString> m_versionLabel;
+    // The latest search result, shown while a later text's result is on its way.
+    BoardList m_lastSearchResult;
     std::vector<ProviderSubscription> m_subscriptions;
 };
 

@@ -2,6 +2,7 @@
 
 #include "data/providers/announcing_auth_service.h"
 #include "data/providers/provider_callbacks.h"
+#include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/settings_providers.h"
 #include "data/services/http_kivoru_api_client.h"
@@ -12,9 +13,11 @@
 #include "support/fake_user_settings_repository.h"
 #include "support/in_memory_secure_storage.h"
 #include "support/run_task.h"
+#include "support/scoped_data_directory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -157,6 +160,46 @@ TEST(SessionServicesTest, NoStoredSessionAnUnreachableBackendAndASyncThatReports
     EXPECT_EQ(container.read(boardImporterServiceProvider), nullptr);
     EXPECT_EQ(container.read(boardGeneratorServiceProvider), nullptr);
     EXPECT_EQ(container.read(boardEditorServiceProvider), nullptr);
+}
+
+// A patient's managed boards: only the "managed" mirrors of that patient, in the signed-in
+// account's scope (every account while signed out), following the session.
+TEST_F(SessionProvidersTest, ManagedBoardsAreThePatientsMirrorsInTheSessionsScope)
+{
+    const test::ScopedDataDirectory dataDirectory;
+    const auto mirror = [](const char *id, const char *role, const char *patient, const char *account) {
+        const DateTime now = DateTime::now();
+        BoardEntity board{
+            .id = QString::fromLatin1(id), .name = QStringLiteral("Board"), .createdAt = now, .updatedAt = now};
+        if (*role)
+            board.remoteRole = QString::fromLatin1(role);
+        if (*patient)
+            board.remoteCounterpartUserId = QString::fromLatin1(patient);
+        if (*account)
+            board.accountUserId = QString::fromLatin1(account);
+        return board;
+    };
+    for (const BoardEntity &board : {mirror("mine", "managed", "p-1", "u-1"), mirror("theirs", "managed", "p-1", "u-2"),
+                                     mirror("other-patient", "managed", "p-2", "u-1"),
+                                     mirror("received", "received", "p-1", "u-1"), mirror("own", "", "", "u-1")})
+        runTask(container.read(boardRepositoryProvider)->createBoard(board));
+    auth->announceSession(MaybeSession());
+    const auto listed = [&]() -> std::optional<std::vector<QString>> {
+        const auto boards = container.read(managedBoardsProvider(QStringLiteral("p-1"))).value();
+        if (!boards)
+            return std::nullopt;
+        std::vector<QString> ids;
+        for (const BoardEntityPtr &board : *boards)
+            ids.push_back(board->id);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    auto watching = container.listen(managedBoardsProvider(QStringLiteral("p-1")), [](auto, auto) {});
+    EXPECT_TRUE(test::waitUntil([&] {
+        return listed() == std::vector<QString>{"mine", "theirs"};
+    })) << "signed out: every account";
+    auth->announceSession(MaybeSession(sessionWith(QStringLiteral("u-1"), std::nullopt)));
+    EXPECT_TRUE(test::waitUntil([&] { return listed() == std::vector<QString>{"mine"}; })) << "signed in as u-1";
 }
 
 TEST(StartUpStateProvidersTest, VersionStatusAndBroadcastStartEmptyAndKeepWhatIsSet)

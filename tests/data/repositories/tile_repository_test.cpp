@@ -224,16 +224,27 @@ TEST_F(TileRepositoryTest, WordSearchFoldsEveryLetterCase)
     put(QStringLiteral("t2"), QStringLiteral("b2"), QStringLiteral("école"));
     put(QStringLiteral("t3"), QStringLiteral("b2"), QStringLiteral("шкаф"), true);
     put(QStringLiteral("t4"), QStringLiteral("b2"), QStringLiteral("שלום"));
+    // Plain ASCII with capitals, Hebrew beside ASCII capitals, Arabic beside a Greek capital.
+    put(QStringLiteral("t5"), QStringLiteral("b3"), QStringLiteral("Big DOG"));
+    put(QStringLiteral("t6"), QStringLiteral("b4"), QStringLiteral("שלום TV"));
+    put(QStringLiteral("t7"), QStringLiteral("b5"), QStringLiteral("مرحبا Ωmega"));
 
     const QSet<QString> both{QStringLiteral("b1"), QStringLiteral("b2")};
     const struct {
         const char *query;
         QSet<QString> expected;
     } cases[] = {
-        {"école", both}, {"пРИВ", {QStringLiteral("b1")}},
-        {"ШКАФ", {}},    {"של", {QStringLiteral("b2")}},
-        {"_cole", both}, {"%", both},
+        {"école", both},
+        {"пРИВ", {QStringLiteral("b1")}},
+        {"ШКАФ", {}},
+        {"של", {QStringLiteral("b2"), QStringLiteral("b4")}},
+        {"_cole", both},
+        {"%", both + QSet<QString>{QStringLiteral("b3"), QStringLiteral("b4"), QStringLiteral("b5")}},
         {"absent", {}},
+        {"big dog", {QStringLiteral("b3")}},
+        {"ם tv", {QStringLiteral("b4")}},
+        {"ωMEG", {QStringLiteral("b5")}},
+        {"مرحبا", {QStringLiteral("b5")}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(await(tileDao->searchBoardIdsByTileWord(QString::fromUtf8(c.query))), c.expected) << c.query;

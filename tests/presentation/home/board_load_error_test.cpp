@@ -67,9 +67,13 @@ TEST_F(BoardLoadErrorSectionsTest, AFailedListShowsTheErrorViewAndNeverNoBoards)
          &templateBoardsProvider,
          {SectionExpandNotifier::kTemplateBoards},
          {SectionExpandNotifier::kMyBoards}},
-        {"all boards",
-         &allBoardsProvider,
-         {SectionExpandNotifier::kPackBoards, SectionExpandNotifier::kSpecialBoards},
+        {"pack boards",
+         &kivoruPackBoardsProvider,
+         {SectionExpandNotifier::kPackBoards},
+         {SectionExpandNotifier::kMyBoards}},
+        {"special boards",
+         &specialBoardsProvider,
+         {SectionExpandNotifier::kSpecialBoards},
          {SectionExpandNotifier::kMyBoards}},
     };
     for (const Case &c : cases) {

@@ -85,7 +85,10 @@ protected:
     struct Lists {
         AsyncValue<BoardList> user = listOf({});
         AsyncValue<BoardList> templates = listOf({});
-        AsyncValue<BoardList> all = listOf({});
+        AsyncValue<BoardList> pack = listOf({});
+        AsyncValue<BoardList> special = listOf({});
+        // What the search of the current text finds.
+        AsyncValue<BoardList> search = listOf({});
     };
 
     // A model over these lists; every section open unless `expanded` says otherwise.
@@ -96,7 +99,16 @@ protected:
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             userBoardsProvider.overrideWithValue(lists.user),
             templateBoardsProvider.overrideWithValue(lists.templates),
-            allBoardsProvider.overrideWithValue(lists.all),
+            kivoruPackBoardsProvider.overrideWithValue(lists.pack),
+            specialBoardsProvider.overrideWithValue(lists.special),
+            boardSearchResultsProvider.overrideWith([found = lists.search](Ref &) -> QCoro::Task<BoardList> {
+                if (found.hasError())
+                    return [](std::exception_ptr error) -> QCoro::Task<BoardList> {
+                        std::rethrow_exception(error);
+                        co_return {};
+                    }(found.error());
+                return detail::readyTask(found.valueOr({}));
+            }),
             activeAccountIdProvider.overrideWithValue(std::optional<QString>(QStringLiteral("acc-1"))),
             authSessionProvider.overrideWithValue(AsyncValue<std::optional<AuthSession>>::data(std::nullopt)),
             patientsProvider.overrideWithValue(std::vector<Patient>{}),
@@ -147,8 +159,6 @@ TEST_F(HomeScreenModelTest, SectionsFollowTheirListsStatesAndTheSearch)
     const BoardEntity keyboard = test::namedBoard(QStringLiteral("kb"), QStringLiteral("Keyboard"), {.isLocked = true});
     const BoardEntity shape =
         test::namedBoard(QStringLiteral("tp"), QStringLiteral("Food template"), {.isTemplate = true});
-    BoardEntity folder = test::namedBoard(QStringLiteral("fd"), QStringLiteral("Food folder"));
-    folder.isFolder = true;
     struct Case {
         const char *name;
         Lists lists;
@@ -158,7 +168,7 @@ TEST_F(HomeScreenModelTest, SectionsFollowTheirListsStatesAndTheSearch)
     };
     const std::vector<Case> cases{
         {"every list loaded",
-         {listOf({own}), listOf({shape}), listOf({own, packed, keyboard, shape})},
+         {listOf({own}), listOf({shape}), listOf({packed}), listOf({keyboard})},
          QString(),
          allOpen(),
          {{my, Content::boards, {"own"}},
@@ -170,8 +180,8 @@ TEST_F(HomeScreenModelTest, SectionsFollowTheirListsStatesAndTheSearch)
          QString(),
          allOpen(),
          {{my, Content::failed, {}}, {templates, Content::empty, {}}}},
-        {"all boards failed: the pack and special sections show the failure",
-         {listOf({own}), listOf({}), brokenList()},
+        {"the pack and special lists failed: their sections show the failure",
+         {listOf({own}), listOf({}), brokenList(), brokenList()},
          QString(),
          allOpen(),
          {{my, Content::boards, {"own"}},
@@ -179,7 +189,8 @@ TEST_F(HomeScreenModelTest, SectionsFollowTheirListsStatesAndTheSearch)
           {templates, Content::empty, {}},
           {special, Content::failed, {}}}},
         {"still loading counts as no boards",
-         {AsyncValue<BoardList>::loading(), AsyncValue<BoardList>::loading(), AsyncValue<BoardList>::loading()},
+         {AsyncValue<BoardList>::loading(), AsyncValue<BoardList>::loading(), AsyncValue<BoardList>::loading(),
+          AsyncValue<BoardList>::loading()},
          QString(),
          allOpen(),
          {{my, Content::empty, {}}, {templates, Content::empty, {}}}},
@@ -188,18 +199,23 @@ TEST_F(HomeScreenModelTest, SectionsFollowTheirListsStatesAndTheSearch)
          QString(),
          {{my, false}},
          {{my, Content::collapsed, {}}, {templates, Content::empty, {}}}},
-        {"a search finds boards but no folders, whatever the case",
-         {listOf({own}), listOf({}), listOf({own, folder, keyboard, packed})},
+        {"a search shows what the search found, alone",
+         {listOf({own}), listOf({}), listOf({packed}), listOf({}), listOf({packed, own})},
          QStringLiteral(" fOo "),
          allOpen(),
-         {{QStringLiteral("search"), Content::boards, {"own", "pk"}}}},
-        {"a search of a failed list fails",
-         {listOf({}), listOf({}), brokenList()},
+         {{QStringLiteral("search"), Content::boards, {"pk", "own"}}}},
+        {"two blanks are a search",
+         {listOf({own}), listOf({}), listOf({}), listOf({}), listOf({})},
+         QStringLiteral("  "),
+         allOpen(),
+         {{QStringLiteral("search"), Content::empty, {}}}},
+        {"a failed search fails",
+         {listOf({}), listOf({}), listOf({}), listOf({}), brokenList()},
          QStringLiteral("food"),
          allOpen(),
          {{QStringLiteral("search"), Content::failed, {}}}},
         {"one character is no search",
-         {listOf({own}), listOf({}), listOf({own})},
+         {listOf({own}), listOf({}), listOf({}), listOf({}), listOf({own})},
          QStringLiteral("f"),
          allOpen(),
          {{my, Content::boards, {"own"}}, {templates, Content::empty, {}}}},
@@ -245,10 +261,10 @@ TEST_F(HomeScreenModelTest, ACardTapAsksForWhatTheHomeStateSays)
     const Lists lists{
         listOf({test::namedBoard(QStringLiteral("own"), QStringLiteral("Food"))}),
         listOf({test::namedBoard(QStringLiteral("tp"), QStringLiteral("Shape"), {.isTemplate = true})}),
-        listOf({test::namedBoard(QStringLiteral("own"), QStringLiteral("Food")),
-                test::namedBoard(QStringLiteral("pk"), QStringLiteral("Pack"),
-                                 {.description = QStringLiteral("kivoru_pack")}),
-                test::namedBoard(QStringLiteral("kb"), QStringLiteral("Keyboard"), {.isLocked = true})}),
+        listOf({test::namedBoard(QStringLiteral("pk"), QStringLiteral("Pack"),
+                                 {.description = QStringLiteral("kivoru_pack")})}),
+        listOf({test::namedBoard(QStringLiteral("kb"), QStringLiteral("Keyboard"),
+                                 {.isTemplate = true, .isLocked = true})}),
     };
     struct Case {
         const char *name;
