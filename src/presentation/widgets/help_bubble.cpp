@@ -44,6 +44,12 @@ QFont bubbleFont()
 
 // The text laid out in lines of at most `width`, each 1.5 times the font size high with
 // the extra space split above and below; gives the widest line and the total height.
+// A text layout breaks lines only at line separators: the text's own line breaks become them.
+QString laidOutText(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
 QSizeF layOutText(QTextLayout &layout, double width, Qt::LayoutDirection direction)
 {
     QTextOption option;
@@ -148,7 +154,7 @@ QRectF HelpOverlay::bubbleRect() const
 {
     const HelpBubblePlacement place = placement();
     const double frame = 2 * (kInset + kBorder);
-    QTextLayout layout(m_text, bubbleFont());
+    QTextLayout layout(laidOutText(m_text), bubbleFont());
     const QSizeF text = layOutText(layout, place.maxWidth - frame, layoutDirection());
     const double width = std::min(place.maxWidth, std::ceil(text.width()) + frame);
     const double height = text.height() + frame;
@@ -194,7 +200,7 @@ void HelpOverlay::paintEvent(QPaintEvent *)
     const double half = kBorder / 2;
     painter.drawRoundedRect(bubble.adjusted(half, half, -half, -half), kRadiusBubble - half, kRadiusBubble - half);
 
-    QTextLayout layout(m_text, bubbleFont());
+    QTextLayout layout(laidOutText(m_text), bubbleFont());
     const double frame = kInset + kBorder;
     layOutText(layout, bubble.width() - 2 * frame, layoutDirection());
     painter.setPen(toQColor(p.textPrimary));
