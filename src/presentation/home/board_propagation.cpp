@@ -15,7 +15,6 @@
 #include "presentation/widgets/snack_bar.h"
 #include "presentation/widgets/ui_clock.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -234,19 +233,10 @@ QCoro::Task<std::optional<std::vector<Patient>>> showPatientMultiSelectSheet(QWi
     if (!context)
         co_return std::nullopt;
     auto chosen = std::make_shared<std::vector<Patient>>();
-    QPointer<DialogBarrier> barrier;
     auto *sheet = new PatientMultiSelectSheet(container);
     QObject::connect(sheet, &PatientMultiSelectSheet::sendRequested, sheet,
-                     [chosen, &barrier](const std::vector<Patient> &ticked) {
-                         *chosen = ticked;
-                         if (barrier)
-                             barrier->finish(true);
-                     });
-    // A sheet of at most 0.8 of the window's height; the rows scroll inside it.
-    sheet->setMaximumHeight(int(context->window()->height() * 0.8));
-    barrier = DialogBarrier::open(context, sheet);
-    const QVariant answer = co_await barrier->result();
-    if (!answer.isValid())
+                     [chosen](const std::vector<Patient> &ticked) { *chosen = ticked; });
+    if (!co_await openSelectionSheet(context, sheet))
         co_return std::nullopt;
     co_return *chosen;
 }

@@ -1,72 +1,46 @@
 #pragma once
 
-// The chooser of patients to send boards to, over patientsProvider: a spinner while the list
-// loads, a message when it cannot be loaded or holds no patient but the built-in ones, else the
-// title, "Select all" / "Deselect all", one check row per patient (the e-mail left to right, or
-// "Patient" without one) and "Send (n)", enabled once a patient is ticked.
+// The chooser of patients to send boards to, over patientsProvider, in the shared chooser
+// layout: the patients without the built-in ones, one check row each (the e-mail left to right,
+// or "Patient" without one, and a person avatar), "Send (n)" handing out the ticked ones in list
+// order.
 
 #include "domain/services/patient.h"
 #include "platform/provider_container.h"
-
-#include <QSet>
-#include <QString>
-#include <QWidget>
+#include "presentation/home/selection_sheet.h"
 
 #include <vector>
 
-class QCheckBox;
-class QLabel;
-class QPushButton;
-class QVBoxLayout;
-
 namespace kivoru {
 
-class PatientMultiSelectSheet : public QWidget {
+class PatientMultiSelectSheet : public SelectionSheet {
     Q_OBJECT
 public:
-    enum class State { loading, failed, empty, choosing };
-
     explicit PatientMultiSelectSheet(ProviderContainer &container, QWidget *parent = nullptr);
 
-    State state() const { return m_state; }
-    // The patients offered (built-in ones left out) and their rows, in list order.
+    // The patients offered (built-in ones left out), in list order.
     const std::vector<Patient> &offered() const { return m_offered; }
-    const std::vector<QCheckBox *> &rows() const { return m_rows; }
-    QLabel *messageLabel() const { return m_message; }
-    QPushButton *selectAllButton() const { return m_selectAll; }
-    QPushButton *sendButton() const { return m_send; }
 
 signals:
     // "Send" with the ticked patients, in list order (never empty).
     void sendRequested(const std::vector<Patient> &patients);
 
 protected:
-    void changeEvent(QEvent *event) override;
+    QString titleText(const AppLocalizations &texts) const override;
+    QString emptyText(const AppLocalizations &texts) const override;
+    QString failedText(const AppLocalizations &texts) const override;
+    QString confirmText(const AppLocalizations &texts, int count) const override;
+    QIcon messageIcon(const QColor &color) const override;
+    QIcon confirmIcon(const QColor &color) const override;
+    SelectionSheetRow *makeRow(int index, QWidget *parent) override;
+    void retranslateRow(int index, SelectionSheetRow *row, const AppLocalizations &texts) override;
+    void handOut() override;
 
 private:
-    void rebuild();
-    // The recipients of the ticked rows.
-    QSet<QString> tickedIds() const;
-    // The message of a list that failed to load or offers nobody.
-    void buildMessage(QVBoxLayout *column);
-    // The title with "Select all", the rows and "Send".
-    void buildChooser(QVBoxLayout *column, const QSet<QString> &ticked);
-    // The check rows of the offered patients, ticked where `ticked` names them.
-    QWidget *buildRows(const QSet<QString> &ticked);
-    void retranslate();
-    void refreshActions();
-    int tickedCount() const;
+    void reload();
 
     ProviderContainer &m_container;
-    State m_state = State::loading;
     std::vector<Patient> m_offered;
-    std::vector<QCheckBox *> m_rows;
-    QWidget *m_body = nullptr;
-    QVBoxLayout *m_layout = nullptr;
-    QLabel *m_message = nullptr;
-    QLabel *m_title = nullptr;
-    QPushButton *m_selectAll = nullptr;
-    QPushButton *m_send = nullptr;
     ProviderSubscription m_patientsWatch;
 };
 

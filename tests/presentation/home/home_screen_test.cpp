@@ -491,9 +491,9 @@ TEST_F(PropagationTest, ThePatientChooserListsOnlyOwnPatientsAndGivesTheTickedOn
     ASSERT_TRUE(sheet);
     const QList<QCheckBox *> boxes = sheet->findChildren<QCheckBox *>();
     ASSERT_EQ(boxes.size(), 3);
-    boxes[2]->setChecked(true);
-    boxes[0]->setChecked(true);
-    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("patient-multi-select-send")), Qt::LeftButton);
+    QTest::mouseClick(boxes[2], Qt::LeftButton);
+    QTest::mouseClick(boxes[0], Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("selection-sheet-confirm")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     ASSERT_TRUE(answer->has_value());
     EXPECT_EQ(**answer, (std::vector<Patient>{three()[0], three()[2]}));

@@ -66,9 +66,9 @@ protected:
             sheet = openDialog();
             return sheet && sheet->findChild<QWidget *>(QStringLiteral("patient-multi-select"));
         }));
-        for (QCheckBox *box : sheet->findChildren<QCheckBox *>())
-            box->setChecked(true);
-        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("patient-multi-select-send")), Qt::LeftButton);
+        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("selection-sheet-select-all")),
+                          Qt::LeftButton);
+        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("selection-sheet-confirm")), Qt::LeftButton);
     }
     QPushButton *multiSelectPill() const
     {

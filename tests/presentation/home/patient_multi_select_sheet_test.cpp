@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -61,52 +62,7 @@ protected:
     std::vector<std::vector<Patient>> sent;
 };
 
-// Loading, a failed list and a list of only built-in patients each say so, with nothing to send.
-TEST_F(PatientSheetTest, EachStateOfTheListSaysWhatItIs)
-{
-    struct Case {
-        const char *name;
-        bool failing;
-        std::vector<Patient> listed;
-        PatientMultiSelectSheet::State state;
-        QString message;
-    };
-    const Case cases[] = {
-        {"failed",
-         true,
-         {},
-         PatientMultiSelectSheet::State::failed,
-         QStringLiteral("The patient list can't be loaded right now")},
-        {"only built-in",
-         false,
-         {patient(QStringLiteral("builtin-he"), QString(), true)},
-         PatientMultiSelectSheet::State::empty,
-         QStringLiteral("No patients have granted you permission")},
-        {"nobody",
-         false,
-         {},
-         PatientMultiSelectSheet::State::empty,
-         QStringLiteral("No patients have granted you permission")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        delete sheet;
-        held.holding = true;
-        failing = c.failing;
-        listed = c.listed;
-        open();
-        EXPECT_EQ(sheet->state(), PatientMultiSelectSheet::State::loading);
-        EXPECT_EQ(sheet->sendButton(), nullptr);
-        finishLoading();
-        EXPECT_EQ(sheet->state(), c.state);
-        ASSERT_TRUE(sheet->messageLabel());
-        EXPECT_EQ(sheet->messageLabel()->text(), c.message);
-        EXPECT_EQ(sheet->sendButton(), nullptr);
-        EXPECT_TRUE(sheet->rows().empty());
-    }
-}
-
-TEST_F(PatientSheetTest, TickedPatientsAreSentInListOrderAndSendWaitsForOne)
+TEST_F(PatientSheetTest, TickedPatientsAreSentInListOrderWhateverTheOrderOfTicking)
 {
     listed = {patient(QStringLiteral("r1"), QStringLiteral("noa@example.org")),
               patient(QStringLiteral("builtin-ar"), QString(), true), patient(QStringLiteral("r2"), QString()),
@@ -115,41 +71,21 @@ TEST_F(PatientSheetTest, TickedPatientsAreSentInListOrderAndSendWaitsForOne)
     finishLoading();
     ASSERT_EQ(sheet->state(), PatientMultiSelectSheet::State::choosing);
     ASSERT_EQ(sheet->rows().size(), 3u) << "the built-in patient is not offered";
-    EXPECT_EQ(sheet->rows()[0]->text(), QStringLiteral("noa@example.org"));
-    EXPECT_EQ(sheet->rows()[0]->layoutDirection(), Qt::LeftToRight);
-    EXPECT_EQ(sheet->rows()[1]->text(), QStringLiteral("Patient"));
+    EXPECT_EQ(sheet->rows()[0]->title(), QStringLiteral("noa@example.org"));
+    EXPECT_EQ(sheet->rows()[1]->title(), QStringLiteral("Patient"));
+    EXPECT_TRUE(sheet->rows()[2]->findChild<QLabel *>(QStringLiteral("patient-avatar")));
 
-    QPushButton *send = sheet->sendButton();
-    EXPECT_EQ(send->text(), QStringLiteral("Send (0)"));
-    EXPECT_FALSE(send->isEnabled());
-
-    sheet->rows()[2]->setChecked(true);
-    sheet->rows()[0]->setChecked(true);
+    // Ticked last one first: still handed out in list order.
+    QTest::mouseClick(sheet->rows()[2]->checkBox(), Qt::LeftButton);
+    QTest::mouseClick(sheet->rows()[0], Qt::LeftButton);
+    EXPECT_EQ(sheet->selectedIds(), (QStringList{QStringLiteral("r3"), QStringLiteral("r1")}));
+    QPushButton *send = sheet->confirmButton();
     EXPECT_EQ(send->text(), QStringLiteral("Send (2)"));
-    EXPECT_TRUE(send->isEnabled());
     send->click();
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_EQ(sent[0].size(), 2u);
     EXPECT_EQ(sent[0][0].recipientId, QStringLiteral("r1"));
     EXPECT_EQ(sent[0][1].recipientId, QStringLiteral("r3"));
-}
-
-TEST_F(PatientSheetTest, SelectAllTicksEveryoneAndThenUnticksEveryone)
-{
-    listed = {patient(QStringLiteral("r1"), QStringLiteral("a@example.org")),
-              patient(QStringLiteral("r2"), QStringLiteral("b@example.org"))};
-    open();
-    finishLoading();
-    QPushButton *all = sheet->selectAllButton();
-    EXPECT_EQ(all->text(), QStringLiteral("Select all"));
-    sheet->rows()[1]->setChecked(true);
-    all->click();
-    EXPECT_TRUE(sheet->rows()[0]->isChecked() && sheet->rows()[1]->isChecked());
-    EXPECT_EQ(all->text(), QStringLiteral("Deselect all"));
-    EXPECT_EQ(sheet->sendButton()->text(), QStringLiteral("Send (2)"));
-    all->click();
-    EXPECT_FALSE(sheet->rows()[0]->isChecked() || sheet->rows()[1]->isChecked());
-    EXPECT_FALSE(sheet->sendButton()->isEnabled());
 }
 
 // A list that loads again keeps the ticks of the patients still in it, wherever they now stand.
@@ -160,8 +96,8 @@ TEST_F(PatientSheetTest, TicksSurviveAReloadOfTheList)
               patient(QStringLiteral("r3"), QStringLiteral("c@example.org"))};
     open();
     finishLoading();
-    sheet->rows()[1]->setChecked(true);
-    sheet->rows()[2]->setChecked(true);
+    sheet->toggle(QStringLiteral("r2"));
+    sheet->toggle(QStringLiteral("r3"));
 
     listed = {patient(QStringLiteral("r4"), QStringLiteral("d@example.org")),
               patient(QStringLiteral("r2"), QStringLiteral("b@example.org")),
@@ -170,10 +106,11 @@ TEST_F(PatientSheetTest, TicksSurviveAReloadOfTheList)
     ASSERT_TRUE(waitUntil([&] { return !sheet->offered().empty() && sheet->offered()[0].recipientId == u"r4"; }));
     processPendingEvents();
     ASSERT_EQ(sheet->rows().size(), 3u);
-    EXPECT_FALSE(sheet->rows()[0]->isChecked());
-    EXPECT_TRUE(sheet->rows()[1]->isChecked());
-    EXPECT_FALSE(sheet->rows()[2]->isChecked());
-    EXPECT_EQ(sheet->sendButton()->text(), QStringLiteral("Send (1)"));
+    EXPECT_FALSE(sheet->rows()[0]->checkBox()->isChecked());
+    EXPECT_TRUE(sheet->rows()[1]->checkBox()->isChecked());
+    EXPECT_FALSE(sheet->rows()[2]->checkBox()->isChecked());
+    EXPECT_EQ(sheet->selectedIds(), QStringList{QStringLiteral("r2")});
+    EXPECT_EQ(sheet->confirmButton()->text(), QStringLiteral("Send (1)"));
 }
 
 } // namespace

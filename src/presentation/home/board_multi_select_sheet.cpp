@@ -1,0 +1,162 @@
+#include "presentation/home/board_multi_select_sheet.h"
+
+#include "presentation/home/board_card.h"
+#include "presentation/home/board_preview.h"
+#include "presentation/home/home_providers.h"
+#include "presentation/home/home_tool_icons.h"
+#include "presentation/theme/app_style.h"
+#include "presentation/theme/localization_scope.h"
+#include "presentation/tiles/tile_picture_source.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <memory>
+
+namespace kivoru {
+
+namespace {
+
+// The 56 by 56 preview of a board row, its corners rounded by 12.
+class BoardRowPreview : public QWidget {
+public:
+    static constexpr int kSide = 56;
+
+    BoardRowPreview(ProviderContainer &container, BoardEntityPtr board, TilePictureSource *pictures,
+                    QWidget *parent)
+        : QWidget(parent), m_board(std::move(board)),
+          m_tiles(std::make_unique<BoardTilesWatch>(container, this, m_board->id, pictures))
+    {
+        setObjectName(QStringLiteral("board-row-preview"));
+        setFixedSize(kSide, kSide);
+        showPreview();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 12, 12);
+        painter.setClipPath(clip);
+        paintBoardPreview(painter, QRectF(rect()), *m_board, m_tiles->tiles(), style(), m_tiles->lookup(), false);
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::StyleChange)
+            showPreview();
+    }
+
+private:
+    TilePaintStyle style() const
+    {
+        TilePaintStyle look = TilePaintStyle::fromSettings(nullptr, this);
+        look.layoutDirection = layoutDirection();
+        look.densityScale = 0.2;
+        return look;
+    }
+    void showPreview() { m_tiles->showPreview(QRectF(rect()), m_board, style(), devicePixelRatioF()); }
+
+    BoardEntityPtr m_board;
+    std::unique_ptr<BoardTilesWatch> m_tiles;
+};
+
+} // namespace
+
+BoardMultiSelectSheet::BoardMultiSelectSheet(ProviderContainer &container, std::optional<QString> confirmLabel,
+                                             QWidget *parent)
+    : SelectionSheet(parent), m_container(container), m_confirmLabel(std::move(confirmLabel)),
+      m_pictures(new TilePictureSource(container, nullptr, this))
+{
+    setObjectName(QStringLiteral("board-multi-select"));
+    m_boardsWatch = container.listen(userBoardsProvider, [this](const auto &, const auto &) { reload(); });
+    reload();
+}
+
+BoardMultiSelectSheet::~BoardMultiSelectSheet() = default;
+
+void BoardMultiSelectSheet::reload()
+{
+    const AsyncValue<BoardList> boards = m_container.read(userBoardsProvider);
+    m_offered.clear();
+    if (!boards.hasValue() && !boards.hasError()) {
+        showLoading();
+        return;
+    }
+    if (boards.hasError()) {
+        showFailed();
+        return;
+    }
+    QStringList ids;
+    for (const BoardEntityPtr &board : boards.value().value_or(BoardList{})) {
+        if (!board || board->isFolder)
+            continue;
+        m_offered.push_back(board);
+        ids << board->id;
+    }
+    showListed(ids);
+}
+
+QString BoardMultiSelectSheet::titleText(const AppLocalizations &texts) const
+{
+    return texts.homeBoardSheetTitle();
+}
+
+QString BoardMultiSelectSheet::emptyText(const AppLocalizations &texts) const
+{
+    return texts.homeNoBoardsToChoose();
+}
+
+QString BoardMultiSelectSheet::failedText(const AppLocalizations &texts) const
+{
+    return texts.homeBoardListFailed();
+}
+
+QString BoardMultiSelectSheet::confirmText(const AppLocalizations &texts, int count) const
+{
+    return texts.homeBoardSheetConfirm(m_confirmLabel.value_or(texts.homeBoardSheetAdd()), QString::number(count));
+}
+
+QIcon BoardMultiSelectSheet::messageIcon(const QColor &color) const
+{
+    return homeToolIcon(QStringLiteral("dashboard"), color, 64);
+}
+
+QIcon BoardMultiSelectSheet::confirmIcon(const QColor &color) const
+{
+    return homeToolIcon(QStringLiteral("check"), color, 20);
+}
+
+SelectionSheetRow *BoardMultiSelectSheet::makeRow(int index, QWidget *parent)
+{
+    const BoardEntityPtr &board = m_offered[std::size_t(index)];
+    SelectionSheetRow::Content content;
+    content.title = board->name;
+    content.maxLines = 2;
+    content.leading = new BoardRowPreview(m_container, board, m_pictures, parent);
+    return new SelectionSheetRow(std::move(content), parent);
+}
+
+void BoardMultiSelectSheet::handOut()
+{
+    emit boardsChosen(selectedIds());
+}
+
+QCoro::Task<std::optional<QStringList>> showBoardMultiSelectSheet(QWidget *context, ProviderContainer &container,
+                                                                  std::optional<QString> confirmLabel)
+{
+    if (!context)
+        co_return std::nullopt;
+    auto chosen = std::make_shared<QStringList>();
+    auto *sheet = new BoardMultiSelectSheet(container, std::move(confirmLabel));
+    QObject::connect(sheet, &BoardMultiSelectSheet::boardsChosen, sheet,
+                     [chosen](const QStringList &ids) { *chosen = ids; });
+    if (!co_await openSelectionSheet(context, sheet))
+        co_return std::nullopt;
+    co_return *chosen;
+}
+
+} // namespace kivoru
