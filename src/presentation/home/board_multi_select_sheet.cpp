@@ -23,8 +23,7 @@ class BoardRowPreview : public QWidget {
 public:
     static constexpr int kSide = 56;
 
-    BoardRowPreview(ProviderContainer &container, BoardEntityPtr board, TilePictureSource *pictures,
-                    QWidget *parent)
+    BoardRowPreview(ProviderContainer &container, BoardEntityPtr board, TilePictureSource *pictures, QWidget *parent)
         : QWidget(parent), m_board(std::move(board)),
           m_tiles(std::make_unique<BoardTilesWatch>(container, this, m_board->id, pictures))
     {
@@ -41,7 +40,7 @@ protected:
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), 12, 12);
         painter.setClipPath(clip);
-        paintBoardPreview(painter, QRectF(rect()), *m_board, m_tiles->tiles(), style(), m_tiles->lookup(), false);
+        m_tiles->paint(painter, QRectF(rect()), m_board);
     }
     void changeEvent(QEvent *event) override
     {
@@ -51,14 +50,7 @@ protected:
     }
 
 private:
-    TilePaintStyle style() const
-    {
-        TilePaintStyle look = TilePaintStyle::fromSettings(nullptr, this);
-        look.layoutDirection = layoutDirection();
-        look.densityScale = 0.2;
-        return look;
-    }
-    void showPreview() { m_tiles->showPreview(QRectF(rect()), m_board, style(), devicePixelRatioF()); }
+    void showPreview() { m_tiles->showPreview(QRectF(rect()), m_board, devicePixelRatioF()); }
 
     BoardEntityPtr m_board;
     std::unique_ptr<BoardTilesWatch> m_tiles;

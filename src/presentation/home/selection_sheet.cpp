@@ -101,8 +101,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const qsizetype count = std::max<qsizetype>(
-            1, selectionTitleLines(m_text, font(), width, m_maxLines, direction()).size());
+        const qsizetype count =
+            std::max<qsizetype>(1, selectionTitleLines(m_text, font(), width, m_maxLines, direction()).size());
         return int(std::ceil(QFontMetricsF(font()).lineSpacing() * double(count)));
     }
     QSize sizeHint() const override
@@ -138,8 +138,7 @@ private:
     QString m_text;
 };
 
-SelectionSheetRow::SelectionSheetRow(Content content, QWidget *parent)
-    : QWidget(parent), m_title(content.title)
+SelectionSheetRow::SelectionSheetRow(Content content, QWidget *parent) : QWidget(parent), m_title(content.title)
 {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(content.title);

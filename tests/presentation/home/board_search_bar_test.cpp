@@ -5,6 +5,7 @@
 #include "presentation/home/home_board_sections.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/home/section_expand_notifier.h"
+#include "support/bounded_task.h"
 
 #include <QAction>
 #include <QPointer>
@@ -65,7 +66,7 @@ TEST_F(BoardSearchBarTest, TheClearButtonEmptiesFieldAndTextAndDropsTheFocus)
 {
     bar->setFocus();
     QTest::keyClicks(bar, QStringLiteral("food"));
-    ASSERT_TRUE(waitUntil([&] { return bar->hasFocus(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return bar->hasFocus(); }));
     bar->clearAction()->trigger();
     EXPECT_EQ(bar->text(), QString());
     EXPECT_EQ(query(), QString());
@@ -109,10 +110,10 @@ TEST_F(HomeSearchScreenTest, TheBarsTextShowsTheFoundBoards)
                                                                  SectionExpandNotifier::kMyBoards);
         return section && section->isVisible();
     };
-    EXPECT_TRUE(waitUntil([&] { return !myBoardsShown(); })) << "search results stand alone";
-    EXPECT_TRUE(waitUntil([&] { return shownCards() == std::vector<QString>{"named", "worded"}; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !myBoardsShown(); })) << "search results stand alone";
+    EXPECT_TRUE(test::waitUntil([&] { return shownCards() == std::vector<QString>{"named", "worded"}; }));
     bar->clearAction()->trigger();
-    EXPECT_TRUE(waitUntil(myBoardsShown));
+    EXPECT_TRUE(test::waitUntil(myBoardsShown));
 }
 
 // A write to a board of one section rebuilds that section only: the others keep their cards.
@@ -129,8 +130,8 @@ TEST_F(HomeSearchScreenTest, AWriteToAnotherSectionsBoardKeepsThisSectionsCards)
     ASSERT_TRUE(templates);
 
     shape.name = QStringLiteral("Shapes");
-    runTask(container->read(boardRepositoryProvider)->updateBoard(shape));
-    ASSERT_TRUE(waitUntil([&] { return templates.isNull(); })) << "the templates section is built anew";
+    test::runWithin(container->read(boardRepositoryProvider)->updateBoard(shape));
+    ASSERT_TRUE(test::waitUntil([&] { return templates.isNull(); })) << "the templates section is built anew";
     EXPECT_TRUE(ownCard) << "my boards' card stays";
     EXPECT_EQ(home()->sections()->cardFor(QStringLiteral("own")), ownCard.data());
 }

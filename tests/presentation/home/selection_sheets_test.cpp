@@ -20,9 +20,9 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -53,7 +53,8 @@ struct SheetSource {
 
 Patient sheetsPatient(const QString &id, bool builtin = false)
 {
-    return Patient{.recipientId = id, .recipientEmail = builtin ? QString() : id + QStringLiteral("@example.org"),
+    return Patient{.recipientId = id,
+                   .recipientEmail = builtin ? QString() : id + QStringLiteral("@example.org"),
                    .isBuiltin = builtin};
 }
 
@@ -188,11 +189,10 @@ TEST_F(SelectionSheetsTest, EachChooserSaysWhyItOffersNothing)
     const Case cases[] = {
         {"boards failing", SheetSource{.kind = SheetKind::boards, .failing = true}, SelectionSheet::State::failed,
          "The boards can't be loaded right now"},
-        {"no boards", SheetSource{.kind = SheetKind::boards}, SelectionSheet::State::empty,
-         "No boards to choose from"},
+        {"no boards", SheetSource{.kind = SheetKind::boards}, SelectionSheet::State::empty, "No boards to choose from"},
         {"only folders", onlyFolders, SelectionSheet::State::empty, "No boards to choose from"},
-        {"patients failing", SheetSource{.kind = SheetKind::patients, .failing = true},
-         SelectionSheet::State::failed, "The patient list can't be loaded right now"},
+        {"patients failing", SheetSource{.kind = SheetKind::patients, .failing = true}, SelectionSheet::State::failed,
+         "The patient list can't be loaded right now"},
         {"only built-in patients", onlyBuiltIn, SelectionSheet::State::empty,
          "No patients have granted you permission"},
     };
@@ -256,8 +256,7 @@ TEST_F(SelectionSheetsTest, ABoardNameTakesAtMostTwoLines)
     const QStringList lines = chooser->rows()[1]->shownTitleLines();
     ASSERT_EQ(lines.size(), 2);
     // The font's ellipsis, or three dots in a font without one.
-    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)) || lines[1].endsWith(QStringLiteral("...")))
-        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)) || lines[1].endsWith(QStringLiteral("..."))) << lines[1].toStdString();
     EXPECT_EQ(chooser->rows()[1]->title(), longName);
 }
 
