@@ -387,6 +387,8 @@ QCoro::Task<bool> openSelectionSheet(QWidget *context, SelectionSheet *sheet)
         co_return false;
     }
     DialogBarrier::Options options;
+    options.atBottom = true;
+    options.maxWidth = 640;
     // The sheet with its panel takes at most 0.8 of the window's height; its rows scroll inside.
     sheet->setMaximumHeight(std::max(0, int(context->window()->height() * 0.8) - 2 * options.inset));
     QPointer<DialogBarrier> barrier = DialogBarrier::open(context, sheet, options);

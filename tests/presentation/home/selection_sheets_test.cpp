@@ -291,8 +291,8 @@ TEST_F(SelectionSheetsTest, OnlyTheAccountsOwnPlainBoardsAreOffered)
     EXPECT_EQ(chooser->listedIds(), (QStringList{QStringLiteral("mine"), QStringLiteral("also-mine")}));
 }
 
-// Opened over a window: at most 0.8 of its height with the rows scrolling, the caller's
-// confirm word, the ticked ids on confirm and nothing when dismissed.
+// Opened over a window: a sheet on its bottom edge, at most 0.8 of its height with the rows
+// scrolling, the caller's confirm word, the ticked ids on confirm and nothing when dismissed.
 TEST_F(SelectionSheetsTest, TheOpenedBoardChooserGivesTheTickedIdsOrNothing)
 {
     SheetSource source{.kind = SheetKind::boards};
@@ -322,6 +322,7 @@ TEST_F(SelectionSheetsTest, TheOpenedBoardChooserGivesTheTickedIdsOrNothing)
     auto *chooser = barrier->findChild<BoardMultiSelectSheet *>();
     ASSERT_TRUE(chooser);
     EXPECT_LE(barrier->panel()->height(), int(window.height() * 0.8));
+    EXPECT_EQ(barrier->panel()->geometry().bottom(), window.rect().bottom()) << "a sheet on the bottom edge";
     auto *scroll = chooser->findChild<QScrollArea *>();
     ASSERT_TRUE(scroll);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "thirty rows do not fit";
