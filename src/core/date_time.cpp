@@ -1,6 +1,8 @@
 #include "core/date_time.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace kivoru {
@@ -226,25 +228,21 @@ DateTime::Fields DateTime::fields() const
 QString DateTime::toIso8601() const
 {
     const Fields f = fields();
-    QString year;
+    // Written into a buffer at once: stamps are formatted for every stored and exported row.
+    char text[48];
+    const int milliseconds = f.microsecond / 1000;
+    int length = 0;
     if (f.year >= 0 && f.year <= 9999)
-        year = QStringLiteral("%1").arg(f.year, 4, 10, QLatin1Char('0'));
+        length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", f.year, f.month, f.day, f.hour,
+                               f.minute, f.second, milliseconds);
     else
-        year = (f.year < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
-               QStringLiteral("%1").arg(std::abs(f.year), 6, 10, QLatin1Char('0'));
-    QString out = QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
-                      .arg(year)
-                      .arg(f.month, 2, 10, QLatin1Char('0'))
-                      .arg(f.day, 2, 10, QLatin1Char('0'))
-                      .arg(f.hour, 2, 10, QLatin1Char('0'))
-                      .arg(f.minute, 2, 10, QLatin1Char('0'))
-                      .arg(f.second, 2, 10, QLatin1Char('0'))
-                      .arg(f.microsecond / 1000, 3, 10, QLatin1Char('0'));
+        length = std::snprintf(text, sizeof text, "%c%06d-%02d-%02dT%02d:%02d:%02d.%03d", f.year < 0 ? '-' : '+',
+                               std::abs(f.year), f.month, f.day, f.hour, f.minute, f.second, milliseconds);
     if (f.microsecond % 1000 != 0)
-        out += QStringLiteral("%1").arg(f.microsecond % 1000, 3, 10, QLatin1Char('0'));
+        length += std::snprintf(text + length, sizeof text - std::size_t(length), "%03d", f.microsecond % 1000);
     if (m_kind == Kind::Utc)
-        out += QLatin1Char('Z');
-    return out;
+        text[length++] = 'Z';
+    return QString::fromLatin1(text, length);
 }
 
 std::optional<DateTime> DateTime::parseIso8601(QStringView text)

@@ -19,6 +19,9 @@ TEST(DateTimeTest, WritesIsoFormWithMillisecondsAndOptionalMicroseconds)
         {1738314307000000, DateTime::Kind::Utc, "2025-01-31T09:05:07.000Z"},
         {-500000, DateTime::Kind::Utc, "1969-12-31T23:59:59.500Z"},
         {0, DateTime::Kind::Utc, "1970-01-01T00:00:00.000Z"},
+        // Years beyond four digits take the sign and six digits.
+        {253402300800000000, DateTime::Kind::Utc, "+010000-01-01T00:00:00.000Z"},
+        {-62198755200000000, DateTime::Kind::Utc, "-000001-01-01T00:00:00.000Z"},
         // Asia/Jerusalem is UTC+2 in January: a local value is written as wall time, no offset.
         {1738314307123000, DateTime::Kind::Local, "2025-01-31T11:05:07.123"},
     };
