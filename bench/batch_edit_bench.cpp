@@ -10,8 +10,8 @@
 #include "data/services/undo_redo_service_impl.h"
 #include "presentation/board_edit/batch_edit.h"
 
-#include "tile_write_bench.h"
 #include "median_reporter.h"
+#include "tile_write_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -99,10 +99,10 @@ void BM_RawBatchUpdates(benchmark::State &state)
 {
     BatchBenchStore &store = batchStore();
     const QSet<QString> fields{batch_key::textColor};
-    const TileBatchWrite white = batchWrite(store.gridTiles, store.selected, fields, textColorValues(true),
-                                            DateTime::now());
-    const TileBatchWrite black = batchWrite(store.gridTiles, store.selected, fields, textColorValues(false),
-                                            DateTime::now());
+    const TileBatchWrite white =
+        batchWrite(store.gridTiles, store.selected, fields, textColorValues(true), DateTime::now());
+    const TileBatchWrite black =
+        batchWrite(store.gridTiles, store.selected, fields, textColorValues(false), DateTime::now());
     bool toWhite = true;
     for (auto _ : state) {
         writeTilesRaw(*batchStore().db, toWhite ? white.after : black.after);
@@ -118,8 +118,7 @@ void BM_BatchSave(benchmark::State &state)
     for (auto _ : state) {
         TileBatchWrite write =
             batchWrite(store.gridTiles, store.selected, fields, textColorValues(toWhite), DateTime::now());
-        runBenchTask(
-            store.service->storeMoveTiles(kBatchBoard, std::move(write.before), std::move(write.after)));
+        runBenchTask(store.service->storeMoveTiles(kBatchBoard, std::move(write.before), std::move(write.after)));
         toWhite = !toWhite;
     }
 }

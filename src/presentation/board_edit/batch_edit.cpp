@@ -58,8 +58,8 @@ TileBatchWrite batchWrite(const std::vector<TileEntityPtr> &gridTiles, const std
     if (fields.isEmpty())
         return write;
     for (const QString &id : selectedIds) {
-        const auto found =
-            std::find_if(gridTiles.begin(), gridTiles.end(), [&id](const TileEntityPtr &tile) { return tile->id == id; });
+        const auto found = std::find_if(gridTiles.begin(), gridTiles.end(),
+                                        [&id](const TileEntityPtr &tile) { return tile->id == id; });
         if (found == gridTiles.end())
             continue;
         write.before.push_back(**found);

@@ -110,9 +110,8 @@ void BatchEditPanel::connectForm()
             v.backgroundColor.reset();
         });
     });
-    connect(m_form, &AppearancePanel::backgroundDefault, this, [change] {
-        change({batch_key::backgroundColor}, [](TileBatchValues &v) { v.backgroundColor.reset(); });
-    });
+    connect(m_form, &AppearancePanel::backgroundDefault, this,
+            [change] { change({batch_key::backgroundColor}, [](TileBatchValues &v) { v.backgroundColor.reset(); }); });
     connect(m_form, &AppearancePanel::textColorChanged, this, [change](const std::optional<QString> &color) {
         change({batch_key::textColor}, [color](TileBatchValues &v) { v.textColor = color; });
     });

@@ -21,10 +21,25 @@ namespace {
 
 constexpr int kWindowMargin = 24;
 
+// The panel's outline: all corners rounded, or only the top ones for a sheet.
+QPainterPath panelShape(const QRectF &box, double radius, bool atBottom)
+{
+    QPainterPath shape;
+    if (!atBottom) {
+        shape.addRoundedRect(box, radius, radius);
+        return shape;
+    }
+    QPainterPath rounded;
+    rounded.addRoundedRect(box.adjusted(0, 0, 0, radius), radius, radius);
+    QPainterPath clip;
+    clip.addRect(box);
+    return rounded.intersected(clip);
+}
+
 // The rounded surface of a dialog; presses on it stay in the dialog.
 class DialogPanel : public QWidget {
 public:
-    DialogPanel(QWidget *parent, double radius) : QWidget(parent), m_radius(radius)
+    DialogPanel(QWidget *parent, double radius, bool atBottom) : QWidget(parent), m_radius(radius), m_atBottom(atBottom)
     {
         setAttribute(Qt::WA_TranslucentBackground);
     }
@@ -34,8 +49,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        QPainterPath shape = panelShape(QRectF(rect()), m_radius, m_atBottom);
         painter.fillPath(shape, toQColor(themeOf(this).dialog.color));
         if (colors(this).isHighContrast) {
             painter.setPen(QPen(toQColor(colors(this).border), 1));
@@ -47,6 +61,7 @@ protected:
 
 private:
     double m_radius;
+    bool m_atBottom;
 };
 
 } // namespace
@@ -94,8 +109,8 @@ DialogBarrier *DialogBarrier::open(QWidget *context, QWidget *content, Options o
 }
 
 DialogBarrier::DialogBarrier(QWidget *window, QWidget *content, Options options)
-    : QWidget(window), m_options(options), m_panel(new DialogPanel(this, options.radius)), m_content(content),
-      m_outcome(std::make_shared<Outcome>())
+    : QWidget(window), m_options(options), m_panel(new DialogPanel(this, options.radius, options.atBottom)),
+      m_content(content), m_outcome(std::make_shared<Outcome>())
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -162,13 +177,15 @@ void DialogBarrier::relayout()
 {
     const QWidget *window = parentWidget();
     setGeometry(window->rect());
-    const int width = std::max(0, std::min(m_options.maxWidth, window->width() - 2 * kWindowMargin));
+    const int margin = m_options.atBottom ? 0 : kWindowMargin;
+    const int width = std::max(0, std::min(m_options.maxWidth, window->width() - 2 * margin));
     QLayout *layout = m_panel->layout();
     layout->activate();
     int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
     height = std::min(std::max(height, layout->totalMinimumSize().height()),
                       std::max(0, window->height() - 2 * kWindowMargin));
-    m_panel->setGeometry((window->width() - width) / 2, (window->height() - height) / 2, width, height);
+    const int top = m_options.atBottom ? window->height() - height : (window->height() - height) / 2;
+    m_panel->setGeometry((window->width() - width) / 2, top, width, height);
 }
 
 void DialogBarrier::paintEvent(QPaintEvent *)
@@ -179,7 +196,9 @@ void DialogBarrier::paintEvent(QPaintEvent *)
     if (!m_shadow)
         m_shadow =
             std::make_unique<BoxShadow>(QColor(0, 0, 0, colors(this).isHighContrast ? 0 : 60), QPointF(0, 8), 24);
-    m_shadow->paint(painter, QRectF(m_panel->geometry()), m_options.radius);
+    // A sheet's shadow falls from its top edge only: its box runs on below the window.
+    const QRectF box(m_panel->geometry());
+    m_shadow->paint(painter, m_options.atBottom ? box.adjusted(0, 0, 0, m_options.radius) : box, m_options.radius);
 }
 
 void DialogBarrier::mousePressEvent(QMouseEvent *event)

@@ -12,8 +12,8 @@ namespace kivoru {
 class BoxShadow;
 
 // A modal dialog drawn inside a window: a dimming barrier over the whole window with a
-// rounded panel centred on it. A tap on the barrier outside the panel, or Escape, closes it
-// without a result when it is dismissible; the dialog's own buttons close it with one.
+// rounded panel centred on it (or, for a sheet, standing on its bottom edge). A tap on the barrier outside the panel,
+// or Escape, closes it without a result when it is dismissible; the dialog's own buttons close it with one.
 class DialogBarrier : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +23,9 @@ public:
         int inset = 24;
         double radius = 20;
         bool dismissible = true;
+        // A sheet: the panel stands on the window's bottom edge, without the window margin,
+        // and only its top corners are rounded.
+        bool atBottom = false;
     };
 
     // Opens `content` in a panel over the window of `context`; the barrier owns the content.

@@ -96,8 +96,8 @@ TEST_F(BatchEditRender, BesideTheGridOnAWideWindow)
         screen->batchPanel()->parentWidget()->mapTo(screen.get(), QPoint(0, 0)));
     EXPECT_EQ(panel.left(), 0) << "the start edge of a left-to-right window";
     EXPECT_EQ(panel.width(), 320);
-    const QRect grid = QRect(screen->gridArea()->grid()->mapTo(screen.get(), QPoint(0, 0)),
-                             screen->gridArea()->grid()->size());
+    const QRect grid =
+        QRect(screen->gridArea()->grid()->mapTo(screen.get(), QPoint(0, 0)), screen->gridArea()->grid()->size());
     EXPECT_GE(grid.left(), panel.right()) << "the grid gives the panel room";
     save(image, QStringLiteral("beside_grid"));
 }
@@ -108,8 +108,8 @@ TEST_F(BatchEditRender, BelowTheGridOnAPhoneHeldUpright)
     const QImage image = previewing(std::min(844 * 0.5, 360.0));
     ASSERT_FALSE(image.isNull());
     const QPoint panelTop = screen->batchPanel()->mapTo(screen.get(), QPoint(0, 0));
-    const QRect grid = QRect(screen->gridArea()->grid()->mapTo(screen.get(), QPoint(0, 0)),
-                             screen->gridArea()->grid()->size());
+    const QRect grid =
+        QRect(screen->gridArea()->grid()->mapTo(screen.get(), QPoint(0, 0)), screen->gridArea()->grid()->size());
     EXPECT_EQ(screen->batchPanel()->width(), screen->gridArea()->width()) << "as wide as the slot";
     EXPECT_GE(panelTop.y(), grid.bottom());
     save(image, QStringLiteral("below_grid_phone"));

@@ -65,9 +65,8 @@ TEST(BatchEditRules, ASaveWritesTheSelectedTilesInSelectionOrderWithOnlyTheChang
     values.borderWidth = 5;
     values.textColor = QStringLiteral("#123456");
 
-    const TileBatchWrite write =
-        batchWrite(grid, {QStringLiteral("c"), QStringLiteral("gone"), QStringLiteral("a")},
-                   {batch_key::borderWidth}, values, now);
+    const TileBatchWrite write = batchWrite(grid, {QStringLiteral("c"), QStringLiteral("gone"), QStringLiteral("a")},
+                                            {batch_key::borderWidth}, values, now);
     ASSERT_EQ(write.after.size(), 2u) << "an id no longer on the grid is skipped";
     EXPECT_EQ(write.before[0], *grid[2]);
     EXPECT_EQ(write.before[1], *grid[0]);
@@ -156,7 +155,10 @@ protected:
             EXPECT_EQ(stored.displayMode, expected.displayMode) << before.id.toStdString();
         }
     }
-    bool saved() { return test::waitUntil([&] { return !model->batchPanelOpen() && !model->batchSaving(); }); }
+    bool saved()
+    {
+        return test::waitUntil([&] { return !model->batchPanelOpen() && !model->batchSaving(); });
+    }
 
     QString id;
     std::vector<TileEntity> original;
