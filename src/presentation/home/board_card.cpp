@@ -3,17 +3,29 @@
 #include "core/theme/argb.h"
 #include "data/providers/picture_providers.h"
 #include "data/providers/settings_providers.h"
+#include "domain/board_protection.h"
+#include "platform/owned_task.h"
 #include "presentation/board/board_providers.h"
+#include "presentation/home/board_card_menus.h"
 #include "presentation/home/board_preview.h"
+#include "presentation/home/home_providers.h"
+#include "presentation/home/home_tool_icons.h"
 #include "presentation/theme/app_style.h"
+#include "presentation/theme/responsive_context.h"
 #include "presentation/tiles/tile_picture_source.h"
+#include "presentation/tiles/tile_shapes.h"
 #include "presentation/widgets/app_icons.h"
+#include "presentation/widgets/ui_clock.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <utility>
 
 namespace kivoru {
 
@@ -90,53 +102,192 @@ void BoardTilesWatch::showPictures()
         showBoardPreview(m_place->area.size(), *m_place->board, current, look(), m_lookup, m_place->dpr);
 }
 
+BoardCardLook boardCardLookOf(const BoardEntity &board, const BoardCardFlags &flags, const BoardCardSurroundings &home)
+{
+    BoardCardLook look;
+    look.homeLocked = home.homeLocked;
+    look.packBoard = flags.packSection || isBuiltinPackBoard(board);
+    look.lockedBoard = board.isLocked;
+    look.deletable = !look.homeLocked && !look.packBoard && !look.lockedBoard;
+    look.selectable = !look.packBoard && !look.lockedBoard && !flags.templateSection && !board.remoteRole &&
+                      !look.homeLocked && home.selectionMode;
+    look.selected = look.selectable &&
+                    std::find(home.selectedIds.begin(), home.selectedIds.end(), board.id) != home.selectedIds.end();
+    look.longPressEnabled = look.deletable && !flags.reorderable && !look.selectable;
+    look.openingBoardBadge = !look.homeLocked && home.openingBoardId == board.id;
+    look.dashedOutline = !look.homeLocked && !board.cardBorderColor;
+    return look;
+}
+
+BoardCardLook receivedBoardCardLookOf(const BoardEntity &board, const BoardCardSurroundings &home)
+{
+    BoardCardLook look;
+    look.homeLocked = home.homeLocked;
+    look.received = true;
+    look.longPressEnabled = !home.homeLocked;
+    look.dashedOutline = !home.homeLocked && !board.cardBorderColor;
+    return look;
+}
+
+BoardCardTap boardCardTapOf(const BoardCardLook &look)
+{
+    if (look.received)
+        return look.homeLocked ? BoardCardTap::openBoard : BoardCardTap::receivedMenu;
+    if (look.selectable)
+        return BoardCardTap::toggleSelection;
+    if (look.homeLocked)
+        return BoardCardTap::openBoard;
+    if (look.lockedBoard)
+        return BoardCardTap::specialMenu;
+    if (look.packBoard)
+        return BoardCardTap::packMenu;
+    return BoardCardTap::ownMenu;
+}
+
+std::vector<QString> toggledSelection(const std::vector<QString> &selected, const QString &boardId)
+{
+    std::vector<QString> next = selected;
+    const auto it = std::find(next.begin(), next.end(), boardId);
+    if (it != next.end())
+        next.erase(it);
+    else
+        next.push_back(boardId);
+    return next;
+}
+
+namespace {
+
+const QColor kCardDeleteRed(0xEF, 0x53, 0x50);
+const QColor kCardPressOrange(0xFF, 0xA7, 0x26);
+constexpr double kCardRadius = 16;
+constexpr double kCardBadgeSide = 28;
+
+// Where the card's menus and dialogs open: the screen that holds its actions, which outlives
+// the card (cards are rebuilt whenever their list changes).
+QWidget *boardCardHost(BoardCardActions *actions, QWidget *card)
+{
+    auto *screen = qobject_cast<QWidget *>(actions->parent());
+    return screen ? screen : card;
+}
+
+} // namespace
+
 BoardCard::BoardCard(ProviderContainer &container, BoardEntityPtr board, TilePictureSource *pictures, QWidget *parent)
-    : QWidget(parent), m_container(container), m_board(std::move(board))
+    : QWidget(parent), m_container(container), m_board(std::move(board)), m_flags(BoardCardFlags::assumedFor(*m_board)),
+      m_outlineDelay(new UiDelay(kOutlineLinger, this)), m_longPressDelay(new UiDelay(kLongPress, this))
 {
     setObjectName(QStringLiteral("board-card-") + m_board->id);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_board->name);
     m_tiles = std::make_unique<BoardTilesWatch>(container, this, m_board->id, pictures);
+    const auto follow = [this](const auto &, const auto &) { refreshLook(); };
+    m_watches.push_back(container.listen(homeLockProvider, follow));
+    m_watches.push_back(container.listen(homeSelectionModeProvider, follow));
+    m_watches.push_back(container.listen(homeSelectedBoardIdsProvider, follow));
+    m_watches.push_back(container.listen(defaultBoardIdProvider, follow));
+    connect(m_outlineDelay, &UiDelay::timeout, this, [this] {
+        m_pressed = false;
+        update();
+    });
+    connect(m_longPressDelay, &UiDelay::timeout, this, &BoardCard::longPressed);
+    refreshLook();
     showPreview();
 }
 
 BoardCard::~BoardCard() = default;
 
-void BoardCard::setSelectionMode(bool on)
+BoardCard *BoardCard::received(ProviderContainer &container, BoardEntityPtr board, TilePictureSource *pictures,
+                               QWidget *parent)
 {
-    if (m_selectionMode == on)
+    auto *card = new BoardCard(container, std::move(board), pictures, parent);
+    card->m_received = true;
+    card->m_look = {};
+    card->refreshLook();
+    return card;
+}
+
+void BoardCard::setFlags(const BoardCardFlags &flags)
+{
+    m_flags = flags;
+    refreshLook();
+}
+
+void BoardCard::refreshLook()
+{
+    BoardCardSurroundings home;
+    home.homeLocked = m_container.read(homeLockProvider);
+    home.selectionMode = m_container.read(homeSelectionModeProvider);
+    home.selectedIds = m_container.read(homeSelectedBoardIdsProvider);
+    home.openingBoardId = m_container.read(defaultBoardIdProvider);
+    const BoardCardLook look =
+        m_received ? receivedBoardCardLookOf(*m_board, home) : boardCardLookOf(*m_board, m_flags, home);
+    if (look == m_look)
         return;
-    m_selectionMode = on;
+    const bool relayout = look.homeLocked != m_look.homeLocked;
+    m_look = look;
+    if (relayout)
+        showPreview();
     update();
 }
 
-void BoardCard::setSelected(bool selected)
+bool BoardCard::isPhone() const
 {
-    if (m_selected == selected)
-        return;
-    m_selected = selected;
-    update();
+    return ResponsiveContext::isPhone(this);
+}
+
+QRectF BoardCard::cardRect() const
+{
+    // A locked home raises the card, which then keeps a margin of 4 for its shadow.
+    const double margin = kBadgeRoom + (m_look.homeLocked ? 4 : 0);
+    return QRectF(rect()).adjusted(margin, margin, -margin, -margin);
 }
 
 BoardCard::Frame BoardCard::frame() const
 {
-    // The card leaves room around itself for its press ring (a stroke of 5 outside its edge).
-    constexpr double ringWidth = 5;
     Frame f;
-    f.bounds = QRectF(rect()).adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth);
-    f.content = f.bounds.adjusted(16, 16, -16, -16);
+    f.bounds = cardRect();
+    f.content = f.bounds.adjusted(12, 12, -12, -12);
+    const bool phone = isPhone();
     QFont nameFont = font();
     nameFont.setPixelSize(18);
     nameFont.setWeight(QFont::DemiBold);
-    f.nameHeight = QFontMetricsF(nameFont).height();
-    if (f.content.height() > 120) {
+    const double lineHeight = QFontMetricsF(nameFont).height();
+    f.nameLines = phone ? 4 : 2;
+    const double height = f.content.height();
+    double below = 0;
+    double nameHeight = 0;
+    if (phone || height >= 88) {
+        // The name takes the lines it needs, up to its limit.
+        const QFontMetricsF metrics(nameFont);
+        const QRectF needed = metrics.boundingRect(QRectF(0, 0, f.content.width(), lineHeight * f.nameLines),
+                                                   Qt::TextWordWrap | Qt::AlignHCenter, m_board->name);
+        nameHeight = std::min(lineHeight * f.nameLines, std::max(lineHeight, needed.height()));
+        below += 8 + nameHeight;
+    }
+    double sizeHeight = 0;
+    if (!phone && height >= 116) {
         QFont sizeFont = font();
         sizeFont.setPixelSize(13);
-        f.sizeHeight = QFontMetricsF(sizeFont).height();
+        sizeHeight = QFontMetricsF(sizeFont).height();
+        below += 4 + sizeHeight;
     }
-    f.preview = QRectF(f.content.left(), f.content.top(), f.content.width(),
-                       std::max(0.0, f.content.height() - f.nameHeight - f.sizeHeight - 8));
+    f.preview = QRectF(f.content.left(), f.content.top(), f.content.width(), std::max(0.0, height - below));
+    if (nameHeight > 0)
+        f.name = QRectF(f.content.left(), f.preview.bottom() + 8, f.content.width(), nameHeight);
+    if (sizeHeight > 0)
+        f.size = QRectF(f.content.left(), f.content.bottom() - sizeHeight, f.content.width(), sizeHeight);
     return f;
+}
+
+QRectF BoardCard::deleteBadgeRect() const
+{
+    if (!m_look.deletable || m_look.selectable)
+        return {};
+    const QRectF card = cardRect();
+    // Centred a little inside the leading top corner, so most of it stands out of the card.
+    const double inset = 4;
+    const double x = layoutDirection() == Qt::RightToLeft ? card.right() - inset : card.left() + inset;
+    return QRectF(x - kCardBadgeSide / 2, card.top() + inset - kCardBadgeSide / 2, kCardBadgeSide, kCardBadgeSide);
 }
 
 void BoardCard::showPreview()
@@ -170,97 +321,267 @@ void BoardCard::paintEvent(QPaintEvent *)
     const AppPalette &palette = colors(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The press ring: a stroke of 5 on the card grown by 2.5, so the ring covers the band from
-    // the card's edge to 5 outside it, under the card.
-    constexpr double ringWidth = 5;
-    constexpr double ringGrowth = ringWidth / 2;
+    // The whole stack shrinks about the card's centre while pressed.
+    if (m_scale != 1.0) {
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.scale(m_scale, m_scale);
+        painter.translate(-centre);
+    }
     const Frame f = frame();
     const QRectF bounds = f.bounds;
-    if (m_pressed) {
-        painter.setPen(QPen(QColor(0xFF, 0xA7, 0x26), ringWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(bounds.adjusted(-ringGrowth, -ringGrowth, ringGrowth, ringGrowth), 12, 12);
-    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+
+    // 1. The frame: raised on a locked home, flat otherwise; the border colour's outline.
     QPainterPath card;
-    card.addRoundedRect(bounds, 16, 16);
+    card.addRoundedRect(bounds, kCardRadius, kCardRadius);
+    if (m_look.homeLocked && !palette.isHighContrast) {
+        for (int i = 3; i >= 1; --i) {
+            QPainterPath shadow;
+            shadow.addRoundedRect(bounds.translated(0, 1).adjusted(-i, -i + 1, i, i), kCardRadius + i, kCardRadius + i);
+            painter.fillPath(shadow, QColor(0, 0, 0, 14));
+        }
+    }
     painter.fillPath(card, toQColor(palette.surface));
     if (m_board->cardBorderColor) {
         painter.setPen(QPen(toQColor(colorFromHex(*m_board->cardBorderColor)), 5));
-        painter.drawPath(card);
-    } else {
-        painter.setPen(QPen(toQColor(palette.border), 1));
+        painter.setBrush(Qt::NoBrush);
         painter.drawPath(card);
     }
 
-    const QRectF content = f.content;
-    QFont nameFont = font();
-    nameFont.setPixelSize(18);
-    nameFont.setWeight(QFont::DemiBold);
-    const QFontMetricsF metrics(nameFont);
-    const double nameHeight = f.nameHeight;
-    const bool showSize = f.sizeHeight > 0;
-    QFont sizeFont = font();
-    sizeFont.setPixelSize(13);
-    const double sizeHeight = f.sizeHeight;
-    const QRectF previewArea = f.preview;
-    m_tiles->paint(painter, previewArea, m_board);
-
-    painter.setFont(nameFont);
-    painter.setPen(toQColor(palette.textPrimary));
-    const QRectF nameRect(content.left(), previewArea.bottom() + 8, content.width(), nameHeight);
-    QTextOption option(Qt::AlignCenter);
-    option.setTextDirection(m_board->name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    painter.drawText(nameRect, metrics.elidedText(m_board->name, Qt::ElideRight, nameRect.width()), option);
-    if (showSize) {
+    // 2. The content.
+    m_tiles->paint(painter, f.preview, m_board);
+    if (!f.name.isEmpty()) {
+        QFont nameFont = font();
+        nameFont.setPixelSize(18);
+        nameFont.setWeight(QFont::DemiBold);
+        const QFontMetricsF metrics(nameFont);
+        painter.setFont(nameFont);
+        painter.setPen(toQColor(palette.textPrimary));
+        QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+        option.setWrapMode(QTextOption::WordWrap);
+        option.setTextDirection(m_board->name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        // The last line that fits ends with an ellipsis when the name goes on.
+        QString shown = m_board->name;
+        const QRectF room(0, 0, f.name.width(), f.name.height() + 1);
+        while (shown.size() > 1 &&
+               metrics.boundingRect(room, Qt::TextWordWrap | Qt::AlignHCenter, shown).height() > room.height()) {
+            shown.chop(2);
+            shown += QChar(0x2026);
+        }
+        painter.drawText(f.name, shown, option);
+    }
+    if (!f.size.isEmpty()) {
+        QFont sizeFont = font();
+        sizeFont.setPixelSize(13);
         painter.setFont(sizeFont);
-        painter.setPen(toQColor(palette.textMuted));
+        painter.setPen(toQColor(palette.textSecondary));
         // "columns×rows" reads left to right in every language.
         QTextOption sizeOption(Qt::AlignCenter);
         sizeOption.setTextDirection(Qt::LeftToRight);
-        painter.drawText(QRectF(content.left(), nameRect.bottom(), content.width(), sizeHeight),
+        painter.drawText(f.size,
                          QString::number(m_board->gridColumns) + QChar(0x00D7) + QString::number(m_board->gridRows),
                          sizeOption);
     }
 
-    if (m_selectionMode) {
-        const double size = 28;
-        const QRectF badge = layoutDirection() == Qt::RightToLeft
-                                 ? QRectF(bounds.left() + 8, bounds.top() + 8, size, size)
-                                 : QRectF(bounds.right() - 8 - size, bounds.top() + 8, size, size);
-        painter.setPen(QPen(toQColor(palette.primary), 2));
-        painter.setBrush(m_selected ? toQColor(palette.primary) : toQColor(palette.surface));
+    // 3. The dashed outline of an unlocked card without a border colour.
+    if (m_look.dashedOutline) {
+        QColor dash = toQColor(palette.textSecondary);
+        dash.setAlpha(160);
+        painter.save();
+        painter.translate(bounds.topLeft());
+        DashedBorderPainter{.borderColor = dash, .borderWidth = 1.5, .borderRadius = kCardRadius}.paint(painter,
+                                                                                                        bounds.size());
+        painter.restore();
+    }
+
+    // 4. The delete badge on the leading top corner.
+    if (const QRectF badge = deleteBadgeRect(); !badge.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kCardDeleteRed);
         painter.drawEllipse(badge);
-        if (m_selected)
-            paintAppIcon(painter, AppIcon::checkCircle, badge, toQColor(palette.onPrimary));
-        if (m_selected) {
-            painter.setPen(QPen(toQColor(palette.primary), 3));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(card);
+        homeToolIcon(QStringLiteral("close"), toQColor(palette.onPrimary), 18)
+            .paint(&painter, badge.adjusted(5, 5, -5, -5).toRect());
+    }
+
+    // 5. The opening-board badge on the trailing top corner.
+    if (m_look.openingBoardBadge) {
+        const double inset = 4;
+        const double x = rtl ? bounds.left() + inset : bounds.right() - inset;
+        const QRectF badge(x - kCardBadgeSide / 2, bounds.top() + inset - kCardBadgeSide / 2, kCardBadgeSide,
+                           kCardBadgeSide);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(toQColor(palette.primary));
+        painter.drawEllipse(badge);
+        homeToolIcon(QStringLiteral("rocket_launch"), toQColor(palette.onPrimary), 18)
+            .paint(&painter, badge.adjusted(5, 5, -5, -5).toRect());
+    }
+
+    // 6. The overlay of a selected card.
+    if (m_look.selected) {
+        QColor tint = toQColor(palette.primary);
+        tint.setAlpha(30);
+        painter.fillPath(card, tint);
+        painter.setPen(QPen(toQColor(palette.primary), 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(card);
+    }
+
+    // 7. The selection circle on the leading top corner.
+    if (m_look.selectable) {
+        const double x = rtl ? bounds.right() - 8 - kCardBadgeSide : bounds.left() + 8;
+        const QRectF circle(x, bounds.top() + 8, kCardBadgeSide, kCardBadgeSide);
+        if (m_look.selected) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(toQColor(palette.primary));
+            painter.drawEllipse(circle);
+            paintAppIcon(painter, AppIcon::check, circle.adjusted(4, 4, -4, -4), toQColor(palette.onPrimary));
+        } else {
+            painter.setPen(QPen(toQColor(palette.border), 2));
+            painter.setBrush(toQColor(palette.surface));
+            painter.drawEllipse(circle);
         }
     }
+
+    // 8. The press outline around the card.
+    if (m_pressed) {
+        painter.setPen(QPen(kCardPressOrange, 5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds.adjusted(-2.5, -2.5, 2.5, 2.5), 12, 12);
+    }
+}
+
+void BoardCard::runScale(double to)
+{
+    if (m_scaleAnimation)
+        m_scaleAnimation->stop();
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(static_cast<int>(kPressDuration.count()));
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    animation->setStartValue(m_scale);
+    animation->setEndValue(to);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_scale = value.toDouble();
+        update();
+    });
+    m_scaleAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void BoardCard::pressDown()
+{
+    m_outlineDelay->stop();
+    m_pressed = true;
+    runScale(kPressedScale);
+    if (m_look.longPressEnabled)
+        m_longPressDelay->start();
+    update();
+}
+
+void BoardCard::pressUp(bool tap, QPoint globalPos)
+{
+    m_longPressDelay->stop();
+    runScale(1.0);
+    if (tap) {
+        // The outline stays a moment after the release; the tap acts at once.
+        m_outlineDelay->start();
+        act(globalPos);
+    } else {
+        m_outlineDelay->stop();
+        m_pressed = false;
+    }
+    update();
+}
+
+void BoardCard::act(QPoint globalPos)
+{
+    const BoardCardTap tap = boardCardTapOf(m_look);
+    if (tap == BoardCardTap::toggleSelection) {
+        auto selection = m_container.read(homeSelectedBoardIdsProvider.notifier());
+        selection->setState(toggledSelection(selection->state(), m_board->id));
+        return;
+    }
+    BoardCardActions *actions = BoardCardActions::of(this);
+    if (!actions) {
+        emit tapped(m_board->id, globalPos);
+        return;
+    }
+    switch (tap) {
+    case BoardCardTap::openBoard:
+        actions->openBoard(this, m_board->id, false);
+        return;
+    case BoardCardTap::specialMenu:
+    case BoardCardTap::packMenu:
+    case BoardCardTap::ownMenu:
+    case BoardCardTap::receivedMenu:
+        actions->showMenu(boardCardHost(actions, this), m_board, globalPos, m_look.packBoard);
+        return;
+    case BoardCardTap::toggleSelection:
+        return;
+    }
+}
+
+void BoardCard::longPressed()
+{
+    if (!m_pressed || !m_look.longPressEnabled)
+        return;
+    // The press is spent: its release does not tap.
+    pressUp(false, {});
+    BoardCardActions *actions = BoardCardActions::of(this);
+    if (!actions)
+        emit menuRequested(m_board->id, mapToGlobal(rect().center()));
+    else if (m_received)
+        actions->showMenu(boardCardHost(actions, this), m_board, mapToGlobal(rect().center()));
+    else
+        actions->openBoard(this, m_board->id, true);
 }
 
 void BoardCard::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    m_pressed = true;
-    update();
+    const QPointF at = event->position();
+    m_pressOnBadge = deleteBadgeRect().contains(at);
+    // Only the card and its delete badge take presses; the room around them does not.
+    if (!m_pressOnBadge && !cardRect().contains(at))
+        return QWidget::mousePressEvent(event);
+    if (m_pressOnBadge)
+        return;
+    pressDown();
+}
+
+void BoardCard::mouseMoveEvent(QMouseEvent *event)
+{
+    // A press dragged off the card is cancelled.
+    if (m_pressed && !m_outlineDelay->isActive() && !cardRect().contains(event->position()))
+        pressUp(false, {});
+    QWidget::mouseMoveEvent(event);
 }
 
 void BoardCard::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_pressed)
+    if (event->button() != Qt::LeftButton)
         return QWidget::mouseReleaseEvent(event);
-    m_pressed = false;
-    update();
-    if (rect().contains(event->position().toPoint()))
-        emit tapped(m_board->id, event->globalPosition().toPoint());
+    const QPointF at = event->position();
+    if (std::exchange(m_pressOnBadge, false)) {
+        if (deleteBadgeRect().contains(at))
+            if (BoardCardActions *actions = BoardCardActions::of(this))
+                startOwned(actions->confirmDelete(boardCardHost(actions, this), m_board), actions);
+        return;
+    }
+    if (!m_pressed || m_outlineDelay->isActive())
+        return QWidget::mouseReleaseEvent(event);
+    pressUp(cardRect().contains(at), event->globalPosition().toPoint());
 }
 
 void BoardCard::contextMenuEvent(QContextMenuEvent *event)
 {
-    emit menuRequested(m_board->id, event->globalPos());
+    if (m_look.homeLocked)
+        return;
+    if (BoardCardActions *actions = BoardCardActions::of(this))
+        actions->showMenu(boardCardHost(actions, this), m_board, event->globalPos(), m_look.packBoard);
+    else
+        emit menuRequested(m_board->id, event->globalPos());
 }
 
 } // namespace kivoru

@@ -21,10 +21,16 @@
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/app_toast.h"
+#include "presentation/widgets/dialog_barrier.h"
 #include "presentation/widgets/snack_bar.h"
 
-#include <QMenu>
+#include <QAction>
+#include <QActionEvent>
+#include <QFrame>
 #include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <chrono>
 
@@ -129,7 +135,124 @@ QCoro::Task<> deleteBoardIn(ProviderContainer &container, BoardEntityPtr board)
         defaults->clearIfDefault({id});
 }
 
+// What the card says when one of its actions failed; never more than the fixed message.
+void showActionFailed(QWidget *context, AppLanguage language)
+{
+    if (context)
+        SnackBar::show(context, l10nFor(language).errorTryAgain());
+}
+
 } // namespace
+
+BoardMenuSheet::BoardMenuSheet(QWidget *parent) : QWidget(parent), m_column(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("board-menu-sheet"));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    // The grab handle at the sheet's top.
+    auto *handle = new QFrame(this);
+    handle->setObjectName(QStringLiteral("sheet-handle"));
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg(toQColor(colors(this).border).name()));
+    m_column->addWidget(handle, 0, Qt::AlignHCenter);
+    m_column->addSpacing(8);
+    rebuild();
+}
+
+void BoardMenuSheet::setTallestRows(int height)
+{
+    if (m_tallestRows == height)
+        return;
+    m_tallestRows = height;
+    rebuild();
+}
+
+void BoardMenuSheet::actionEvent(QActionEvent *event)
+{
+    QWidget::actionEvent(event);
+    rebuild();
+}
+
+QAbstractButton *BoardMenuSheet::rowOf(const QAction *action) const
+{
+    if (!m_rows)
+        return nullptr;
+    for (const auto &[row, shown] : m_rowActions)
+        if (shown == action)
+            return row;
+    return nullptr;
+}
+
+void BoardMenuSheet::choose(QAction *action)
+{
+    if (DialogBarrier *sheet = DialogBarrier::of(this))
+        sheet->finish();
+    action->trigger();
+}
+
+void BoardMenuSheet::rebuild()
+{
+    if (m_rows) {
+        m_column->removeWidget(m_rows);
+        m_rows->hide();
+        m_rows->deleteLater();
+    }
+    m_rowActions.clear();
+    // The rows scroll when the sheet reaches its greatest height.
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows lie on the sheet's own surface.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 8);
+    rows->setSpacing(0);
+    for (QAction *action : actions()) {
+        if (action->isSeparator()) {
+            auto *line = new QFrame(body);
+            line->setFrameShape(QFrame::HLine);
+            line->setObjectName(QStringLiteral("sheet-divider"));
+            rows->addWidget(line);
+            continue;
+        }
+        auto *row = new QToolButton(body);
+        row->setObjectName(action->objectName());
+        row->setText(action->text());
+        row->setIcon(action->icon());
+        row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        row->setAutoRaise(true);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setIconSize(QSize(24, 24));
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->setMinimumHeight(52);
+        QFont rowFont = row->font();
+        rowFont.setPixelSize(17);
+        row->setFont(rowFont);
+        const QColor ink = action->property("ink").value<QColor>();
+        row->setStyleSheet(QStringLiteral("QToolButton { %1border: none; border-radius: 12px; padding: 0 16px; }"
+                                          "QToolButton:hover { background: %2; }")
+                               .arg(ink.isValid() ? QStringLiteral("color: %1; ").arg(ink.name()) : QString(),
+                                    toQColor(colors(this).divider).name()));
+        connect(row, &QToolButton::clicked, this, [this, entry = QPointer<QAction>(action)] {
+            if (entry)
+                choose(entry);
+        });
+        m_rowActions.emplace_back(row, action);
+        rows->addWidget(row);
+    }
+    body->setLayout(rows);
+    scroll->setWidget(body);
+    // setWidget fills the body with the window colour; the sheet's surface shows through.
+    body->setAutoFillBackground(false);
+    // As tall as its rows, up to the sheet's greatest height.
+    scroll->setMinimumHeight(std::min(body->sizeHint().height(), m_tallestRows));
+    m_rows = scroll;
+    m_column->addWidget(scroll, 1);
+}
 
 bool hasSendablePatient(const std::vector<Patient> &patients)
 {
@@ -181,6 +304,19 @@ std::vector<BoardMenuEntry> boardMenuEntries(BoardMenuKind kind, const BoardMenu
 BoardCardActions::BoardCardActions(ProviderContainer &container, HomeBoardHooks hooks, QObject *parent)
     : QObject(parent), m_container(container), m_hooks(std::move(hooks))
 {
+    // A menu opened on an unlocked home does not outlive the lock.
+    m_lockWatch = container.listen(homeLockProvider, [this](const auto &, bool locked) {
+        if (locked && m_openSheet)
+            m_openSheet->finish();
+    });
+}
+
+BoardCardActions *BoardCardActions::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *actions = w->findChild<BoardCardActions *>(QString(), Qt::FindDirectChildrenOnly))
+            return actions;
+    return nullptr;
 }
 
 AppLanguage BoardCardActions::language() const
@@ -203,10 +339,11 @@ BoardMenuFacts BoardCardActions::factsFor(const BoardEntity &board, bool hasColl
             .developerMode = m_container.read(devModeProvider)};
 }
 
-QMenu *BoardCardActions::buildMenu(QWidget *context, const BoardEntityPtr &board, bool inPackSection,
-                                   bool collectionEntries)
+BoardMenuSheet *BoardCardActions::buildMenu(QWidget *context, const BoardEntityPtr &board, bool inPackSection,
+                                            bool collectionEntries)
 {
-    auto *menu = new QMenu(context);
+    auto *menu = new BoardMenuSheet(context);
+    menu->hide();
     if (!board)
         return menu;
     const BoardMenuKind kind = boardMenuKindOf(*board, inPackSection);
@@ -217,7 +354,9 @@ QMenu *BoardCardActions::buildMenu(QWidget *context, const BoardEntityPtr &board
     QPointer<QWidget> target(context);
     for (const BoardMenuEntry entry : boardMenuEntries(kind, factsFor(*board, collection))) {
         if (entry == BoardMenuEntry::collectionEntries) {
-            menu->addSeparator();
+            auto *divider = new QAction(menu);
+            divider->setSeparator(true);
+            menu->addAction(divider);
             emit collectionEntriesWanted(menu, board);
             continue;
         }
@@ -227,26 +366,39 @@ QMenu *BoardCardActions::buildMenu(QWidget *context, const BoardEntityPtr &board
             colour = error;
         else if (entry == BoardMenuEntry::exportJson)
             colour = kDeveloperPurple;
-        QAction *action =
-            menu->addAction(homeToolIcon(QString::fromLatin1(look.icon), colour, 22), (texts.*look.text)());
+        auto *action =
+            new QAction(homeToolIcon(QString::fromLatin1(look.icon), colour, 24), (texts.*look.text)(), menu);
         action->setObjectName(QString::number(static_cast<int>(entry)));
         action->setData(static_cast<int>(entry));
-        // The menu closes itself before the action's signal arrives, so every entry acts on a
-        // closed menu.
+        if (colour != ink)
+            action->setProperty("ink", colour);
+        // The sheet closes before it triggers an entry, so every entry acts on a closed menu.
         connect(action, &QAction::triggered, this, [this, entry, target, board, kind] {
             if (target)
                 startOwned(run(entry, target, board, kind), this);
         });
+        menu->addAction(action);
     }
     return menu;
 }
 
-void BoardCardActions::showMenu(QWidget *context, const BoardEntityPtr &board, QPoint globalPos, bool inPackSection,
+void BoardCardActions::showMenu(QWidget *context, const BoardEntityPtr &board, QPoint, bool inPackSection,
                                 bool collectionEntries)
 {
-    QMenu *menu = buildMenu(context, board, inPackSection, collectionEntries);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(globalPos);
+    if (!context)
+        return;
+    if (m_openSheet)
+        m_openSheet->finish();
+    BoardMenuSheet *menu = buildMenu(context, board, inPackSection, collectionEntries);
+    const int tallest = static_cast<int>(context->window()->height() * 0.85);
+    menu->setTallestRows(std::max(0, tallest - 40));
+    DialogBarrier::Options options;
+    options.atBottom = true;
+    options.maxWidth = 640;
+    options.inset = 12;
+    options.radius = 20;
+    m_openSheet = DialogBarrier::open(context, menu, options);
+    menu->show();
 }
 
 void BoardCardActions::showMenuFor(QWidget *context, const QString &boardId, QPoint globalPos)
@@ -322,12 +474,23 @@ QCoro::Task<> BoardCardActions::rename(QWidget *context, BoardEntityPtr board)
 {
     // After the dialog only the container is used, which outlives the menus and their screen.
     ProviderContainer &container = m_container;
-    QCoro::Task<std::optional<QString>> asking = askBoardName(context, board->name, language());
+    // A card may be rebuilt meanwhile; a failure is told over its window.
+    QPointer<QWidget> card(context ? context->window() : nullptr);
+    const AppLanguage shownIn = language();
+    QCoro::Task<std::optional<QString>> asking = askBoardName(context, board->name, shownIn);
     const std::optional<QString> typed = co_await asking;
     if (!typed)
         co_return;
-    QCoro::Task<bool> saving = storeBoardName(container, board, *typed);
-    co_await saving;
+    bool failed = false;
+    try {
+        QCoro::Task<bool> saving = storeBoardName(container, board, *typed);
+        co_await saving;
+    } catch (const std::exception &error) {
+        DebugLogService::shared().log(QStringLiteral("Rename of board %1 failed").arg(board->id), error);
+        failed = true;
+    }
+    if (failed)
+        showActionFailed(card, shownIn);
 }
 
 QCoro::Task<bool> BoardCardActions::saveName(BoardEntityPtr board, QString typed)
@@ -412,10 +575,21 @@ QCoro::Task<> BoardCardActions::sendToPatients(QWidget *context, QString boardId
 
 QCoro::Task<> BoardCardActions::exportJson(QWidget *context, BoardEntityPtr board)
 {
+    // A card may be rebuilt meanwhile; a failure is told over its window.
+    QPointer<QWidget> card(context ? context->window() : nullptr);
+    const AppLanguage shownIn = language();
     auto tiles = m_container.read(tileRepositoryProvider);
-    BoardShare share(language(), m_hooks.saveDialog);
-    QCoro::Task<ShareOutcome> exporting = share.exportBoard(context, board, *tiles);
-    co_await exporting;
+    BoardShare share(shownIn, m_hooks.saveDialog);
+    bool failed = false;
+    try {
+        QCoro::Task<ShareOutcome> exporting = share.exportBoard(context, board, *tiles);
+        co_await exporting;
+    } catch (const std::exception &error) {
+        DebugLogService::shared().log(QStringLiteral("Export of board %1 failed").arg(board->id), error);
+        failed = true;
+    }
+    if (failed)
+        showActionFailed(card, shownIn);
 }
 
 QCoro::Task<> BoardCardActions::confirmDelete(QWidget *context, BoardEntityPtr board)
@@ -428,12 +602,23 @@ QCoro::Task<> BoardCardActions::confirmDelete(QWidget *context, BoardEntityPtr b
                           .cancel = texts.commonCancel(),
                           .confirm = texts.commonDelete(),
                           .confirmColor = kDeleteRed};
+    // A card may be rebuilt meanwhile; a failure is told over its window.
+    QPointer<QWidget> card(context ? context->window() : nullptr);
+    const AppLanguage shownIn = language();
     QCoro::Task<std::optional<bool>> asking = askQuestion(context, std::move(dialog));
     const std::optional<bool> answer = co_await asking;
     if (answer != true)
         co_return;
-    QCoro::Task<> deleting = deleteBoardIn(container, board);
-    co_await deleting;
+    bool failed = false;
+    try {
+        QCoro::Task<> deleting = deleteBoardIn(container, board);
+        co_await deleting;
+    } catch (const std::exception &error) {
+        DebugLogService::shared().log(QStringLiteral("Delete of board %1 failed").arg(board->id), error);
+        failed = true;
+    }
+    if (failed)
+        showActionFailed(card, shownIn);
 }
 
 QCoro::Task<> BoardCardActions::deleteBoard(BoardEntityPtr board)

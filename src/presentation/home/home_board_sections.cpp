@@ -335,8 +335,7 @@ QWidget *HomeBoardSections::buildSection(const HomeSection &section)
 BoardCard *HomeBoardSections::makeCard(const BoardEntityPtr &board, bool templates)
 {
     auto *card = new BoardCard(m_container, board, m_pictures);
-    card->setSelectionMode(m_model.showsSelectionMark(*board, templates));
-    card->setSelected(m_model.isSelected(board->id));
+    card->setFlags({.templateSection = templates});
     connect(card, &BoardCard::tapped, this, &HomeBoardSections::boardTapped);
     connect(card, &BoardCard::menuRequested, this, &HomeBoardSections::boardMenuRequested);
     if (m_building)

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 
 namespace kivoru {
 namespace {
@@ -75,7 +74,7 @@ class BoardCardActionsTest : public HomeToolsFixture {
 protected:
     std::vector<QString> menuTexts(const BoardEntityPtr &card, bool packSection = false)
     {
-        std::unique_ptr<QMenu> menu(actions.buildMenu(&window, card, packSection));
+        std::unique_ptr<BoardMenuSheet> menu(actions.buildMenu(&window, card, packSection));
         std::vector<QString> texts;
         for (QAction *action : menu->actions()) {
             if (!action->isSeparator())
@@ -108,7 +107,7 @@ TEST_F(BoardCardActionsTest, CollectionEntriesAreAskedForInTheirPlace)
         test::namedBoard(QStringLiteral("pk"), QStringLiteral("Pack"), {.description = QStringLiteral("kivoru_pack")}));
     std::vector<QString> askedFor;
     QObject::connect(&actions, &BoardCardActions::collectionEntriesWanted,
-                     [&askedFor](QMenu *menu, const BoardEntityPtr &card) {
+                     [&askedFor](BoardMenuSheet *menu, const BoardEntityPtr &card) {
                          askedFor.push_back(card->id);
                          menu->addAction(QStringLiteral("Move to folder"));
                      });
@@ -135,7 +134,7 @@ TEST_F(BoardCardActionsTest, CollectionEntriesAreAskedForInTheirPlace)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         askedFor.clear();
-        std::unique_ptr<QMenu> menu(actions.buildMenu(&window, c.card, false, c.offered));
+        std::unique_ptr<BoardMenuSheet> menu(actions.buildMenu(&window, c.card, false, c.offered));
         std::vector<QString> texts;
         for (QAction *action : menu->actions())
             texts.push_back(action->isSeparator() ? QString() : action->text());
@@ -285,7 +284,7 @@ TEST_F(BoardCardActionsTest, BoardSettingsRecordsTheBoardForThePanel)
     const BoardEntityPtr keyboard =
         add(test::namedBoard(QStringLiteral("kb"), QStringLiteral("Keys"), {.isLocked = true}));
     // Through the built menu, as the card's tap does.
-    std::unique_ptr<QMenu> menu(actions.buildMenu(&window, keyboard));
+    std::unique_ptr<BoardMenuSheet> menu(actions.buildMenu(&window, keyboard));
     QAction *settingsEntry = nullptr;
     for (QAction *action : menu->actions()) {
         if (action->data().toInt() == static_cast<int>(BoardMenuEntry::boardSettings))

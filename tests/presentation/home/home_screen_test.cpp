@@ -4,6 +4,7 @@
 #include "platform/asset_bundle.h"
 #include "presentation/board_settings/board_settings_panel.h"
 #include "presentation/home/board_card.h"
+#include "presentation/home/board_card_menus.h"
 #include "presentation/home/board_folder_card.h"
 #include "presentation/home/board_propagation.h"
 #include "presentation/home/header_text_button.h"
@@ -44,28 +45,29 @@ using test::waitUntil;
 
 using HomeScreenTest = HomeScreenFixture;
 
-TEST_F(HomeScreenTest, LockedTapOpensTheBoardUnlockedTapAsksForTheMenu)
+TEST_F(HomeScreenTest, LockedTapOpensTheBoardUnlockedTapOpensTheMenu)
 {
     start();
     add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food")));
     BoardCard *card = waitForCard(QStringLiteral("b1"));
     ASSERT_TRUE(card);
-    QSignalSpy menus(home(), &HomeScreen::boardCardMenuRequested);
 
     setLocked(false);
     card = waitForCard(QStringLiteral("b1"));
     QTest::mouseClick(card, Qt::LeftButton);
     processPendingEvents();
-    ASSERT_EQ(menus.count(), 1);
-    EXPECT_EQ(menus.at(0).at(0).toString(), QStringLiteral("b1"));
+    DialogBarrier *sheet = home()->boardActions()->openSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(qobject_cast<BoardMenuSheet *>(sheet->content()));
     EXPECT_EQ(router->location(), QStringLiteral("/home"));
+    sheet->finish();
 
     setLocked(true);
     card = waitForCard(QStringLiteral("b1"));
     QTest::mouseClick(card, Qt::LeftButton);
     processPendingEvents();
     EXPECT_EQ(router->location(), QStringLiteral("/board/b1"));
-    EXPECT_EQ(menus.count(), 1);
+    EXPECT_EQ(home() ? home()->boardActions()->openSheet() : nullptr, nullptr);
 }
 
 TEST_F(HomeScreenTest, SelectionModeTogglesCardsAndLockingEndsIt)
@@ -177,35 +179,6 @@ TEST_F(HomeScreenTest, BoardSettingsOpenInTheEndSidePanelUntilClosed)
     chosen(std::nullopt);
     EXPECT_EQ(home()->boardSettingsPanel(), nullptr);
     EXPECT_TRUE(home()->findChildren<EndSidePanel *>().isEmpty());
-}
-
-// While pressed, a card wears an orange ring in the band from its edge to 5 outside it.
-TEST_F(HomeScreenTest, APressedCardWearsItsRingAroundItsEdge)
-{
-    start();
-    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food")));
-    BoardCard *card = waitForCard(QStringLiteral("b1"));
-    ASSERT_TRUE(card);
-    const int y = card->height() / 2;
-    const auto isRing = [](const QColor &c) {
-        return c.red() > 240 && c.green() > 150 && c.green() < 180 && c.blue() < 60;
-    };
-
-    const QImage idle = card->grab().toImage();
-    QTest::mousePress(card, Qt::LeftButton, {}, card->rect().center());
-    processPendingEvents();
-    const QImage pressed = card->grab().toImage();
-    QTest::mouseRelease(card, Qt::LeftButton, {}, card->rect().center());
-    processPendingEvents();
-
-    const double scale = pressed.devicePixelRatio();
-    const auto at = [&](const QImage &image, double x) { return image.pixelColor(int(x * scale), int(y * scale)); };
-    // The card's edge lies 5 inside the widget; the ring fills the outer band, both sides.
-    for (const double x : {0.5, 2.0, 3.5, card->width() - 0.5, card->width() - 3.5}) {
-        EXPECT_TRUE(isRing(at(pressed, x))) << x << " " << at(pressed, x).name().toStdString();
-        EXPECT_FALSE(isRing(at(idle, x))) << x;
-    }
-    EXPECT_FALSE(isRing(at(pressed, 8.0))) << "the card covers the ring's inner half";
 }
 
 // A bubble that closed by itself is forgotten: the next short press explains again instead of

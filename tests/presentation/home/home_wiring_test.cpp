@@ -5,23 +5,26 @@
 
 #include "home_screen_fixture.h"
 #include "presentation/home/board_card.h"
+#include "presentation/home/board_card_menus.h"
 #include "presentation/home/developer_tools.h"
 #include "presentation/home/home_board_sections.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/home/home_selection.h"
+#include "presentation/widgets/end_side_panel.h"
+#include "support/manual_ui_clock.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
 namespace kivoru {
 namespace {
 
+using namespace std::chrono_literals;
 using test::HomeScreenFixture;
 using test::processPendingEvents;
 using test::waitUntil;
@@ -30,9 +33,9 @@ class HomeWiringTest : public HomeScreenFixture {
 protected:
     void TearDown() override
     {
-        // A popup left open would take the next test's clicks.
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->close();
+        // A menu left open would take the next test's clicks.
+        if (router && home() && home()->boardActions()->openSheet())
+            home()->boardActions()->openSheet()->finish();
         HomeScreenFixture::TearDown();
     }
 
@@ -43,14 +46,20 @@ protected:
         QApplication::sendEvent(card, &event);
         processPendingEvents();
     }
-    QMenu *openMenu() const
+    // The card menu open now: the sheet on the window's bottom edge.
+    BoardMenuSheet *openMenu() const
     {
-        for (QMenu *menu : home()->findChildren<QMenu *>())
-            if (menu->isVisible())
-                return menu;
-        return nullptr;
+        DialogBarrier *sheet = home() ? home()->boardActions()->openSheet() : nullptr;
+        if (!sheet || sheet->isFinished())
+            return nullptr;
+        auto *menu = qobject_cast<BoardMenuSheet *>(sheet->content());
+        if (menu) {
+            // It stands on the bottom edge of the window.
+            EXPECT_EQ(sheet->panel()->geometry().bottom(), window->rect().bottom());
+        }
+        return menu;
     }
-    static std::vector<QString> texts(QMenu *menu)
+    static std::vector<QString> texts(BoardMenuSheet *menu)
     {
         std::vector<QString> found;
         for (QAction *action : menu->actions())
@@ -93,7 +102,7 @@ TEST_F(HomeWiringTest, ARightClickOnAnUnlockedHomeOpensTheOwnMenuWhoseSendReache
 
     setLocked(false);
     rightClick(waitForCard(QStringLiteral("b1")));
-    QMenu *menu = openMenu();
+    BoardMenuSheet *menu = openMenu();
     ASSERT_TRUE(menu);
     EXPECT_EQ(texts(menu), (std::vector<QString>{"Open board", "Rename", "Set as opening board", "Duplicate",
                                                  "Send to patients", "Delete"}));
@@ -102,8 +111,9 @@ TEST_F(HomeWiringTest, ARightClickOnAnUnlockedHomeOpensTheOwnMenuWhoseSendReache
         if (action->text() == u"Send to patients")
             send = action;
     ASSERT_TRUE(send);
-    menu->close();
-    send->trigger();
+    // The entry closes the sheet first, then acts.
+    QTest::mouseClick(menu->rowOf(send), Qt::LeftButton);
+    EXPECT_EQ(openMenu(), nullptr);
     sendToAllListed();
     ASSERT_TRUE(waitUntil([&] { return !sync->sent.empty(); }));
     EXPECT_EQ(sync->sent.front(), QStringList{QStringLiteral("b1")});
@@ -187,9 +197,69 @@ TEST_F(HomeWiringTest, InSelectionModeATemplateCardStillOpensItsMenu)
     QTest::mouseClick(waitForCard(QStringLiteral("t1")), Qt::LeftButton);
     processPendingEvents();
     EXPECT_TRUE(container->read(homeSelectedBoardIdsProvider).empty());
-    QMenu *menu = openMenu();
+    BoardMenuSheet *menu = openMenu();
     ASSERT_TRUE(menu);
     EXPECT_EQ(texts(menu), (std::vector<QString>{"Open board", "Rename", "Set as opening board", "Delete"}));
+}
+
+// "Board settings" of a locked board's menu opens the home's end drawer over the home, with
+// the board's settings; no page is opened, and closing the drawer forgets the board.
+TEST_F(HomeWiringTest, BoardSettingsOpensTheEndDrawerAndNoPage)
+{
+    start();
+    add(test::namedBoard(QStringLiteral("kb"), QStringLiteral("Keys"), {.isLocked = true}));
+    setLocked(false);
+    container->read(sectionExpandProvider.notifier())->toggle(SectionExpandNotifier::kSpecialBoards);
+    BoardCard *card = waitForCard(QStringLiteral("kb"));
+    ASSERT_TRUE(card);
+    QTest::mouseClick(card, Qt::LeftButton);
+    BoardMenuSheet *menu = openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(texts(menu), (std::vector<QString>{"Open board", "Board settings"}));
+    QAction *settings = menu->actions().back();
+    QTest::mouseClick(menu->rowOf(settings), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return home()->boardSettingsPanel() != nullptr; }));
+    EXPECT_TRUE(home()->boardSettingsPanel()->content()->findChild<QWidget *>());
+    EXPECT_EQ(container->read(homeBoardSettingsProvider), QStringLiteral("kb"));
+    EXPECT_EQ(router->location(), QStringLiteral("/home"));
+    EXPECT_EQ(openMenu(), nullptr);
+
+    home()->boardSettingsPanel()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return container->read(homeBoardSettingsProvider) == std::nullopt; }));
+    EXPECT_EQ(router->location(), QStringLiteral("/home"));
+}
+
+// A long press opens the editor of an own board; a pack board has no long press, and its
+// release after the hold taps as usual.
+TEST_F(HomeWiringTest, ALongPressOpensTheEditorOnlyWhereEnabled)
+{
+    test::ManualUiClock clock;
+    start();
+    add(test::namedBoard(QStringLiteral("pk"), QStringLiteral("Pack"), {.description = QStringLiteral("kivoru_pack")}));
+    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("Food")));
+    setLocked(false);
+    struct Case {
+        const char *id;
+        const char *location;
+        bool menu;
+    };
+    // The pack board first: the own board's editor leaves the home.
+    const Case cases[] = {{"pk", "/home", true}, {"b1", "/board/b1/edit", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        BoardCard *card = waitForCard(QString::fromLatin1(c.id));
+        ASSERT_TRUE(card);
+        const QPoint centre = card->rect().center();
+        QTest::mousePress(card, Qt::LeftButton, {}, centre);
+        clock.advance(BoardCard::kLongPress + 100ms);
+        if (router->location() == u"/home")
+            QTest::mouseRelease(waitForCard(QString::fromLatin1(c.id)), Qt::LeftButton, {}, centre);
+        processPendingEvents();
+        EXPECT_EQ(router->location(), QString::fromLatin1(c.location));
+        EXPECT_EQ(openMenu() != nullptr, c.menu);
+        if (openMenu())
+            home()->boardActions()->openSheet()->finish();
+    }
 }
 
 TEST_F(HomeWiringTest, FiveTitleTapsWithoutAPasswordKeepDeveloperModeOffAndItsButtonsFollowTheMode)
