@@ -32,7 +32,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -109,13 +108,6 @@ HomeScreen::HomeScreen(ProviderContainer &container, QWidget *parent)
     connect(m_back, &BackIntercept::backRequested, m_model, &HomeScreenModel::closeLastFolder);
     outer->addWidget(m_back);
 
-    // A card menu opened on an unlocked home does not outlive the lock.
-    connect(m_model, &HomeScreenModel::lockChanged, this, [this](bool locked) {
-        if (!locked)
-            return;
-        for (QMenu *menu : findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly))
-            menu->close();
-    });
     connect(m_model, &HomeScreenModel::headerChanged, this, &HomeScreen::refreshHeader);
     connect(m_model, &HomeScreenModel::openFoldersChanged, this, &HomeScreen::updateBackHandler);
     connect(m_model, &HomeScreenModel::boardSettingsChanged, this, &HomeScreen::syncBoardSettingsPanel);
