@@ -13,8 +13,10 @@
 #include "presentation/home/home_providers.h"
 #include "presentation/home/home_tool_icons.h"
 #include "presentation/home/section_expand_notifier.h"
+#include "presentation/theme/app_fonts.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
+#include "presentation/widgets/progress_ring.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -172,9 +174,9 @@ bool HomeBoardSections::SectionLook::operator==(const SectionLook &other) const
     const HomeSection &b = other.section;
     return a.kind == b.kind && a.id == b.id && a.boards == b.boards && a.failure == b.failure &&
            a.expanded == b.expanded && a.templates == b.templates && a.editable == b.editable &&
-           a.multiSelect == b.multiSelect && a.collectionKey == b.collectionKey && openFolder == other.openFolder &&
-           selectionMode == other.selectionMode && selected == other.selected && locked == other.locked &&
-           developerMode == other.developerMode && language == other.language;
+           a.multiSelect == b.multiSelect && a.collectionKey == b.collectionKey && a.loading == b.loading &&
+           openFolder == other.openFolder && selectionMode == other.selectionMode && selected == other.selected &&
+           locked == other.locked && developerMode == other.developerMode && language == other.language;
 }
 
 HomeBoardSections::SectionLook HomeBoardSections::lookOf(const HomeSection &section) const
@@ -253,7 +255,8 @@ void HomeBoardSections::rebuildNow()
                 widget = buildLoadError(section.id, section.failure);
             } else {
                 m_reportedFailures.erase(section.id);
-                widget = buildCollection(section.boards, QString(), false, false);
+                widget = section.boards.empty() ? buildEmptySearch(section.loading)
+                                                : buildCollection(section.boards, QString(), false, false);
             }
             m_building->widget = widget;
             m_building = nullptr;
@@ -266,6 +269,26 @@ void HomeBoardSections::rebuildNow()
         old.widget->hide();
         old.widget->deleteLater();
     }
+}
+
+QWidget *HomeBoardSections::buildEmptySearch(bool loading)
+{
+    auto *box = new QWidget(this);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 24, 0, 24);
+    if (loading) {
+        column->addWidget(new ProgressRing(32, 3, toQColor(colors(this).primary), box), 0, Qt::AlignCenter);
+        return box;
+    }
+    auto *none = new QLabel(l10nOr(this, AppLanguage::he).homeNoBoardsFound(), box);
+    none->setObjectName(QStringLiteral("home-search-none"));
+    none->setAlignment(Qt::AlignCenter);
+    none->setFont(appFont(16, 400));
+    QPalette ink = none->palette();
+    ink.setColor(QPalette::WindowText, toQColor(colors(this).textSecondary));
+    none->setPalette(ink);
+    column->addWidget(none);
+    return box;
 }
 
 QWidget *HomeBoardSections::buildLoadError(const QString &sectionId, const std::exception_ptr &failure)

@@ -97,6 +97,9 @@ private:
     QWidget *buildSection(const HomeSection &section);
     QPushButton *buildMultiSelectPill();
     // The error view of a list that failed; its first showing is written to the diagnostic log.
+    // The search's place without results: a ring while the first result loads, else "No
+    // boards found".
+    QWidget *buildEmptySearch(bool loading);
     QWidget *buildLoadError(const QString &sectionId, const std::exception_ptr &failure);
     QWidget *buildCollection(const std::vector<BoardEntityPtr> &boards, const QString &collectionKey, bool templates,
                              bool editable);

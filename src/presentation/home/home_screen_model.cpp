@@ -214,6 +214,7 @@ std::vector<HomeSection> HomeScreenModel::sections() const
         HomeSection section{.kind = Kind::search, .id = searchSectionId(), .failure = found.error()};
         if (!section.failure)
             section.boards = found.hasValue() ? *found.value() : m_lastSearchResult;
+        section.loading = !section.failure && !found.hasValue();
         return {std::move(section)};
     }
     std::vector<HomeSection> candidates{

@@ -43,6 +43,8 @@ struct HomeSection {
     bool multiSelect = false;
     // Where the section's open folder is kept; empty for search results, which keep none open.
     QString collectionKey;
+    // Search results only: the text's result has not come yet (`boards` holds the previous).
+    bool loading = false;
 
     Content content() const;
 };

@@ -112,6 +112,14 @@ TEST_F(HomeSearchScreenTest, TheBarsTextShowsTheFoundBoards)
     };
     EXPECT_TRUE(test::waitUntil([&] { return !myBoardsShown(); })) << "search results stand alone";
     EXPECT_TRUE(test::waitUntil([&] { return shownCards() == std::vector<QString>{"named", "worded"}; }));
+    const auto noneShown = [&] {
+        auto *none = home()->sections()->findChild<QLabel *>(QStringLiteral("home-search-none"));
+        return none && none->isVisible() && none->text() == QStringLiteral("No boards found");
+    };
+    EXPECT_FALSE(noneShown());
+    QTest::keyClicks(bar, QStringLiteral("ZZ"));
+    EXPECT_TRUE(test::waitUntil(noneShown)) << "a text matching nothing says so";
+    EXPECT_TRUE(shownCards().empty());
     bar->clearAction()->trigger();
     EXPECT_TRUE(test::waitUntil(myBoardsShown));
 }
