@@ -6,6 +6,7 @@
 #include "presentation/router/router.h"
 #include "presentation/theme/app_fonts.h"
 #include "presentation/theme/localization_scope.h"
+#include "presentation/widgets/dialog_controls.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -88,9 +89,9 @@ InterimMultiAddPage::InterimMultiAddPage(MultiAddRequest request, QWidget *paren
     layout->addWidget(m_words, 1);
 
     auto *buttons = new QHBoxLayout;
-    m_cancel = new QPushButton(this);
+    m_cancel = variantButton(ButtonVariant::text, this);
     m_cancel->setObjectName(QStringLiteral("multiAddCancel"));
-    m_add = new QPushButton(this);
+    m_add = variantButton(ButtonVariant::filled, this);
     m_add->setObjectName(QStringLiteral("multiAddAdd"));
     m_add->setDefault(true);
     buttons->addStretch(1);
