@@ -230,17 +230,21 @@ bool showsCameraIcon(const TileEntity &tile)
 
 namespace {
 
+// A circle takes the largest square centred in its cell; every other shape the whole cell.
+QRectF shapeBoxIn(const QRectF &cell, TileShape shape)
+{
+    if (shape != TileShape::circle)
+        return cell;
+    const double side = std::min(cell.width(), cell.height());
+    return QRectF(cell.center().x() - side / 2, cell.center().y() - side / 2, side, side);
+}
+
 TileLayout miniatureLayoutFor(const QRectF &cell, const TileEntity &tile, bool pictureRenderable,
                               const TilePaintStyle &style)
 {
     const TileShape shape = shapeOf(tile);
     TileLayout layout;
-    if (shape == TileShape::circle) {
-        const double side = std::min(cell.width(), cell.height());
-        layout.box = QRectF(cell.center().x() - side / 2, cell.center().y() - side / 2, side, side);
-    } else {
-        layout.box = cell;
-    }
+    layout.box = shapeBoxIn(cell, shape);
     layout.cornerRadius = (shape == TileShape::square || shape == TileShape::folder) ? 0 : 3;
     layout.borderWidth = tileColorsFor(tile, style).borderWidth;
     if (shape == TileShape::folder) {
@@ -301,12 +305,7 @@ TileLayout tileLayoutFor(const QRectF &cell, const TileEntity &tile, bool pictur
     const TileShape shape = shapeOf(tile);
     TileLayout layout;
 
-    if (shape == TileShape::circle) {
-        const double side = std::min(cell.width(), cell.height());
-        layout.box = QRectF(cell.center().x() - side / 2, cell.center().y() - side / 2, side, side);
-    } else {
-        layout.box = cell;
-    }
+    layout.box = shapeBoxIn(cell, shape);
     layout.cornerRadius = TileStyleSpec::borderRadiusFor(shape, style.tileStyle);
     layout.borderWidth = tileColorsFor(tile, style).borderWidth * d;
 
