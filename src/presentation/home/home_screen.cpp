@@ -1,7 +1,10 @@
 #include "presentation/home/home_screen.h"
 
 #include "data/providers/session_providers.h"
+#include "data/providers/settings_providers.h"
 #include "domain/board_protection.h"
+#include "domain/services/board_sync_service.h"
+#include "platform/owned_task.h"
 #include "platform/url_launcher.h"
 #include "presentation/board_settings/board_settings_panel.h"
 #include "presentation/home/board_card.h"
@@ -9,6 +12,7 @@
 #include "presentation/home/board_propagation.h"
 #include "presentation/home/board_search_bar.h"
 #include "presentation/home/developer_tools.h"
+#include "presentation/home/folder_dialogs.h"
 #include "presentation/home/header_text_button.h"
 #include "presentation/home/home_board_hooks.h"
 #include "presentation/home/home_board_sections.h"
@@ -28,6 +32,7 @@
 #include "presentation/widgets/dialog_barrier.h"
 #include "presentation/widgets/end_side_panel.h"
 #include "presentation/widgets/scaled_down_label.h"
+#include "presentation/widgets/snack_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -77,6 +82,26 @@ HomeBoardHooks homeBoardHooks(ProviderContainer &container)
     return hooks;
 }
 
+// Fills a folder of a home section from the boards of that section, then runs a full sync,
+// also when the dialog was cancelled. A refused move is told in a snack bar.
+QCoro::Task<> addBoardsToHomeFolder(QPointer<QWidget> context, ProviderContainer *container, BoardEntityPtr folder,
+                                    std::vector<BoardEntityPtr> boards)
+{
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<> adding = showAddBoardsToFolder(context, *container, std::move(folder), std::move(boards));
+        co_await adding;
+    } catch (const std::exception &error) {
+        failure = QString::fromStdString(error.what());
+    }
+    if (const std::shared_ptr<BoardSyncService> sync = container->read(boardSyncServiceProvider)) {
+        // Not awaited: the moved boards are already in the store.
+        sync->syncAll();
+    }
+    if (failure && context)
+        SnackBar::show(context, l10nFor(container->read(appLanguageProvider)).commonErrorDetail(*failure));
+}
+
 } // namespace
 
 HomeScreen::HomeScreen(ProviderContainer &container, QWidget *parent)
@@ -113,6 +138,19 @@ HomeScreen::HomeScreen(ProviderContainer &container, QWidget *parent)
     connect(m_model, &HomeScreenModel::boardSettingsChanged, this, &HomeScreen::syncBoardSettingsPanel);
     connect(m_model, &HomeScreenModel::navigationRequested, this, &HomeScreen::go);
     connect(m_model, &HomeScreenModel::boardMenuRequested, this, &HomeScreen::boardCardMenuRequested);
+
+    // The add button of an open folder card: the add-boards dialog over the folder's section.
+    connect(this, &HomeScreen::folderAddBoardsRequested, this, [this](const QString &folderId) {
+        for (const HomeSection &section : m_model->sections()) {
+            const auto found = std::find_if(section.boards.begin(), section.boards.end(), [&](const BoardEntityPtr &b) {
+                return b && b->isFolder && b->id == folderId;
+            });
+            if (found == section.boards.end() || !section.editable)
+                continue;
+            startOwned(addBoardsToHomeFolder(this, &m_container, *found, section.boards), this);
+            return;
+        }
+    });
 
     // Every visit fetches the version and the broadcast anew; neither is awaited.
     m_model->loadAppVersion();
