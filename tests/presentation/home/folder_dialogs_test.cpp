@@ -103,14 +103,14 @@ TEST_F(FolderDialogsTest, DetailsSaveOnlyAFilledNameTrimmedAndCut)
         EXPECT_EQ(save->isEnabled(), c.saveEnabled);
         // Return does what "Save" does; with a blank name it answers nothing and the dialog stays.
         QTest::keyClick(field, Qt::Key_Return);
-        processPendingEvents();
+        test::processPendingEvents();
         if (!c.saveEnabled) {
             ASSERT_NE(openDialog(), nullptr);
             QTest::mouseClick(inDialog<QPushButton>(QStringLiteral("cancel")), Qt::LeftButton);
-            EXPECT_FALSE(valueWithin(std::move(asking)).has_value());
+            EXPECT_FALSE(test::valueWithin(std::move(asking)).has_value());
             continue;
         }
-        const std::optional<FolderDetails> answer = valueWithin(std::move(asking));
+        const std::optional<FolderDetails> answer = test::valueWithin(std::move(asking));
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->name, c.answered);
     }
@@ -144,11 +144,11 @@ TEST_F(FolderDialogsTest, DetailsColourStartsAtTheFoldersOrTheFirstAndFollowsThe
                   c.folder ? QStringLiteral("Folder name and color") : QStringLiteral("Create folder"));
         if (c.picked) {
             QTest::mouseClick(choices()->swatches()[std::size_t(*c.picked)], Qt::LeftButton);
-            ASSERT_TRUE(waitUntil([&] { return choices() && markedSwatch(*choices()) == *c.picked; }));
+            ASSERT_TRUE(test::waitUntil([&] { return choices() && markedSwatch(*choices()) == *c.picked; }));
         }
         QTest::keyClicks(inDialog<QLineEdit>(QStringLiteral("folder-name")), QStringLiteral("Toys"));
         QTest::mouseClick(inDialog<QPushButton>(QStringLiteral("save")), Qt::LeftButton);
-        const std::optional<FolderDetails> answer = valueWithin(std::move(asking));
+        const std::optional<FolderDetails> answer = test::valueWithin(std::move(asking));
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->color, c.answered);
     }
@@ -205,7 +205,7 @@ TEST_F(FolderDialogsTest, AddBoardsSearchKeepsHiddenTicksAndNamesTheHoldingFolde
 
     dialog.show();
     dialog.resize(700, 500);
-    processPendingEvents();
+    test::processPendingEvents();
     QTest::mouseClick(row(QStringLiteral("cards")), Qt::LeftButton);
     QTest::keyClicks(search, QStringLiteral("DI"));
     EXPECT_EQ(dialog.shownIds(), (QStringList{QStringLiteral("dice"), QStringLiteral("dinner")}));
@@ -224,7 +224,7 @@ TEST_F(FolderDialogsTest, AddBoardsSearchKeepsHiddenTicksAndNamesTheHoldingFolde
 
     // Unticking leaves the other tick; the answer keeps the order of ticking.
     search->clear();
-    processPendingEvents();
+    test::processPendingEvents();
     QTest::mouseClick(row(QStringLiteral("dice")), Qt::LeftButton);
     QTest::mouseClick(row(QStringLiteral("dinner")), Qt::LeftButton);
     EXPECT_TRUE(row(QStringLiteral("cards"))->findChild<QCheckBox *>()->isChecked());
@@ -252,11 +252,11 @@ TEST_F(FolderDialogsTest, AddBoardsMovesTheTickedBoardsIntoTheFolderOnlyOnConfir
         QCoro::Task<> adding = showAddBoardsToFolder(&window, container, folder, allBoards());
         DialogBarrier *dialog = openDialog();
         ASSERT_TRUE(dialog);
-        processPendingEvents();
+        test::processPendingEvents();
         QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("add-board-a")), Qt::LeftButton);
         QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("add-board-b")), Qt::LeftButton);
         QTest::mouseClick(dialogButton(confirm ? QStringLiteral("add") : QStringLiteral("cancel")), Qt::LeftButton);
-        runWithin(std::move(adding));
+        test::runWithin(std::move(adding));
         const std::optional<QString> into = confirm ? std::optional(QStringLiteral("f")) : std::nullopt;
         EXPECT_EQ(folderOf(QStringLiteral("a")), into);
         EXPECT_EQ(folderOf(QStringLiteral("b")), confirm ? into : std::optional(QStringLiteral("g")));

@@ -43,16 +43,16 @@ TEST_F(HomeFolderAddBoardsTest, TheOpenFolderCardsAddButtonFillsTheFolder)
     add(test::namedBoard(QStringLiteral("m"), QStringLiteral("Meals"), {.folderId = QStringLiteral("f")}));
     add(test::namedBoard(QStringLiteral("a"), QStringLiteral("Apples")));
     BoardFolderCard *card = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (card = home()->sections()->folderCardFor(QStringLiteral("f"))); }));
+    ASSERT_TRUE(test::waitUntil([&] { return (card = home()->sections()->folderCardFor(QStringLiteral("f"))); }));
     QTest::mouseClick(card, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         card = home()->sections()->folderCardFor(QStringLiteral("f"));
         return card && card->isExpanded() && card->isVisible();
     }));
 
     pressAddButton(card);
     QWidget *row = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         DialogBarrier *dialog = openDialog();
         return dialog && (row = dialog->findChild<QWidget *>(QStringLiteral("add-board-a")));
     }));
@@ -60,8 +60,8 @@ TEST_F(HomeFolderAddBoardsTest, TheOpenFolderCardsAddButtonFillsTheFolder)
     EXPECT_EQ(openDialog()->findChild<QWidget *>(QStringLiteral("add-board-m")), nullptr);
     QTest::mouseClick(row, Qt::LeftButton);
     QTest::mouseClick(openDialog()->findChild<QAbstractButton *>(QStringLiteral("add")), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return folderOf(QStringLiteral("a")) == QStringLiteral("f"); }));
-    EXPECT_TRUE(waitUntil([&] { return openDialog() == nullptr; }));
+    EXPECT_TRUE(test::waitUntil([&] { return folderOf(QStringLiteral("a")) == QStringLiteral("f"); }));
+    EXPECT_TRUE(test::waitUntil([&] { return openDialog() == nullptr; }));
 }
 
 } // namespace

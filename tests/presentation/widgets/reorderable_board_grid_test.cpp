@@ -117,7 +117,7 @@ protected:
         foreign->setBoards(reorderBoards({"P", "Q"}));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        processPendingEvents();
+        test::processPendingEvents();
     }
 
     ReorderableBoardGrid *gridHolding(const QString &id) const
