@@ -142,13 +142,13 @@ QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, Ap
     const AppLocalizations &texts = l10nFor(language);
     auto barrier = std::make_shared<QPointer<DialogBarrier>>();
     auto color = std::make_shared<QString>(folder && folder->folderColor ? *folder->folderColor
-                                                                          : collectionColors().front().hex);
+                                                                         : collectionColors().front().hex);
     auto *content = new QWidget(context);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QLabel *title = folderDialogLabel(folder ? texts.folderDetailsTitle() : texts.folderCreateTitle(),
-                                      theme.dialogTitle, content);
+    QLabel *title =
+        folderDialogLabel(folder ? texts.folderDetailsTitle() : texts.folderCreateTitle(), theme.dialogTitle, content);
     title->setObjectName(QStringLiteral("title"));
     column->addWidget(title);
     column->addSpacing(16);
@@ -185,15 +185,16 @@ QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, Ap
         }
         auto *shown = new CollectionColorChoices(*color, false, language, body);
         shown->setObjectName(QStringLiteral("folder-color"));
-        QObject::connect(shown, &CollectionColorChoices::colorChosen, body,
-                         [color, weak](const std::optional<QString> &chosen) {
-                             if (!chosen)
-                                 return;
-                             *color = *chosen;
-                             if (auto again = weak.lock())
-                                 (*again)();
-                         },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            shown, &CollectionColorChoices::colorChosen, body,
+            [color, weak](const std::optional<QString> &chosen) {
+                if (!chosen)
+                    return;
+                *color = *chosen;
+                if (auto again = weak.lock())
+                    (*again)();
+            },
+            Qt::QueuedConnection);
         fields->insertWidget(at, shown);
         *choices = shown;
     };
@@ -209,7 +210,8 @@ QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, Ap
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    QPushButton *cancel = folderDialogButton(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), content);
+    QPushButton *cancel =
+        folderDialogButton(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), content);
     QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finishFolderDialog(barrier, QVariant()); });
     QPushButton *save = folderDialogButton(ButtonVariant::filled, QStringLiteral("save"), texts.commonSave(), content);
     const auto answer = [barrier, field, color] {
@@ -229,8 +231,8 @@ QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, Ap
     actions->addWidget(cancel);
     actions->addWidget(save);
     column->addLayout(actions);
-    *barrier = DialogBarrier::open(context, content,
-                                   {.maxWidth = 460, .inset = 24, .radius = theme.dialog.cornerRadius});
+    *barrier =
+        DialogBarrier::open(context, content, {.maxWidth = 460, .inset = 24, .radius = theme.dialog.cornerRadius});
     field->setFocus();
     const QVariant value = co_await folderDialogResult(barrier);
     if (!value.isValid())
@@ -262,8 +264,8 @@ AddBoardsToFolderDialog::AddBoardsToFolderDialog(ProviderContainer &container, B
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QLabel *title = folderDialogLabel(texts.folderAddBoards() + QStringLiteral(" · ") + m_folder->name,
-                                      theme.dialogTitle, this);
+    QLabel *title =
+        folderDialogLabel(texts.folderAddBoards() + QStringLiteral(" · ") + m_folder->name, theme.dialogTitle, this);
     title->setObjectName(QStringLiteral("title"));
     column->addWidget(title);
     column->addSpacing(16);
@@ -402,9 +404,8 @@ QCoro::Task<> showAddBoardsToFolder(QWidget *context, ProviderContainer &contain
     const QWidget *window = context->window();
     dialog->setMaximumWidth(720);
     dialog->setFixedHeight(std::min(int(0.6 * window->height()), 600));
-    *barrier = DialogBarrier::open(context, dialog,
-                                   {.maxWidth = 720 + 2 * 24, .inset = 24,
-                                    .radius = themeOf(context).dialog.cornerRadius});
+    *barrier = DialogBarrier::open(
+        context, dialog, {.maxWidth = 720 + 2 * 24, .inset = 24, .radius = themeOf(context).dialog.cornerRadius});
     const QVariant value = co_await folderDialogResult(barrier);
     const QStringList ids = value.toStringList();
     if (ids.isEmpty() || !shownOver)

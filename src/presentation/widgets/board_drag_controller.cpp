@@ -42,8 +42,8 @@ public:
         for (int layer = 8; layer >= 1; --layer) {
             const double spread = layer * 1.2;
             painter.setBrush(QColor(0, 0, 0, 9));
-            painter.drawRoundedRect(body.adjusted(-spread, -spread + 3, spread, spread + 3), kDragFeedbackRadius + spread,
-                                    kDragFeedbackRadius + spread);
+            painter.drawRoundedRect(body.adjusted(-spread, -spread + 3, spread, spread + 3),
+                                    kDragFeedbackRadius + spread, kDragFeedbackRadius + spread);
         }
         QPainterPath clip;
         clip.addRoundedRect(body, kDragFeedbackRadius, kDragFeedbackRadius);

@@ -189,8 +189,7 @@ private:
     bool m_plate = false;
 };
 
-ReorderableBoardGrid::ReorderableBoardGrid(BoardDragTokenPtr collectionToken, ItemBuilder itemBuilder,
-                                           QWidget *parent)
+ReorderableBoardGrid::ReorderableBoardGrid(BoardDragTokenPtr collectionToken, ItemBuilder itemBuilder, QWidget *parent)
     : BoardGridLayout(parent), m_collectionToken(std::move(collectionToken)), m_itemBuilder(std::move(itemBuilder)),
       m_haptics(desktopHaptics()), m_gridToken(std::make_shared<const BoardDragToken>()),
       m_longPress(new UiDelay(kLongPress, this))

@@ -30,7 +30,7 @@ BoardEntityPtr folderDialogFolder(const QString &id, const QString &name, std::o
 }
 
 BoardEntityPtr folderDialogBoard(const QString &id, const QString &name, std::optional<QString> folderId = std::nullopt,
-                           bool locked = false)
+                                 bool locked = false)
 {
     BoardEntity board = test::namedBoard(id, name, {.folderId = folderId});
     board.isLocked = locked;
@@ -130,9 +130,10 @@ TEST_F(FolderDialogsTest, DetailsColourStartsAtTheFoldersOrTheFirstAndFollowsThe
         {"new folder", nullptr, 0, std::nullopt, QStringLiteral("#5A9A5A")},
         {"folder without colour", folderDialogFolder(QStringLiteral("f"), QStringLiteral("Food")), 0, std::nullopt,
          QStringLiteral("#5A9A5A")},
-        {"folder with red", folderDialogFolder(QStringLiteral("f"), QStringLiteral("Food"), QStringLiteral("#E53935")), 5,
-         std::nullopt, QStringLiteral("#E53935")},
-        {"teal picked", folderDialogFolder(QStringLiteral("f"), QStringLiteral("Food")), 0, 2, QStringLiteral("#00897B")},
+        {"folder with red", folderDialogFolder(QStringLiteral("f"), QStringLiteral("Food"), QStringLiteral("#E53935")),
+         5, std::nullopt, QStringLiteral("#E53935")},
+        {"teal picked", folderDialogFolder(QStringLiteral("f"), QStringLiteral("Food")), 0, 2,
+         QStringLiteral("#00897B")},
     };
     for (const FolderColorCase &c : cases) {
         SCOPED_TRACE(c.label);
@@ -218,8 +219,7 @@ TEST_F(FolderDialogsTest, AddBoardsSearchKeepsHiddenTicksAndNamesTheHoldingFolde
     QTest::keyClicks(search, QStringLiteral("zz"));
     EXPECT_TRUE(dialog.shownIds().isEmpty());
     EXPECT_FALSE(empty->isHidden());
-    EXPECT_EQ(empty->text(),
-              QStringLiteral("No more boards to add. Create a new board, then add it to the folder."));
+    EXPECT_EQ(empty->text(), QStringLiteral("No more boards to add. Create a new board, then add it to the folder."));
     EXPECT_EQ(add->text(), QStringLiteral("Add boards (2)"));
 
     // Unticking leaves the other tick; the answer keeps the order of ticking.

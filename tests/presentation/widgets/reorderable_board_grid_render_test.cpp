@@ -68,9 +68,9 @@ TEST_P(ReorderableBoardGridRenderTest, FramesOfADrag)
     window.setAutoFillBackground(true);
     window.setLayoutDirection(GetParam().direction);
     setLocalizationScope(&window, QLocale(QString::fromLatin1(GetParam().locale)));
-    auto *grid = new ReorderableBoardGrid(std::make_shared<const BoardDragToken>(),
-                                          [](const BoardEntityPtr &board) { return new ReorderShotCard(board); },
-                                          &window);
+    auto *grid = new ReorderableBoardGrid(
+        std::make_shared<const BoardDragToken>(),
+        [](const BoardEntityPtr &board) { return new ReorderShotCard(board); }, &window);
     grid->setColumns(4, 1.2);
     std::vector<BoardEntityPtr> boards;
     for (const char *id : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
@@ -124,8 +124,8 @@ TEST_P(ReorderableBoardGridRenderTest, FramesOfADrag)
     ASSERT_TRUE(grid->activeDrag());
     // In the plate's padding above its text.
     const QImage plate = folderSlot->grab().toImage();
-    EXPECT_TRUE(test::colorNear(plate.pixelColor(plate.width() / 2, plate.height() / 2 - 18),
-                                toQColor(palette.primary), 10));
+    EXPECT_TRUE(
+        test::colorNear(plate.pixelColor(plate.width() / 2, plate.height() / 2 - 18), toQColor(palette.primary), 10));
 
     QTest::mouseRelease(&window, Qt::LeftButton, {}, centre("2"));
 }

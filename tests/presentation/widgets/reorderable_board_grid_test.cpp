@@ -98,7 +98,8 @@ protected:
                          });
         QObject::connect(grid, &ReorderableBoardGrid::onCrossDrop, grid,
                          [this, name](BoardEntityPtr board, std::vector<BoardEntityPtr> order) {
-                             events << name + QStringLiteral(" cross ") + board->id + QLatin1Char(' ') + reorderIdsText(order);
+                             events << name + QStringLiteral(" cross ") + board->id + QLatin1Char(' ') +
+                                           reorderIdsText(order);
                          });
         return grid;
     }
@@ -304,12 +305,12 @@ TEST_F(ReorderableBoardGridTest, ABoardOverAFolderItMayEnterShowsThePlate)
     const BoardEntity &f = *known.at(QStringLiteral("F"));
     EXPECT_TRUE(root->folderDrop(g, drag));
     // The member of F may not enter F, and a folder enters no folder.
-    const BoardGridDrag member{.board = known.at(QStringLiteral("X")), .gridToken = band->gridToken(),
-                               .collectionToken = collection};
+    const BoardGridDrag member{
+        .board = known.at(QStringLiteral("X")), .gridToken = band->gridToken(), .collectionToken = collection};
     EXPECT_FALSE(root->folderDrop(f, member));
     EXPECT_TRUE(root->folderDrop(g, member));
-    const BoardGridDrag folder{.board = known.at(QStringLiteral("F")), .gridToken = root->gridToken(),
-                               .collectionToken = collection};
+    const BoardGridDrag folder{
+        .board = known.at(QStringLiteral("F")), .gridToken = root->gridToken(), .collectionToken = collection};
     EXPECT_FALSE(root->folderDrop(g, folder));
     EXPECT_TRUE(root->slotAccepts(g, folder));
     release(centreOf(QStringLiteral("A")));
@@ -359,13 +360,14 @@ TEST_P(HostListTest, TheReorderIsShownUntilTheHostsListShowsItOrOtherBoards)
     EXPECT_EQ(root->slotFor(first)->geometry().topLeft(), QPoint(8, 8));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, HostListTest,
-    ::testing::Values(HostListCase{"OldOrderKeepsTheReorder", "A,B,C,D", "B,C,A,D", true},
-                      HostListCase{"NewOrderArrived", "B,C,A,D", "B,C,A,D", false},
-                      HostListCase{"BoardAdded", "A,B,C,D,E", "A,B,C,D,E", false},
-                      HostListCase{"BoardRemoved", "A,B,D", "A,B,D", false}),
-    [](const ::testing::TestParamInfo<HostListCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, HostListTest,
+                         ::testing::Values(HostListCase{"OldOrderKeepsTheReorder", "A,B,C,D", "B,C,A,D", true},
+                                           HostListCase{"NewOrderArrived", "B,C,A,D", "B,C,A,D", false},
+                                           HostListCase{"BoardAdded", "A,B,C,D,E", "A,B,C,D,E", false},
+                                           HostListCase{"BoardRemoved", "A,B,D", "A,B,D", false}),
+                         [](const ::testing::TestParamInfo<HostListCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ReorderableBoardGridTest, TheHostCanDropTheReorder)
 {
@@ -430,14 +432,15 @@ TEST_P(EdgeScrollTest, EachPointerMoveNearAnEdgeScrollsFourteenPixelsWithinTheRa
     QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(press.x(), y));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, EdgeScrollTest,
-    ::testing::Values(EdgeScrollCase{"NearTheTopUpToTheStart", 44, 50, {30, 16, 2, 0, 0}},
-                      EdgeScrollCase{"JustInsideTheTopBand", 44, 89, {30, 16}},
-                      EdgeScrollCase{"OutsideTheBands", 44, 200, {44, 44}},
-                      // Offsets below the end of the range.
-                      EdgeScrollCase{"NearTheBottomUpToTheEnd", -1, -50, {-6, 0, 0}}),
-    [](const ::testing::TestParamInfo<EdgeScrollCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Edges, EdgeScrollTest,
+                         ::testing::Values(EdgeScrollCase{"NearTheTopUpToTheStart", 44, 50, {30, 16, 2, 0, 0}},
+                                           EdgeScrollCase{"JustInsideTheTopBand", 44, 89, {30, 16}},
+                                           EdgeScrollCase{"OutsideTheBands", 44, 200, {44, 44}},
+                                           // Offsets below the end of the range.
+                                           EdgeScrollCase{"NearTheBottomUpToTheEnd", -1, -50, {-6, 0, 0}}),
+                         [](const ::testing::TestParamInfo<EdgeScrollCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace kivoru
