@@ -584,4 +584,38 @@ void BoardCard::contextMenuEvent(QContextMenuEvent *event)
         emit menuRequested(m_board->id, event->globalPos());
 }
 
+BoardRowPreview::BoardRowPreview(ProviderContainer &container, BoardEntityPtr board, TilePictureSource *pictures,
+                                 int side, QWidget *parent)
+    : QWidget(parent), m_board(std::move(board)),
+      m_tiles(std::make_unique<BoardTilesWatch>(container, this, m_board->id, pictures))
+{
+    setObjectName(QStringLiteral("board-row-preview"));
+    setFixedSize(side, side);
+    showPreview();
+}
+
+BoardRowPreview::~BoardRowPreview() = default;
+
+void BoardRowPreview::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 12, 12);
+    painter.setClipPath(clip);
+    m_tiles->paint(painter, QRectF(rect()), m_board);
+}
+
+void BoardRowPreview::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::StyleChange)
+        showPreview();
+}
+
+void BoardRowPreview::showPreview()
+{
+    m_tiles->showPreview(QRectF(rect()), m_board, devicePixelRatioF());
+}
+
 } // namespace kivoru

@@ -116,6 +116,24 @@ BoardCardTap boardCardTapOf(const BoardCardLook &look);
 // A new selection with `boardId` taken out, or added at the end when it was not there.
 std::vector<QString> toggledSelection(const std::vector<QString> &selected, const QString &boardId);
 
+// A square preview of a board in a list row, its corners rounded by 12 (the choosers' rows).
+class BoardRowPreview : public QWidget {
+public:
+    BoardRowPreview(ProviderContainer &container, BoardEntityPtr board, TilePictureSource *pictures, int side,
+                    QWidget *parent = nullptr);
+    ~BoardRowPreview() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void showPreview();
+
+    BoardEntityPtr m_board;
+    std::unique_ptr<BoardTilesWatch> m_tiles;
+};
+
 class BoardCard : public QWidget {
     Q_OBJECT
 public:

@@ -18,44 +18,6 @@ namespace kivoru {
 
 namespace {
 
-// The 56 by 56 preview of a board row, its corners rounded by 12.
-class BoardRowPreview : public QWidget {
-public:
-    static constexpr int kSide = 56;
-
-    BoardRowPreview(ProviderContainer &container, BoardEntityPtr board, TilePictureSource *pictures, QWidget *parent)
-        : QWidget(parent), m_board(std::move(board)),
-          m_tiles(std::make_unique<BoardTilesWatch>(container, this, m_board->id, pictures))
-    {
-        setObjectName(QStringLiteral("board-row-preview"));
-        setFixedSize(kSide, kSide);
-        showPreview();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.setClipPath(clip);
-        m_tiles->paint(painter, QRectF(rect()), m_board);
-    }
-    void changeEvent(QEvent *event) override
-    {
-        QWidget::changeEvent(event);
-        if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::StyleChange)
-            showPreview();
-    }
-
-private:
-    void showPreview() { m_tiles->showPreview(QRectF(rect()), m_board, devicePixelRatioF()); }
-
-    BoardEntityPtr m_board;
-    std::unique_ptr<BoardTilesWatch> m_tiles;
-};
-
 } // namespace
 
 BoardMultiSelectSheet::BoardMultiSelectSheet(ProviderContainer &container, std::optional<QString> confirmLabel,
@@ -128,7 +90,7 @@ SelectionSheetRow *BoardMultiSelectSheet::makeRow(int index, QWidget *parent)
     SelectionSheetRow::Content content;
     content.title = board->name;
     content.maxLines = 2;
-    content.leading = new BoardRowPreview(m_container, board, m_pictures, parent);
+    content.leading = new BoardRowPreview(m_container, board, m_pictures, 56, parent);
     return new SelectionSheetRow(std::move(content), parent);
 }
 

@@ -35,80 +35,6 @@ namespace kivoru {
 
 namespace {
 
-using FolderDialogBarrier = std::shared_ptr<QPointer<DialogBarrier>>;
-
-void finishFolderDialog(const FolderDialogBarrier &barrier, QVariant value)
-{
-    if (*barrier)
-        (*barrier)->finish(std::move(value));
-}
-
-QCoro::Task<QVariant> folderDialogResult(const FolderDialogBarrier &barrier)
-{
-    QPointer<DialogBarrier> shown = *barrier;
-    if (!shown)
-        co_return QVariant();
-    QCoro::Task<QVariant> answer = shown->result();
-    const QVariant value = co_await answer;
-    co_return value;
-}
-
-QLabel *folderDialogLabel(const QString &text, const TextStyleSpec &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    AppStyle::setTextStyle(label, style);
-    return label;
-}
-
-QPushButton *folderDialogButton(ButtonVariant variant, const QString &name, const QString &text, QWidget *parent)
-{
-    QPushButton *result = variantButton(variant, parent);
-    result->setObjectName(name);
-    result->setText(text);
-    return result;
-}
-
-// The 64 by 64 preview of a row of the add-boards dialog, its corners rounded by 12.
-class AddBoardsRowPreview : public QWidget {
-public:
-    static constexpr int kSide = 64;
-
-    AddBoardsRowPreview(ProviderContainer &container, BoardEntityPtr board, TilePictureSource *pictures,
-                        QWidget *parent)
-        : QWidget(parent), m_board(std::move(board)),
-          m_tiles(std::make_unique<BoardTilesWatch>(container, this, m_board->id, pictures))
-    {
-        setObjectName(QStringLiteral("board-row-preview"));
-        setFixedSize(kSide, kSide);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        showPreview();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.setClipPath(clip);
-        m_tiles->paint(painter, QRectF(rect()), m_board);
-    }
-    void changeEvent(QEvent *event) override
-    {
-        QWidget::changeEvent(event);
-        if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::StyleChange)
-            showPreview();
-    }
-
-private:
-    void showPreview() { m_tiles->showPreview(QRectF(rect()), m_board, devicePixelRatioF()); }
-
-    BoardEntityPtr m_board;
-    std::unique_ptr<BoardTilesWatch> m_tiles;
-};
-
 // One candidate: check box, name over the holding folder's name, preview at the end. A tap
 // anywhere on the row flips the check box.
 class AddBoardsRow : public QWidget {
@@ -148,7 +74,7 @@ QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, Ap
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QLabel *title =
-        folderDialogLabel(folder ? texts.folderDetailsTitle() : texts.folderCreateTitle(), theme.dialogTitle, content);
+        wrappedLabel(folder ? texts.folderDetailsTitle() : texts.folderCreateTitle(), theme.dialogTitle, content);
     title->setObjectName(QStringLiteral("title"));
     column->addWidget(title);
     column->addSpacing(16);
@@ -157,7 +83,7 @@ QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, Ap
     auto *fields = new QVBoxLayout(body);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(0);
-    fields->addWidget(folderDialogLabel(texts.folderNameLabel(), theme.text.bodySmall, body));
+    fields->addWidget(wrappedLabel(texts.folderNameLabel(), theme.text.bodySmall, body));
     auto *field = new QLineEdit(body);
     field->setObjectName(QStringLiteral("folder-name"));
     field->setMaxLength(kFolderNameMaxLength);
@@ -171,7 +97,7 @@ QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, Ap
     AppStyle::setTextStyle(counter, theme.text.bodySmall);
     fields->addWidget(counter);
     fields->addSpacing(12);
-    fields->addWidget(folderDialogLabel(texts.folderColorLabel(), theme.text.titleMedium, body));
+    fields->addWidget(wrappedLabel(texts.folderColorLabel(), theme.text.titleMedium, body));
     fields->addSpacing(8);
     auto choices = std::make_shared<QPointer<CollectionColorChoices>>();
     // Picking a colour shows the choices anew with it marked.
@@ -210,14 +136,13 @@ QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, Ap
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    QPushButton *cancel =
-        folderDialogButton(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), content);
-    QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finishFolderDialog(barrier, QVariant()); });
-    QPushButton *save = folderDialogButton(ButtonVariant::filled, QStringLiteral("save"), texts.commonSave(), content);
+    QPushButton *cancel = namedButton(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), content);
+    QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finishDialog(barrier, QVariant()); });
+    QPushButton *save = namedButton(ButtonVariant::filled, QStringLiteral("save"), texts.commonSave(), content);
     const auto answer = [barrier, field, color] {
         const QString name = field->text().trimmed();
         if (!name.isEmpty())
-            finishFolderDialog(barrier, QStringList{name, *color});
+            finishDialog(barrier, QStringList{name, *color});
     };
     QObject::connect(save, &QPushButton::clicked, content, answer);
     QObject::connect(field, &QLineEdit::returnPressed, content, answer);
@@ -234,7 +159,7 @@ QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, Ap
     *barrier =
         DialogBarrier::open(context, content, {.maxWidth = 460, .inset = 24, .radius = theme.dialog.cornerRadius});
     field->setFocus();
-    const QVariant value = co_await folderDialogResult(barrier);
+    const QVariant value = co_await dialogResult(barrier);
     if (!value.isValid())
         co_return std::nullopt;
     const QStringList pair = value.toStringList();
@@ -265,7 +190,7 @@ AddBoardsToFolderDialog::AddBoardsToFolderDialog(ProviderContainer &container, B
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QLabel *title =
-        folderDialogLabel(texts.folderAddBoards() + QStringLiteral(" · ") + m_folder->name, theme.dialogTitle, this);
+        wrappedLabel(texts.folderAddBoards() + QStringLiteral(" · ") + m_folder->name, theme.dialogTitle, this);
     title->setObjectName(QStringLiteral("title"));
     column->addWidget(title);
     column->addSpacing(16);
@@ -302,18 +227,21 @@ AddBoardsToFolderDialog::AddBoardsToFolderDialog(ProviderContainer &container, B
         line->addWidget(row->check());
         auto *words = new QVBoxLayout;
         words->setSpacing(2);
-        QLabel *name = folderDialogLabel(board->name, theme.text.bodyMedium, row);
+        QLabel *name = wrappedLabel(board->name, theme.text.bodyMedium, row);
         name->setObjectName(QStringLiteral("title"));
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         const auto holder = board->folderId ? folderNames.find(*board->folderId) : folderNames.end();
-        QLabel *where = folderDialogLabel(holder != folderNames.end() ? holder->second : texts.folderOutsideFolders(),
-                                          theme.text.bodySmall, row);
+        QLabel *where = wrappedLabel(holder != folderNames.end() ? holder->second : texts.folderOutsideFolders(),
+                                     theme.text.bodySmall, row);
         where->setObjectName(QStringLiteral("subtitle"));
         where->setAttribute(Qt::WA_TransparentForMouseEvents);
         words->addWidget(name);
         words->addWidget(where);
         line->addLayout(words, 1);
-        line->addWidget(new AddBoardsRowPreview(container, board, pictures, row));
+        auto *preview = new BoardRowPreview(container, board, pictures, 64, row);
+        // A tap on the picture flips the row like any other.
+        preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(preview);
         connect(row->check(), &QCheckBox::toggled, this,
                 [this, id = board->id](bool ticked) { setTicked(id, ticked); });
         rowsLayout->addWidget(row);
@@ -322,7 +250,7 @@ AddBoardsToFolderDialog::AddBoardsToFolderDialog(ProviderContainer &container, B
     rowsLayout->addStretch(1);
     scroll->setWidget(rows);
     column->addWidget(scroll, 1);
-    m_empty = folderDialogLabel(texts.folderNoMoreBoards(), theme.dialogContent, this);
+    m_empty = wrappedLabel(texts.folderNoMoreBoards(), theme.dialogContent, this);
     m_empty->setObjectName(QStringLiteral("empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty, 1);
@@ -331,9 +259,9 @@ AddBoardsToFolderDialog::AddBoardsToFolderDialog(ProviderContainer &container, B
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    QPushButton *cancel = folderDialogButton(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), this);
+    QPushButton *cancel = namedButton(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), this);
     connect(cancel, &QPushButton::clicked, this, &AddBoardsToFolderDialog::cancelled);
-    m_confirm = folderDialogButton(ButtonVariant::filled, QStringLiteral("add"), QString(), this);
+    m_confirm = namedButton(ButtonVariant::filled, QStringLiteral("add"), QString(), this);
     m_confirm->setIcon(homeToolIcon(QStringLiteral("add"), toQColor(colors(parent).onPrimary), 20));
     connect(m_confirm, &QPushButton::clicked, this, [this] {
         if (!m_selected.isEmpty())
@@ -398,15 +326,15 @@ QCoro::Task<> showAddBoardsToFolder(QWidget *context, ProviderContainer &contain
     auto barrier = std::make_shared<QPointer<DialogBarrier>>();
     auto *dialog = new AddBoardsToFolderDialog(container, std::move(folder), std::move(boards), context);
     QObject::connect(dialog, &AddBoardsToFolderDialog::cancelled, dialog,
-                     [barrier] { finishFolderDialog(barrier, QVariant()); });
+                     [barrier] { finishDialog(barrier, QVariant()); });
     QObject::connect(dialog, &AddBoardsToFolderDialog::confirmed, dialog,
-                     [barrier](const QStringList &ids) { finishFolderDialog(barrier, ids); });
+                     [barrier](const QStringList &ids) { finishDialog(barrier, ids); });
     const QWidget *window = context->window();
     dialog->setMaximumWidth(720);
     dialog->setFixedHeight(std::min(int(0.6 * window->height()), 600));
     *barrier = DialogBarrier::open(
         context, dialog, {.maxWidth = 720 + 2 * 24, .inset = 24, .radius = themeOf(context).dialog.cornerRadius});
-    const QVariant value = co_await folderDialogResult(barrier);
+    const QVariant value = co_await dialogResult(barrier);
     const QStringList ids = value.toStringList();
     if (ids.isEmpty() || !shownOver)
         co_return;

@@ -23,40 +23,6 @@ DialogBarrier::Options options(const QWidget *context)
     return {.maxWidth = 460, .inset = 24, .radius = themeOf(context).dialog.cornerRadius};
 }
 
-QLabel *wrappedLabel(const QString &text, const TextStyleSpec &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    AppStyle::setTextStyle(label, style);
-    return label;
-}
-
-QPushButton *button(ButtonVariant variant, const QString &name, const QString &text, QWidget *parent)
-{
-    QPushButton *result = variantButton(variant, parent);
-    result->setObjectName(name);
-    result->setText(text);
-    return result;
-}
-
-using Barrier = std::shared_ptr<QPointer<DialogBarrier>>;
-
-void finish(const Barrier &barrier, QVariant value)
-{
-    if (*barrier)
-        (*barrier)->finish(std::move(value));
-}
-
-QCoro::Task<QVariant> resultOf(const Barrier &barrier)
-{
-    QPointer<DialogBarrier> shown = *barrier;
-    if (!shown)
-        co_return QVariant();
-    QCoro::Task<QVariant> answer = shown->result();
-    const QVariant value = co_await answer;
-    co_return value;
-}
-
 } // namespace
 
 QCoro::Task<std::optional<bool>> askQuestion(QWidget *context, QuestionDialog dialog)
@@ -88,18 +54,18 @@ QCoro::Task<std::optional<bool>> askQuestion(QWidget *context, QuestionDialog di
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    QPushButton *cancel = button(ButtonVariant::text, QStringLiteral("cancel"), dialog.cancel, content);
-    QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finish(barrier, false); });
-    QPushButton *confirm = button(ButtonVariant::filled, QStringLiteral("confirm"), dialog.confirm, content);
+    QPushButton *cancel = namedButton(ButtonVariant::text, QStringLiteral("cancel"), dialog.cancel, content);
+    QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finishDialog(barrier, false); });
+    QPushButton *confirm = namedButton(ButtonVariant::filled, QStringLiteral("confirm"), dialog.confirm, content);
     if (dialog.confirmColor.isValid())
         confirm->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; }")
                                    .arg(dialog.confirmColor.name(QColor::HexRgb)));
-    QObject::connect(confirm, &QPushButton::clicked, content, [barrier] { finish(barrier, true); });
+    QObject::connect(confirm, &QPushButton::clicked, content, [barrier] { finishDialog(barrier, true); });
     actions->addWidget(cancel);
     actions->addWidget(confirm);
     column->addLayout(actions);
     *barrier = DialogBarrier::open(context, content, options(context));
-    const QVariant value = co_await resultOf(barrier);
+    const QVariant value = co_await dialogResult(barrier);
     if (!value.isValid())
         co_return std::nullopt;
     co_return value.toBool();
@@ -127,17 +93,18 @@ QCoro::Task<std::optional<QString>> askBoardName(QWidget *context, QString curre
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    QPushButton *cancel = button(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), content);
-    QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finish(barrier, QVariant()); });
-    QPushButton *save = button(ButtonVariant::filled, QStringLiteral("save"), texts.commonSave(), content);
-    QObject::connect(save, &QPushButton::clicked, content, [barrier, field] { finish(barrier, field->text()); });
-    QObject::connect(field, &QLineEdit::returnPressed, content, [barrier, field] { finish(barrier, field->text()); });
+    QPushButton *cancel = namedButton(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), content);
+    QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finishDialog(barrier, QVariant()); });
+    QPushButton *save = namedButton(ButtonVariant::filled, QStringLiteral("save"), texts.commonSave(), content);
+    QObject::connect(save, &QPushButton::clicked, content, [barrier, field] { finishDialog(barrier, field->text()); });
+    QObject::connect(field, &QLineEdit::returnPressed, content,
+                     [barrier, field] { finishDialog(barrier, field->text()); });
     actions->addWidget(cancel);
     actions->addWidget(save);
     column->addLayout(actions);
     *barrier = DialogBarrier::open(context, content, options(context));
     field->setFocus();
-    const QVariant value = co_await resultOf(barrier);
+    const QVariant value = co_await dialogResult(barrier);
     if (!value.isValid())
         co_return std::nullopt;
     co_return value.toString();
@@ -169,16 +136,16 @@ QCoro::Task<bool> askDeveloperPassword(QWidget *context, std::function<bool(cons
     const QString wrong = texts.devWrongPassword();
     const auto check = [barrier, accepts, error, wrong](const QString &typed) {
         if (accepts && accepts(typed))
-            finish(barrier, true);
+            finishDialog(barrier, true);
         else
             error->setText(wrong);
     };
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    QPushButton *cancel = button(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), content);
-    QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finish(barrier, false); });
-    QPushButton *ok = button(ButtonVariant::filled, QStringLiteral("ok"), texts.commonOk(), content);
+    QPushButton *cancel = namedButton(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), content);
+    QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finishDialog(barrier, false); });
+    QPushButton *ok = namedButton(ButtonVariant::filled, QStringLiteral("ok"), texts.commonOk(), content);
     QObject::connect(ok, &QPushButton::clicked, content, [check, field] { check(field->text()); });
     QObject::connect(field, &QLineEdit::returnPressed, content, [check, field] { check(field->text()); });
     actions->addWidget(cancel);
@@ -186,7 +153,7 @@ QCoro::Task<bool> askDeveloperPassword(QWidget *context, std::function<bool(cons
     column->addLayout(actions);
     *barrier = DialogBarrier::open(context, content, options(context));
     field->setFocus();
-    const QVariant value = co_await resultOf(barrier);
+    const QVariant value = co_await dialogResult(barrier);
     co_return value.isValid() && value.toBool();
 }
 

@@ -14,6 +14,38 @@ QLabel *centredLabel(const TextStyleSpec &style, QWidget *parent)
     return label;
 }
 
+QLabel *wrappedLabel(const QString &text, const TextStyleSpec &style, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    AppStyle::setTextStyle(label, style);
+    return label;
+}
+
+QPushButton *namedButton(ButtonVariant variant, const QString &name, const QString &text, QWidget *parent)
+{
+    QPushButton *result = variantButton(variant, parent);
+    result->setObjectName(name);
+    result->setText(text);
+    return result;
+}
+
+void finishDialog(const DialogHandle &dialog, QVariant value)
+{
+    if (*dialog)
+        (*dialog)->finish(std::move(value));
+}
+
+QCoro::Task<QVariant> dialogResult(const DialogHandle &dialog)
+{
+    QPointer<DialogBarrier> shown = *dialog;
+    if (!shown)
+        co_return QVariant();
+    QCoro::Task<QVariant> answer = shown->result();
+    const QVariant value = co_await answer;
+    co_return value;
+}
+
 QPushButton *variantButton(ButtonVariant variant, QWidget *parent)
 {
     auto *button = new QPushButton(parent);

@@ -1,9 +1,16 @@
 #pragma once
 
-// Small builders shared by the dialogs: a centred, wrapping label in a text style, and a button
-// of one of the app's variants.
+// Small builders shared by the dialogs: labels in a text style, buttons of the app's variants,
+// and closing and awaiting a dialog through a handle that may outlive it.
 
 #include "presentation/theme/app_style.h"
+#include "presentation/widgets/dialog_barrier.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QVariant>
+
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -12,6 +19,17 @@ class QWidget;
 namespace kivoru {
 
 QLabel *centredLabel(const TextStyleSpec &style, QWidget *parent);
+// A label with the text, wrapping its lines.
+QLabel *wrappedLabel(const QString &text, const TextStyleSpec &style, QWidget *parent);
 QPushButton *variantButton(ButtonVariant variant, QWidget *parent);
+// A button of that variant with an object name (what tests find it by) and its text.
+QPushButton *namedButton(ButtonVariant variant, const QString &name, const QString &text, QWidget *parent);
+
+// A dialog's barrier as its buttons hold it: it may be gone (its window closed) when they act.
+using DialogHandle = std::shared_ptr<QPointer<DialogBarrier>>;
+// Closes the dialog with `value`, when it is still open.
+void finishDialog(const DialogHandle &dialog, QVariant value);
+// The dialog's result; no result when it is already gone.
+QCoro::Task<QVariant> dialogResult(const DialogHandle &dialog);
 
 } // namespace kivoru
