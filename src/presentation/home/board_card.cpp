@@ -45,14 +45,21 @@ BoardTilesWatch::BoardTilesWatch(ProviderContainer &container, QWidget *owner, c
     m_subscriptions.push_back(container.listen(kivoruPictogramIdsProvider, look));
     if (pictures) {
         m_lookup = pictureLookupFrom(*pictures, TileAnimationContext::still, {});
-        QObject::connect(pictures, &TilePictureSource::pictureChanged, owner, [this](const QString &key) {
-            if (!m_pictureKeys.contains(key))
-                return;
-            m_cache.invalidate();
-            if (m_owner)
-                m_owner->update();
-        });
+        m_pictureWatch =
+            QObject::connect(pictures, &TilePictureSource::pictureChanged, owner, [this](const QString &key) {
+                if (!m_pictureKeys.contains(key))
+                    return;
+                m_cache.invalidate();
+                if (m_owner)
+                    m_owner->update();
+            });
     }
+}
+
+BoardTilesWatch::~BoardTilesWatch()
+{
+    // The owner may outlive this watch (a folder card whose members change).
+    QObject::disconnect(m_pictureWatch);
 }
 
 BoardPreviewTiles BoardTilesWatch::tiles() const
@@ -493,6 +500,16 @@ void BoardCard::pressUp(bool tap, QPoint globalPos)
     update();
 }
 
+void BoardCard::setCollectionActions(std::optional<CollectionBoardActions> actions)
+{
+    m_collectionActions = std::move(actions);
+}
+
+const CollectionBoardActions *BoardCard::collectionEntries() const
+{
+    return m_collectionActions ? &*m_collectionActions : nullptr;
+}
+
 void BoardCard::act(QPoint globalPos)
 {
     const BoardCardTap tap = boardCardTapOf(m_look);
@@ -514,7 +531,7 @@ void BoardCard::act(QPoint globalPos)
     case BoardCardTap::packMenu:
     case BoardCardTap::ownMenu:
     case BoardCardTap::receivedMenu:
-        actions->showMenu(boardCardHost(actions, this), m_board, globalPos, m_look.packBoard);
+        actions->showMenu(boardCardHost(actions, this), m_board, globalPos, m_look.packBoard, collectionEntries());
         return;
     case BoardCardTap::toggleSelection:
         return;
@@ -579,7 +596,8 @@ void BoardCard::contextMenuEvent(QContextMenuEvent *event)
     if (m_look.homeLocked)
         return;
     if (BoardCardActions *actions = BoardCardActions::of(this))
-        actions->showMenu(boardCardHost(actions, this), m_board, event->globalPos(), m_look.packBoard);
+        actions->showMenu(boardCardHost(actions, this), m_board, event->globalPos(), m_look.packBoard,
+                          collectionEntries());
     else
         emit menuRequested(m_board->id, event->globalPos());
 }

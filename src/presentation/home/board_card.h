@@ -8,6 +8,7 @@
 #include "domain/board_entity.h"
 #include "platform/provider_container.h"
 #include "presentation/home/board_preview.h"
+#include "presentation/home/collection_board_actions.h"
 #include "presentation/tiles/tile_grid.h"
 
 #include <QPointer>
@@ -32,6 +33,9 @@ class BoardTilesWatch {
 public:
     BoardTilesWatch(ProviderContainer &container, QWidget *owner, const QString &boardId, TilePictureSource *pictures,
                     bool plain = false);
+    ~BoardTilesWatch();
+    BoardTilesWatch(const BoardTilesWatch &) = delete;
+    BoardTilesWatch &operator=(const BoardTilesWatch &) = delete;
     // The board's live tiles, or that they load or failed.
     BoardPreviewTiles tiles() const;
     BoardPreviewLook look() const;
@@ -56,6 +60,7 @@ private:
     QString m_boardId;
     bool m_plain = false;
     std::vector<ProviderSubscription> m_subscriptions;
+    QMetaObject::Connection m_pictureWatch;
     TilePictureLookup m_lookup;
     // The picture keys of the tiles last shown.
     QSet<QString> m_pictureKeys;
@@ -158,6 +163,10 @@ public:
     QString boardId() const { return m_board->id; }
     void setFlags(const BoardCardFlags &flags);
     const BoardCardFlags &flags() const { return m_flags; }
+    // The actions of the collection that shows the card, offered in an own board's menu; none
+    // where the collection cannot be changed.
+    void setCollectionActions(std::optional<CollectionBoardActions> actions);
+    const std::optional<CollectionBoardActions> &collectionActions() const { return m_collectionActions; }
     // The values of the last build.
     const BoardCardLook &look() const { return m_look; }
     bool isSelected() const { return m_look.selected; }
@@ -203,11 +212,14 @@ private:
     void pressUp(bool tap, QPoint globalPos);
     void runScale(double to);
     void act(QPoint globalPos);
+    // The collection's actions for the menu, or null.
+    const CollectionBoardActions *collectionEntries() const;
     void longPressed();
 
     ProviderContainer &m_container;
     BoardEntityPtr m_board;
     BoardCardFlags m_flags;
+    std::optional<CollectionBoardActions> m_collectionActions;
     bool m_received = false;
     BoardCardLook m_look;
     std::unique_ptr<BoardTilesWatch> m_tiles;

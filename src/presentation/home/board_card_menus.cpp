@@ -13,6 +13,7 @@
 #include "domain/services/board_sync_service.h"
 #include "platform/owned_task.h"
 #include "platform/provider_container.h"
+#include "presentation/home/collection_board_actions.h"
 #include "presentation/home/home_dialogs.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/home/home_tool_icons.h"
@@ -38,7 +39,6 @@ namespace kivoru {
 
 namespace {
 
-const QColor kDeleteRed(0xEF, 0x53, 0x50);
 const QColor kDeveloperPurple(0x8E, 0x24, 0xAA);
 
 struct EntryLook {
@@ -340,24 +340,21 @@ BoardMenuFacts BoardCardActions::factsFor(const BoardEntity &board, bool hasColl
 }
 
 BoardMenuSheet *BoardCardActions::buildMenu(QWidget *context, const BoardEntityPtr &board, bool inPackSection,
-                                            bool collectionEntries)
+                                            const CollectionBoardActions *collectionActions)
 {
     auto *menu = new BoardMenuSheet(context);
     menu->hide();
     if (!board)
         return menu;
     const BoardMenuKind kind = boardMenuKindOf(*board, inPackSection);
-    const bool collection = kind == BoardMenuKind::own && collectionEntries;
+    const CollectionBoardActions *collection = kind == BoardMenuKind::own ? collectionActions : nullptr;
     const AppLocalizations &texts = l10nFor(language());
     const QColor ink = toQColor(colors(context).textPrimary);
     const QColor error = toQColor(colors(context).error);
     QPointer<QWidget> target(context);
-    for (const BoardMenuEntry entry : boardMenuEntries(kind, factsFor(*board, collection))) {
+    for (const BoardMenuEntry entry : boardMenuEntries(kind, factsFor(*board, collection != nullptr))) {
         if (entry == BoardMenuEntry::collectionEntries) {
-            auto *divider = new QAction(menu);
-            divider->setSeparator(true);
-            menu->addAction(divider);
-            emit collectionEntriesWanted(menu, board);
+            collection->menuTiles(menu, language());
             continue;
         }
         const EntryLook look = lookOf(entry);
@@ -383,13 +380,13 @@ BoardMenuSheet *BoardCardActions::buildMenu(QWidget *context, const BoardEntityP
 }
 
 void BoardCardActions::showMenu(QWidget *context, const BoardEntityPtr &board, QPoint, bool inPackSection,
-                                bool collectionEntries)
+                                const CollectionBoardActions *collection)
 {
     if (!context)
         return;
     if (m_openSheet)
         m_openSheet->finish();
-    BoardMenuSheet *menu = buildMenu(context, board, inPackSection, collectionEntries);
+    BoardMenuSheet *menu = buildMenu(context, board, inPackSection, collection);
     const int tallest = static_cast<int>(context->window()->height() * 0.85);
     menu->setTallestRows(std::max(0, tallest - 40));
     DialogBarrier::Options options;
@@ -601,7 +598,7 @@ QCoro::Task<> BoardCardActions::confirmDelete(QWidget *context, BoardEntityPtr b
                           .text = texts.homeDeleteBoardQuestion(board->name),
                           .cancel = texts.commonCancel(),
                           .confirm = texts.commonDelete(),
-                          .confirmColor = kDeleteRed};
+                          .confirmColor = kDeleteConfirmColor};
     // A card may be rebuilt meanwhile; a failure is told over its window.
     QPointer<QWidget> card(context ? context->window() : nullptr);
     const AppLanguage shownIn = language();

@@ -27,6 +27,7 @@ namespace kivoru {
 
 class DialogBarrier;
 class ProviderContainer;
+struct CollectionBoardActions;
 
 // The entries of a card menu as a sheet: a row for each action it holds, in their order, and a
 // line for each separator. Choosing a row first closes the sheet, then triggers its action.
@@ -68,7 +69,7 @@ enum class BoardMenuEntry {
     rename,
     setOpeningBoard,
     removeOpeningBoard,
-    // The entries of the collection that holds the card, put in by its caller.
+    // The entries of the collection that holds the card (CollectionBoardActions::menuTiles).
     collectionEntries,
     duplicate,
     sendToPatients,
@@ -102,15 +103,15 @@ public:
     static BoardCardActions *of(const QWidget *widget);
 
     BoardMenuFacts factsFor(const BoardEntity &board, bool hasCollectionActions = false) const;
-    // The menu of the board over `context`, not yet shown. With `collectionEntries` an own
-    // board's menu asks for the entries of the collection that holds its card
-    // (collectionEntriesWanted) in their place. Every entry closes the menu, then acts.
+    // The menu of the board over `context`, not yet shown. With `collection` an own board's
+    // menu holds the entries of the collection that holds its card in their place. Every entry
+    // closes the menu, then acts.
     BoardMenuSheet *buildMenu(QWidget *context, const BoardEntityPtr &board, bool inPackSection = false,
-                              bool collectionEntries = false);
+                              const CollectionBoardActions *collection = nullptr);
     // Builds the menu and opens it as a modal sheet on the bottom edge of the context's window;
     // it goes when closed. The press position does not place it.
     void showMenu(QWidget *context, const BoardEntityPtr &board, QPoint globalPos, bool inPackSection = false,
-                  bool collectionEntries = false);
+                  const CollectionBoardActions *collection = nullptr);
     // The menu sheet open now, or null; it closes when the home locks.
     DialogBarrier *openSheet() const { return m_openSheet.data(); }
 
@@ -144,11 +145,6 @@ public:
 
     // The name of a copy: the name and the suffix of the interface language.
     QString copyName(const QString &name) const;
-
-signals:
-    // A menu being built has room for the collection's entries of the board; a receiver adds
-    // them to `menu` at once, as actions.
-    void collectionEntriesWanted(BoardMenuSheet *menu, const BoardEntityPtr &board);
 
 private:
     AppLanguage language() const;

@@ -69,17 +69,43 @@ FolderCardLayout folderCardLayout(const QSizeF &size, bool phone, bool withAddBu
 BoardFolderCard::BoardFolderCard(ProviderContainer &container, BoardEntityPtr folder,
                                  std::vector<BoardEntityPtr> members, bool expanded, bool withAddButton,
                                  TilePictureSource *pictures, QWidget *parent)
-    : QWidget(parent), m_container(container), m_folder(std::move(folder)), m_members(std::move(members)),
-      m_expanded(expanded), m_withAddButton(withAddButton)
+    : QWidget(parent), m_container(container), m_pictures(pictures), m_folder(std::move(folder)), m_expanded(expanded),
+      m_withAddButton(withAddButton)
 {
     setObjectName(QStringLiteral("folder-toggle-") + m_folder->id);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_folder->name);
     setAccessibleDescription(accessibilityHint());
+    setMembers(std::move(members));
+}
+
+void BoardFolderCard::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    setAccessibleDescription(accessibilityHint());
+    update();
+}
+
+void BoardFolderCard::setWithAddButton(bool withAddButton)
+{
+    if (withAddButton == m_withAddButton)
+        return;
+    m_withAddButton = withAddButton;
+    showPreviews();
+    update();
+}
+
+void BoardFolderCard::setMembers(std::vector<BoardEntityPtr> members)
+{
+    m_members = std::move(members);
+    m_previews.clear();
     const int shown = std::min<int>(kMaxPreviews, static_cast<int>(m_members.size()));
     for (int i = 0; i < shown; ++i)
-        m_previews.push_back(std::make_unique<BoardTilesWatch>(container, this, m_members[i]->id, pictures));
+        m_previews.push_back(std::make_unique<BoardTilesWatch>(m_container, this, m_members[i]->id, m_pictures));
     showPreviews();
+    update();
 }
 
 std::vector<QRectF> BoardFolderCard::previewCells() const

@@ -45,6 +45,13 @@ public:
     QColor folderColor() const;
     // "Expand folder" / "Collapse folder" in the interface language.
     QString accessibilityHint() const;
+    bool hasAddButton() const { return m_withAddButton; }
+    const std::vector<BoardEntityPtr> &members() const { return m_members; }
+
+    // The collection's state changed without the folder itself changing.
+    void setExpanded(bool expanded);
+    void setWithAddButton(bool withAddButton);
+    void setMembers(std::vector<BoardEntityPtr> members);
 
 signals:
     void toggled(const QString &folderId);
@@ -65,6 +72,7 @@ private:
     void showPreviews();
 
     ProviderContainer &m_container;
+    TilePictureSource *m_pictures;
     BoardEntityPtr m_folder;
     std::vector<BoardEntityPtr> m_members;
     bool m_expanded;

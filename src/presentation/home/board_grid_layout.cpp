@@ -1,7 +1,9 @@
 #include "presentation/home/board_grid_layout.h"
 
+#include <QEasingCurve>
 #include <QEvent>
 #include <QResizeEvent>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -48,11 +50,55 @@ BoardGridGeometry boardGridGeometry(double width, int itemCount, int columns, do
     return geometry;
 }
 
-BoardGridLayout::BoardGridLayout(QWidget *parent) : QWidget(parent)
+BoardGridLayout::BoardGridLayout(QWidget *parent) : QWidget(parent), m_expansionAnimation(new QVariantAnimation(this))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    m_expansionAnimation->setDuration(static_cast<int>(kExpansionAnimation.count()));
+    m_expansionAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_expansionAnimation, &QVariantAnimation::valueChanged, this, [this] { relayout(); });
+    connect(m_expansionAnimation, &QVariantAnimation::finished, this, [this] {
+        if (m_leavingChild)
+            m_leavingChild->deleteLater();
+        m_leavingChild = nullptr;
+        relayout();
+    });
+}
+
+BoardGridLayout::~BoardGridLayout()
+{
+    m_expansionAnimation->stop();
+}
+
+void BoardGridLayout::setColumnWidthOffset(int extra)
+{
+    m_columnWidthOffset = extra;
+    relayout();
+}
+
+bool BoardGridLayout::expansionAnimating() const
+{
+    return m_expansionAnimation->state() == QAbstractAnimation::Running;
+}
+
+double BoardGridLayout::shownExpansionHeight() const
+{
+    return expansionAnimating() ? m_expansionAnimation->currentValue().toDouble() : targetExpansionHeight(width());
+}
+
+double BoardGridLayout::targetExpansionHeight(int width) const
+{
+    const BoardGridSplit split =
+        boardGridSplit(static_cast<int>(m_cards.size()), columnsFor(width), m_expansionAfterIndex);
+    if (!split.hasExpansion)
+        return 0;
+    if (m_expandedChild) {
+        const int inner = std::max(0, width - 2 * static_cast<int>(kBoardGridInset));
+        return m_expandedChild->hasHeightForWidth() ? m_expandedChild->heightForWidth(inner)
+                                                    : m_expandedChild->sizeHint().height();
+    }
+    return split.hasSecondGrid() ? kBoardGridGap : 0.0;
 }
 
 void BoardGridLayout::setCards(std::vector<QWidget *> cards)
@@ -86,8 +132,20 @@ void BoardGridLayout::setAutoColumns(bool on, double textScaleFactor)
 
 void BoardGridLayout::setExpansion(std::optional<int> expansionAfterIndex, QWidget *expandedChild)
 {
-    if (m_expandedChild && m_expandedChild != expandedChild)
-        m_expandedChild->deleteLater();
+    if (m_expandedChild && m_expandedChild != expandedChild) {
+        // Shown, a closing band stays in its shrinking room until the animation ends.
+        if (isVisible() && !expandedChild && m_expandedChild->isVisible()) {
+            if (m_leavingChild)
+                m_leavingChild->deleteLater();
+            m_leavingChild = m_expandedChild;
+        } else {
+            m_expandedChild->deleteLater();
+        }
+    }
+    if (expandedChild && m_leavingChild) {
+        m_leavingChild->deleteLater();
+        m_leavingChild = nullptr;
+    }
     m_expansionAfterIndex = expansionAfterIndex;
     m_expandedChild = expandedChild;
     if (expandedChild) {
@@ -99,7 +157,7 @@ void BoardGridLayout::setExpansion(std::optional<int> expansionAfterIndex, QWidg
 
 int BoardGridLayout::columnsFor(int width) const
 {
-    return m_autoColumns ? collectionColumns(width) : m_columns;
+    return m_autoColumns ? collectionColumns(width + m_columnWidthOffset) : m_columns;
 }
 
 double BoardGridLayout::aspectFor(int width) const
@@ -109,12 +167,8 @@ double BoardGridLayout::aspectFor(int width) const
 
 BoardGridGeometry BoardGridLayout::geometryFor(int width) const
 {
-    std::optional<double> expansionHeight;
-    if (m_expandedChild && m_expansionAfterIndex) {
-        const int inner = std::max(0, width - 2 * static_cast<int>(kBoardGridInset));
-        expansionHeight = m_expandedChild->hasHeightForWidth() ? m_expandedChild->heightForWidth(inner)
-                                                               : m_expandedChild->sizeHint().height();
-    }
+    const double expansionHeight =
+        expansionAnimating() ? m_expansionAnimation->currentValue().toDouble() : targetExpansionHeight(width);
     return boardGridGeometry(width, static_cast<int>(m_cards.size()), columnsFor(width), aspectFor(width),
                              m_expansionAfterIndex, expansionHeight, layoutDirection());
 }
@@ -132,12 +186,32 @@ QSize BoardGridLayout::sizeHint() const
 
 void BoardGridLayout::relayout()
 {
+    // A new room after the expansion row grows or shrinks to it while the grid is shown.
+    const double target = targetExpansionHeight(width());
+    if (m_lastTarget != target) {
+        const std::optional<double> from =
+            expansionAnimating() ? std::optional(m_expansionAnimation->currentValue().toDouble()) : m_lastTarget;
+        m_lastTarget = target;
+        m_expansionAnimation->stop();
+        if (from && isVisible() && width() > 0) {
+            m_expansionAnimation->setStartValue(*from);
+            m_expansionAnimation->setEndValue(target);
+            m_expansionAnimation->start();
+        } else if (m_leavingChild) {
+            m_leavingChild->deleteLater();
+            m_leavingChild = nullptr;
+        }
+    }
     const BoardGridGeometry geometry = geometryFor(width());
     for (std::size_t i = 0; i < m_cards.size() && i < geometry.cards.size(); ++i)
         if (m_cards[i])
             m_cards[i]->setGeometry(geometry.cards[i].toAlignedRect());
-    if (m_expandedChild)
-        m_expandedChild->setGeometry(geometry.expansion.toAlignedRect());
+    // The band keeps its own height and is cut by the room it has.
+    if (QWidget *child = m_expandedChild ? m_expandedChild.data() : m_leavingChild.data()) {
+        const QRect box = geometry.expansion.toAlignedRect();
+        child->setGeometry(box);
+        child->raise();
+    }
     // Only a new height concerns the parent; telling it on every pass would loop with nested grids.
     const int height = static_cast<int>(std::ceil(geometry.height));
     if (height != m_lastHeight) {

@@ -9,8 +9,11 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 #include <vector>
+
+class QVariantAnimation;
 
 namespace kivoru {
 
@@ -32,10 +35,15 @@ BoardGridGeometry boardGridGeometry(double width, int itemCount, int columns, do
                                     std::optional<int> expansionAfterIndex, std::optional<double> expansionHeight,
                                     Qt::LayoutDirection direction);
 
+// A change of the room after the expansion row (a band opening, closing or growing) runs over
+// 300 ms while the grid is shown; a band that closes stays drawn in the shrinking room.
 class BoardGridLayout : public QWidget {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds kExpansionAnimation{300};
+
     explicit BoardGridLayout(QWidget *parent = nullptr);
+    ~BoardGridLayout() override;
 
     // The cards in order; the grid takes them as children.
     void setCards(std::vector<QWidget *> cards);
@@ -45,6 +53,15 @@ public:
     void setExpansion(std::optional<int> expansionAfterIndex, QWidget *expandedChild);
     // Columns and aspect ratio follow the width (collectionColumns / collectionAspectRatio).
     void setAutoColumns(bool on, double textScaleFactor = 1.0);
+    // With automatic columns, the columns are those of a grid `extra` pixels wider: a grid
+    // inside a folder's band takes the columns of the grid that holds the band.
+    void setColumnWidthOffset(int extra);
+    int columnsFor(int width) const;
+    double aspectFor(int width) const;
+    QWidget *expandedChild() const { return m_expandedChild.data(); }
+    // The room after the expansion row now, while it animates too.
+    double shownExpansionHeight() const;
+    bool expansionAnimating() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -57,11 +74,16 @@ protected:
 
 private:
     void relayout();
-    int columnsFor(int width) const;
-    double aspectFor(int width) const;
+    // The room the expansion row asks for at a width, animation aside.
+    double targetExpansionHeight(int width) const;
 
     std::vector<QPointer<QWidget>> m_cards;
     QPointer<QWidget> m_expandedChild;
+    // A closed band, drawn in the room while it shrinks.
+    QPointer<QWidget> m_leavingChild;
+    QVariantAnimation *m_expansionAnimation = nullptr;
+    std::optional<double> m_lastTarget;
+    int m_columnWidthOffset = 0;
     std::optional<int> m_expansionAfterIndex;
     int m_columns = 2;
     double m_aspect = 0.95;

@@ -1,5 +1,6 @@
 #include "presentation/home/folder_dialogs.h"
 
+#include "core/theme/argb.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/settings_providers.h"
 #include "domain/repositories/board_repository.h"
@@ -7,6 +8,7 @@
 #include "presentation/home/board_card.h"
 #include "presentation/home/collection_color_choices.h"
 #include "presentation/home/collection_geometry.h"
+#include "presentation/home/home_dialogs.h"
 #include "presentation/home/home_tool_icons.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
@@ -26,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 
 #include <algorithm>
 #include <functional>
@@ -34,6 +37,41 @@
 namespace kivoru {
 
 namespace {
+
+// The collection colours at the end of `fields`, shown anew with each pick marked; `chosen`
+// follows the picks ("No border", offered with `allowNone`, makes it none).
+void addLiveColorChoices(QVBoxLayout *fields, std::shared_ptr<std::optional<QString>> chosen, bool allowNone,
+                         AppLanguage language, const QString &name)
+{
+    QWidget *body = fields->parentWidget();
+    auto choices = std::make_shared<QPointer<CollectionColorChoices>>();
+    auto showChoices = std::make_shared<std::function<void()>>();
+    *showChoices = [body, fields, choices, chosen, allowNone, language, name, weak = std::weak_ptr(showChoices)] {
+        int at = fields->count();
+        if (*choices) {
+            at = fields->indexOf(*choices);
+            (*choices)->deleteLater();
+            fields->removeWidget(*choices);
+        }
+        auto *shown = new CollectionColorChoices(*chosen, allowNone, language, body);
+        shown->setObjectName(name);
+        QObject::connect(
+            shown, &CollectionColorChoices::colorChosen, body,
+            [chosen, allowNone, weak](const std::optional<QString> &picked) {
+                if (!picked && !allowNone)
+                    return;
+                *chosen = picked;
+                if (auto again = weak.lock())
+                    (*again)();
+            },
+            Qt::QueuedConnection);
+        fields->insertWidget(at, shown);
+        *choices = shown;
+    };
+    (*showChoices)();
+    // Kept while the dialog shows them.
+    QObject::connect(body, &QObject::destroyed, [keep = showChoices] {});
+}
 
 // One candidate: check box, name over the holding folder's name, preview at the end. A tap
 // anywhere on the row flips the check box.
@@ -59,6 +97,34 @@ private:
     QCheckBox *m_check;
 };
 
+// One answer of a simple dialog: its icon before its text over the whole width.
+QToolButton *dialogOption(const QString &name, const QIcon &icon, const QString &text, const TextStyleSpec &style,
+                          QWidget *parent)
+{
+    auto *option = new QToolButton(parent);
+    option->setObjectName(name);
+    option->setIcon(icon);
+    option->setText(text);
+    option->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    option->setAutoRaise(true);
+    option->setCursor(Qt::PointingHandCursor);
+    option->setIconSize(QSize(24, 24));
+    option->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    option->setMinimumHeight(48);
+    AppStyle::setTextStyle(option, style);
+    option->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 12px; padding: 0 12px; }"
+                                         "QToolButton:hover { background: %1; }")
+                              .arg(toQColor(colors(parent).divider).name()));
+    return option;
+}
+
+// A folder's colour: its folderColor, else the palette's primary colour.
+QColor folderColorOf(const BoardEntity &folder, const QWidget *context)
+{
+    const Argb primary = colors(context).primary;
+    return toQColor(folder.folderColor ? colorFromHex(*folder.folderColor, primary) : primary);
+}
+
 } // namespace
 
 QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, AppLanguage language,
@@ -67,8 +133,8 @@ QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, Ap
     const AppTheme theme = themeOf(context);
     const AppLocalizations &texts = l10nFor(language);
     auto barrier = std::make_shared<QPointer<DialogBarrier>>();
-    auto color = std::make_shared<QString>(folder && folder->folderColor ? *folder->folderColor
-                                                                         : collectionColors().front().hex);
+    auto color = std::make_shared<std::optional<QString>>(
+        folder && folder->folderColor ? *folder->folderColor : collectionColors().front().hex);
     auto *content = new QWidget(context);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -99,32 +165,7 @@ QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, Ap
     fields->addSpacing(12);
     fields->addWidget(wrappedLabel(texts.folderColorLabel(), theme.text.titleMedium, body));
     fields->addSpacing(8);
-    auto choices = std::make_shared<QPointer<CollectionColorChoices>>();
-    // Picking a colour shows the choices anew with it marked.
-    auto showChoices = std::make_shared<std::function<void()>>();
-    *showChoices = [body, fields, choices, color, language, weak = std::weak_ptr(showChoices)] {
-        int at = fields->count();
-        if (*choices) {
-            at = fields->indexOf(*choices);
-            (*choices)->deleteLater();
-            fields->removeWidget(*choices);
-        }
-        auto *shown = new CollectionColorChoices(*color, false, language, body);
-        shown->setObjectName(QStringLiteral("folder-color"));
-        QObject::connect(
-            shown, &CollectionColorChoices::colorChosen, body,
-            [color, weak](const std::optional<QString> &chosen) {
-                if (!chosen)
-                    return;
-                *color = *chosen;
-                if (auto again = weak.lock())
-                    (*again)();
-            },
-            Qt::QueuedConnection);
-        fields->insertWidget(at, shown);
-        *choices = shown;
-    };
-    (*showChoices)();
+    addLiveColorChoices(fields, color, false, language, QStringLiteral("folder-color"));
     auto *scroll = new QScrollArea(content);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -133,16 +174,12 @@ QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, Ap
     column->addWidget(scroll);
     column->addSpacing(24);
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    QPushButton *cancel = namedButton(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), content);
-    QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finishDialog(barrier, QVariant()); });
-    QPushButton *save = namedButton(ButtonVariant::filled, QStringLiteral("save"), texts.commonSave(), content);
+    QPushButton *save =
+        addDialogActions(column, content, barrier, texts.commonCancel(), QStringLiteral("save"), texts.commonSave());
     const auto answer = [barrier, field, color] {
         const QString name = field->text().trimmed();
         if (!name.isEmpty())
-            finishDialog(barrier, QStringList{name, *color});
+            finishDialog(barrier, QStringList{name, color->value_or(collectionColors().front().hex)});
     };
     QObject::connect(save, &QPushButton::clicked, content, answer);
     QObject::connect(field, &QLineEdit::returnPressed, content, answer);
@@ -153,9 +190,6 @@ QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, Ap
     };
     nameChanged(field->text());
     QObject::connect(field, &QLineEdit::textChanged, content, nameChanged);
-    actions->addWidget(cancel);
-    actions->addWidget(save);
-    column->addLayout(actions);
     *barrier =
         DialogBarrier::open(context, content, {.maxWidth = 460, .inset = 24, .radius = theme.dialog.cornerRadius});
     field->setFocus();
@@ -340,6 +374,123 @@ QCoro::Task<> showAddBoardsToFolder(QWidget *context, ProviderContainer &contain
         co_return;
     QCoro::Task<> moving = repository->moveBoardsToFolder(std::vector<QString>(ids.begin(), ids.end()), folderId);
     co_await moving;
+}
+
+std::vector<BoardEntityPtr> moveToFolderCandidates(const BoardEntity &board,
+                                                   const std::vector<BoardEntityPtr> &allBoards)
+{
+    std::vector<BoardEntityPtr> folders;
+    for (const BoardEntityPtr &candidate : allBoards) {
+        if (candidate && candidate->isFolder && candidate->isTemplate == board.isTemplate &&
+            candidate->remoteRole == board.remoteRole &&
+            candidate->remoteCounterpartUserId == board.remoteCounterpartUserId)
+            folders.push_back(candidate);
+    }
+    return folders;
+}
+
+QCoro::Task<std::optional<QString>> showMoveToFolder(QWidget *context, AppLanguage language,
+                                                     std::vector<BoardEntityPtr> folders)
+{
+    const AppTheme theme = themeOf(context);
+    const AppLocalizations &texts = l10nFor(language);
+    auto barrier = std::make_shared<QPointer<DialogBarrier>>();
+    auto *content = new QWidget(context);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QLabel *title = wrappedLabel(texts.collectionMoveToFolder(), theme.dialogTitle, content);
+    title->setObjectName(QStringLiteral("title"));
+    column->addWidget(title);
+    column->addSpacing(12);
+
+    auto *options = new QWidget(content);
+    options->setObjectName(QStringLiteral("options"));
+    auto *rows = new QVBoxLayout(options);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const auto addOption = [&](const QString &name, const QIcon &icon, const QString &text, const QString &answer) {
+        QToolButton *option = dialogOption(name, icon, text, theme.dialogContent, options);
+        QObject::connect(option, &QToolButton::clicked, content, [barrier, answer] { finishDialog(barrier, answer); });
+        rows->addWidget(option);
+    };
+    // An empty text (not an invalid value) answers "Outside folders".
+    addOption(QStringLiteral("move-outside"),
+              homeToolIcon(QStringLiteral("dashboard"), toQColor(colors(context).textSecondary), 24),
+              texts.folderOutsideFolders(), QStringLiteral(""));
+    for (const BoardEntityPtr &folder : folders) {
+        if (!folder)
+            continue;
+        addOption(QStringLiteral("move-folder-") + folder->id,
+                  homeToolIcon(QStringLiteral("folder"), folderColorOf(*folder, context), 24), folder->name,
+                  folder->id);
+    }
+    auto *scroll = new QScrollArea(content);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(options);
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    column->addWidget(scroll);
+    *barrier =
+        DialogBarrier::open(context, content, {.maxWidth = 460, .inset = 24, .radius = theme.dialog.cornerRadius});
+    const QVariant value = co_await dialogResult(barrier);
+    if (!value.isValid())
+        co_return std::nullopt;
+    co_return value.toString();
+}
+
+QCoro::Task<std::optional<QString>> showBoardBorder(QWidget *context, AppLanguage language,
+                                                    std::optional<QString> current)
+{
+    const AppTheme theme = themeOf(context);
+    const AppLocalizations &texts = l10nFor(language);
+    auto barrier = std::make_shared<QPointer<DialogBarrier>>();
+    // The choice inside the dialog; none is "No border".
+    auto chosen = std::make_shared<std::optional<QString>>(std::move(current));
+    if (*chosen && (*chosen)->isEmpty())
+        chosen->reset();
+    auto *content = new QWidget(context);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QLabel *title = wrappedLabel(texts.collectionBoardBorder(), theme.dialogTitle, content);
+    title->setObjectName(QStringLiteral("title"));
+    column->addWidget(title);
+    column->addSpacing(16);
+
+    auto *body = new QWidget(content);
+    auto *fields = new QVBoxLayout(body);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(0);
+    addLiveColorChoices(fields, chosen, true, language, QStringLiteral("border-color"));
+    column->addWidget(body);
+    column->addSpacing(24);
+
+    QPushButton *save =
+        addDialogActions(column, content, barrier, texts.commonCancel(), QStringLiteral("save"), texts.commonSave());
+    // "No border" answers an empty text, which a cancel's invalid value is not.
+    QObject::connect(save, &QPushButton::clicked, content,
+                     [barrier, chosen] { finishDialog(barrier, chosen->value_or(QStringLiteral(""))); });
+    *barrier =
+        DialogBarrier::open(context, content, {.maxWidth = 460, .inset = 24, .radius = theme.dialog.cornerRadius});
+    const QVariant value = co_await dialogResult(barrier);
+    if (!value.isValid())
+        co_return std::nullopt;
+    co_return value.toString();
+}
+
+QCoro::Task<bool> confirmDeleteFolder(QWidget *context, AppLanguage language)
+{
+    const AppLocalizations &texts = l10nFor(language);
+    QuestionDialog question{.title = texts.collectionDeleteFolder(),
+                            .text = texts.collectionDeleteFolderText(),
+                            .cancel = texts.commonCancel(),
+                            .confirm = texts.commonDelete(),
+                            .confirmColor = kDeleteConfirmColor};
+    QCoro::Task<std::optional<bool>> asking = askQuestion(context, std::move(question));
+    const std::optional<bool> answer = co_await asking;
+    co_return answer == true;
 }
 
 } // namespace kivoru

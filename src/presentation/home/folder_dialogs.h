@@ -84,4 +84,23 @@ private:
 QCoro::Task<> showAddBoardsToFolder(QWidget *context, ProviderContainer &container, BoardEntityPtr folder,
                                     std::vector<BoardEntityPtr> boards);
 
+// The folders a board can be moved into: those of `allBoards` with the board's template flag,
+// remote role and remote counterpart, in list order (its own folder among them).
+std::vector<BoardEntityPtr> moveToFolderCandidates(const BoardEntity &board,
+                                                   const std::vector<BoardEntityPtr> &allBoards);
+
+// The "Move to folder" dialog: first "Outside folders" ("move-outside"), answering an empty
+// text, then a row per folder ("move-folder-" + id) with a folder icon in the folder's colour,
+// answering its id. None when dismissed.
+QCoro::Task<std::optional<QString>> showMoveToFolder(QWidget *context, AppLanguage language,
+                                                     std::vector<BoardEntityPtr> folders);
+
+// The "Board border" dialog: the collection colours with "No border", starting at `current`;
+// "cancel" answers none, "save" the chosen colour, or an empty text for "No border".
+QCoro::Task<std::optional<QString>> showBoardBorder(QWidget *context, AppLanguage language,
+                                                    std::optional<QString> current);
+
+// The question before a folder is deleted; true for "Delete".
+QCoro::Task<bool> confirmDeleteFolder(QWidget *context, AppLanguage language);
+
 } // namespace kivoru

@@ -6,9 +6,13 @@
 #include "presentation/home/collection_geometry.h"
 
 #include "domain/board_protection.h"
+#include "platform/owned_task.h"
 #include "presentation/home/board_card.h"
+#include "presentation/home/board_card_menus.h"
+#include "presentation/home/board_collection_view.h"
 #include "presentation/home/board_folder_card.h"
 #include "presentation/home/board_grid_layout.h"
+#include "presentation/home/collection_create_button.h"
 #include "presentation/home/home_logic.h"
 #include "presentation/home/home_providers.h"
 #include "presentation/home/home_tool_icons.h"
@@ -35,7 +39,21 @@ namespace kivoru {
 
 namespace {
 
-constexpr int kBandInset = 12;
+struct OrderWrite {
+    std::exception_ptr failure;
+};
+
+// Stores a grid's new order; the failure, if any, is the answer.
+QCoro::Task<OrderWrite> storeOrder(HomeScreenModel &model, std::vector<BoardEntityPtr> boards, bool templates)
+{
+    OrderWrite write;
+    try {
+        co_await model.persistOrder(std::move(boards), templates);
+    } catch (...) {
+        write.failure = std::current_exception();
+    }
+    co_return write;
+}
 
 } // namespace
 
@@ -57,7 +75,7 @@ HomeSectionHeader::HomeSectionHeader(const QString &title, bool expanded, QWidge
         layout->addWidget(action, 0, Qt::AlignVCenter);
         layout->addSpacing(36);
     }
-    setFixedHeight(56);
+    setMinimumHeight(56);
 }
 
 void HomeSectionHeader::paintEvent(QPaintEvent *)
@@ -90,56 +108,6 @@ void HomeSectionHeader::mouseReleaseEvent(QMouseEvent *event)
         emit toggleRequested();
 }
 
-FolderBand::FolderBand(const QColor &color, BoardGridLayout *grid, QWidget *parent)
-    : QWidget(parent), m_color(color), m_grid(grid)
-{
-    setObjectName(QStringLiteral("folder-band"));
-    grid->setParent(this);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-int FolderBand::heightForWidth(int width) const
-{
-    return m_grid->heightForWidth(std::max(0, width - 2 * kBandInset)) + 2 * kBandInset;
-}
-
-QSize FolderBand::sizeHint() const
-{
-    const int width = this->width() > 0 ? this->width() : 600;
-    return {width, heightForWidth(width)};
-}
-
-void FolderBand::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 16, 16);
-    painter.fillPath(path, blendOver(m_color, 40, toQColor(colors(this).surface)));
-}
-
-void FolderBand::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_grid->setGeometry(kBandInset, kBandInset, std::max(0, width() - 2 * kBandInset),
-                        m_grid->heightForWidth(std::max(0, width() - 2 * kBandInset)));
-}
-
-bool FolderBand::event(QEvent *event)
-{
-    if (event->type() == QEvent::LayoutRequest) {
-        const int height = heightForWidth(width());
-        m_grid->setGeometry(kBandInset, kBandInset, std::max(0, width() - 2 * kBandInset), height - 2 * kBandInset);
-        if (height != m_lastHeight) {
-            m_lastHeight = height;
-            updateGeometry();
-        }
-    }
-    return QWidget::event(event);
-}
-
 HomeBoardSections::HomeBoardSections(HomeScreenModel &model, TilePictureSource *pictures, QWidget *parent)
     : QWidget(parent), m_model(model), m_container(model.container()), m_pictures(pictures),
       m_layout(new QVBoxLayout(this))
@@ -154,35 +122,50 @@ HomeBoardSections::~HomeBoardSections() = default;
 
 BoardCard *HomeBoardSections::cardFor(const QString &boardId) const
 {
-    for (const BuiltSection &built : m_built)
-        if (const auto it = built.cards.find(boardId); it != built.cards.end())
-            return it->second.data();
-    return nullptr;
+    // A card replaced by a newer one of its board may still wait for its deletion.
+    BoardCard *found = nullptr;
+    for (const BuiltSection &built : m_built) {
+        if (!built.collection)
+            continue;
+        for (BoardCard *card : built.collection->findChildren<BoardCard *>()) {
+            if (!card->board() || card->board()->id != boardId)
+                continue;
+            if (card->isVisible())
+                return card;
+            found = card;
+        }
+    }
+    return found;
 }
 
 BoardFolderCard *HomeBoardSections::folderCardFor(const QString &folderId) const
 {
     for (const BuiltSection &built : m_built)
-        if (const auto it = built.folderCards.find(folderId); it != built.folderCards.end())
-            return it->second.data();
+        if (built.collection)
+            if (BoardFolderCard *card = built.collection->folderCardFor(folderId))
+                return card;
     return nullptr;
 }
 
 bool HomeBoardSections::SectionLook::operator==(const SectionLook &other) const
 {
+    return section.boards == other.section.boards && sameExceptBoards(other);
+}
+
+bool HomeBoardSections::SectionLook::sameExceptBoards(const SectionLook &other) const
+{
     const HomeSection &a = section;
     const HomeSection &b = other.section;
-    return a.kind == b.kind && a.id == b.id && a.boards == b.boards && a.failure == b.failure &&
-           a.expanded == b.expanded && a.templates == b.templates && a.editable == b.editable &&
-           a.multiSelect == b.multiSelect && a.collectionKey == b.collectionKey && a.loading == b.loading &&
-           openFolder == other.openFolder && selectionMode == other.selectionMode && selected == other.selected &&
-           locked == other.locked && developerMode == other.developerMode && language == other.language;
+    return a.kind == b.kind && a.id == b.id && a.failure == b.failure && a.expanded == b.expanded &&
+           a.templates == b.templates && a.editable == b.editable && a.multiSelect == b.multiSelect &&
+           a.collectionKey == b.collectionKey && a.loading == b.loading && selectionMode == other.selectionMode &&
+           selected == other.selected && locked == other.locked && developerMode == other.developerMode &&
+           language == other.language;
 }
 
 HomeBoardSections::SectionLook HomeBoardSections::lookOf(const HomeSection &section) const
 {
     return SectionLook{.section = section,
-                       .openFolder = m_model.openFolder(section.collectionKey),
                        .selectionMode = m_model.selectionMode(),
                        .selected = m_model.selectedIds(),
                        .locked = m_model.isLocked(),
@@ -241,9 +224,25 @@ void HomeBoardSections::rebuildNow()
         SectionLook look = lookOf(section);
         const auto kept = std::find_if(previous.begin(), previous.end(),
                                        [&look](const BuiltSection &old) { return old.widget && old.look == look; });
+        // A collection whose section changed only in its boards takes the new list itself and
+        // keeps its cards, its open folder and a change being written.
+        const auto changedBoards =
+            kept != previous.end() ? kept
+                                   : std::find_if(previous.begin(), previous.end(), [&look](const BuiltSection &old) {
+                                         return old.widget && old.collection && old.look.sameExceptBoards(look) &&
+                                                old.look.section.content() == HomeSection::Content::boards &&
+                                                look.section.content() == HomeSection::Content::boards;
+                                     });
         if (kept != previous.end()) {
             m_built.push_back(std::move(*kept));
             kept->widget = nullptr;
+        } else if (changedBoards != previous.end()) {
+            changedBoards->collection->setBoards(look.section.boards);
+            if (changedBoards->createButton)
+                changedBoards->createButton->setBoards(look.section.boards);
+            changedBoards->look = std::move(look);
+            m_built.push_back(std::move(*changedBoards));
+            changedBoards->widget = nullptr;
         } else {
             m_built.push_back(BuiltSection{.look = std::move(look)});
             m_building = &m_built.back();
@@ -255,8 +254,7 @@ void HomeBoardSections::rebuildNow()
                 widget = buildLoadError(section.id, section.failure);
             } else {
                 m_reportedFailures.erase(section.id);
-                widget = section.boards.empty() ? buildEmptySearch(section.loading)
-                                                : buildCollection(section.boards, QString(), false, false);
+                widget = section.boards.empty() ? buildEmptySearch(section.loading) : buildCollection(section);
             }
             m_building->widget = widget;
             m_building = nullptr;
@@ -329,7 +327,33 @@ QWidget *HomeBoardSections::buildSection(const HomeSection &section)
     layout->setSpacing(0);
     // The multi-select pill: only where the section offers it, while unlocked and expanded.
     QPushButton *multiSelect = section.multiSelect ? buildMultiSelectPill() : nullptr;
-    auto *header = new HomeSectionHeader(titleOf(section.kind), section.expanded, box, multiSelect);
+    // "Create folder" and "New board" of the sections that make boards, while unlocked.
+    const bool creates = section.editable && (section.kind == HomeSection::Kind::myBoards ||
+                                              section.kind == HomeSection::Kind::templateBoards);
+    QWidget *actions = multiSelect;
+    if (creates) {
+        actions = new QWidget;
+        auto *row = new QHBoxLayout(actions);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        if (multiSelect)
+            row->addWidget(multiSelect);
+        auto *create = new CollectionCreateButton(m_container,
+                                                  {.boards = section.boards,
+                                                   .offersNewBoard = true,
+                                                   .isTemplate = section.templates,
+                                                   .collectionKey = section.collectionKey},
+                                                  actions);
+        // Hidden while the section is closed: its folders cannot be seen opening.
+        create->setVisible(section.expanded);
+        row->addWidget(create);
+        connect(create, &CollectionCreateButton::changed, &m_model, &HomeScreenModel::startSync);
+        connect(create, &CollectionCreateButton::newBoardRequested, &m_model,
+                [model = &m_model, templates = section.templates] { model->requestCreateBoard(templates); });
+        if (m_building)
+            m_building->createButton = create;
+    }
+    auto *header = new HomeSectionHeader(titleOf(section.kind), section.expanded, box, actions);
     connect(header, &HomeSectionHeader::toggleRequested, &m_model,
             [model = &m_model, id = section.id] { model->toggleSection(id); });
     layout->addWidget(header);
@@ -351,75 +375,68 @@ QWidget *HomeBoardSections::buildSection(const HomeSection &section)
         break;
     }
     m_reportedFailures.erase(section.id);
-    layout->addWidget(buildCollection(section.boards, section.collectionKey, section.templates, section.editable));
+    layout->addWidget(buildCollection(section));
     return box;
 }
 
-BoardCard *HomeBoardSections::makeCard(const BoardEntityPtr &board, bool templates)
+BoardCard *HomeBoardSections::makeCard(const BoardEntityPtr &board, bool templates, bool reorderable)
 {
     auto *card = new BoardCard(m_container, board, m_pictures);
-    card->setFlags({.templateSection = templates});
+    card->setFlags({.templateSection = templates, .reorderable = reorderable});
     connect(card, &BoardCard::tapped, this, &HomeBoardSections::boardTapped);
     connect(card, &BoardCard::menuRequested, this, &HomeBoardSections::boardMenuRequested);
-    if (m_building)
-        m_building->cards[board->id] = card;
     return card;
 }
 
-QWidget *HomeBoardSections::buildCollection(const std::vector<BoardEntityPtr> &boards, const QString &collectionKey,
-                                            bool templates, bool editable)
+QWidget *HomeBoardSections::buildCollection(const HomeSection &section)
 {
-    std::set<QString> folderIds;
-    for (const BoardEntityPtr &board : boards)
-        if (board && board->isFolder)
-            folderIds.insert(board->id);
-    std::map<QString, std::vector<BoardEntityPtr>> members;
-    std::vector<BoardEntityPtr> items;
-    for (const BoardEntityPtr &board : boards) {
-        if (!board)
-            continue;
-        if (!board->isFolder && board->folderId && folderIds.count(*board->folderId))
-            members[*board->folderId].push_back(board);
+    const bool search = section.kind == HomeSection::Kind::search;
+    // Search results change boards' folders but are never reordered.
+    const bool editable = search ? !m_model.isLocked() : section.editable;
+    const bool reorderable = editable && !search;
+    const bool templates = section.templates;
+    BoardCollectionConfig config;
+    config.itemBuilder = [this, templates, reorderable](const BoardEntityPtr &board,
+                                                        const std::optional<CollectionBoardActions> &actions) {
+        BoardCard *card = makeCard(board, templates, reorderable);
+        card->setCollectionActions(actions);
+        return card;
+    };
+    config.editable = editable;
+    config.reorderable = reorderable;
+    config.isTemplate = templates;
+    if (!section.collectionKey.isEmpty())
+        config.collectionKey = section.collectionKey;
+    config.cardsDrawBorder = true;
+    config.pictures = m_pictures;
+    if (search) {
+        std::vector<BoardEntityPtr> all;
+        for (const StreamProvider<BoardList> *list : {&userBoardsProvider, &templateBoardsProvider}) {
+            const AsyncValue<BoardList> value = m_container.read(*list);
+            const BoardList boards = value.hasValue() ? value.value().value_or(BoardList{}) : BoardList{};
+            all.insert(all.end(), boards.begin(), boards.end());
+        }
+        config.allBoards = std::move(all);
+    }
+    auto *view = new BoardCollectionView(m_container, section.boards, std::move(config));
+    connect(view, &BoardCollectionView::changed, &m_model, &HomeScreenModel::startSync);
+    connect(view, &BoardCollectionView::reorderRequested, view,
+            [model = &m_model, view, templates](std::vector<BoardEntityPtr> boards) {
+                continueWith(storeOrder(*model, std::move(boards), templates), view, [view](const OrderWrite &write) {
+                    if (write.failure)
+                        view->reorderFailed(write.failure);
+                });
+            });
+    // A card held and released without moving opens the board's editor.
+    connect(view, &BoardCollectionView::longPressed, this, [this](const BoardEntityPtr &board) {
+        if (BoardCardActions *actions = BoardCardActions::of(this))
+            actions->openBoard(this, board->id, true);
         else
-            items.push_back(board);
-    }
-    const std::optional<QString> openId = m_model.openFolder(collectionKey);
-
-    auto *grid = new BoardGridLayout;
-    grid->setObjectName(QStringLiteral("board-grid-layout"));
-    std::vector<QWidget *> cards;
-    std::optional<int> expansionAfter;
-    BoardFolderCard *openCard = nullptr;
-    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-        const BoardEntityPtr &board = items[i];
-        if (!board->isFolder) {
-            cards.push_back(makeCard(board, templates));
-            continue;
-        }
-        const bool open = !expansionAfter && openId && *openId == board->id;
-        auto *card = new BoardFolderCard(m_container, board, members[board->id], open, editable, m_pictures);
-        connect(
-            card, &BoardFolderCard::toggled, &m_model,
-            [model = &m_model, key = collectionKey](const QString &folderId) { model->toggleFolder(key, folderId); });
-        connect(card, &BoardFolderCard::addBoardsRequested, this, &HomeBoardSections::addBoardsRequested);
-        if (m_building)
-            m_building->folderCards[board->id] = card;
-        if (open) {
-            expansionAfter = i;
-            openCard = card;
-        }
-        cards.push_back(card);
-    }
-    grid->setCards(std::move(cards));
-    if (openCard) {
-        auto *inner = new BoardGridLayout;
-        std::vector<QWidget *> memberCards;
-        for (const BoardEntityPtr &member : members[openCard->folder()->id])
-            memberCards.push_back(makeCard(member, templates));
-        inner->setCards(std::move(memberCards));
-        grid->setExpansion(expansionAfter, new FolderBand(openCard->folderColor(), inner));
-    }
-    return grid;
+            m_model.openBoard(board->id);
+    });
+    if (m_building)
+        m_building->collection = view;
+    return view;
 }
 
 void HomeBoardSections::changeEvent(QEvent *event)

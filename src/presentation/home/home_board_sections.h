@@ -24,8 +24,9 @@ class QVBoxLayout;
 namespace kivoru {
 
 class BoardCard;
+class BoardCollectionView;
+class CollectionCreateButton;
 class BoardFolderCard;
-class BoardGridLayout;
 class TilePictureSource;
 
 // A section header: its title, an optional action before the chevron, and the chevron; a click
@@ -47,26 +48,6 @@ private:
     bool m_expanded;
 };
 
-// The band under an open folder's row: its members on the folder's colour.
-class FolderBand : public QWidget {
-    Q_OBJECT
-public:
-    FolderBand(const QColor &color, BoardGridLayout *grid, QWidget *parent = nullptr);
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool event(QEvent *event) override;
-
-private:
-    QColor m_color;
-    BoardGridLayout *m_grid;
-    int m_lastHeight = -1;
-};
-
 class HomeBoardSections : public QWidget {
     Q_OBJECT
 public:
@@ -83,7 +64,6 @@ public:
 signals:
     void boardTapped(const QString &boardId, QPoint globalPos);
     void boardMenuRequested(const QString &boardId, QPoint globalPos);
-    void addBoardsRequested(const QString &folderId);
     // The "Multi-select" pill of a section header was pressed.
     void multiSelectToggled();
 
@@ -101,27 +81,29 @@ private:
     // boards found".
     QWidget *buildEmptySearch(bool loading);
     QWidget *buildLoadError(const QString &sectionId, const std::exception_ptr &failure);
-    QWidget *buildCollection(const std::vector<BoardEntityPtr> &boards, const QString &collectionKey, bool templates,
-                             bool editable);
-    BoardCard *makeCard(const BoardEntityPtr &board, bool templates);
+    // The section's boards as a collection with folders; search results keep their open
+    // folder to themselves and offer their folders' moves among all own boards and templates.
+    QWidget *buildCollection(const HomeSection &section);
+    BoardCard *makeCard(const BoardEntityPtr &board, bool templates, bool reorderable);
 
     // What a section's widget was built from: while a new build's section and state equal
     // these, its widget stays as it is.
     struct SectionLook {
         HomeSection section;
-        std::optional<QString> openFolder;
         bool selectionMode = false;
         std::vector<QString> selected;
         bool locked = true;
         bool developerMode = false;
         QString language;
         bool operator==(const SectionLook &other) const;
+        bool sameExceptBoards(const SectionLook &other) const;
     };
     struct BuiltSection {
         SectionLook look;
         QPointer<QWidget> widget;
-        std::map<QString, QPointer<BoardCard>> cards;
-        std::map<QString, QPointer<BoardFolderCard>> folderCards;
+        // The section's collection, which keeps its cards and its open folder itself.
+        QPointer<BoardCollectionView> collection;
+        QPointer<CollectionCreateButton> createButton;
     };
     SectionLook lookOf(const HomeSection &section) const;
 

@@ -90,18 +90,11 @@ QCoro::Task<std::optional<QString>> askBoardName(QWidget *context, QString curre
     QObject::connect(field, &QLineEdit::textChanged, field, followScript);
     column->addWidget(field);
     column->addSpacing(24);
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    QPushButton *cancel = namedButton(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), content);
-    QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finishDialog(barrier, QVariant()); });
-    QPushButton *save = namedButton(ButtonVariant::filled, QStringLiteral("save"), texts.commonSave(), content);
+    QPushButton *save =
+        addDialogActions(column, content, barrier, texts.commonCancel(), QStringLiteral("save"), texts.commonSave());
     QObject::connect(save, &QPushButton::clicked, content, [barrier, field] { finishDialog(barrier, field->text()); });
     QObject::connect(field, &QLineEdit::returnPressed, content,
                      [barrier, field] { finishDialog(barrier, field->text()); });
-    actions->addWidget(cancel);
-    actions->addWidget(save);
-    column->addLayout(actions);
     *barrier = DialogBarrier::open(context, content, options(context));
     field->setFocus();
     const QVariant value = co_await dialogResult(barrier);
@@ -140,17 +133,10 @@ QCoro::Task<bool> askDeveloperPassword(QWidget *context, std::function<bool(cons
         else
             error->setText(wrong);
     };
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    QPushButton *cancel = namedButton(ButtonVariant::text, QStringLiteral("cancel"), texts.commonCancel(), content);
-    QObject::connect(cancel, &QPushButton::clicked, content, [barrier] { finishDialog(barrier, false); });
-    QPushButton *ok = namedButton(ButtonVariant::filled, QStringLiteral("ok"), texts.commonOk(), content);
+    QPushButton *ok =
+        addDialogActions(column, content, barrier, texts.commonCancel(), QStringLiteral("ok"), texts.commonOk(), false);
     QObject::connect(ok, &QPushButton::clicked, content, [check, field] { check(field->text()); });
     QObject::connect(field, &QLineEdit::returnPressed, content, [check, field] { check(field->text()); });
-    actions->addWidget(cancel);
-    actions->addWidget(ok);
-    column->addLayout(actions);
     *barrier = DialogBarrier::open(context, content, options(context));
     field->setFocus();
     const QVariant value = co_await dialogResult(barrier);

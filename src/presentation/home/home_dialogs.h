@@ -16,6 +16,9 @@ class QWidget;
 
 namespace kivoru {
 
+// The confirm button's fill of a question before deleting.
+inline const QColor kDeleteConfirmColor(0xEF, 0x53, 0x50);
+
 struct QuestionDialog {
     QString title;
     QString text;

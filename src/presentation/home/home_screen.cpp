@@ -82,26 +82,6 @@ HomeBoardHooks homeBoardHooks(ProviderContainer &container)
     return hooks;
 }
 
-// Fills a folder of a home section from the boards of that section, then runs a full sync,
-// also when the dialog was cancelled. A refused move is told in a snack bar.
-QCoro::Task<> addBoardsToHomeFolder(QPointer<QWidget> context, ProviderContainer *container, BoardEntityPtr folder,
-                                    std::vector<BoardEntityPtr> boards)
-{
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<> adding = showAddBoardsToFolder(context, *container, std::move(folder), std::move(boards));
-        co_await adding;
-    } catch (const std::exception &error) {
-        failure = QString::fromStdString(error.what());
-    }
-    if (const std::shared_ptr<BoardSyncService> sync = container->read(boardSyncServiceProvider)) {
-        // Not awaited: the moved boards are already in the store.
-        sync->syncAll();
-    }
-    if (failure && context)
-        SnackBar::show(context, l10nFor(container->read(appLanguageProvider)).commonErrorDetail(*failure));
-}
-
 } // namespace
 
 HomeScreen::HomeScreen(ProviderContainer &container, QWidget *parent)
@@ -138,19 +118,6 @@ HomeScreen::HomeScreen(ProviderContainer &container, QWidget *parent)
     connect(m_model, &HomeScreenModel::boardSettingsChanged, this, &HomeScreen::syncBoardSettingsPanel);
     connect(m_model, &HomeScreenModel::navigationRequested, this, &HomeScreen::go);
     connect(m_model, &HomeScreenModel::boardMenuRequested, this, &HomeScreen::boardCardMenuRequested);
-
-    // The add button of an open folder card: the add-boards dialog over the folder's section.
-    connect(this, &HomeScreen::folderAddBoardsRequested, this, [this](const QString &folderId) {
-        for (const HomeSection &section : m_model->sections()) {
-            const auto found = std::find_if(section.boards.begin(), section.boards.end(), [&](const BoardEntityPtr &b) {
-                return b && b->isFolder && b->id == folderId;
-            });
-            if (found == section.boards.end() || !section.editable)
-                continue;
-            startOwned(addBoardsToHomeFolder(this, &m_container, *found, section.boards), this);
-            return;
-        }
-    });
 
     // Every visit fetches the version and the broadcast anew; neither is awaited.
     m_model->loadAppVersion();
@@ -325,7 +292,6 @@ QWidget *HomeScreen::buildBody()
     m_sections = new HomeBoardSections(*m_model, m_pictures, column);
     connect(m_sections, &HomeBoardSections::boardTapped, m_model, &HomeScreenModel::tapBoard);
     connect(m_sections, &HomeBoardSections::boardMenuRequested, m_model, &HomeScreenModel::requestBoardMenu);
-    connect(m_sections, &HomeBoardSections::addBoardsRequested, this, &HomeScreen::folderAddBoardsRequested);
     connect(m_sections, &HomeBoardSections::multiSelectToggled, m_selection,
             &HomeSelectionController::toggleSelectionMode);
     layout->addWidget(m_sections);

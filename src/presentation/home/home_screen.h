@@ -80,8 +80,6 @@ signals:
     void boardCardMenuRequested(const QString &boardId, QPoint globalPos);
     // A tap on the title area (developer mode counts these).
     void headerTitleTapped();
-    // The add button of an open folder card.
-    void folderAddBoardsRequested(const QString &folderId);
 
 protected:
     void showEvent(QShowEvent *event) override;

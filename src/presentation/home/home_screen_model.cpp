@@ -1,8 +1,13 @@
 #include "presentation/home/home_screen_model.h"
 
+#include "data/providers/repository_providers.h"
+#include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"
+#include "data/services/analytics_service.h"
 #include "data/services/debug_log_service.h"
 #include "domain/board_protection.h"
+#include "domain/repositories/board_repository.h"
+#include "domain/services/board_sync_service.h"
 #include "platform/owned_task.h"
 #include "platform/package_info.h"
 #include "presentation/home/section_expand_notifier.h"
@@ -207,6 +212,8 @@ std::vector<HomeSection> HomeScreenModel::sections() const
 {
     using Kind = HomeSection::Kind;
     const bool locked = m_container.read(homeLockProvider);
+    // In selection mode a tap selects: no section changes its folders or its order.
+    const bool selecting = m_container.read(homeSelectionModeProvider);
     // Taken as typed: blanks count.
     const QString query = m_container.read(boardSearchQueryProvider);
     if (query.size() >= 2) {
@@ -222,7 +229,7 @@ std::vector<HomeSection> HomeScreenModel::sections() const
          .id = SectionExpandNotifier::kMyBoards,
          .boards = homeListValue(m_container, userBoardsProvider),
          .failure = homeListFailure(m_container, userBoardsProvider),
-         .editable = !locked,
+         .editable = !locked && !selecting,
          .multiSelect = true},
         {.kind = Kind::packBoards,
          .id = SectionExpandNotifier::kPackBoards,
@@ -233,7 +240,7 @@ std::vector<HomeSection> HomeScreenModel::sections() const
          .boards = homeListValue(m_container, templateBoardsProvider),
          .failure = homeListFailure(m_container, templateBoardsProvider),
          .templates = true,
-         .editable = !locked},
+         .editable = !locked && !selecting},
         {.kind = Kind::specialBoards,
          .id = SectionExpandNotifier::kSpecialBoards,
          .boards = homeListValue(m_container, specialBoardsProvider),
@@ -298,6 +305,37 @@ std::optional<QString> HomeScreenModel::openFolder(const QString &collectionKey)
     if (collectionKey.isEmpty())
         return std::nullopt;
     return openFolderOf(m_container.read(openCollectionFoldersProvider), collectionKey);
+}
+
+QCoro::Task<> HomeScreenModel::persistOrder(std::vector<BoardEntityPtr> boards, bool templates)
+{
+    std::vector<QString> ids;
+    std::vector<std::int64_t> orders;
+    const auto count = static_cast<std::int64_t>(boards.size());
+    for (std::int64_t i = 0; i < count; ++i) {
+        ids.push_back(boards[static_cast<std::size_t>(i)]->id);
+        orders.push_back(count - i);
+    }
+    auto repository = m_container.read(boardRepositoryProvider);
+    auto analytics = m_container.read(analyticsServiceProvider);
+    auto sync = m_container.read(boardSyncServiceProvider);
+    QCoro::Task<> storing = repository->updateBoardOrders(std::move(ids), std::move(orders));
+    co_await storing;
+    if (analytics)
+        analytics->boardsReordered(templates ? QStringLiteral("templates") : QStringLiteral("my_boards"), count);
+    if (sync)
+        sync->syncAll();
+}
+
+void HomeScreenModel::requestCreateBoard(bool isTemplate)
+{
+    emit navigationRequested(isTemplate ? QStringLiteral("/create?isTemplate=true") : QStringLiteral("/create"));
+}
+
+void HomeScreenModel::startSync()
+{
+    if (const auto sync = m_container.read(boardSyncServiceProvider))
+        sync->syncAll();
 }
 
 bool HomeScreenModel::hasOpenFolder() const

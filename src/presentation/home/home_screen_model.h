@@ -12,6 +12,7 @@
 #include "presentation/home/home_logic.h"
 #include "presentation/home/home_providers.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -104,6 +105,11 @@ public:
     bool hasOpenFolder() const;
     // Closes the folder opened last; false when none was open.
     bool closeLastFolder();
+    // Stores a grid's new order (the first board highest), reports it and starts a sync. A
+    // failed write reaches the caller.
+    QCoro::Task<> persistOrder(std::vector<BoardEntityPtr> boards, bool templates);
+    // A full sync, not awaited.
+    void startSync();
 
     // ---- Lock, developer mode and selection ----
     bool isLocked() const;
@@ -133,6 +139,8 @@ public:
     // A right click or long press: boardMenuRequested, only on an unlocked home.
     void requestBoardMenu(const QString &boardId, QPoint globalPos);
     void openBoard(const QString &boardId);
+    // The board creation page, for a template or an own board.
+    void requestCreateBoard(bool isTemplate);
     // The board whose settings panel is open beside the home, or none.
     std::optional<QString> boardSettingsBoardId() const;
     // The panel of `boardId` was closed by the person: forgets it unless another took its place.

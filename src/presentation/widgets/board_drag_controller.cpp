@@ -235,4 +235,20 @@ bool BoardDragController::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
+void BoardDropRegistration::shown(QWidget *widget)
+{
+    BoardDragController *controller = BoardDragController::of(widget);
+    if (controller != m_controller)
+        leave();
+    m_controller = controller;
+    controller->registerTarget(m_target, BoardDragController::nestingDepth(widget));
+}
+
+void BoardDropRegistration::leave()
+{
+    if (m_controller)
+        m_controller->unregisterTarget(m_target);
+    m_controller = nullptr;
+}
+
 } // namespace kivoru

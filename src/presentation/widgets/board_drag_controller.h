@@ -50,6 +50,24 @@ public:
 };
 
 class BoardDragFeedback;
+class BoardDragController;
+
+// Keeps a drop target registered with the controller of its widget's window while the widget is
+// shown: call shown() from its show event and leave() from its hide event.
+class BoardDropRegistration {
+public:
+    explicit BoardDropRegistration(BoardDropTarget *target) : m_target(target) {}
+    ~BoardDropRegistration() { leave(); }
+    BoardDropRegistration(const BoardDropRegistration &) = delete;
+    BoardDropRegistration &operator=(const BoardDropRegistration &) = delete;
+
+    void shown(QWidget *widget);
+    void leave();
+
+private:
+    BoardDropTarget *m_target;
+    QPointer<BoardDragController> m_controller;
+};
 
 class BoardDragController : public QObject {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "presentation/widgets/dialog_controls.h"
 
+#include <QHBoxLayout>
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -28,6 +30,22 @@ QPushButton *namedButton(ButtonVariant variant, const QString &name, const QStri
     result->setObjectName(name);
     result->setText(text);
     return result;
+}
+
+QPushButton *addDialogActions(QBoxLayout *column, QWidget *parent, const DialogHandle &dialog,
+                              const QString &cancelText, const QString &confirmName, const QString &confirmText,
+                              QVariant cancelled)
+{
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    QPushButton *cancel = namedButton(ButtonVariant::text, QStringLiteral("cancel"), cancelText, parent);
+    QObject::connect(cancel, &QPushButton::clicked, parent, [dialog, cancelled] { finishDialog(dialog, cancelled); });
+    QPushButton *confirm = namedButton(ButtonVariant::filled, confirmName, confirmText, parent);
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+    column->addLayout(actions);
+    return confirm;
 }
 
 void finishDialog(const DialogHandle &dialog, QVariant value)

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -29,6 +30,12 @@ QPushButton *namedButton(ButtonVariant variant, const QString &name, const QStri
 using DialogHandle = std::shared_ptr<QPointer<DialogBarrier>>;
 // Closes the dialog with `value`, when it is still open.
 void finishDialog(const DialogHandle &dialog, QVariant value);
+// Adds to `column` the dialog's action row at the end edge: a text button "cancel" that closes
+// the dialog with `cancelled`, then a filled button named `confirmName`, which is returned for
+// the caller to connect.
+QPushButton *addDialogActions(QBoxLayout *column, QWidget *parent, const DialogHandle &dialog,
+                              const QString &cancelText, const QString &confirmName, const QString &confirmText,
+                              QVariant cancelled = {});
 // The dialog's result; no result when it is already gone.
 QCoro::Task<QVariant> dialogResult(const DialogHandle &dialog);
 

@@ -48,7 +48,7 @@ public:
         m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_overlay->hide();
     }
-    ~BoardGridSlot() override { leaveController(); }
+    ~BoardGridSlot() override { m_registration.leave(); }
 
     const BoardEntityPtr &board() const { return m_board; }
     QWidget *card() const { return m_card; }
@@ -113,19 +113,12 @@ protected:
         QPainter painter(this);
         painter.drawPixmap(0, 0, m_dashed);
     }
-    void showEvent(QShowEvent *) override
-    {
-        BoardDragController *controller = BoardDragController::of(this);
-        if (controller != m_controller)
-            leaveController();
-        m_controller = controller;
-        controller->registerTarget(this, BoardDragController::nestingDepth(this));
-    }
+    void showEvent(QShowEvent *) override { m_registration.shown(this); }
     void hideEvent(QHideEvent *) override
     {
         if (m_highlighted)
             dragLeft();
-        leaveController();
+        m_registration.leave();
     }
 
 private:
@@ -169,19 +162,12 @@ private:
         BoardGridSlot *m_slot;
     };
 
-    void leaveController()
-    {
-        if (m_controller)
-            m_controller->unregisterTarget(this);
-        m_controller = nullptr;
-    }
-
     ReorderableBoardGrid *m_grid;
     BoardEntityPtr m_board;
     QPointer<QWidget> m_card;
     Overlay *m_overlay;
     BoardGridDragPtr m_payload;
-    QPointer<BoardDragController> m_controller;
+    BoardDropRegistration m_registration{this};
     QPixmap m_dashed;
     QColor m_dashedColor;
     bool m_empty = false;

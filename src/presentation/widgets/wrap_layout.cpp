@@ -90,9 +90,15 @@ void WrapLayout::setLinesAtStart(bool atStart)
     invalidate();
 }
 
+void WrapLayout::setLinesAtEnd(bool atEnd)
+{
+    m_linesAtEnd = atEnd;
+    invalidate();
+}
+
 void WrapLayout::placeLine(const QList<QLayoutItem *> &items, const QRect &band, int lineWidth, bool rtl) const
 {
-    int offset = m_linesAtStart ? 0 : (band.width() - lineWidth) / 2;
+    int offset = m_linesAtStart ? 0 : m_linesAtEnd ? band.width() - lineWidth : (band.width() - lineWidth) / 2;
     for (QLayoutItem *item : items) {
         const QSize s = item->sizeHint();
         const int x = rtl ? band.right() + 1 - offset - s.width() : band.x() + offset;

@@ -6,8 +6,8 @@
 namespace kivoru {
 
 // Lays items out in lines that wrap, in the reading direction, each line centred across the
-// width (or at its start, see setLinesAtStart) and each item centred within the height of its
-// line.
+// width (or at its start or end, see setLinesAtStart and setLinesAtEnd) and each item centred
+// within the height of its line.
 class WrapLayout : public QLayout {
 public:
     WrapLayout(QWidget *parent, int spacing, int runSpacing);
@@ -15,6 +15,8 @@ public:
 
     // Lines begin at the start edge instead of standing in the middle.
     void setLinesAtStart(bool atStart);
+    // Lines end at the end edge instead of standing in the middle.
+    void setLinesAtEnd(bool atEnd);
 
     void addItem(QLayoutItem *item) override;
     int count() const override;
@@ -36,6 +38,7 @@ private:
     int m_spacing;
     int m_runSpacing;
     bool m_linesAtStart = false;
+    bool m_linesAtEnd = false;
 };
 
 } // namespace kivoru

@@ -1,11 +1,14 @@
 #include "presentation/home/board_card_menus.h"
 
 #include "home_tools_fixture.h"
+#include "presentation/home/collection_board_actions.h"
 #include "presentation/widgets/snack_bar.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace kivoru {
 namespace {
@@ -98,48 +101,86 @@ protected:
     BoardCardActions actions{container, hooks()};
 };
 
-// The collection's entries are asked for only for own boards and only when the caller offers
-// them, and what the receiver adds stands in their place, after a separator.
-TEST_F(BoardCardActionsTest, CollectionEntriesAreAskedForInTheirPlace)
+// The collection's entries stand, after a divider, in their place of an own board's menu, and
+// only there; "Remove from folder" only for a board that can leave a folder.
+TEST_F(BoardCardActionsTest, CollectionEntriesStandInTheirPlaceOfAnOwnBoardsMenu)
 {
     const BoardEntityPtr food = add(test::namedBoard(QStringLiteral("food"), QStringLiteral("Food")));
     const BoardEntityPtr pack = add(
         test::namedBoard(QStringLiteral("pk"), QStringLiteral("Pack"), {.description = QStringLiteral("kivoru_pack")}));
-    std::vector<QString> askedFor;
-    QObject::connect(&actions, &BoardCardActions::collectionEntriesWanted,
-                     [&askedFor](BoardMenuSheet *menu, const BoardEntityPtr &card) {
-                         askedFor.push_back(card->id);
-                         menu->addAction(QStringLiteral("Move to folder"));
-                     });
+    const CollectionBoardActions loose{.moveToFolder = [] {}, .editBorder = [] {}};
+    const CollectionBoardActions inFolder{.moveToFolder = [] {}, .editBorder = [] {}, .removeFromFolder = [] {}};
     struct Case {
         const char *name;
         BoardEntityPtr card;
-        bool offered;
-        bool asked;
+        const CollectionBoardActions *collection;
         std::vector<QString> texts;
     };
     const Case cases[] = {
-        {"own board, offered",
+        {"own board in a folder",
          food,
-         true,
-         true,
-         {"Open board", "Rename", "Set as opening board", "", "Move to folder", "Duplicate", "Delete"}},
-        {"own board, not offered",
+         &inFolder,
+         {"Open board", "Rename", "Set as opening board", "", "Remove from folder", "Move to folder", "Board border",
+          "Duplicate", "Delete"}},
+        {"own board outside folders",
          food,
-         false,
-         false,
+         &loose,
+         {"Open board", "Rename", "Set as opening board", "", "Move to folder", "Board border", "Duplicate", "Delete"}},
+        {"own board without a collection",
+         food,
+         nullptr,
          {"Open board", "Rename", "Set as opening board", "Duplicate", "Delete"}},
-        {"pack board, offered", pack, true, false, {"Open board", "Duplicate to my boards", "Board settings"}},
+        {"pack board in a folder", pack, &inFolder, {"Open board", "Duplicate to my boards", "Board settings"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        askedFor.clear();
-        std::unique_ptr<BoardMenuSheet> menu(actions.buildMenu(&window, c.card, false, c.offered));
+        std::unique_ptr<BoardMenuSheet> menu(actions.buildMenu(&window, c.card, false, c.collection));
         std::vector<QString> texts;
         for (QAction *action : menu->actions())
             texts.push_back(action->isSeparator() ? QString() : action->text());
         EXPECT_EQ(texts, c.texts);
-        EXPECT_EQ(askedFor, c.asked ? std::vector<QString>{c.card->id} : std::vector<QString>{});
+    }
+}
+
+// Choosing a collection entry on the open sheet closes the sheet, then runs that entry's action
+// and no other.
+TEST_F(BoardCardActionsTest, ACollectionEntryRunsItsActionAfterTheSheetClosed)
+{
+    window.show();
+    const BoardEntityPtr food = add(test::namedBoard(QStringLiteral("food"), QStringLiteral("Food")));
+    struct Ran {
+        QString action;
+        bool sheetClosed = false;
+    };
+    std::vector<Ran> ran;
+    QPointer<DialogBarrier> sheet;
+    const auto record = [&](const char *action) {
+        return [&ran, &sheet, action] { ran.push_back({action, !sheet || sheet->isFinished()}); };
+    };
+    const CollectionBoardActions collection{
+        .moveToFolder = record("move"), .editBorder = record("border"), .removeFromFolder = record("remove")};
+    for (const auto &[entry, expected] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("Move to folder"), QStringLiteral("move")},
+                                                  {QStringLiteral("Board border"), QStringLiteral("border")},
+                                                  {QStringLiteral("Remove from folder"), QStringLiteral("remove")}}) {
+        SCOPED_TRACE(entry.toStdString());
+        ran.clear();
+        actions.showMenu(&window, food, {}, false, &collection);
+        sheet = actions.openSheet();
+        ASSERT_TRUE(sheet);
+        auto *menu = qobject_cast<BoardMenuSheet *>(sheet->content());
+        ASSERT_TRUE(menu);
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry)
+                chosen = action;
+        }
+        ASSERT_TRUE(chosen && menu->rowOf(chosen));
+        menu->rowOf(chosen)->click();
+        ASSERT_EQ(ran.size(), 1u);
+        EXPECT_EQ(ran.front().action, expected);
+        EXPECT_TRUE(ran.front().sheetClosed);
+        EXPECT_TRUE(test::waitUntil([&] { return sheet.isNull(); }));
     }
 }
 

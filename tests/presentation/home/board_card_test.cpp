@@ -6,11 +6,14 @@
 #include "presentation/widgets/snack_bar.h"
 #include "support/manual_ui_clock.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace kivoru {
@@ -276,6 +279,54 @@ TEST_F(BoardCardTest, ATapWhileSelectingTogglesTheBoardInANewOrderedSet)
     QTest::mouseClick(card, Qt::LeftButton);
     EXPECT_EQ(container.read(homeSelectedBoardIdsProvider), (std::vector<QString>{"a"}));
     EXPECT_EQ(actions->openSheet(), nullptr);
+}
+
+// A card handed its collection's actions offers their entries in its own board's menu, opened
+// by a tap or by a right click; a card without them offers none.
+TEST_F(BoardCardTest, TheMenuOfACardHoldsTheEntriesOfItsCollection)
+{
+    auto *actions = new BoardCardActions(container, quietHooks(), &window);
+    const BoardEntityPtr board = add(test::namedBoard(QStringLiteral("b"), QStringLiteral("Food")));
+    const std::vector<QString> entries{"Remove from folder", "Move to folder", "Board border"};
+    struct Case {
+        const char *name;
+        bool withActions;
+        bool rightClick;
+    };
+    const Case cases[] = {
+        {"tap, with actions", true, false},
+        {"right click, with actions", true, true},
+        {"tap, without actions", false, false},
+        {"right click, without actions", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardCard *card = makeCard(board);
+        if (c.withActions)
+            card->setCollectionActions(
+                CollectionBoardActions{.moveToFolder = [] {}, .editBorder = [] {}, .removeFromFolder = [] {}});
+        if (c.rightClick) {
+            QContextMenuEvent press(QContextMenuEvent::Mouse, card->rect().center(),
+                                    card->mapToGlobal(card->rect().center()));
+            QApplication::sendEvent(card, &press);
+        } else {
+            QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        }
+        ASSERT_TRUE(actions->openSheet());
+        auto *menu = qobject_cast<BoardMenuSheet *>(actions->openSheet()->content());
+        ASSERT_TRUE(menu);
+        std::vector<QString> shown;
+        bool ownMenu = false;
+        for (QAction *action : menu->actions()) {
+            ownMenu = ownMenu || action->text() == QStringLiteral("Rename");
+            if (std::find(entries.begin(), entries.end(), action->text()) != entries.end())
+                shown.push_back(action->text());
+        }
+        EXPECT_TRUE(ownMenu);
+        EXPECT_EQ(shown, c.withActions ? entries : std::vector<QString>{});
+        actions->openSheet()->finish();
+        delete card;
+    }
 }
 
 // The delete badge stands out of the card's corner and takes presses there.

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,215 @@ TEST_F(FolderDialogsTest, AddBoardsMovesTheTickedBoardsIntoTheFolderOnlyOnConfir
         EXPECT_EQ(folderOf(QStringLiteral("a")), into);
         EXPECT_EQ(folderOf(QStringLiteral("b")), confirm ? into : std::optional(QStringLiteral("g")));
         EXPECT_EQ(folderOf(QStringLiteral("c")), std::nullopt);
+    }
+}
+
+struct MoveCandidatesCase {
+    const char *label;
+    BoardEntityChanges board;
+    QStringList expected;
+};
+
+class MoveToFolderCandidatesTest : public testing::TestWithParam<MoveCandidatesCase> {};
+
+// Folders of every kind, in an order that no sorting gives.
+std::vector<BoardEntityPtr> candidatesCollection()
+{
+    const auto folder = [](const char *id, BoardEntityChanges kind) {
+        BoardEntity value = test::namedBoard(QString::fromLatin1(id), QString::fromLatin1(id), kind);
+        value.isFolder = true;
+        return std::make_shared<const BoardEntity>(std::move(value));
+    };
+    const QString managed = QStringLiteral("managed");
+    return {
+        folder("zeta", {}),
+        folder("tmplB", {.isTemplate = true}),
+        folder("annaB", {.remoteRole = managed, .remoteCounterpartUserId = QStringLiteral("anna")}),
+        folderDialogBoard(QStringLiteral("loose"), QStringLiteral("Loose")),
+        folder("ctl", {.remoteRole = QStringLiteral("received"), .remoteCounterpartUserId = QStringLiteral("anna")}),
+        folder("alpha", {}),
+        folder("benA", {.remoteRole = managed, .remoteCounterpartUserId = QStringLiteral("ben")}),
+        folder("annaA", {.remoteRole = managed, .remoteCounterpartUserId = QStringLiteral("anna")}),
+        folder("tmplA", {.isTemplate = true}),
+    };
+}
+
+TEST_P(MoveToFolderCandidatesTest, ListsFoldersOfTheSameKindInListOrder)
+{
+    const BoardEntity board = test::namedBoard(QStringLiteral("b"), QStringLiteral("Board"), GetParam().board);
+    EXPECT_EQ(candidateIdsOf(moveToFolderCandidates(board, candidatesCollection())), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByKind, MoveToFolderCandidatesTest,
+    testing::Values(
+        MoveCandidatesCase{"own", {}, {"zeta", "alpha"}},
+        // The folder that holds the board is offered too.
+        MoveCandidatesCase{"ownInAFolder", {.folderId = QStringLiteral("alpha")}, {"zeta", "alpha"}},
+        MoveCandidatesCase{"template", {.isTemplate = true}, {"tmplB", "tmplA"}},
+        MoveCandidatesCase{"managedForAnna",
+                           {.remoteRole = QStringLiteral("managed"), .remoteCounterpartUserId = QStringLiteral("anna")},
+                           {"annaB", "annaA"}},
+        MoveCandidatesCase{"managedForSomeoneWithoutFolders",
+                           {.remoteRole = QStringLiteral("managed"), .remoteCounterpartUserId = QStringLiteral("dan")},
+                           {}},
+        // A managed template has no folder of its kind.
+        MoveCandidatesCase{"managedTemplate",
+                           {.isTemplate = true,
+                            .remoteRole = QStringLiteral("managed"),
+                            .remoteCounterpartUserId = QStringLiteral("anna")},
+                           {}}),
+    [](const testing::TestParamInfo<MoveCandidatesCase> &info) { return std::string(info.param.label); });
+
+// The options' names and texts in the order they stand.
+std::vector<std::pair<QString, QString>> moveOptionsOf(const DialogBarrier &dialog)
+{
+    std::vector<std::pair<QString, QString>> shown;
+    auto *options = dialog.findChild<QWidget *>(QStringLiteral("options"));
+    if (!options || !options->layout())
+        return shown;
+    for (int i = 0; i < options->layout()->count(); ++i) {
+        if (auto *option = qobject_cast<QToolButton *>(options->layout()->itemAt(i)->widget()))
+            shown.emplace_back(option->objectName(), option->text());
+    }
+    return shown;
+}
+
+// Whether the icon, drawn, holds `color` among its opaque pixels.
+bool iconIsDrawnIn(const QIcon &icon, const QColor &color)
+{
+    const QImage image = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255 && pixel.rgb() == color.rgb())
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(FolderDialogsTest, MoveToFolderOffersOutsideFoldersFirstThenEachFolder)
+{
+    const std::vector<BoardEntityPtr> folders{
+        folderDialogFolder(QStringLiteral("g"), QStringLiteral("Games"), QStringLiteral("#E53935")),
+        folderDialogFolder(QStringLiteral("f"), QStringLiteral("Food")),
+    };
+    struct Case {
+        const char *label;
+        QString choose; // none: dismissed
+        std::optional<QString> answer;
+    };
+    const std::vector<Case> cases{
+        {"outside folders", QStringLiteral("move-outside"), QStringLiteral("")},
+        {"a folder", QStringLiteral("move-folder-f"), QStringLiteral("f")},
+        {"dismissed", QString(), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QCoro::Task<std::optional<QString>> asking = showMoveToFolder(&window, language, folders);
+        DialogBarrier *dialog = openDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(inDialog<QLabel>(QStringLiteral("title"))->text(), QStringLiteral("Move to folder"));
+        EXPECT_EQ(moveOptionsOf(*dialog), (std::vector<std::pair<QString, QString>>{
+                                              {QStringLiteral("move-outside"), QStringLiteral("Outside folders")},
+                                              {QStringLiteral("move-folder-g"), QStringLiteral("Games")},
+                                              {QStringLiteral("move-folder-f"), QStringLiteral("Food")}}));
+        // Each folder's icon in its colour; one without a colour in the palette's primary.
+        EXPECT_TRUE(iconIsDrawnIn(inDialog<QToolButton>(QStringLiteral("move-folder-g"))->icon(), QColor(0xE53935)));
+        EXPECT_TRUE(iconIsDrawnIn(inDialog<QToolButton>(QStringLiteral("move-folder-f"))->icon(),
+                                  toQColor(colors(&window).primary)));
+        if (c.choose.isEmpty())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(inDialog<QToolButton>(c.choose), Qt::LeftButton);
+        const std::optional<QString> answer = test::valueWithin(std::move(asking));
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
+TEST_F(FolderDialogsTest, MoveToFolderWithoutFoldersOffersOnlyOutsideFolders)
+{
+    QCoro::Task<std::optional<QString>> asking = showMoveToFolder(&window, AppLanguage::he, {});
+    DialogBarrier *dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(moveOptionsOf(*dialog), (std::vector<std::pair<QString, QString>>{
+                                          {QStringLiteral("move-outside"), QStringLiteral("מחוץ לתיקיות")}}));
+    QTest::mouseClick(inDialog<QToolButton>(QStringLiteral("move-outside")), Qt::LeftButton);
+    EXPECT_EQ(test::valueWithin(std::move(asking)), std::optional(QStringLiteral("")));
+}
+
+struct BorderCase {
+    const char *label;
+    std::optional<QString> current;
+    // The swatch marked at the start; -1 for "No border".
+    int startsMarked;
+    // A swatch to pick, -1 for "No border", none to pick nothing.
+    std::optional<int> picked;
+    bool save;
+    std::optional<QString> answer;
+};
+
+TEST_F(FolderDialogsTest, BoardBorderStartsAtTheCurrentColourAndAnswersThePickOnSave)
+{
+    const std::vector<BorderCase> cases{
+        {"colour kept", QStringLiteral("#E53935"), 5, std::nullopt, true, QStringLiteral("#E53935")},
+        {"colour to no border", QStringLiteral("#E53935"), 5, -1, true, QStringLiteral("")},
+        {"no border to teal", std::nullopt, -1, 2, true, QStringLiteral("#00897B")},
+        {"empty counts as no border", QStringLiteral(""), -1, std::nullopt, true, QStringLiteral("")},
+        {"pick then cancel", QStringLiteral("#E53935"), 5, 2, false, std::nullopt},
+    };
+    for (const BorderCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        QCoro::Task<std::optional<QString>> asking = showBoardBorder(&window, language, c.current);
+        ASSERT_TRUE(choices());
+        EXPECT_EQ(inDialog<QLabel>(QStringLiteral("title"))->text(), QStringLiteral("Board border"));
+        ASSERT_TRUE(choices()->noneChoice());
+        EXPECT_EQ(choices()->noneChoice()->text(), QStringLiteral("No border"));
+        EXPECT_EQ(markedSwatch(*choices()), c.startsMarked);
+        EXPECT_EQ(choices()->noneChoice()->isChecked(), c.startsMarked == -1);
+        if (c.picked) {
+            QAbstractButton *pick = *c.picked < 0
+                                        ? choices()->noneChoice()
+                                        : static_cast<QAbstractButton *>(choices()->swatches()[std::size_t(*c.picked)]);
+            QTest::mouseClick(pick, Qt::LeftButton);
+            // The choices are shown anew with the pick marked.
+            ASSERT_TRUE(test::waitUntil([&] { return choices() && markedSwatch(*choices()) == *c.picked; }));
+        }
+        QTest::mouseClick(inDialog<QPushButton>(c.save ? QStringLiteral("save") : QStringLiteral("cancel")),
+                          Qt::LeftButton);
+        const std::optional<QString> answer = test::valueWithin(std::move(asking));
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
+TEST_F(FolderDialogsTest, DeleteFolderAsksAndAnswersOnlyDeleteWithTrue)
+{
+    struct Case {
+        const char *label;
+        QString button; // none: dismissed
+        bool answer;
+    };
+    const std::vector<Case> cases{
+        {"delete", QStringLiteral("confirm"), true},
+        {"cancel", QStringLiteral("cancel"), false},
+        {"dismissed", QString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QCoro::Task<bool> asking = confirmDeleteFolder(&window, language);
+        DialogBarrier *dialog = openDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(inDialog<QLabel>(QStringLiteral("title"))->text(), QStringLiteral("Delete folder"));
+        EXPECT_EQ(inDialog<QLabel>(QStringLiteral("text"))->text(),
+                  QStringLiteral("The folder will be deleted. Its boards will remain available outside folders."));
+        EXPECT_EQ(inDialog<QPushButton>(QStringLiteral("confirm"))->text(), QStringLiteral("Delete"));
+        EXPECT_EQ(inDialog<QPushButton>(QStringLiteral("cancel"))->text(), QStringLiteral("Cancel"));
+        if (c.button.isEmpty())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(inDialog<QPushButton>(c.button), Qt::LeftButton);
+        EXPECT_EQ(test::valueWithin(std::move(asking)), c.answer);
     }
 }
 

@@ -104,8 +104,9 @@ TEST_F(HomeWiringTest, ARightClickOnAnUnlockedHomeOpensTheOwnMenuWhoseSendReache
     rightClick(waitForCard(QStringLiteral("b1")));
     BoardMenuSheet *menu = openMenu();
     ASSERT_TRUE(menu);
-    EXPECT_EQ(texts(menu), (std::vector<QString>{"Open board", "Rename", "Set as opening board", "Duplicate",
-                                                 "Send to patients", "Delete"}));
+    // The section's folder and border entries stand among them.
+    EXPECT_EQ(texts(menu), (std::vector<QString>{"Open board", "Rename", "Set as opening board", "Move to folder",
+                                                 "Board border", "Duplicate", "Send to patients", "Delete"}));
     QAction *send = nullptr;
     for (QAction *action : menu->actions())
         if (action->text() == u"Send to patients")
@@ -229,8 +230,8 @@ TEST_F(HomeWiringTest, BoardSettingsOpensTheEndDrawerAndNoPage)
     EXPECT_EQ(router->location(), QStringLiteral("/home"));
 }
 
-// A long press opens the editor of an own board; a pack board has no long press, and its
-// release after the hold taps as usual.
+// A long press released without a move opens the editor of an own board; a pack board has no
+// long press, and its release after the hold taps as usual.
 TEST_F(HomeWiringTest, ALongPressOpensTheEditorOnlyWhereEnabled)
 {
     test::ManualUiClock clock;
@@ -250,10 +251,17 @@ TEST_F(HomeWiringTest, ALongPressOpensTheEditorOnlyWhereEnabled)
         BoardCard *card = waitForCard(QString::fromLatin1(c.id));
         ASSERT_TRUE(card);
         const QPoint centre = card->rect().center();
+        QWidget *top = card->window();
+        const QPoint inWindow = card->mapTo(top, centre);
+        QPointer<BoardCard> held(card);
         QTest::mousePress(card, Qt::LeftButton, {}, centre);
         clock.advance(BoardCard::kLongPress + 100ms);
-        if (router->location() == u"/home")
-            QTest::mouseRelease(waitForCard(QString::fromLatin1(c.id)), Qt::LeftButton, {}, centre);
+        // An own board's card is lifted for a drag by then; released where it was held, the
+        // drag ends without a move.
+        if (held && held->isVisible())
+            QTest::mouseRelease(held, Qt::LeftButton, {}, centre);
+        else
+            QTest::mouseRelease(top, Qt::LeftButton, {}, inWindow);
         processPendingEvents();
         EXPECT_EQ(router->location(), QString::fromLatin1(c.location));
         EXPECT_EQ(openMenu() != nullptr, c.menu);

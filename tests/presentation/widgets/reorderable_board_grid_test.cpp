@@ -1,7 +1,6 @@
 #include "presentation/widgets/reorderable_board_grid.h"
 
 #include "presentation/board/game_effects/effect_environment.h"
-#include "presentation/home/home_board_sections.h"
 #include "support/boards.h"
 #include "support/event_loop.h"
 #include "support/manual_ui_clock.h"
@@ -114,7 +113,7 @@ protected:
                  {QStringLiteral("Y"), test::sharedBoard(QStringLiteral("Y"), inF)}};
         root->setBoards(reorderBoards({"F", "G", "A", "B"}, known));
         band->setBoards(reorderBoards({"X", "Y"}, known));
-        root->setExpandedChild(QStringLiteral("F"), new FolderBand(Qt::yellow, band));
+        root->setExpandedChild(QStringLiteral("F"), band);
         foreign->setBoards(reorderBoards({"P", "Q"}));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
