@@ -4,15 +4,21 @@
 #include "platform/owned_task.h"
 #include "presentation/home/board_folder_card.h"
 #include "presentation/home/board_grid_layout.h"
+#include "presentation/home/collection_color_choices.h"
+#include "presentation/home/collection_geometry.h"
 #include "presentation/home/home_logic.h"
+#include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/reorderable_board_grid.h"
 #include "presentation/widgets/snack_bar.h"
 #include "support/bounded_task.h"
 #include "support/manual_ui_clock.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -549,6 +555,133 @@ TEST_F(BoardCollectionViewTest, TheBandOpensAndClosesInPlace)
     processPendingEvents();
     EXPECT_DOUBLE_EQ(grid->shownExpansionHeight(), 16.0);
     EXPECT_FALSE(band);
+}
+
+// The band's buttons and the card actions through their dialogs: a folder deleted alone (its
+// members keep its id and stand at the top level, its band closes), "Outside folders" clearing
+// such a member's folder, a border picked and stored, the folder renamed and recoloured.
+TEST_F(BoardCollectionViewTest, DialogsOfTheBandAndTheCardsWriteThroughTheView)
+{
+    add(collectionFolder(QStringLiteral("G")));
+    add(collectionBoard(QStringLiteral("m"), {.folderId = QStringLiteral("F")}));
+    add(collectionFolder(QStringLiteral("F"), {.folderColor = QStringLiteral("#5A9A5A")}));
+    show({.collectionKey = QStringLiteral("k")});
+    view->openFolder(QStringLiteral("F"));
+    processPendingEvents();
+    auto click = [](const QString &name) {
+        QAbstractButton *button = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (button = dialogButton(name)) && button->isVisible(); }))
+            << name.toStdString();
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton);
+    };
+
+    // Renamed and recoloured.
+    QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("folder-band-edit-F")), Qt::LeftButton);
+    QLineEdit *name = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return openDialog() && (name = openDialog()->findChild<QLineEdit *>()); }));
+    name->setText(QStringLiteral("  Snacks "));
+    click(QStringLiteral("save"));
+    ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("F"))->name == QStringLiteral("Snacks"); }));
+    EXPECT_EQ(stored(QStringLiteral("F"))->folderColor, QStringLiteral("#5A9A5A"));
+    ASSERT_TRUE(waitUntil([&] { return !view->isBusy(); }));
+
+    // Deleted alone.
+    QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("folder-band-delete-F")), Qt::LeftButton);
+    click(QStringLiteral("confirm"));
+    ASSERT_TRUE(waitUntil([&] {
+        const BoardEntityPtr folder = stored(QStringLiteral("F"));
+        return !folder || folder->deletedAt;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return !view->isBusy() && !view->openFolderId(); }));
+    EXPECT_EQ(stored(QStringLiteral("m"))->folderId, QStringLiteral("F"));
+    refresh();
+    EXPECT_FALSE(view->band());
+    ASSERT_TRUE(cardOf(QStringLiteral("m")));
+    EXPECT_TRUE(actions[QStringLiteral("m")]->removeFromFolder) << "its folder id stays";
+
+    // "Move to folder": the member of the deleted folder goes outside every folder.
+    actions[QStringLiteral("m")]->moveToFolder();
+    ASSERT_TRUE(waitUntil([] { return dialogButton(QStringLiteral("move-folder-G")) != nullptr; }));
+    EXPECT_FALSE(dialogButton(QStringLiteral("move-folder-F")));
+    click(QStringLiteral("move-outside"));
+    ASSERT_TRUE(waitUntil([&] { return !stored(QStringLiteral("m"))->folderId && !view->isBusy(); }));
+
+    // "Board border": the second colour, stored.
+    refresh();
+    actions[QStringLiteral("m")]->editBorder();
+    CollectionColorChoices *choices = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return openDialog() && (choices = openDialog()->findChild<CollectionColorChoices *>()); }));
+    QTest::mouseClick(choices->swatches()[1], Qt::LeftButton);
+    processPendingEvents();
+    click(QStringLiteral("save"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return stored(QStringLiteral("m"))->cardBorderColor == collectionColors()[1].hex && !view->isBusy(); }));
+    EXPECT_EQ(changes, 4);
+}
+
+// A collection with an open folder's band, left to right and right to left, narrow and wide,
+// saved in "board_collection" beside the test program for a person to look at.
+TEST_F(BoardCollectionViewTest, ScreenshotsOfAnOpenFolder)
+{
+    for (int i = 0; i < 3; ++i)
+        add(collectionBoard(QStringLiteral("in%1").arg(i), {.folderId = QStringLiteral("F")}));
+    for (int i = 0; i < 5; ++i)
+        add(collectionBoard(QStringLiteral("b%1").arg(i)));
+    add(collectionFolder(QStringLiteral("G"), {.folderColor = QStringLiteral("#3A7BD5")}));
+    add(collectionFolder(QStringLiteral("F"), {.folderColor = QStringLiteral("#E0823D")}));
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/board_collection");
+    QDir().mkpath(dir);
+    struct Shot {
+        const char *name;
+        Qt::LayoutDirection direction;
+        int width;
+    };
+    const Shot shots[] = {{"ltr_wide", Qt::LeftToRight, 1000},
+                          {"rtl_wide", Qt::RightToLeft, 1000},
+                          {"ltr_narrow", Qt::LeftToRight, 420},
+                          {"rtl_narrow", Qt::RightToLeft, 420}};
+    BoardCollectionConfig config;
+    config.collectionKey = QStringLiteral("shots");
+    config.itemBuilder = [](const BoardEntityPtr &board, const std::optional<CollectionBoardActions> &) {
+        auto *card = new QLabel(board->name);
+        card->setObjectName(QStringLiteral("card-") + board->id);
+        card->setAlignment(Qt::AlignCenter);
+        card->setStyleSheet(QStringLiteral("background: white; border: 1px solid #B0B0B0; border-radius: 16px;"));
+        return card;
+    };
+    for (const Shot &shot : shots) {
+        SCOPED_TRACE(shot.name);
+        delete view;
+        const bool rtl = shot.direction == Qt::RightToLeft;
+        language = rtl ? AppLanguage::he : AppLanguage::en;
+        container.invalidate(appLanguageProvider);
+        setLocalizationScope(&window, QLocale(rtl ? QStringLiteral("he") : QStringLiteral("en")));
+        window.setLayoutDirection(shot.direction);
+        window.resize(shot.width, 1100);
+        show(config);
+        view->openFolder(QStringLiteral("F"));
+        processPendingEvents();
+        clock.advance(BoardGridLayout::kExpansionAnimation + std::chrono::milliseconds(50));
+        processPendingEvents();
+        FolderBand *band = view->band();
+        ASSERT_TRUE(band);
+        const QImage image = window.grab().toImage();
+        ASSERT_TRUE(image.save(dir + QStringLiteral("/open_folder_") + QString::fromLatin1(shot.name) + ".png"));
+        // The bridge stands under the folder's card, which leads the first row at the start edge.
+        QWidget *folderCard = view->folderCardFor(QStringLiteral("F"));
+        const QRect bridge = band->bridgeRect().toAlignedRect().translated(band->mapTo(&window, QPoint()));
+        const QRect card = folderCard->geometry().translated(folderCard->parentWidget()->mapTo(&window, QPoint()));
+        EXPECT_LE(std::abs(bridge.center().x() - card.center().x()), 2);
+        // The band box is filled in the folder's light colour below the bridge.
+        const QPoint inBox = band->mapTo(&window, QPoint(band->width() / 2, FolderBand::kBridgeHeight + 4));
+        EXPECT_EQ(image.pixelColor(inBox).rgb(), band->fillColor().rgb());
+        // Its members show inside it.
+        QWidget *member = cardOf(QStringLiteral("in0"));
+        ASSERT_TRUE(member);
+        EXPECT_TRUE(band->isAncestorOf(member));
+    }
 }
 
 } // namespace
