@@ -166,12 +166,7 @@ QCoro::Task<std::optional<FolderDetails>> showFolderDetails(QWidget *context, Ap
     fields->addWidget(wrappedLabel(texts.folderColorLabel(), theme.text.titleMedium, body));
     fields->addSpacing(8);
     addLiveColorChoices(fields, color, false, language, QStringLiteral("folder-color"));
-    auto *scroll = new QScrollArea(content);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(body);
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    column->addWidget(scroll);
+    column->addWidget(contentScrollArea(body, content));
     column->addSpacing(24);
 
     QPushButton *save =
@@ -425,13 +420,7 @@ QCoro::Task<std::optional<QString>> showMoveToFolder(QWidget *context, AppLangua
                   homeToolIcon(QStringLiteral("folder"), folderColorOf(*folder, context), 24), folder->name,
                   folder->id);
     }
-    auto *scroll = new QScrollArea(content);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(options);
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    column->addWidget(scroll);
+    column->addWidget(contentScrollArea(options, content));
     *barrier =
         DialogBarrier::open(context, content, {.maxWidth = 460, .inset = 24, .radius = theme.dialog.cornerRadius});
     const QVariant value = co_await dialogResult(barrier);

@@ -133,6 +133,10 @@ bool BoardDragController::begin(BoardGridDragPtr drag, const QPixmap &card, QSiz
     m_feedback = new BoardDragFeedback(m_window, card, cardSize);
     m_feedback->place(m_window->mapFromGlobal(globalPos), grabOffset);
     qApp->installEventFilter(this);
+    // The pressed card hides under the lifted one; without a grab the window would hand the
+    // pointer's moves and its release to no widget, and the drag would never end.
+    if (m_window->isVisible())
+        m_window->grabMouse();
     return true;
 }
 
@@ -198,6 +202,8 @@ void BoardDragController::cancel()
 void BoardDragController::finish(BoardDropTarget *dropTarget)
 {
     qApp->removeEventFilter(this);
+    if (m_window && QWidget::mouseGrabber() == m_window)
+        m_window->releaseMouse();
     setHovered(nullptr);
     BoardGridDragPtr drag = std::exchange(m_drag, nullptr);
     Source source = std::exchange(m_source, {});

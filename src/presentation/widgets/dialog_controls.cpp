@@ -1,6 +1,9 @@
 #include "presentation/widgets/dialog_controls.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
+
+#include <algorithm>
 
 #include <QLabel>
 #include <QPushButton>
@@ -30,6 +33,48 @@ QPushButton *namedButton(ButtonVariant variant, const QString &name, const QStri
     result->setObjectName(name);
     result->setText(text);
     return result;
+}
+
+namespace {
+
+class ContentScrollArea : public QScrollArea {
+public:
+    explicit ContentScrollArea(QWidget *parent) : QScrollArea(parent)
+    {
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        QWidget *content = widget();
+        if (!content)
+            return 0;
+        return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    }
+    QSize sizeHint() const override
+    {
+        QWidget *content = widget();
+        if (!content)
+            return QScrollArea::sizeHint();
+        const int width = content->sizeHint().width();
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), 120)}; }
+};
+
+} // namespace
+
+QScrollArea *contentScrollArea(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new ContentScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
 }
 
 QPushButton *addDialogActions(QBoxLayout *column, QWidget *parent, const DialogHandle &dialog,

@@ -15,6 +15,7 @@
 class QBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace kivoru {
@@ -25,6 +26,10 @@ QLabel *wrappedLabel(const QString &text, const TextStyleSpec &style, QWidget *p
 QPushButton *variantButton(ButtonVariant variant, QWidget *parent);
 // A button of that variant with an object name (what tests find it by) and its text.
 QPushButton *namedButton(ButtonVariant variant, const QString &name, const QString &text, QWidget *parent);
+
+// A frameless, vertically scrolling area around `content` that asks for the content's whole
+// height at its width, so a dialog shows it all unless the window is too short.
+QScrollArea *contentScrollArea(QWidget *content, QWidget *parent);
 
 // A dialog's barrier as its buttons hold it: it may be gone (its window closed) when they act.
 using DialogHandle = std::shared_ptr<QPointer<DialogBarrier>>;

@@ -327,6 +327,21 @@ TEST_F(ReorderableBoardGridTest, OneDragAtATime)
     release(centreOf(QStringLiteral("A")));
 }
 
+// The lifted card hides the pressed one: the window holds the pointer while the drag runs, so
+// the moves and the release reach the drag whichever widget they would have gone to, and lets it
+// go at the drop.
+TEST_F(ReorderableBoardGridTest, TheWindowHoldsThePointerWhileADragRuns)
+{
+    showCollection();
+    ASSERT_EQ(QWidget::mouseGrabber(), nullptr);
+    pickUp(QStringLiteral("A"));
+    ASSERT_TRUE(root->activeDrag());
+    EXPECT_EQ(QWidget::mouseGrabber(), &window);
+    release(centreOf(QStringLiteral("B")));
+    EXPECT_FALSE(root->activeDrag());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
 struct HostListCase {
     const char *name;
     const char *hostIds;
