@@ -29,8 +29,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace kivoru {
@@ -668,8 +670,12 @@ void BoardCollectionView::showEvent(QShowEvent *event)
 // ---- FolderBand ----
 
 FolderBand::FolderBand(BoardCollectionView *view, BoardEntityPtr folder, QWidget *parent)
-    : QWidget(parent), m_view(view), m_folder(std::move(folder))
+    : QWidget(parent), m_view(view), m_folder(std::move(folder)), m_light(new QVariantAnimation(this))
 {
+    m_light->setDuration(150);
+    m_light->setStartValue(0.0);
+    m_light->setEndValue(0.0);
+    connect(m_light, &QVariantAnimation::valueChanged, this, [this] { update(); });
     setObjectName(QStringLiteral("folder-band-") + m_folder->id);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -818,7 +824,10 @@ QRectF FolderBand::bridgeRect() const
 
 QColor FolderBand::fillColor() const
 {
-    return blendOver(folderColorOf(*m_folder, this), m_highlighted ? 52 : 22, toQColor(colors(this).surface));
+    const double light = m_light->state() == QAbstractAnimation::Running ? m_light->currentValue().toDouble()
+                                                                         : (m_highlighted ? 1.0 : 0.0);
+    const int alpha = static_cast<int>(std::lround(22 + (52 - 22) * light));
+    return blendOver(folderColorOf(*m_folder, this), alpha, toQColor(colors(this).surface));
 }
 
 int FolderBand::layoutHeader(int innerWidth, bool place)
@@ -963,12 +972,23 @@ bool FolderBand::acceptsDrop(const BoardGridDrag &drag) const
 void FolderBand::dragEntered(const BoardGridDrag &)
 {
     m_highlighted = true;
-    update();
+    animateLight();
 }
 
 void FolderBand::dragLeft()
 {
     m_highlighted = false;
+    animateLight();
+}
+
+void FolderBand::animateLight()
+{
+    const double from = m_light->state() == QAbstractAnimation::Running ? m_light->currentValue().toDouble()
+                                                                        : (m_highlighted ? 0.0 : 1.0);
+    m_light->stop();
+    m_light->setStartValue(from);
+    m_light->setEndValue(m_highlighted ? 1.0 : 0.0);
+    m_light->start();
     update();
 }
 

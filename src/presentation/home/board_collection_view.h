@@ -25,6 +25,7 @@
 class QAbstractButton;
 class QAbstractScrollArea;
 class QLabel;
+class QVariantAnimation;
 
 namespace kivoru {
 
@@ -234,6 +235,7 @@ private:
     int contentHeight(int innerWidth) const;
     void relayout();
     void retranslate();
+    void animateLight();
 
     BoardCollectionView *m_view;
     BoardEntityPtr m_folder;
@@ -248,6 +250,8 @@ private:
     QLabel *m_emptyText;
     BoardGridLayout *m_grid = nullptr;
     int m_lastHeight = -1;
+    // 0 to 1 as a drag over the band lights it, over 150 ms.
+    QVariantAnimation *m_light;
     BoardDropRegistration m_registration{this};
 };
 

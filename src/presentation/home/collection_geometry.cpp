@@ -104,6 +104,17 @@ FolderTabBorder FolderTabBorder::scaled(double t) const
     return out;
 }
 
+FolderTabBorder FolderTabBorder::copyWith(std::optional<QColor> lineColor, std::optional<double> lineWidth) const
+{
+    FolderTabBorder out = *this;
+    out.tabWidthFactor = 0.4;
+    if (lineColor)
+        out.color = *lineColor;
+    if (lineWidth)
+        out.width = *lineWidth;
+    return out;
+}
+
 FolderPreviewGrid folderPreviewGrid(int count, const QSizeF &area)
 {
     FolderPreviewGrid grid;

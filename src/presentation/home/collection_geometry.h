@@ -43,6 +43,10 @@ struct FolderTabBorder {
     void paint(QPainter &painter, const QRectF &rect, Qt::LayoutDirection direction) const;
     // Radius, tab height, bottom radius and the line's width scaled by `t`.
     FolderTabBorder scaled(double t) const;
+    // The same corners and tab (the tab over 0.4 of the width) with another line: its colour
+    // and width, each kept when not given.
+    FolderTabBorder copyWith(std::optional<QColor> lineColor = std::nullopt,
+                             std::optional<double> lineWidth = std::nullopt) const;
 };
 
 // The preview cells of a folder card for `count` previews (1 to 6) in an area.

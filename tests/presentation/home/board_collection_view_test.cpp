@@ -7,6 +7,7 @@
 #include "presentation/home/collection_color_choices.h"
 #include "presentation/home/collection_geometry.h"
 #include "presentation/home/home_logic.h"
+#include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/reorderable_board_grid.h"
 #include "presentation/widgets/snack_bar.h"
@@ -445,6 +446,19 @@ TEST_F(BoardCollectionViewTest, DropsOnTheBandAndTheCollection)
 
     BoardGridDrag still = drag(QStringLiteral("out"), false);
     ASSERT_TRUE(band->acceptsDrop(still));
+    // A drag over the band lights it over 150 ms, and the light goes when it leaves.
+    FolderBand *shown = view->band();
+    const QColor folderColor = toQColor(colors(shown).primary);
+    const QColor surface = toQColor(colors(shown).surface);
+    EXPECT_EQ(shown->fillColor(), blendOver(folderColor, 22, surface));
+    band->dragEntered(still);
+    clock.advance(std::chrono::milliseconds(80));
+    EXPECT_NE(shown->fillColor(), blendOver(folderColor, 52, surface));
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(shown->fillColor(), blendOver(folderColor, 52, surface));
+    band->dragLeft();
+    clock.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(shown->fillColor(), blendOver(folderColor, 22, surface));
     band->dropped(still);
     EXPECT_FALSE(still.accepted);
 

@@ -77,6 +77,23 @@ TEST(FolderTabBorderTest, SquareBottomCornersAndScaling)
     EXPECT_EQ(half.dimensions(), QMarginsF(1, 6, 1, 1));
 }
 
+// A copy with another line keeps the corners and the tab; a side not given keeps the line.
+TEST(FolderTabBorderTest, CopyWithAnotherLine)
+{
+    const FolderTabBorder base{
+        .color = Qt::red, .width = 2, .radius = 12, .tabHeight = 7, .tabWidthFactor = 0.3, .bottomRadius = 0.0};
+    const FolderTabBorder blue = base.copyWith(QColor(Qt::blue), 1.0);
+    EXPECT_EQ(blue.color, QColor(Qt::blue));
+    EXPECT_EQ(blue.width, 1);
+    EXPECT_EQ(blue.radius, 12);
+    EXPECT_EQ(blue.tabHeight, 7);
+    EXPECT_EQ(blue.bottomRadius, 0.0);
+    EXPECT_EQ(blue.tabWidthFactor, 0.4);
+    const FolderTabBorder same = base.copyWith();
+    EXPECT_EQ(same.color, QColor(Qt::red));
+    EXPECT_EQ(same.width, 2);
+}
+
 TEST(FolderTabBorderTest, PaintsNothingWithoutALine)
 {
     QImage image(60, 40, QImage::Format_ARGB32);
