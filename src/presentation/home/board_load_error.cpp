@@ -1,5 +1,7 @@
 #include "presentation/home/board_load_error.h"
 
+#include "presentation/home/board_preview.h"
+
 #include "core/unhandled_error.h"
 #include "data/database/app_database.h"
 #include "data/providers/database_providers.h"
@@ -20,7 +22,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 namespace kivoru {
@@ -47,21 +48,6 @@ QCoro::Task<bool> clearBoardData(std::shared_ptr<AppDatabase> database)
     co_return true;
 }
 
-// The mascot drawn from the shipped picture; an empty square when it cannot be read.
-QPixmap loadErrorMascot(qreal pixelRatio)
-{
-    const int side = int(kLoadErrorMascotSize * pixelRatio);
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(QDir(assetsDirectory()).filePath(QStringLiteral("images/mascot.svg")));
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter, QRectF(0, 0, side, side));
-    }
-    pixmap.setDevicePixelRatio(pixelRatio);
-    return pixmap;
-}
-
 } // namespace
 
 BoardLoadError::BoardLoadError(ProviderContainer &container, std::exception_ptr error, QWidget *parent)
@@ -75,7 +61,7 @@ BoardLoadError::BoardLoadError(ProviderContainer &container, std::exception_ptr 
     column->setSpacing(8);
 
     auto *mascot = new QLabel(this);
-    mascot->setPixmap(loadErrorMascot(devicePixelRatioF()));
+    mascot->setPixmap(QPixmap::fromImage(mascotImage(kLoadErrorMascotSize, devicePixelRatioF())));
     column->addWidget(mascot, 0, Qt::AlignHCenter);
 
     m_title = new QLabel(texts.homeLoadErrorTitle(), this);

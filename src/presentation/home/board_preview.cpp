@@ -34,8 +34,21 @@ constexpr double kPreviewCornerRadius = 12;
 constexpr double kPreviewBandRadius = 3;
 constexpr double kPreviewMascotOpacity = 0.4;
 
-// The shipped mascot at `side` logical pixels, made once per size and ratio.
-QImage previewMascot(double side, double dpr)
+void paintPreviewRing(QPainter &painter, const QRectF &box)
+{
+    painter.save();
+    QPen pen(toQColor(kLightPalette.primary), 2);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    // A still arc of three quarters: the preview is painted once, not animated.
+    painter.drawArc(box.adjusted(1, 1, -1, -1), 90 * 16, -270 * 16);
+    painter.restore();
+}
+
+} // namespace
+
+QImage mascotImage(double side, double dpr)
 {
     static QHash<QPair<int, int>, QImage> made;
     const int device = std::max(1, int(std::lround(side * dpr)));
@@ -54,20 +67,6 @@ QImage previewMascot(double side, double dpr)
     made.insert(key, image);
     return image;
 }
-
-void paintPreviewRing(QPainter &painter, const QRectF &box)
-{
-    painter.save();
-    QPen pen(toQColor(kLightPalette.primary), 2);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    // A still arc of three quarters: the preview is painted once, not animated.
-    painter.drawArc(box.adjusted(1, 1, -1, -1), 90 * 16, -270 * 16);
-    painter.restore();
-}
-
-} // namespace
 
 BoardPreviewLook BoardPreviewLook::from(ProviderContainer &container, bool plain)
 {
@@ -228,7 +227,7 @@ void paintBoardPreview(QPainter &painter, const QRectF &area, const BoardEntity 
     case BoardPreviewLayout::Content::failed:
     case BoardPreviewLayout::Content::empty:
         painter.setOpacity(kPreviewMascotOpacity);
-        painter.drawImage(layout.centreMark, previewMascot(layout.centreMark.width(), dpr));
+        painter.drawImage(layout.centreMark, mascotImage(layout.centreMark.width(), dpr));
         painter.setOpacity(1);
         break;
     case BoardPreviewLayout::Content::grid: {

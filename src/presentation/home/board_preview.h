@@ -24,6 +24,10 @@ class QPainter;
 
 namespace kivoru {
 
+// The shipped mascot at `side` logical pixels, made once per size and ratio; transparent when
+// the picture cannot be read.
+QImage mascotImage(double side, double dpr);
+
 class ProviderContainer;
 
 // What a preview has of its board's tiles.

@@ -12,6 +12,7 @@
 #include "presentation/home/board_collection_view.h"
 #include "presentation/home/board_folder_card.h"
 #include "presentation/home/board_grid_layout.h"
+#include "presentation/home/board_preview.h"
 #include "presentation/home/collection_create_button.h"
 #include "presentation/home/home_logic.h"
 #include "presentation/home/home_providers.h"
@@ -20,9 +21,14 @@
 #include "presentation/theme/app_fonts.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
+#include "presentation/theme/responsive_context.h"
+#include "presentation/widgets/dialog_controls.h"
+#include "presentation/widgets/help_bubble.h"
 #include "presentation/widgets/progress_ring.h"
+#include "presentation/widgets/section_action_pill.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -57,7 +63,8 @@ QCoro::Task<OrderWrite> storeOrder(HomeScreenModel &model, std::vector<BoardEnti
 
 } // namespace
 
-HomeSectionHeader::HomeSectionHeader(const QString &title, bool expanded, QWidget *parent, QWidget *action)
+HomeSectionHeader::HomeSectionHeader(const QString &title, const QString &help, bool expanded, QWidget *parent,
+                                     QWidget *action)
     : QWidget(parent), m_expanded(expanded)
 {
     setCursor(Qt::PointingHandCursor);
@@ -69,6 +76,12 @@ HomeSectionHeader::HomeSectionHeader(const QString &title, bool expanded, QWidge
     titleFont.setWeight(QFont::Bold);
     label->setFont(titleFont);
     layout->addWidget(label);
+    if (!help.isEmpty()) {
+        layout->addSpacing(8);
+        auto *bubble = new HelpBubble(help, std::nullopt, 20, this);
+        bubble->setObjectName(QStringLiteral("home-section-help"));
+        layout->addWidget(bubble, 0, Qt::AlignVCenter);
+    }
     layout->addStretch(1);
     if (action) {
         // Placed before the chevron, which is painted at the end of the row.
@@ -318,6 +331,103 @@ QPushButton *HomeBoardSections::buildMultiSelectPill()
     return pill;
 }
 
+QWidget *HomeBoardSections::buildCreateButton(const HomeSection &section)
+{
+    auto *create = new CollectionCreateButton(m_container, {.boards = section.boards,
+                                                            .offersNewBoard = true,
+                                                            .isTemplate = section.templates,
+                                                            .collectionKey = section.collectionKey});
+    connect(create, &CollectionCreateButton::changed, &m_model, &HomeScreenModel::startSync);
+    connect(create, &CollectionCreateButton::newBoardRequested, &m_model,
+            [model = &m_model, route = section.createRoute] { model->createTapped(route); });
+    if (m_building)
+        m_building->createButton = create;
+    return create;
+}
+
+QWidget *HomeBoardSections::buildInlineCreateButton(const HomeSection &section)
+{
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
+    const QString label = section.templates ? texts.collectionNewTemplate() : texts.collectionNewBoard();
+    auto *pill = new SectionActionPill({.icon = homeToolIcon(QStringLiteral("add"), toQColor(colors(this).primary), 20),
+                                        .label = label,
+                                        .iconOnly = ResponsiveContext::isPhonePortrait(this)});
+    pill->setObjectName(QStringLiteral("home-inline-create"));
+    // Only shown while locked: faint, and its tap explains the lock.
+    auto *faint = new QGraphicsOpacityEffect(pill);
+    faint->setOpacity(0.45);
+    pill->setGraphicsEffect(faint);
+    connect(pill, &QAbstractButton::clicked, &m_model,
+            [model = &m_model, route = section.createRoute] { model->createTapped(route); });
+    return pill;
+}
+
+QWidget *HomeBoardSections::buildEmptyUserState(const HomeSection &section)
+{
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
+    const bool creates = !section.createRoute.isEmpty() && !section.readOnly;
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("home-empty-state"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 24, 0, 24);
+    column->setSpacing(0);
+    auto *mascot = new QLabel(box);
+    QImage faded(QSize(80, 80) * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    faded.fill(Qt::transparent);
+    {
+        QPainter painter(&faded);
+        painter.setOpacity(0.5);
+        painter.drawImage(QRectF(0, 0, faded.width(), faded.height()), mascotImage(80, devicePixelRatioF()));
+    }
+    faded.setDevicePixelRatio(devicePixelRatioF());
+    mascot->setPixmap(QPixmap::fromImage(faded));
+    column->addWidget(mascot, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    auto *title = new QLabel(creates ? texts.homeCreateFirstBoard() : texts.homeNoBoardsHere(), box);
+    title->setObjectName(QStringLiteral("home-empty-title"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    AppStyle::setTextStyle(title, themeOf(this).text.titleLarge);
+    QPalette ink = title->palette();
+    ink.setColor(QPalette::WindowText, toQColor(colors(this).textSecondary));
+    title->setPalette(ink);
+    column->addWidget(title);
+    if (creates) {
+        column->addSpacing(16);
+        QPushButton *button =
+            namedButton(ButtonVariant::filled, QStringLiteral("home-empty-create"), texts.homeCreateNewBoard(), box);
+        button->setIcon(homeToolIcon(QStringLiteral("add"), toQColor(colors(this).onPrimary), 20));
+        // Locked, the button is faint and its tap explains the lock.
+        if (m_model.isLocked()) {
+            auto *faint = new QGraphicsOpacityEffect(button);
+            faint->setOpacity(0.45);
+            button->setGraphicsEffect(faint);
+        }
+        connect(button, &QPushButton::clicked, &m_model,
+                [model = &m_model, route = section.createRoute] { model->createTapped(route); });
+        column->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    return box;
+}
+
+QString HomeBoardSections::helpOf(HomeSection::Kind kind) const
+{
+    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
+    switch (kind) {
+    case HomeSection::Kind::myBoards:
+        return texts.homeMyBoardsHelp();
+    case HomeSection::Kind::packBoards:
+        return texts.homePackBoardsHelp();
+    case HomeSection::Kind::templateBoards:
+        return texts.homeTemplateBoardsHelp();
+    case HomeSection::Kind::specialBoards:
+        return texts.homeSpecialBoardsHelp();
+    case HomeSection::Kind::search:
+        break;
+    }
+    return {};
+}
+
 QWidget *HomeBoardSections::buildSection(const HomeSection &section)
 {
     auto *box = new QWidget;
@@ -327,33 +437,28 @@ QWidget *HomeBoardSections::buildSection(const HomeSection &section)
     layout->setSpacing(0);
     // The multi-select pill: only where the section offers it, while unlocked and expanded.
     QPushButton *multiSelect = section.multiSelect ? buildMultiSelectPill() : nullptr;
-    // "Create folder" and "New board" of the sections that make boards, while unlocked.
-    const bool creates = section.editable && (section.kind == HomeSection::Kind::myBoards ||
-                                              section.kind == HomeSection::Kind::templateBoards);
-    QWidget *actions = multiSelect;
-    if (creates) {
-        actions = new QWidget;
-        auto *row = new QHBoxLayout(actions);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
-        if (multiSelect)
-            row->addWidget(multiSelect);
-        auto *create = new CollectionCreateButton(m_container,
-                                                  {.boards = section.boards,
-                                                   .offersNewBoard = true,
-                                                   .isTemplate = section.templates,
-                                                   .collectionKey = section.collectionKey},
-                                                  actions);
-        // Hidden while the section is closed: its folders cannot be seen opening.
-        create->setVisible(section.expanded);
+    auto *actions = new QWidget;
+    auto *row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    if (multiSelect)
+        row->addWidget(multiSelect);
+    if (!section.readOnly && !section.createRoute.isEmpty()) {
+        QWidget *create = m_model.isLocked() ? buildInlineCreateButton(section) : buildCreateButton(section);
+        // Closed, the section keeps the create group's place, unseen and out of reach.
+        if (!section.expanded) {
+            auto *hidden = new QGraphicsOpacityEffect(create);
+            hidden->setOpacity(0);
+            create->setGraphicsEffect(hidden);
+            create->setEnabled(false);
+        }
         row->addWidget(create);
-        connect(create, &CollectionCreateButton::changed, &m_model, &HomeScreenModel::startSync);
-        connect(create, &CollectionCreateButton::newBoardRequested, &m_model,
-                [model = &m_model, templates = section.templates] { model->requestCreateBoard(templates); });
-        if (m_building)
-            m_building->createButton = create;
     }
-    auto *header = new HomeSectionHeader(titleOf(section.kind), section.expanded, box, actions);
+    if (row->isEmpty()) {
+        delete actions;
+        actions = nullptr;
+    }
+    auto *header = new HomeSectionHeader(titleOf(section.kind), helpOf(section.kind), section.expanded, box, actions);
     connect(header, &HomeSectionHeader::toggleRequested, &m_model,
             [model = &m_model, id = section.id] { model->toggleSection(id); });
     layout->addWidget(header);
@@ -363,14 +468,15 @@ QWidget *HomeBoardSections::buildSection(const HomeSection &section)
     case HomeSection::Content::failed:
         layout->addWidget(buildLoadError(section.id, section.failure));
         return box;
-    case HomeSection::Content::empty: {
+    case HomeSection::Content::empty:
         m_reportedFailures.erase(section.id);
-        auto *empty = new QLabel(l10nOr(this, AppLanguage::he).homeNoBoards(), box);
-        empty->setContentsMargins(16, 8, 16, 16);
-        empty->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(colors(this).textMuted).name()));
-        layout->addWidget(empty);
-        return box;
-    }
+        // Templates and an unlocked section that creates show their (empty) collection, whose
+        // header offers to create.
+        if (!section.templates && (m_model.isLocked() || section.readOnly)) {
+            layout->addWidget(buildEmptyUserState(section));
+            return box;
+        }
+        break;
     case HomeSection::Content::boards:
         break;
     }

@@ -34,7 +34,9 @@ class TilePictureSource;
 class HomeSectionHeader : public QWidget {
     Q_OBJECT
 public:
-    HomeSectionHeader(const QString &title, bool expanded, QWidget *parent = nullptr, QWidget *action = nullptr);
+    // A help bubble follows the title when `help` is not empty.
+    HomeSectionHeader(const QString &title, const QString &help, bool expanded, QWidget *parent = nullptr,
+                      QWidget *action = nullptr);
     bool isExpanded() const { return m_expanded; }
 
 signals:
@@ -74,6 +76,14 @@ protected:
 private:
     void scheduleRebuild();
     QString titleOf(HomeSection::Kind kind) const;
+    QString helpOf(HomeSection::Kind kind) const;
+    // The header's create group while unlocked ("Create folder", "New board"), and while
+    // locked (a faint "New board" that explains the lock).
+    QWidget *buildCreateButton(const HomeSection &section);
+    QWidget *buildInlineCreateButton(const HomeSection &section);
+    // An empty section of a locked home, or one that creates nothing: the mascot, a title and,
+    // where the section creates, "Create a new board".
+    QWidget *buildEmptyUserState(const HomeSection &section);
     QWidget *buildSection(const HomeSection &section);
     QPushButton *buildMultiSelectPill();
     // The error view of a list that failed; its first showing is written to the diagnostic log.

@@ -1,5 +1,7 @@
 #include "presentation/home/home_screen.h"
 
+#include "presentation/widgets/help_bubble.h"
+
 #include "data/providers/session_providers.h"
 #include "data/providers/settings_providers.h"
 #include "domain/board_protection.h"
@@ -118,6 +120,11 @@ HomeScreen::HomeScreen(ProviderContainer &container, QWidget *parent)
     connect(m_model, &HomeScreenModel::boardSettingsChanged, this, &HomeScreen::syncBoardSettingsPanel);
     connect(m_model, &HomeScreenModel::navigationRequested, this, &HomeScreen::go);
     connect(m_model, &HomeScreenModel::boardMenuRequested, this, &HomeScreen::boardCardMenuRequested);
+    // A create button on a locked home: the mascot explains the lock at the lock button.
+    connect(m_model, &HomeScreenModel::createLockedHintRequested, this, [this] {
+        if (m_lock && m_lock->isVisible())
+            showMascotHelp(m_lock, l10nOr(this, AppLanguage::he).homeCreateLockedHint());
+    });
 
     // Every visit fetches the version and the broadcast anew; neither is awaited.
     m_model->loadAppVersion();

@@ -230,21 +230,25 @@ std::vector<HomeSection> HomeScreenModel::sections() const
          .boards = homeListValue(m_container, userBoardsProvider),
          .failure = homeListFailure(m_container, userBoardsProvider),
          .editable = !locked && !selecting,
-         .multiSelect = true},
+         .multiSelect = true,
+         .createRoute = QStringLiteral("/create")},
         {.kind = Kind::packBoards,
          .id = SectionExpandNotifier::kPackBoards,
          .boards = homeListValue(m_container, kivoruPackBoardsProvider),
-         .failure = homeListFailure(m_container, kivoruPackBoardsProvider)},
+         .failure = homeListFailure(m_container, kivoruPackBoardsProvider),
+         .readOnly = true},
         {.kind = Kind::templateBoards,
          .id = SectionExpandNotifier::kTemplateBoards,
          .boards = homeListValue(m_container, templateBoardsProvider),
          .failure = homeListFailure(m_container, templateBoardsProvider),
          .templates = true,
-         .editable = !locked && !selecting},
+         .editable = !locked && !selecting,
+         .createRoute = QStringLiteral("/create?isTemplate=true")},
         {.kind = Kind::specialBoards,
          .id = SectionExpandNotifier::kSpecialBoards,
          .boards = homeListValue(m_container, specialBoardsProvider),
-         .failure = homeListFailure(m_container, specialBoardsProvider)},
+         .failure = homeListFailure(m_container, specialBoardsProvider),
+         .readOnly = true},
     };
     const std::shared_ptr<SectionExpandNotifier> expand = m_container.read(sectionExpandProvider.notifier());
     const std::optional<QString> account = m_container.read(activeAccountIdProvider);
@@ -327,9 +331,14 @@ QCoro::Task<> HomeScreenModel::persistOrder(std::vector<BoardEntityPtr> boards, 
         sync->syncAll();
 }
 
-void HomeScreenModel::requestCreateBoard(bool isTemplate)
+void HomeScreenModel::createTapped(const QString &route)
 {
-    emit navigationRequested(isTemplate ? QStringLiteral("/create?isTemplate=true") : QStringLiteral("/create"));
+    if (route.isEmpty())
+        return;
+    if (isLocked())
+        emit createLockedHintRequested();
+    else
+        emit navigationRequested(route);
 }
 
 void HomeScreenModel::startSync()

@@ -46,6 +46,10 @@ struct HomeSection {
     QString collectionKey;
     // Search results only: the text's result has not come yet (`boards` holds the previous).
     bool loading = false;
+    // Where the section's create buttons go; empty for a section that creates nothing.
+    QString createRoute;
+    // The section never creates, reorders or edits (the built-in pack and the special boards).
+    bool readOnly = false;
 
     Content content() const;
 };
@@ -139,8 +143,8 @@ public:
     // A right click or long press: boardMenuRequested, only on an unlocked home.
     void requestBoardMenu(const QString &boardId, QPoint globalPos);
     void openBoard(const QString &boardId);
-    // The board creation page, for a template or an own board.
-    void requestCreateBoard(bool isTemplate);
+    // A create button of a section: the route while unlocked; locked, the hint at the lock.
+    void createTapped(const QString &route);
     // The board whose settings panel is open beside the home, or none.
     std::optional<QString> boardSettingsBoardId() const;
     // The panel of `boardId` was closed by the person: forgets it unless another took its place.
@@ -160,6 +164,8 @@ signals:
     void broadcastRefreshed(bool stored);
     // A page to go to ("/board/<id>", "/settings"...).
     void navigationRequested(const QString &location);
+    // A create button was pressed on a locked home: the lock button explains how to unlock.
+    void createLockedHintRequested();
     void boardMenuRequested(const QString &boardId, QPoint globalPos);
 
 private:

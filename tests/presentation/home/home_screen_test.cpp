@@ -319,7 +319,7 @@ TEST_F(HomeScreenTest, AHomeMadeInsideTheWindowsScopeTakesItsLanguage)
     ASSERT_TRUE(waitUntil([&] { return home() && home()->isVisible(); }));
     const AppLocalizations &arabic = l10nFor(AppLanguage::ar);
     const QStringList expected{arabic.brandName(), arabic.homeCommunicationBoards(), arabic.homeMyBoards(),
-                               arabic.homeNoBoards()};
+                               arabic.homeCreateFirstBoard()};
     QStringList shown;
     const bool allShown = waitUntil([&] {
         shown.clear();

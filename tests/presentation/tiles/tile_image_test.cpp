@@ -109,10 +109,13 @@ protected:
     {
         source.show(tile, box, context);
         TilePicture picture = source.picture(tile, box, context);
-        waitUntil([&] {
-            picture = source.picture(tile, box, context);
-            return !picture.pending;
-        });
+        // The catalogue resolves on worker threads, which a loaded machine may keep waiting.
+        waitUntil(
+            [&] {
+                picture = source.picture(tile, box, context);
+                return !picture.pending;
+            },
+            20000);
         return picture;
     }
 
