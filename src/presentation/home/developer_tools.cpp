@@ -199,6 +199,8 @@ void DeveloperTools::showLog()
     auto *content = new QWidget(m_home);
     content->setObjectName(QStringLiteral("debugLog"));
     content->setMinimumHeight(360);
+    // At most 600 high with the panel's inset.
+    content->setMaximumHeight(600 - 2 * 16);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -242,6 +244,7 @@ void DeveloperTools::showLog()
             auto *none = new QLabel(texts->devNoEntries(), list);
             none->setObjectName(QStringLiteral("noEntries"));
             none->setAlignment(Qt::AlignCenter);
+            AppStyle::setTextStyle(none, {16, 400, p.textSecondary});
             rows->addWidget(none);
         }
         for (const DebugLogEntry &entry : entries) {

@@ -259,14 +259,29 @@ QWidget *HomeScreen::buildBody()
 
     m_updateBanner = new QFrame(column);
     m_updateBanner->setObjectName(QStringLiteral("home-update-banner"));
-    AppStyle::markCard(m_updateBanner);
+    const QColor primary = toQColor(colors(this).primary);
+    const auto tint = [primary](double share) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)")
+            .arg(primary.red())
+            .arg(primary.green())
+            .arg(primary.blue())
+            .arg(share);
+    };
+    m_updateBanner->setStyleSheet(
+        QStringLiteral("QFrame#home-update-banner { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(tint(0.08), tint(0.3)));
     auto *banner = new QHBoxLayout(m_updateBanner);
+    banner->setContentsMargins(12, 8, 12, 8);
+    banner->setSpacing(8);
     auto *updateIcon = new QLabel(m_updateBanner);
-    updateIcon->setPixmap(homeHeaderIcon(HomeHeaderIcon::update, toQColor(colors(this).primary), 28).pixmap(28, 28));
+    updateIcon->setPixmap(homeHeaderIcon(HomeHeaderIcon::update, primary, 28).pixmap(28, 28));
     m_updateText = new QLabel(m_updateBanner);
+    AppStyle::setTextStyle(m_updateText, {16, 600, colors(this).textPrimary});
     m_updateButton = new QPushButton(m_updateBanner);
-    AppStyle::setButtonVariant(m_updateButton, ButtonVariant::filled);
+    m_updateButton->setObjectName(QStringLiteral("home-update"));
+    AppStyle::setButtonVariant(m_updateButton, ButtonVariant::text);
     auto *dismiss = new QToolButton(m_updateBanner);
+    dismiss->setObjectName(QStringLiteral("home-update-close"));
     dismiss->setAutoRaise(true);
     dismiss->setIcon(homeHeaderIcon(HomeHeaderIcon::close, toQColor(colors(this).textSecondary), 20));
     banner->addWidget(updateIcon);
@@ -282,6 +297,7 @@ QWidget *HomeScreen::buildBody()
             launcher->launchUrl(*url);
     });
     layout->addWidget(m_updateBanner);
+    layout->addSpacing(12);
 
     m_heading = new QLabel(column);
     m_heading->setObjectName(QStringLiteral("home-heading"));
@@ -319,6 +335,8 @@ void HomeScreen::retranslate()
     m_heading->setText(texts.homeCommunicationBoards());
     m_updateText->setText(texts.homeUpdateAvailable());
     m_updateButton->setText(texts.homeUpdate());
+    if (auto *dismiss = m_updateBanner->findChild<QToolButton *>(QStringLiteral("home-update-close")))
+        dismiss->setToolTip(texts.commonClose());
     m_broadcast->setToolTip(texts.homeMessage());
     m_patients->setToolTip(texts.homePatients());
     m_settings->setToolTip(texts.homeSettings());
@@ -341,7 +359,7 @@ void HomeScreen::refreshHeader()
     };
     style(m_patients, HomeHeaderIcon::people, texts.homePatients(), controls.patients);
     style(m_settings, HomeHeaderIcon::gear, texts.homeSettings(), controls.settings);
-    m_broadcast->setIcon(homeHeaderIcon(HomeHeaderIcon::megaphone, textColor, 42));
+    m_broadcast->setIcon(homeHeaderIcon(HomeHeaderIcon::megaphone, toQColor(colors(this).error), 42));
     m_broadcast->setVisible(state.broadcastShown);
     m_version->setVisible(controls.versionLabel);
     if (state.versionLabel)
@@ -375,24 +393,42 @@ void HomeScreen::showBroadcast()
     if (!message)
         return;
     const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
+    const AppPalette &palette = colors(this);
     auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("home-broadcast-message"));
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    auto *icon = new QLabel(content);
+    icon->setPixmap(homeHeaderIcon(HomeHeaderIcon::megaphone, toQColor(palette.error), 28).pixmap(28, 28));
     auto *title = new QLabel(texts.homeMessage(), content);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(22);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    auto *text = new QLabel(message->text, content);
+    AppStyle::setTextStyle(title, {22, 600, palette.textPrimary});
+    titleRow->addWidget(icon);
+    titleRow->addWidget(title, 1);
+    // The operator's text as it came, line breaks kept, never read as markup.
+    auto *text = new QLabel(content);
+    text->setObjectName(QStringLiteral("text"));
+    text->setTextFormat(Qt::RichText);
+    text->setText(QStringLiteral("<div style=\"line-height: 160%; white-space: pre-wrap;\">%1</div>")
+                      .arg(message->text.toHtmlEscaped()));
+    text->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    AppStyle::setTextStyle(text, {18, 400, palette.textPrimary});
+    auto *scroll = new QScrollArea(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumWidth(280);
+    scroll->setWidget(text);
     auto *close = new QPushButton(texts.commonClose(), content);
+    close->setObjectName(QStringLiteral("close"));
     AppStyle::setButtonVariant(close, ButtonVariant::text);
-    layout->addWidget(title);
+    layout->addLayout(titleRow);
     layout->addSpacing(12);
-    layout->addWidget(text);
+    layout->addWidget(scroll, 1);
     layout->addSpacing(12);
-    layout->addWidget(close, 0, Qt::AlignRight);
+    layout->addWidget(close, 0, Qt::AlignTrailing);
     DialogBarrier *barrier = DialogBarrier::open(this, content);
     connect(close, &QPushButton::clicked, barrier, [barrier] { barrier->finish(); });
 }

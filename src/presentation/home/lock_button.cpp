@@ -35,6 +35,20 @@ QCoro::Task<std::optional<QString>> loadedLockCode(std::shared_ptr<PinLockNotifi
     co_return code;
 }
 
+constexpr int kLabelSize = 28;
+constexpr int kIconSize = 42;
+// The hold's fill while unlocked.
+constexpr Argb kUnlockedFill = 0xFFEF5350;
+constexpr int kFillAlpha = 40;
+
+QFont labelFontOf(const QFont &base)
+{
+    QFont label = base;
+    label.setPixelSize(kLabelSize);
+    label.setWeight(QFont::DemiBold);
+    return label;
+}
+
 } // namespace
 
 LockButton::LockButton(ProviderContainer &container, QWidget *parent)
@@ -85,10 +99,8 @@ bool LockButton::hasCode() const
 
 QSize LockButton::sizeHint() const
 {
-    QFont labelFont = font();
-    labelFont.setPixelSize(22);
-    labelFont.setWeight(QFont::DemiBold);
-    const int icon = 36;
+    const QFont labelFont = labelFontOf(font());
+    const int icon = kIconSize;
     if (!isLocked())
         return {icon + 20, icon + 12};
     const double text = QFontMetricsF(labelFont).horizontalAdvance(l10nOr(this, AppLanguage::he).homeEditMode());
@@ -108,21 +120,19 @@ void LockButton::paintEvent(QPaintEvent *)
         painter.setClipPath(clip);
         const double height = bounds.height() * progress;
         painter.fillRect(QRectF(bounds.left(), bounds.bottom() - height, bounds.width(), height),
-                         toQColor(withAlpha(palette.primary, 70)));
+                         toQColor(withAlpha(isLocked() ? palette.primary : kUnlockedFill, kFillAlpha)));
         painter.setClipping(false);
     }
     const bool locked = isLocked();
-    const QColor color = toQColor(palette.textPrimary);
-    const double icon = 36;
+    const QColor color = toQColor(locked ? palette.textPrimary : palette.primary);
+    const double icon = kIconSize;
     if (!locked) {
         QRectF box(0, 0, icon, icon);
         box.moveCenter(bounds.center());
         paintAppIcon(painter, AppIcon::lockOpen, box, color);
         return;
     }
-    QFont labelFont = font();
-    labelFont.setPixelSize(22);
-    labelFont.setWeight(QFont::DemiBold);
+    const QFont labelFont = labelFontOf(font());
     const QString label = l10nOr(this, AppLanguage::he).homeEditMode();
     const double textWidth = QFontMetricsF(labelFont).horizontalAdvance(label);
     const double total = icon + 8 + textWidth;
@@ -141,7 +151,8 @@ void LockButton::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     setDown(true);
-    run(m_machine.press(isLocked(), hasCode(), isHelpShowing()));
+    const bool closedHelp = isHelpShowing() || std::exchange(m_helpClosedByPress, false);
+    run(m_machine.press(isLocked(), hasCode(), closedHelp));
 }
 
 void LockButton::mouseReleaseEvent(QMouseEvent *event)
@@ -196,6 +207,14 @@ void LockButton::showLockHelp()
         earlier->dismiss();
     HelpOverlay *help = showMascotHelp(this, l10nOr(this, AppLanguage::he).homeLockHelp());
     _dismissHelp = help;
+    connect(help, &HelpOverlay::dismissRequested, this, [this] {
+        // A press anywhere closes the bubble from the application's event filter, before the
+        // press reaches this button; a press here must still count as the one that closed it.
+        // The mark lasts until that press has been delivered.
+        m_helpClosedByPress = true;
+        QMetaObject::invokeMethod(
+            this, [this] { m_helpClosedByPress = false; }, Qt::QueuedConnection);
+    });
     connect(help, &HelpOverlay::closed, this, [this, help] {
         // Closed by a press or its timer: the next press on the lock is a press again.
         if (_dismissHelp == help)

@@ -49,6 +49,8 @@ private:
     QVariantAnimation *_unlockController;
     // The lock help bubble while it shows.
     QPointer<HelpOverlay> _dismissHelp;
+    // The bubble was closed by the press that is being delivered now.
+    bool m_helpClosedByPress = false;
     ProviderSubscription m_lockSub;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

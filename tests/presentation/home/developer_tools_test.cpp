@@ -6,7 +6,9 @@
 #include "data/services/debug_log_service.h"
 #include "home_tools_fixture.h"
 #include "presentation/widgets/snack_bar.h"
+#include "support/manual_ui_clock.h"
 
+#include <QClipboard>
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
@@ -213,6 +215,48 @@ TEST_F(DeveloperToolsTest, TheLogDialogCountsItsEntries)
     EXPECT_EQ(openDialog()->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Error log (1)"));
     dialogButton(QStringLiteral("clear"))->click();
     EXPECT_EQ(openDialog()->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Error log (0)"));
+}
+
+// "Copy all" puts every entry on the clipboard, newest first, and says so for one second;
+// "Clear" empties the log and the dialog shows "No entries" with both buttons off.
+TEST_F(DeveloperToolsTest, TheLogDialogCopiesNewestFirstAndClears)
+{
+    using namespace std::chrono_literals;
+    test::ManualUiClock clock;
+    window.show();
+    DebugLogService::shared().clear();
+    DebugLogService::shared().log(QStringLiteral("older step"));
+    DebugLogService::shared().log(QStringLiteral("newer failure"), std::nullopt, std::nullopt, QStringLiteral("error"));
+    DeveloperTools tools(container, &window, options(QString()));
+    tools.showLog();
+    ASSERT_TRUE(openDialog());
+    const auto title = [] { return openDialog()->findChild<QLabel *>(QStringLiteral("title"))->text(); };
+    EXPECT_EQ(title(), QStringLiteral("Error log (2)"));
+    EXPECT_EQ(openDialog()->findChild<QLabel *>(QStringLiteral("noEntries")), nullptr);
+    ASSERT_TRUE(dialogButton(QStringLiteral("copyAll"))->isEnabled());
+    ASSERT_TRUE(dialogButton(QStringLiteral("clear"))->isEnabled());
+
+    QApplication::clipboard()->clear();
+    dialogButton(QStringLiteral("copyAll"))->click();
+    const QString copied = QApplication::clipboard()->text();
+    const QList<DebugLogEntry> entries = DebugLogService::shared().entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(copied, entries[0].formatted() + QStringLiteral("\n\n") + entries[1].formatted());
+    EXPECT_LT(copied.indexOf(QStringLiteral("newer failure")), copied.indexOf(QStringLiteral("older step")));
+    SnackBar *said = SnackBar::current(&window);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->message(), QStringLiteral("Copied"));
+    clock.advance(900ms);
+    EXPECT_EQ(SnackBar::current(&window), said);
+    clock.advance(150ms);
+    EXPECT_EQ(SnackBar::current(&window), nullptr);
+
+    dialogButton(QStringLiteral("clear"))->click();
+    EXPECT_TRUE(DebugLogService::shared().entries().isEmpty());
+    EXPECT_EQ(title(), QStringLiteral("Error log (0)"));
+    EXPECT_TRUE(openDialog()->findChild<QLabel *>(QStringLiteral("noEntries")));
+    EXPECT_FALSE(dialogButton(QStringLiteral("copyAll"))->isEnabled());
+    EXPECT_FALSE(dialogButton(QStringLiteral("clear"))->isEnabled());
 }
 
 } // namespace
