@@ -16,6 +16,7 @@
 #include "presentation/home/collection_create_button.h"
 #include "presentation/home/home_logic.h"
 #include "presentation/home/home_providers.h"
+#include "presentation/home/home_remote_sections.h"
 #include "presentation/home/home_tool_icons.h"
 #include "presentation/home/section_expand_notifier.h"
 #include "presentation/theme/app_fonts.h"
@@ -148,6 +149,10 @@ BoardCard *HomeBoardSections::cardFor(const QString &boardId) const
             found = card;
         }
     }
+    if (m_remote)
+        for (BoardCard *card : m_remote->findChildren<BoardCard *>())
+            if (card->board() && card->board()->id == boardId && (card->isVisible() || !found))
+                found = card;
     return found;
 }
 
@@ -220,6 +225,11 @@ void HomeBoardSections::rebuildNow()
     m_rebuildPending = false;
     m_builtLanguage = l10nOr(this, AppLanguage::he).localeName();
     if (!m_sectionsLayout) {
+        // The sections of boards received from remote controllers come first.
+        m_remote = new HomeRemoteSections(m_container, m_pictures, this);
+        connect(m_remote, &HomeRemoteSections::boardTapped, this, &HomeBoardSections::boardTapped);
+        connect(m_remote, &HomeRemoteSections::boardMenuRequested, this, &HomeBoardSections::boardMenuRequested);
+        m_layout->addWidget(m_remote);
         auto *content = new QWidget(this);
         m_sectionsLayout = new QVBoxLayout(content);
         m_sectionsLayout->setContentsMargins(0, 0, 0, 0);
@@ -232,6 +242,8 @@ void HomeBoardSections::rebuildNow()
         if (old.widget)
             m_sectionsLayout->removeWidget(old.widget);
     std::vector<HomeSection> sections = m_model.sections();
+    // Search results stand alone.
+    m_remote->setVisible(sections.empty() || sections.front().kind != HomeSection::Kind::search);
     m_built.reserve(sections.size());
     for (const HomeSection &section : sections) {
         SectionLook look = lookOf(section);

@@ -26,6 +26,7 @@ namespace kivoru {
 class BoardCard;
 class BoardCollectionView;
 class CollectionCreateButton;
+class HomeRemoteSections;
 class BoardFolderCard;
 class TilePictureSource;
 
@@ -122,6 +123,7 @@ private:
     QPointer<TilePictureSource> m_pictures;
     QVBoxLayout *m_layout;
     QVBoxLayout *m_sectionsLayout = nullptr;
+    HomeRemoteSections *m_remote = nullptr;
     // The sections on screen, in order.
     std::vector<BuiltSection> m_built;
     // The section being built: where its cards are recorded.
