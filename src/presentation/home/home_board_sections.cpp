@@ -64,6 +64,25 @@ QCoro::Task<OrderWrite> storeOrder(HomeScreenModel &model, std::vector<BoardEnti
 
 } // namespace
 
+void paintSectionChevron(QPainter &painter, QPointF centre, bool expanded, Qt::LayoutDirection direction,
+                         const QColor &color)
+{
+    QPainterPath path;
+    if (expanded) {
+        path.moveTo(centre + QPointF(-7, -3));
+        path.lineTo(centre + QPointF(0, 4));
+        path.lineTo(centre + QPointF(7, -3));
+    } else {
+        // Closed, it points along the reading direction.
+        const double d = direction == Qt::RightToLeft ? -1 : 1;
+        path.moveTo(centre + QPointF(-3 * d, -7));
+        path.lineTo(centre + QPointF(4 * d, 0));
+        path.lineTo(centre + QPointF(-3 * d, 7));
+    }
+    painter.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(path);
+}
+
 HomeSectionHeader::HomeSectionHeader(const QString &title, const QString &help, bool expanded, QWidget *parent,
                                      QWidget *action)
     : QWidget(parent), m_expanded(expanded)
@@ -100,20 +119,7 @@ void HomeSectionHeader::paintEvent(QPaintEvent *)
     const double side = 28;
     const double x = layoutDirection() == Qt::RightToLeft ? 8 : width() - 8 - side;
     const QRectF box(x, (height() - side) / 2 + 4, side, side);
-    QPainterPath path;
-    const QPointF c = box.center();
-    if (m_expanded) {
-        path.moveTo(c + QPointF(-7, -3));
-        path.lineTo(c + QPointF(0, 4));
-        path.lineTo(c + QPointF(7, -3));
-    } else {
-        const double d = layoutDirection() == Qt::RightToLeft ? -1 : 1;
-        path.moveTo(c + QPointF(-3 * d, -7));
-        path.lineTo(c + QPointF(4 * d, 0));
-        path.lineTo(c + QPointF(-3 * d, 7));
-    }
-    painter.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(path);
+    paintSectionChevron(painter, box.center(), m_expanded, layoutDirection(), color);
 }
 
 void HomeSectionHeader::mouseReleaseEvent(QMouseEvent *event)

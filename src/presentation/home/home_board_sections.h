@@ -18,6 +18,7 @@
 #include <set>
 #include <vector>
 
+class QPainter;
 class QPushButton;
 class QVBoxLayout;
 
@@ -29,6 +30,11 @@ class CollectionCreateButton;
 class HomeRemoteSections;
 class BoardFolderCard;
 class TilePictureSource;
+
+// The chevron of a section header around `centre`: down while open, else toward the reading
+// direction.
+void paintSectionChevron(QPainter &painter, QPointF centre, bool expanded, Qt::LayoutDirection direction,
+                         const QColor &color);
 
 // A section header: its title, an optional action before the chevron, and the chevron; a click
 // asks to open or close the section.

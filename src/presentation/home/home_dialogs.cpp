@@ -71,20 +71,22 @@ QCoro::Task<std::optional<bool>> askQuestion(QWidget *context, QuestionDialog di
     co_return value.toBool();
 }
 
-QCoro::Task<std::optional<QString>> askBoardName(QWidget *context, QString current, AppLanguage language)
+QCoro::Task<std::optional<QString>> askName(QWidget *context, QString title, QString current, QString hint,
+                                            const AppLocalizations &texts)
 {
     const AppTheme theme = themeOf(context);
-    const AppLocalizations &texts = l10nFor(language);
     auto barrier = std::make_shared<QPointer<DialogBarrier>>();
     auto *content = new QWidget(context);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(wrappedLabel(texts.homeRename(), theme.dialogTitle, content));
+    QLabel *heading = wrappedLabel(title, theme.dialogTitle, content);
+    heading->setObjectName(QStringLiteral("title"));
+    column->addWidget(heading);
     column->addSpacing(16);
     auto *field = new QLineEdit(current, content);
     field->setObjectName(QStringLiteral("name"));
-    field->setPlaceholderText(texts.homeBoardNameHint());
+    field->setPlaceholderText(hint);
     const auto followScript = [field](const QString &text) { field->setLayoutDirection(scriptDirectionOf(text)); };
     followScript(current);
     QObject::connect(field, &QLineEdit::textChanged, field, followScript);
@@ -92,15 +94,23 @@ QCoro::Task<std::optional<QString>> askBoardName(QWidget *context, QString curre
     column->addSpacing(24);
     QPushButton *save =
         addDialogActions(column, content, barrier, texts.commonCancel(), QStringLiteral("save"), texts.commonSave());
-    QObject::connect(save, &QPushButton::clicked, content, [barrier, field] { finishDialog(barrier, field->text()); });
-    QObject::connect(field, &QLineEdit::returnPressed, content,
-                     [barrier, field] { finishDialog(barrier, field->text()); });
+    const auto saveText = [barrier, field] { finishDialog(barrier, field->text()); };
+    QObject::connect(save, &QPushButton::clicked, content, saveText);
+    QObject::connect(field, &QLineEdit::returnPressed, content, saveText);
     *barrier = DialogBarrier::open(context, content, options(context));
     field->setFocus();
     const QVariant value = co_await dialogResult(barrier);
     if (!value.isValid())
         co_return std::nullopt;
     co_return value.toString();
+}
+
+QCoro::Task<std::optional<QString>> askBoardName(QWidget *context, QString current, AppLanguage language)
+{
+    const AppLocalizations &texts = l10nFor(language);
+    QCoro::Task<std::optional<QString>> asking =
+        askName(context, texts.homeRename(), std::move(current), texts.homeBoardNameHint(), texts);
+    co_return co_await asking;
 }
 
 QCoro::Task<bool> askDeveloperPassword(QWidget *context, std::function<bool(const QString &)> accepts,

@@ -16,6 +16,8 @@ class QWidget;
 
 namespace kivoru {
 
+class AppLocalizations;
+
 // The confirm button's fill of a question before deleting.
 inline const QColor kDeleteConfirmColor(0xEF, 0x53, 0x50);
 
@@ -33,8 +35,12 @@ struct QuestionDialog {
 // true for the confirm button ("confirm"), false for "cancel", none when dismissed.
 QCoro::Task<std::optional<bool>> askQuestion(QWidget *context, QuestionDialog dialog);
 
-// The rename dialog: a field ("name") preset with the name, "cancel" and "save". The typed text
-// on save, none otherwise.
+// A naming dialog: the title ("title"), a field ("name") preset with `current`, showing `hint`
+// while empty and following the script of its text, "cancel" and "save" (Enter saves). The typed
+// text on save, none otherwise.
+QCoro::Task<std::optional<QString>> askName(QWidget *context, QString title, QString current, QString hint,
+                                            const AppLocalizations &texts);
+// The rename dialog of a board: askName with "Rename" and the board name's hint.
 QCoro::Task<std::optional<QString>> askBoardName(QWidget *context, QString current, AppLanguage language);
 
 // The developer password dialog: a masked field ("password"), "cancel" and "ok". `accepts`

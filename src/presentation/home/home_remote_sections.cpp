@@ -1,5 +1,8 @@
 #include "presentation/home/home_remote_sections.h"
 
+#include "presentation/home/home_board_sections.h"
+#include "presentation/home/home_dialogs.h"
+
 #include "data/providers/session_providers.h"
 #include "domain/script_detector.h"
 #include "platform/owned_task.h"
@@ -97,20 +100,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QPointF c = QRectF(rect()).center();
-        QPainterPath path;
-        if (m_expanded) {
-            path.moveTo(c + QPointF(-7, -3));
-            path.lineTo(c + QPointF(0, 4));
-            path.lineTo(c + QPointF(7, -3));
-        } else {
-            const double d = layoutDirection() == Qt::RightToLeft ? -1 : 1;
-            path.moveTo(c + QPointF(-3 * d, -7));
-            path.lineTo(c + QPointF(4 * d, 0));
-            path.lineTo(c + QPointF(-3 * d, 7));
-        }
-        painter.setPen(QPen(toQColor(colors(this).textSecondary), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(path);
+        paintSectionChevron(painter, QRectF(rect()).center(), m_expanded, layoutDirection(),
+                            toQColor(colors(this).textSecondary));
     }
 
 private:
@@ -357,41 +348,16 @@ void RemoteControllerSection::openRenameDialog()
 
 QCoro::Task<> RemoteControllerSection::_showRenameDialog(QString currentTitle)
 {
-    const AppTheme theme = themeOf(this);
     const AppLocalizations &texts = textsOf(this);
     const std::shared_ptr<RemoteControllerLabelNotifier> labels =
         m_container.read(remoteControllerLabelProvider.notifier());
     const QString controllerUserId = m_controllerUserId;
-
-    auto barrier = std::make_shared<QPointer<DialogBarrier>>();
-    auto *content = new QWidget(this);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QLabel *heading = wrappedLabel(texts.homeRenameCategory(), theme.dialogTitle, content);
-    heading->setObjectName(QStringLiteral("title"));
-    column->addWidget(heading);
-    column->addSpacing(16);
-    auto *field = new QLineEdit(currentTitle, content);
-    field->setObjectName(QStringLiteral("name"));
-    field->setPlaceholderText(texts.homeCategoryName());
-    const auto followScript = [field](const QString &text) { field->setLayoutDirection(scriptDirectionOf(text)); };
-    followScript(currentTitle);
-    QObject::connect(field, &QLineEdit::textChanged, field, followScript);
-    column->addWidget(field);
-    column->addSpacing(24);
-    QPushButton *save =
-        addDialogActions(column, content, barrier, texts.commonCancel(), QStringLiteral("save"), texts.commonSave());
-    const auto saveText = [barrier, field] { finishDialog(barrier, field->text()); };
-    QObject::connect(save, &QPushButton::clicked, content, saveText);
-    QObject::connect(field, &QLineEdit::returnPressed, content, saveText);
-    *barrier = DialogBarrier::open(this, content, {.maxWidth = 460, .inset = 24, .radius = theme.dialog.cornerRadius});
-    field->setFocus();
-
-    const QVariant value = co_await dialogResult(barrier);
-    if (!value.isValid() || !labels)
+    QCoro::Task<std::optional<QString>> asking =
+        askName(this, texts.homeRenameCategory(), std::move(currentTitle), texts.homeCategoryName(), texts);
+    const std::optional<QString> typed = co_await asking;
+    if (!typed || !labels)
         co_return;
-    const QString saved = value.toString().trimmed();
+    const QString saved = typed->trimmed();
     QCoro::Task<> writing =
         saved.isEmpty() ? labels->clearLabel(controllerUserId) : labels->setLabel(controllerUserId, saved);
     co_await writing;
