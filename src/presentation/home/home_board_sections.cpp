@@ -27,6 +27,7 @@
 #include "presentation/widgets/help_bubble.h"
 #include "presentation/widgets/progress_ring.h"
 #include "presentation/widgets/section_action_pill.h"
+#include "presentation/widgets/section_fades.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -34,7 +35,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -64,62 +64,40 @@ QCoro::Task<OrderWrite> storeOrder(HomeScreenModel &model, std::vector<BoardEnti
 
 } // namespace
 
-void paintSectionChevron(QPainter &painter, QPointF centre, bool expanded, Qt::LayoutDirection direction,
-                         const QColor &color)
-{
-    QPainterPath path;
-    if (expanded) {
-        path.moveTo(centre + QPointF(-7, -3));
-        path.lineTo(centre + QPointF(0, 4));
-        path.lineTo(centre + QPointF(7, -3));
-    } else {
-        // Closed, it points along the reading direction.
-        const double d = direction == Qt::RightToLeft ? -1 : 1;
-        path.moveTo(centre + QPointF(-3 * d, -7));
-        path.lineTo(centre + QPointF(4 * d, 0));
-        path.lineTo(centre + QPointF(-3 * d, 7));
-    }
-    painter.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(path);
-}
-
 HomeSectionHeader::HomeSectionHeader(const QString &title, const QString &help, bool expanded, QWidget *parent,
                                      QWidget *action)
-    : QWidget(parent), m_expanded(expanded)
+    : QWidget(parent), m_chevron(new SectionChevron(expanded, this))
 {
     setCursor(Qt::PointingHandCursor);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 12, 8, 4);
+    layout->setSpacing(0);
     auto *label = new QLabel(title, this);
-    QFont titleFont = label->font();
-    titleFont.setPixelSize(26);
-    titleFont.setWeight(QFont::Bold);
-    label->setFont(titleFont);
+    label->setObjectName(QStringLiteral("home-section-title"));
+    AppStyle::setTextStyle(label, themeOf(this).text.headlineMedium);
     layout->addWidget(label);
+    layout->addSpacing(8);
     if (!help.isEmpty()) {
-        layout->addSpacing(8);
         auto *bubble = new HelpBubble(help, std::nullopt, 20, this);
         bubble->setObjectName(QStringLiteral("home-section-help"));
         layout->addWidget(bubble, 0, Qt::AlignVCenter);
+        layout->addSpacing(8);
     }
+    layout->addWidget(m_chevron, 0, Qt::AlignVCenter);
     layout->addStretch(1);
-    if (action) {
-        // Placed before the chevron, which is painted at the end of the row.
+    if (action)
         layout->addWidget(action, 0, Qt::AlignVCenter);
-        layout->addSpacing(36);
-    }
     setMinimumHeight(56);
 }
 
-void HomeSectionHeader::paintEvent(QPaintEvent *)
+bool HomeSectionHeader::isExpanded() const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = toQColor(colors(this).textSecondary);
-    const double side = 28;
-    const double x = layoutDirection() == Qt::RightToLeft ? 8 : width() - 8 - side;
-    const QRectF box(x, (height() - side) / 2 + 4, side, side);
-    paintSectionChevron(painter, box.center(), m_expanded, layoutDirection(), color);
+    return m_chevron->isExpanded();
+}
+
+void HomeSectionHeader::setExpanded(bool expanded)
+{
+    m_chevron->setExpanded(expanded);
 }
 
 void HomeSectionHeader::mouseReleaseEvent(QMouseEvent *event)
@@ -183,15 +161,21 @@ bool HomeBoardSections::SectionLook::sameExceptBoards(const SectionLook &other) 
     return a.kind == b.kind && a.id == b.id && a.failure == b.failure && a.expanded == b.expanded &&
            a.templates == b.templates && a.editable == b.editable && a.multiSelect == b.multiSelect &&
            a.collectionKey == b.collectionKey && a.loading == b.loading && selectionMode == other.selectionMode &&
-           selected == other.selected && locked == other.locked && developerMode == other.developerMode &&
-           language == other.language;
+           locked == other.locked && developerMode == other.developerMode && language == other.language;
+}
+
+bool HomeBoardSections::SectionLook::sameExceptExpansion(const SectionLook &other) const
+{
+    SectionLook flipped = other;
+    flipped.section.expanded = section.expanded;
+    flipped.section.multiSelect = section.multiSelect;
+    return sameExceptBoards(flipped);
 }
 
 HomeBoardSections::SectionLook HomeBoardSections::lookOf(const HomeSection &section) const
 {
     return SectionLook{.section = section,
                        .selectionMode = m_model.selectionMode(),
-                       .selected = m_model.selectedIds(),
                        .locked = m_model.isLocked(),
                        .developerMode = m_model.developerMode(),
                        .language = m_builtLanguage};
@@ -239,7 +223,7 @@ void HomeBoardSections::rebuildNow()
         auto *content = new QWidget(this);
         m_sectionsLayout = new QVBoxLayout(content);
         m_sectionsLayout->setContentsMargins(0, 0, 0, 0);
-        m_sectionsLayout->setSpacing(4);
+        m_sectionsLayout->setSpacing(24);
         m_layout->addWidget(content);
     }
     std::vector<BuiltSection> previous = std::move(m_built);
@@ -274,6 +258,16 @@ void HomeBoardSections::rebuildNow()
             changedBoards->look = std::move(look);
             m_built.push_back(std::move(*changedBoards));
             changedBoards->widget = nullptr;
+        } else if (const auto toggled = std::find_if(previous.begin(), previous.end(),
+                                                     [&look](const BuiltSection &old) {
+                                                         return old.widget && old.header &&
+                                                                old.look.section.expanded != look.section.expanded &&
+                                                                old.look.sameExceptExpansion(look);
+                                                     });
+                   toggled != previous.end()) {
+            applyExpansion(*toggled, std::move(look));
+            m_built.push_back(std::move(*toggled));
+            toggled->widget = nullptr;
         } else {
             m_built.push_back(BuiltSection{.look = std::move(look)});
             m_building = &m_built.back();
@@ -453,54 +447,105 @@ QWidget *HomeBoardSections::buildSection(const HomeSection &section)
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The multi-select pill: only where the section offers it, while unlocked and expanded.
-    QPushButton *multiSelect = section.multiSelect ? buildMultiSelectPill() : nullptr;
     auto *actions = new QWidget;
     auto *row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    // The multi-select pill: only where the section offers it, while unlocked and expanded.
+    QPushButton *multiSelect = section.multiSelect ? buildMultiSelectPill() : nullptr;
     if (multiSelect)
         row->addWidget(multiSelect);
+    FadeScaleEffect *createFade = nullptr;
     if (!section.readOnly && !section.createRoute.isEmpty()) {
-        QWidget *create = m_model.isLocked() ? buildInlineCreateButton(section) : buildCreateButton(section);
-        // Closed, the section keeps the create group's place, unseen and out of reach.
-        if (!section.expanded) {
-            auto *hidden = new QGraphicsOpacityEffect(create);
-            hidden->setOpacity(0);
-            create->setGraphicsEffect(hidden);
-            create->setEnabled(false);
-        }
+        const bool locked = m_model.isLocked();
+        QWidget *create = locked ? buildInlineCreateButton(section) : buildCreateButton(section);
+        // Closed, the section keeps the create group's place, faded, shrunk and out of reach;
+        // locked, the group is faint.
+        createFade = new FadeScaleEffect(section.expanded ? 1.0 : 0.0, locked ? 0.45 : 1.0, create);
+        create->setGraphicsEffect(createFade);
+        create->setEnabled(section.expanded);
+        create->setAttribute(Qt::WA_TransparentForMouseEvents, !section.expanded);
         row->addWidget(create);
-    }
-    if (row->isEmpty()) {
-        delete actions;
-        actions = nullptr;
     }
     auto *header = new HomeSectionHeader(titleOf(section.kind), helpOf(section.kind), section.expanded, box, actions);
     connect(header, &HomeSectionHeader::toggleRequested, &m_model,
             [model = &m_model, id = section.id] { model->toggleSection(id); });
     layout->addWidget(header);
+    SectionBody *body = nullptr;
+    if (QWidget *content = buildBody(section)) {
+        body = new SectionBody(content, box);
+        layout->addWidget(body);
+    }
+    if (m_building) {
+        m_building->header = header;
+        m_building->actions = row;
+        m_building->multiSelect = multiSelect;
+        m_building->createFade = createFade;
+        m_building->body = body;
+    }
+    return box;
+}
+
+QWidget *HomeBoardSections::buildBody(const HomeSection &section)
+{
     switch (section.content()) {
     case HomeSection::Content::collapsed:
-        return box;
+        return nullptr;
     case HomeSection::Content::failed:
-        layout->addWidget(buildLoadError(section.id, section.failure));
-        return box;
+        return buildLoadError(section.id, section.failure);
     case HomeSection::Content::empty:
         m_reportedFailures.erase(section.id);
         // Templates and an unlocked section that creates show their (empty) collection, whose
         // header offers to create.
-        if (!section.templates && (m_model.isLocked() || section.readOnly)) {
-            layout->addWidget(buildEmptyUserState(section));
-            return box;
-        }
+        if (!section.templates && (m_model.isLocked() || section.readOnly))
+            return buildEmptyUserState(section);
         break;
     case HomeSection::Content::boards:
         break;
     }
     m_reportedFailures.erase(section.id);
-    layout->addWidget(buildCollection(section));
-    return box;
+    return buildCollection(section);
+}
+
+void HomeBoardSections::applyExpansion(BuiltSection &built, SectionLook look)
+{
+    const HomeSection &section = look.section;
+    built.header->setExpanded(section.expanded);
+    if (section.multiSelect && !built.multiSelect && built.actions) {
+        built.multiSelect = buildMultiSelectPill();
+        built.actions->insertWidget(0, built.multiSelect);
+    } else if (!section.multiSelect && built.multiSelect) {
+        delete built.multiSelect.data();
+    }
+    if (built.createFade) {
+        built.createFade->animateTo(section.expanded ? 1.0 : 0.0);
+        if (QWidget *create = qobject_cast<QWidget *>(built.createFade->parent())) {
+            create->setEnabled(section.expanded);
+            create->setAttribute(Qt::WA_TransparentForMouseEvents, !section.expanded);
+        }
+    }
+    if (built.body) {
+        SectionBody *body = built.body;
+        if (section.expanded) {
+            // Still going away: the section opens with its boards as they are now.
+            delete body;
+        } else {
+            body->fadeOut([body] { body->deleteLater(); });
+            built.collection = nullptr;
+        }
+    }
+    if (section.expanded) {
+        built.collection = nullptr;
+        m_building = &built;
+        QWidget *content = buildBody(section);
+        m_building = nullptr;
+        if (content) {
+            built.body = new SectionBody(content, built.widget);
+            static_cast<QVBoxLayout *>(built.widget->layout())->addWidget(built.body);
+            built.body->fadeIn();
+        }
+    }
+    built.look = std::move(look);
 }
 
 BoardCard *HomeBoardSections::makeCard(const BoardEntityPtr &board, bool templates, bool reorderable)

@@ -18,7 +18,7 @@
 #include <set>
 #include <vector>
 
-class QPainter;
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -29,32 +29,32 @@ class BoardCollectionView;
 class CollectionCreateButton;
 class HomeRemoteSections;
 class BoardFolderCard;
+class FadeScaleEffect;
+class SectionBody;
+class SectionChevron;
 class TilePictureSource;
 
-// The chevron of a section header around `centre`: down while open, else toward the reading
-// direction.
-void paintSectionChevron(QPainter &painter, QPointF centre, bool expanded, Qt::LayoutDirection direction,
-                         const QColor &color);
-
-// A section header: its title, an optional action before the chevron, and the chevron; a click
-// asks to open or close the section.
+// A section header: its title, the help bubble, the chevron and, at the end of the row, the
+// section's actions; a click on the row asks to open or close the section.
 class HomeSectionHeader : public QWidget {
     Q_OBJECT
 public:
     // A help bubble follows the title when `help` is not empty.
     HomeSectionHeader(const QString &title, const QString &help, bool expanded, QWidget *parent = nullptr,
                       QWidget *action = nullptr);
-    bool isExpanded() const { return m_expanded; }
+    bool isExpanded() const;
+    // Turns the chevron.
+    void setExpanded(bool expanded);
+    SectionChevron *chevron() const { return m_chevron; }
 
 signals:
     void toggleRequested();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool m_expanded;
+    SectionChevron *m_chevron;
 };
 
 class HomeBoardSections : public QWidget {
@@ -92,6 +92,8 @@ private:
     // where the section creates, "Create a new board".
     QWidget *buildEmptyUserState(const HomeSection &section);
     QWidget *buildSection(const HomeSection &section);
+    // What the section shows below its header while open; null while closed.
+    QWidget *buildBody(const HomeSection &section);
     QPushButton *buildMultiSelectPill();
     // The error view of a list that failed; its first showing is written to the diagnostic log.
     // The search's place without results: a ring while the first result loads, else "No
@@ -108,21 +110,32 @@ private:
     struct SectionLook {
         HomeSection section;
         bool selectionMode = false;
-        std::vector<QString> selected;
         bool locked = true;
         bool developerMode = false;
         QString language;
         bool operator==(const SectionLook &other) const;
         bool sameExceptBoards(const SectionLook &other) const;
+        // Equal but for being open, and what follows from it: the boards and the multi-select
+        // pill.
+        bool sameExceptExpansion(const SectionLook &other) const;
     };
     struct BuiltSection {
         SectionLook look;
         QPointer<QWidget> widget;
+        // The parts that change in place when the section opens or closes.
+        QPointer<HomeSectionHeader> header;
+        QPointer<QHBoxLayout> actions;
+        QPointer<QPushButton> multiSelect;
+        QPointer<FadeScaleEffect> createFade;
+        QPointer<SectionBody> body;
         // The section's collection, which keeps its cards and its open folder itself.
         QPointer<BoardCollectionView> collection;
         QPointer<CollectionCreateButton> createButton;
     };
     SectionLook lookOf(const HomeSection &section) const;
+    // Opens or closes a built section in place: the chevron turns, the create group fades, the
+    // body fades in or out; the multi-select pill comes or goes.
+    void applyExpansion(BuiltSection &built, SectionLook look);
 
     HomeScreenModel &m_model;
     ProviderContainer &m_container;

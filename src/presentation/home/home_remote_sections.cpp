@@ -1,7 +1,7 @@
 #include "presentation/home/home_remote_sections.h"
 
-#include "presentation/home/home_board_sections.h"
 #include "presentation/home/home_dialogs.h"
+#include "presentation/widgets/section_fades.h"
 
 #include "data/providers/session_providers.h"
 #include "domain/script_detector.h"
@@ -26,8 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -82,32 +80,6 @@ std::vector<QString> remoteSectionOrder(const ReceivedBoardsByController &receiv
     return order;
 }
 
-// The chevron of the fixed sections: down while open, towards the reading direction while
-// closed.
-class RemoteControllerSection::Chevron : public QWidget {
-public:
-    explicit Chevron(QWidget *parent) : QWidget(parent) { setFixedSize(28, 28); }
-    void setExpanded(bool expanded)
-    {
-        if (expanded == m_expanded)
-            return;
-        m_expanded = expanded;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintSectionChevron(painter, QRectF(rect()).center(), m_expanded, layoutDirection(),
-                            toQColor(colors(this).textSecondary));
-    }
-
-private:
-    bool m_expanded = true;
-};
-
 RemoteControllerSection::RemoteControllerSection(ProviderContainer &container, QString controllerUserId,
                                                  std::vector<BoardEntityPtr> boards, std::optional<QString> email,
                                                  TilePictureSource *pictures, QWidget *parent)
@@ -138,7 +110,7 @@ RemoteControllerSection::RemoteControllerSection(ProviderContainer &container, Q
     m_help = new HelpBubble(QString(), std::nullopt, 20, m_toggleArea);
     toggleRow->addWidget(m_help);
     toggleRow->addSpacing(8);
-    m_chevron = new Chevron(m_toggleArea);
+    m_chevron = new SectionChevron(isExpanded(), m_toggleArea);
     toggleRow->addWidget(m_chevron);
     row->addWidget(m_toggleArea);
     row->addStretch(1);

@@ -28,6 +28,7 @@ namespace kivoru {
 class BoardCollectionView;
 class HelpBubble;
 class ProgressRing;
+class SectionChevron;
 class TilePictureSource;
 
 // The controller user ids of `received` in the order of their sections: by sort text in lower
@@ -81,8 +82,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class Chevron;
-
     std::optional<QString> customTitle() const;
     void updateBody();
     void startSync();
@@ -97,7 +96,7 @@ private:
     QWidget *m_toggleArea = nullptr;
     QLabel *m_title = nullptr;
     HelpBubble *m_help = nullptr;
-    Chevron *m_chevron = nullptr;
+    SectionChevron *m_chevron = nullptr;
     QToolButton *m_rename = nullptr;
     QToolButton *m_refresh = nullptr;
     ProgressRing *m_ring = nullptr;

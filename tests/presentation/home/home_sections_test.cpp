@@ -6,6 +6,8 @@
 #include "presentation/home/home_board_sections.h"
 #include "presentation/home/section_expand_notifier.h"
 #include "presentation/widgets/help_bubble.h"
+#include "presentation/widgets/section_fades.h"
+#include "support/manual_ui_clock.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -13,6 +15,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
 
 namespace kivoru {
 namespace {
@@ -150,6 +156,142 @@ TEST_F(HomeSectionsTest, AReorderStoresItsOrderHighestFirst)
                     sections.push_back(std::get<QString>(value));
     EXPECT_EQ(sections, std::vector<QString>{QStringLiteral("my_boards")});
 }
+
+// A change builds again only the sections whose own look it changes: new boards and a new
+// selection reach the cards in place, while the lock and the selection mode change every
+// section.
+TEST_F(HomeSectionsTest, OnlyTheSectionsAChangeConcernsAreBuiltAgain)
+{
+    start();
+    setLocked(false);
+    container->read(sectionExpandProvider.notifier())->toggle(SectionExpandNotifier::kTemplateBoards);
+    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("B1")));
+    add(test::namedBoard(QStringLiteral("t1"), QStringLiteral("T1"), {.isTemplate = true}));
+    ASSERT_TRUE(waitForCard(QStringLiteral("b1")));
+    ASSERT_TRUE(waitForCard(QStringLiteral("t1")));
+    const QString own = SectionExpandNotifier::kMyBoards;
+    const QString templates = SectionExpandNotifier::kTemplateBoards;
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        // A board whose card shows once the change has been applied.
+        QString shownCard;
+        std::set<QString> rebuilt;
+    };
+    const Step steps[] = {
+        {"an own board added", [&] { add(test::namedBoard(QStringLiteral("b2"), QStringLiteral("B2"))); }, "b2", {}},
+        {"a template added",
+         [&] { add(test::namedBoard(QStringLiteral("t2"), QStringLiteral("T2"), {.isTemplate = true})); },
+         "t2",
+         {}},
+        {"selecting begins",
+         [&] { container->read(homeSelectionModeProvider.notifier())->setState(true); },
+         "b1",
+         {own, templates}},
+        {"a board selected",
+         [&] { container->read(homeSelectedBoardIdsProvider.notifier())->setState({QStringLiteral("b1")}); },
+         "b1",
+         {}},
+        {"locked", [&] { setLocked(true); }, "b1", {own, templates}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        std::map<QString, QPointer<QWidget>> before{{own, section(own)}, {templates, section(templates)}};
+        step.change();
+        ASSERT_TRUE(waitForCard(step.shownCard));
+        // A rebuild still due runs now; what it placed shows on the next turn.
+        home()->sections()->rebuildNow();
+        processPendingEvents();
+        for (const auto &[id, box] : before) {
+            ASSERT_TRUE(section(id));
+            EXPECT_EQ(section(id) != box.data(), step.rebuilt.contains(id)) << id.toStdString();
+        }
+    }
+}
+
+struct SectionTurn {
+    const char *name;
+    AppLanguage language;
+    // The chevron's turn while closed, in degrees clockwise.
+    double closedAngle;
+};
+
+class HomeSectionTurnTest : public HomeSectionsTest, public ::testing::WithParamInterface<SectionTurn> {};
+
+// A section opens and closes in place: the chevron turns a quarter toward the reading direction,
+// the create group fades to nothing at 0.8 of its size and then takes no input, the body fades
+// out before it goes and back in with the boards; the other sections keep their widgets.
+TEST_P(HomeSectionTurnTest, ASectionOpensAndClosesInPlace)
+{
+    using namespace std::chrono_literals;
+    const QString id = SectionExpandNotifier::kMyBoards;
+    start(GetParam().language);
+    setLocked(false);
+    add(test::namedBoard(QStringLiteral("b1"), QStringLiteral("B1")));
+    ASSERT_TRUE(waitForCard(QStringLiteral("b1")));
+    test::ManualUiClock clock;
+    QPointer<QWidget> box = section(id);
+    QPointer<QWidget> other = section(SectionExpandNotifier::kTemplateBoards);
+    ASSERT_TRUE(box && other);
+    HomeSectionHeader *header = box->findChild<HomeSectionHeader *>();
+    QWidget *create = inSection<QWidget>(id, QStringLiteral("collection-create"));
+    ASSERT_TRUE(header && create);
+    auto *fade = qobject_cast<FadeScaleEffect *>(create->graphicsEffect());
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(header->chevron()->angle(), 0.0);
+    EXPECT_EQ(fade->opacity(), 1.0);
+    EXPECT_TRUE(inSection<QWidget>(id, QStringLiteral("home-multi-select")));
+
+    QTest::mouseClick(header, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !header->isExpanded(); }));
+    processPendingEvents();
+    EXPECT_EQ(section(id), box.data());
+    EXPECT_EQ(section(SectionExpandNotifier::kTemplateBoards), other.data());
+    EXPECT_FALSE(inSection<QWidget>(id, QStringLiteral("home-multi-select")));
+    auto *body = box->findChild<SectionBody *>();
+    ASSERT_TRUE(body);
+
+    clock.advance(100ms);
+    const double angle = header->chevron()->angle();
+    EXPECT_GT(std::abs(angle), 0.0);
+    EXPECT_LT(std::abs(angle), 90.0);
+    EXPECT_EQ(angle > 0, GetParam().closedAngle > 0);
+    EXPECT_GT(fade->opacity(), 0.0);
+    EXPECT_LT(fade->opacity(), 1.0);
+    EXPECT_GT(fade->scale(), FadeScaleEffect::kGoneScale);
+    EXPECT_LT(fade->scale(), 1.0);
+    EXPECT_GT(body->shown(), 0.0);
+    EXPECT_LT(body->shown(), 1.0);
+
+    clock.advance(150ms);
+    processPendingEvents();
+    EXPECT_EQ(header->chevron()->angle(), GetParam().closedAngle);
+    EXPECT_EQ(fade->opacity(), 0.0);
+    EXPECT_EQ(fade->scale(), FadeScaleEffect::kGoneScale);
+    EXPECT_FALSE(create->isEnabled());
+    EXPECT_TRUE(create->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(box->findChild<SectionBody *>(), nullptr);
+    EXPECT_EQ(home()->sections()->cardFor(QStringLiteral("b1")), nullptr);
+
+    QTest::mouseClick(header, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return header->isExpanded(); }));
+    processPendingEvents();
+    clock.advance(250ms);
+    EXPECT_EQ(section(id), box.data());
+    EXPECT_EQ(header->chevron()->angle(), 0.0);
+    EXPECT_EQ(fade->opacity(), 1.0);
+    EXPECT_TRUE(create->isEnabled());
+    EXPECT_FALSE(create->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(inSection<QWidget>(id, QStringLiteral("home-multi-select")));
+    ASSERT_TRUE(box->findChild<SectionBody *>());
+    EXPECT_EQ(box->findChild<SectionBody *>()->shown(), 1.0);
+    EXPECT_TRUE(waitForCard(QStringLiteral("b1")));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByReadingDirection, HomeSectionTurnTest,
+                         ::testing::Values(SectionTurn{"leftToRight", AppLanguage::en, -90.0},
+                                           SectionTurn{"rightToLeft", AppLanguage::he, 90.0}),
+                         [](const ::testing::TestParamInfo<SectionTurn> &info) { return info.param.name; });
 
 } // namespace
 } // namespace kivoru
