@@ -49,8 +49,9 @@ const QString kRenamedId = QStringLiteral("own-080");
 
 QString renameBoardId(bool templates, int index)
 {
-    return QStringLiteral("%1-%2").arg(templates ? QStringLiteral("template") : QStringLiteral("own")).arg(index, 3, 10,
-                                                                                                             QLatin1Char('0'));
+    return QStringLiteral("%1-%2")
+        .arg(templates ? QStringLiteral("template") : QStringLiteral("own"))
+        .arg(index, 3, 10, QLatin1Char('0'));
 }
 
 struct RenameBenchHome {
@@ -115,8 +116,8 @@ struct RenameBenchHome {
         std::vector<QPointer<QWidget>> widgets;
         for (QWidget *widget : sections->findChildren<QWidget *>())
             // Widgets already hidden wait for their deletion.
-            if (widget->isVisible() && (widget->objectName().startsWith(QStringLiteral("home-section-")) ||
-                                        qobject_cast<BoardCard *>(widget)))
+            if (widget->isVisible() &&
+                (widget->objectName().startsWith(QStringLiteral("home-section-")) || qobject_cast<BoardCard *>(widget)))
                 widgets.emplace_back(widget);
         return widgets;
     }

@@ -4,12 +4,16 @@
 #include "home_screen_fixture.h"
 #include "presentation/home/collection_create_button.h"
 #include "presentation/home/home_board_sections.h"
+#include "presentation/home/home_providers.h"
+#include "presentation/home/lock_button.h"
 #include "presentation/home/section_expand_notifier.h"
 #include "presentation/widgets/help_bubble.h"
 #include "presentation/widgets/section_fades.h"
 #include "support/manual_ui_clock.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -205,6 +209,78 @@ TEST_F(HomeSectionsTest, OnlyTheSectionsAChangeConcernsAreBuiltAgain)
         for (const auto &[id, box] : before) {
             ASSERT_TRUE(section(id));
             EXPECT_EQ(section(id) != box.data(), step.rebuilt.contains(id)) << id.toStdString();
+        }
+    }
+}
+
+// The home's sections as a new user sees them, in each language, saved next to the test binary
+// (home_shots/sections_*.png): a received section above the own boards, the templates closed,
+// the special boards failing to load; then the search results, and the lock half-way through
+// its hold.
+TEST_F(HomeSectionsTest, ScreenshotsOfTheSectionsInEveryLanguage)
+{
+    using namespace std::chrono_literals;
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/home_shots");
+    QDir().mkpath(dir);
+    struct Shot {
+        AppLanguage language;
+        const char *suffix;
+        QStringList names;
+        // Two letters of the first name, for the search.
+        QString search;
+    };
+    const Shot shots[] = {
+        {AppLanguage::en, "en", {"Breakfast", "Feelings", "Games", "Morning routine"}, "Br"},
+        {AppLanguage::he, "he", {"ארוחת בוקר", "רגשות", "משחקים", "שגרת בוקר"}, "אר"},
+        {AppLanguage::ar, "ar", {"الفطور", "المشاعر", "ألعاب", "روتين الصباح"}, "الف"},
+    };
+    for (const Shot &shot : shots) {
+        SCOPED_TRACE(shot.suffix);
+        TearDown();
+        test::ScopedDataDirectory store;
+        extraOverrides = {specialBoardsProvider.overrideWithValue(AsyncValue<BoardList>::error(
+            std::make_exception_ptr(std::runtime_error("database disk image is malformed"))))};
+        start(shot.language, QSize(1200, 1400));
+        const QStringList &n = shot.names;
+        add(test::namedBoard(QStringLiteral("b1"), n[0], {.sortOrder = 3}));
+        add(test::namedBoard(QStringLiteral("b2"), n[1],
+                             {.sortOrder = 2, .cardBorderColor = QStringLiteral("#E91E63")}));
+        add(test::namedBoard(QStringLiteral("b3"), n[2], {.sortOrder = 1}));
+        add(test::namedBoard(QStringLiteral("t1"), n[3], {.isTemplate = true}));
+        BoardEntity sent = test::namedBoard(QStringLiteral("r1"), n[3]);
+        sent.remoteRole = QStringLiteral("received");
+        sent.remoteCounterpartUserId = QStringLiteral("therapist-1");
+        sent.remoteCounterpartEmail = QStringLiteral("dana@example.org");
+        add(sent);
+        const std::shared_ptr<SectionExpandNotifier> expand = container->read(sectionExpandProvider.notifier());
+        if (!expand->isExpanded(SectionExpandNotifier::kSpecialBoards))
+            expand->toggle(SectionExpandNotifier::kSpecialBoards);
+        ASSERT_TRUE(waitForCard(QStringLiteral("b3")));
+        ASSERT_TRUE(waitForCard(QStringLiteral("r1")));
+        ASSERT_TRUE(waitUntil([&] {
+            return inSection<QWidget>(SectionExpandNotifier::kSpecialBoards, QStringLiteral("board-load-error"));
+        }));
+        EXPECT_FALSE(home()->sections()->cardFor(QStringLiteral("t1"))) << "the templates are closed";
+        waitUntil([] { return false; }, 300);
+        ASSERT_TRUE(window->grab().toImage().save(dir + QStringLiteral("/sections_") + shot.suffix + ".png"));
+
+        container->read(boardSearchQueryProvider.notifier())->setState(shot.search);
+        ASSERT_TRUE(
+            waitUntil([&] { return !section(SectionExpandNotifier::kMyBoards) && waitForCard(QStringLiteral("b1")); }));
+        EXPECT_FALSE(home()->sections()->cardFor(QStringLiteral("b2")));
+        waitUntil([] { return false; }, 300);
+        ASSERT_TRUE(window->grab().toImage().save(dir + QStringLiteral("/search_") + shot.suffix + ".png"));
+        container->read(boardSearchQueryProvider.notifier())->setState(QString());
+        ASSERT_TRUE(waitUntil([&] { return section(SectionExpandNotifier::kMyBoards) != nullptr; }));
+
+        {
+            test::ManualUiClock clock;
+            QTest::mousePress(home()->lockButton(), Qt::LeftButton);
+            clock.advance(1100ms);
+            EXPECT_TRUE(container->read(homeLockProvider)) << "half-way through the hold, still locked";
+            ASSERT_TRUE(window->grab().toImage().save(dir + QStringLiteral("/lock_hold_") + shot.suffix + ".png"));
+            QTest::mouseRelease(home()->lockButton(), Qt::LeftButton);
+            clock.advance(3000ms);
         }
     }
 }
