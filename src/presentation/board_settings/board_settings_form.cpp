@@ -17,6 +17,7 @@
 #include "presentation/widgets/help_bubble.h"
 #include "presentation/widgets/language_rebuild.h"
 #include "presentation/widgets/live_sliders.h"
+#include "presentation/widgets/reading_line_choices.h"
 #include "presentation/widgets/segmented_choice.h"
 #include "presentation/widgets/settings_heading.h"
 #include "presentation/widgets/settings_row.h"
@@ -41,34 +42,6 @@ constexpr int kColumnsMin = 1;
 constexpr int kColumnsMax = 16;
 constexpr int kRowsMin = 1;
 constexpr int kRowsMax = 8;
-
-int positionIndex(ReadingLinePosition position)
-{
-    return position == ReadingLinePosition::top ? 0 : 1;
-}
-
-template <typename Mode> int modeIndex(Mode mode)
-{
-    switch (mode) {
-    case Mode::pictureAndWord:
-        return 0;
-    case Mode::wordOnly:
-        return 1;
-    case Mode::pictureOnly:
-        return 2;
-    }
-    return 0;
-}
-
-template <typename Mode> Mode modeAt(int index)
-{
-    return index == 1 ? Mode::wordOnly : index == 2 ? Mode::pictureOnly : Mode::pictureAndWord;
-}
-
-QStringList displayModeLabels(const AppLocalizations &texts)
-{
-    return {texts.boardSettingsPictureAndWord(), texts.boardSettingsWordOnly(), texts.boardSettingsPictureOnly()};
-}
 
 } // namespace
 
@@ -199,26 +172,25 @@ void BoardSettingsForm::build()
     m_showReadingLineRow->setLabel(texts.boardSettingsShowReadingLine());
     connect(m_showReadingLine, &ToggleSwitch::clicked, this, [this](bool on) { write(showReadingLineChange(on)); });
     connect(m_showReadingLineRow, &SettingsRow::resetRequested, this, [this] { write(showReadingLineChange(true)); });
-    m_position = new SegmentedChoice({texts.boardSettingsTop(), texts.boardSettingsBottom()}, 0);
+    m_position = new SegmentedChoice(readingLinePositionLabels(texts), 0);
     m_positionRow = row(m_position, SettingsRowControl::other, true);
     m_positionRow->setLabel(texts.boardSettingsReadingLinePosition());
-    connect(m_position, &SegmentedChoice::chosen, this, [this](int index) {
-        write(readingLinePositionChange(index == 0 ? ReadingLinePosition::top : ReadingLinePosition::bottom));
-    });
+    connect(m_position, &SegmentedChoice::chosen, this,
+            [this](int index) { write(readingLinePositionChange(readingLinePositionAt(index))); });
     connect(m_positionRow, &SettingsRow::resetRequested, this,
             [this] { write(readingLinePositionChange(ReadingLinePosition::top)); });
     m_tileDisplay = new SegmentedChoice(displayModeLabels(texts), 0);
     m_tileDisplayRow = row(m_tileDisplay, SettingsRowControl::other, true);
     m_tileDisplayRow->setLabel(texts.boardSettingsTileDisplay());
     connect(m_tileDisplay, &SegmentedChoice::chosen, this,
-            [this](int index) { write(tileDisplayChange(modeAt<TileDisplayMode>(index))); });
+            [this](int index) { write(tileDisplayChange(displayModeAt<TileDisplayMode>(index))); });
     connect(m_tileDisplayRow, &SettingsRow::resetRequested, this,
             [this] { write(tileDisplayChange(TileDisplayMode::pictureAndWord)); });
     m_readingLineDisplay = new SegmentedChoice(displayModeLabels(texts), 0);
     m_readingLineDisplayRow = row(m_readingLineDisplay, SettingsRowControl::other, true);
     m_readingLineDisplayRow->setLabel(texts.boardSettingsReadingLineDisplay());
     connect(m_readingLineDisplay, &SegmentedChoice::chosen, this,
-            [this](int index) { write(readingLineDisplayChange(modeAt<ReadingLineDisplayMode>(index))); });
+            [this](int index) { write(readingLineDisplayChange(displayModeAt<ReadingLineDisplayMode>(index))); });
     connect(m_readingLineDisplayRow, &SettingsRow::resetRequested, this,
             [this] { write(readingLineDisplayChange(ReadingLineDisplayMode::pictureAndWord)); });
     sectionGap();
@@ -290,11 +262,11 @@ void BoardSettingsForm::showBoard(const BoardEntity &board)
     m_keepBackgroundRow->setDefault(!board.keepBackgroundOnNavigation);
     m_showReadingLine->setChecked(board.showReadingLine);
     m_showReadingLineRow->setDefault(board.showReadingLine);
-    m_position->setSelected(positionIndex(board.readingLinePosition));
+    m_position->setSelected(readingLinePositionIndex(board.readingLinePosition));
     m_positionRow->setDefault(board.readingLinePosition == ReadingLinePosition::top);
-    m_tileDisplay->setSelected(modeIndex(board.tileDisplayMode));
+    m_tileDisplay->setSelected(displayModeIndex(board.tileDisplayMode));
     m_tileDisplayRow->setDefault(board.tileDisplayMode == TileDisplayMode::pictureAndWord);
-    m_readingLineDisplay->setSelected(modeIndex(board.readingLineDisplayMode));
+    m_readingLineDisplay->setSelected(displayModeIndex(board.readingLineDisplayMode));
     m_readingLineDisplayRow->setDefault(board.readingLineDisplayMode == ReadingLineDisplayMode::pictureAndWord);
 
     m_translation->showBoard(board);

@@ -8,6 +8,7 @@
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/language_rebuild.h"
+#include "presentation/widgets/reading_line_choices.h"
 #include "presentation/widgets/settings_heading.h"
 #include "presentation/widgets/settings_row.h"
 #include "presentation/widgets/toggle_switch.h"
@@ -19,7 +20,6 @@ namespace kivoru {
 
 namespace {
 
-constexpr Argb kBoardSettingsSwitchThumb = 0xFF66BB6A;
 const QString kOpeningBoardSource = QStringLiteral("board_settings");
 
 // Sets or clears the opening board; a failure goes to the diagnostic log and the switch keeps
@@ -40,13 +40,6 @@ QCoro::Task<> changeOpeningBoard(std::shared_ptr<DefaultBoardService> service, Q
 }
 
 } // namespace
-
-std::optional<Argb> boardSettingsThumbColor(bool highContrast)
-{
-    if (highContrast)
-        return std::nullopt;
-    return kBoardSettingsSwitchThumb;
-}
 
 DefaultBoardSection::DefaultBoardSection(ProviderContainer &container, QString boardId, QWidget *parent)
     : QWidget(parent), m_container(container), m_boardId(std::move(boardId))

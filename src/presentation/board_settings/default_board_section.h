@@ -42,8 +42,4 @@ private:
     ProviderSubscription m_contrastSub;
 };
 
-// The thumb colour of the switches in the board settings: a fixed green, or the theme's own
-// under high contrast (none).
-std::optional<Argb> boardSettingsThumbColor(bool highContrast);
-
 } // namespace kivoru

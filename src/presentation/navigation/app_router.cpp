@@ -8,6 +8,7 @@
 #include "presentation/auth/register_screen.h"
 #include "presentation/auth/update_required_screen.h"
 #include "presentation/board/board_screen.h"
+#include "presentation/board_create/board_create_screen.h"
 #include "presentation/board_edit/board_edit_screen.h"
 #include "presentation/board_settings/board_settings_screen.h"
 #include "presentation/home/home_screen.h"
@@ -103,7 +104,11 @@ std::vector<Route> appRoutes(ProviderContainer &container)
          .builder = [&container](const RouteState &) { return new ForgotPasswordScreen(container); }},
         {.path = "/update-required",
          .builder = [&container](const RouteState &) { return new UpdateRequiredScreen(container); }},
-        {.path = "/create", .builder = interim("BoardCreateScreen", shown(&boardCreateScreenArguments))},
+        {.path = "/create",
+         .builder =
+             [&container](const RouteState &s) {
+                 return new BoardCreateScreen(container, boardCreateScreenArguments(s));
+             }},
         {.path = "/manage-patients",
          .builder = interim("ManagePatientsScreen"),
          .routes = {{.path = ":rid",

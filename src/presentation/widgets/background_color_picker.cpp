@@ -5,12 +5,16 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/app_icons.h"
 #include "presentation/widgets/box_shadow.h"
+#include "presentation/widgets/horizontal_overflow_scroller.h"
 #include "presentation/widgets/reading_line_layout.h"
+#include "presentation/widgets/window_resize_watch.h"
 #include "presentation/widgets/wrap_layout.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace kivoru {
 
@@ -106,14 +110,23 @@ void BackgroundSwatchButton::setSelected(bool selected)
     update();
 }
 
+void BackgroundSwatchButton::setSide(int side)
+{
+    if (m_side == side)
+        return;
+    m_side = side;
+    updateGeometry();
+    update();
+}
+
 QSize BackgroundSwatchButton::sizeHint() const
 {
-    return {kSide + 2 * kShadowRoom, kSide + 2 * kShadowRoom};
+    return {m_side + 2 * kShadowRoom, m_side + 2 * kShadowRoom};
 }
 
 QRectF BackgroundSwatchButton::square() const
 {
-    return {double(kShadowRoom), double(kShadowRoom), double(kSide), double(kSide)};
+    return {double(kShadowRoom), double(kShadowRoom), double(m_side), double(m_side)};
 }
 
 void BackgroundSwatchButton::changeEvent(QEvent *event)
@@ -167,16 +180,73 @@ void BackgroundSwatchButton::paintEvent(QPaintEvent *)
 
 BackgroundColorPicker::BackgroundColorPicker(const QString &currentColor, QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new WrapLayout(this, kSwatchGap, kSwatchGap);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setLinesAtStart(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_wrapHost = new QWidget(this);
+    auto *wrap = new WrapLayout(m_wrapHost, kSwatchGap, kSwatchGap);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setLinesAtStart(true);
+    column->addWidget(m_wrapHost);
     for (int i = 0; i < int(kBackgroundSwatches.size()); ++i) {
-        auto *swatch = new BackgroundSwatchButton(i, this);
-        layout->addWidget(swatch);
+        auto *swatch = new BackgroundSwatchButton(i, m_wrapHost);
+        wrap->addWidget(swatch);
         m_swatches.push_back(swatch);
         connect(swatch, &QAbstractButton::clicked, this, [this, swatch] { emit selected(swatch->colorText()); });
     }
     setCurrentColor(currentColor);
+}
+
+void BackgroundColorPicker::setSwatchSide(int side)
+{
+    for (BackgroundSwatchButton *swatch : m_swatches)
+        swatch->setSide(side);
+    if (m_scroller)
+        m_scroller->setFixedHeight(side + 2 * BackgroundSwatchButton::kShadowRoom);
+}
+
+void BackgroundColorPicker::setLines(SwatchLines lines)
+{
+    if (m_lines == lines)
+        return;
+    m_lines = lines;
+    if (lines == SwatchLines::singleLineWhenWide && !m_scroller) {
+        m_scroller = new HorizontalOverflowScroller(HorizontalOverflowScroller::kDefaultFadeWidth, this);
+        m_scroller->setObjectName(QStringLiteral("swatchLine"));
+        m_scroller->setFixedHeight(m_swatches.front()->side() + 2 * BackgroundSwatchButton::kShadowRoom);
+        m_line = new QWidget;
+        auto *row = new QHBoxLayout(m_line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(kSwatchGap);
+        m_scroller->setContent(m_line);
+        m_scroller->hide();
+        layout()->addWidget(m_scroller);
+        new WindowResizeWatch(this, [this] { placeSwatches(); });
+    }
+    placeSwatches();
+}
+
+void BackgroundColorPicker::placeSwatches()
+{
+    const QSize window = this->window()->size();
+    const bool single = m_lines == SwatchLines::singleLineWhenWide && window.width() > window.height();
+    if (single == m_singleLine)
+        return;
+    m_singleLine = single;
+    // The swatches move between the wrapping rows and the line, in their order.
+    for (QLayout *emptied : {m_wrapHost->layout(), m_line->layout()})
+        while (QLayoutItem *item = emptied->takeAt(0))
+            delete item;
+    QLayout *to = single ? m_line->layout() : m_wrapHost->layout();
+    for (BackgroundSwatchButton *swatch : m_swatches)
+        to->addWidget(swatch);
+    if (single)
+        static_cast<QHBoxLayout *>(to)->addStretch(1);
+    for (BackgroundSwatchButton *swatch : m_swatches)
+        swatch->show();
+    m_wrapHost->setVisible(!single);
+    m_scroller->setVisible(single);
+    updateGeometry();
 }
 
 void BackgroundColorPicker::setCurrentColor(const QString &colorText)

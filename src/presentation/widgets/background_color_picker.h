@@ -11,6 +11,8 @@
 
 namespace kivoru {
 
+class HorizontalOverflowScroller;
+
 // One background colour a board may take: its colour text (also what is stored) and the key
 // of its name.
 struct BackgroundSwatch {
@@ -34,6 +36,7 @@ SwatchMark swatchMarkFor(int index, Argb color, bool selected);
 class BackgroundSwatchButton : public QAbstractButton {
     Q_OBJECT
 public:
+    // The square's side unless setSide() says otherwise.
     static constexpr int kSide = 48;
     // Room around the square for the selected swatch's shadow.
     static constexpr int kShadowRoom = 4;
@@ -43,6 +46,8 @@ public:
 
     BackgroundSwatchButton(int index, QWidget *parent = nullptr);
 
+    void setSide(int side);
+    int side() const { return m_side; }
     int index() const { return m_index; }
     QString colorText() const;
     Argb color() const;
@@ -60,12 +65,18 @@ private:
     void retranslate();
 
     int m_index;
+    int m_side = kSide;
     bool m_selected = false;
 };
 
-// The fifteen background swatches in wrapping rows. The swatch whose colour text equals the
-// current one, ignoring case, is selected (none when no swatch matches); a click on any swatch,
-// the selected one too, reports its colour text.
+// How the picker places its swatches: always in wrapping rows, or on one sideways scrolling
+// line while the window is wider than tall (wrapping otherwise).
+enum class SwatchLines { wrap, singleLineWhenWide };
+
+// The fifteen background swatches in wrapping rows, or on one sideways scrolling line (see
+// SwatchLines). The swatch whose colour text equals the current one, ignoring case, is selected
+// (none when no swatch matches); a click on any swatch, the selected one too, reports its colour
+// text.
 class BackgroundColorPicker : public QWidget {
     Q_OBJECT
 public:
@@ -75,12 +86,28 @@ public:
     const QString &currentColor() const { return m_current; }
     const std::vector<BackgroundSwatchButton *> &swatches() const { return m_swatches; }
 
+    // The side of every swatch's square (BackgroundSwatchButton::kSide at first).
+    void setSwatchSide(int side);
+    void setLines(SwatchLines lines);
+    SwatchLines lines() const { return m_lines; }
+    // Whether the swatches stand on the one sideways scrolling line now.
+    bool isSingleLine() const { return m_singleLine; }
+    // The sideways view of the single line (hidden while the swatches wrap).
+    HorizontalOverflowScroller *lineScroller() const { return m_scroller; }
+
 signals:
     void selected(const QString &colorText);
 
 private:
+    void placeSwatches();
+
     QString m_current;
     std::vector<BackgroundSwatchButton *> m_swatches;
+    SwatchLines m_lines = SwatchLines::wrap;
+    bool m_singleLine = false;
+    QWidget *m_wrapHost = nullptr;
+    HorizontalOverflowScroller *m_scroller = nullptr;
+    QWidget *m_line = nullptr;
 };
 
 } // namespace kivoru

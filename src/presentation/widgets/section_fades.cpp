@@ -89,11 +89,27 @@ FadeScaleEffect::FadeScaleEffect(double shown, double baseOpacity, QObject *pare
 {
     connect(m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setShown(value.toDouble()); });
+    connect(m_animation, &QVariantAnimation::finished, this, &FadeScaleEffect::arrived);
 }
 
 void FadeScaleEffect::animateTo(double target)
 {
-    runAnimation(m_animation, m_shown, std::clamp(target, 0.0, 1.0));
+    animateTo(target, kSectionFade, QEasingCurve::InOutCubic);
+}
+
+void FadeScaleEffect::animateTo(double target, std::chrono::milliseconds duration, const QEasingCurve &curve)
+{
+    m_animation->setDuration(static_cast<int>(duration.count()));
+    m_animation->setEasingCurve(curve);
+    const double to = std::clamp(target, 0.0, 1.0);
+    runAnimation(m_animation, m_shown, to);
+    if (m_animation->state() != QAbstractAnimation::Running)
+        emit arrived();
+}
+
+bool FadeScaleEffect::isAnimating() const
+{
+    return m_animation->state() == QAbstractAnimation::Running;
 }
 
 void FadeScaleEffect::setShown(double shown)

@@ -4,6 +4,7 @@
 // header's actions, which fade and shrink away while the section is closed, and its body, which
 // fades in and out. Each takes 200 ms.
 
+#include <QEasingCurve>
 #include <QGraphicsEffect>
 #include <QPointer>
 #include <QWidget>
@@ -40,7 +41,8 @@ private:
 };
 
 // Draws its widget at a share of its opacity and shrinks it toward its centre as that share
-// goes from 1 (whole) to 0 (gone, at 0.8 of its size). `baseOpacity` dims it when whole.
+// goes from 1 (whole) to 0 (gone, at `goneScale` of its size, 0.8 unless set). `baseOpacity`
+// dims it when whole.
 class FadeScaleEffect : public QGraphicsEffect {
     Q_OBJECT
 public:
@@ -48,11 +50,19 @@ public:
 
     explicit FadeScaleEffect(double shown, double baseOpacity = 1.0, QObject *parent = nullptr);
 
+    void setGoneScale(double scale) { m_goneScale = scale; }
     double shown() const { return m_shown; }
     double opacity() const { return m_baseOpacity * m_shown; }
-    double scale() const { return kGoneScale + (1.0 - kGoneScale) * m_shown; }
+    double scale() const { return m_goneScale + (1.0 - m_goneScale) * m_shown; }
     // Moves the share to `target` over the section fade.
     void animateTo(double target);
+    // Moves the share to `target` over `duration` along `curve`.
+    void animateTo(double target, std::chrono::milliseconds duration, const QEasingCurve &curve);
+    bool isAnimating() const;
+
+signals:
+    // An animation reached its target.
+    void arrived();
 
 protected:
     void draw(QPainter *painter) override;
@@ -63,6 +73,7 @@ private:
     QVariantAnimation *m_animation;
     double m_shown;
     double m_baseOpacity;
+    double m_goneScale = kGoneScale;
 };
 
 // A section's body: its content 16 below the header, faded in when it appears and out before it

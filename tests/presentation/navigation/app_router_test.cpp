@@ -1,6 +1,7 @@
 #include "data/providers/session_providers.h"
 #include "platform/provider_container.h"
 #include "presentation/board/board_screen.h"
+#include "presentation/board_create/board_create_screen.h"
 #include "presentation/board_edit/board_edit_screen.h"
 #include "presentation/navigation/app_initialized.h"
 #include "presentation/navigation/app_router.h"
@@ -243,6 +244,7 @@ TEST_F(RouteArgumentsTest, CreationFlagIsTrueOnlyForTheExactText)
         {"/create", {false, std::nullopt, std::nullopt}},
         {"/create?isTemplate=true", {true, std::nullopt, std::nullopt}},
         {"/create?isTemplate=TRUE", {false, std::nullopt, std::nullopt}},
+        {"/create?isTemplate=True", {false, std::nullopt, std::nullopt}},
         {"/create?isTemplate=1", {false, std::nullopt, std::nullopt}},
         {"/create?isTemplate=", {false, std::nullopt, std::nullopt}},
         {"/create?isTemplate=true&workspace=p1&email=a%40b.c", {true, QString("p1"), QString("a@b.c")}},
@@ -323,11 +325,17 @@ TEST_F(RouteArgumentsTest, BoardRoutesBringAnyIdBackToTheirScreens)
 TEST_F(RouteArgumentsTest, InterimPagesShowTheirScreensArguments)
 {
     router = makeRouter(true);
-    router->go(QStringLiteral("/create?isTemplate=TRUE&email=a"));
+    router->go(QStringLiteral("/manage-patients/p%201?email=a"));
     auto *page = qobject_cast<InterimPage *>(router->currentPage());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->route(), "/create");
-    EXPECT_EQ(page->arguments(), (ArgumentList{{"isTemplate", "false"}, {"email", "a"}}));
+    EXPECT_EQ(page->route(), "/manage-patients/:rid");
+    EXPECT_EQ(page->arguments(), (ArgumentList{{"rid", "p 1"}, {"email", "a"}, {"builtin", "false"}}));
+
+    // The creation screen is built from its arguments.
+    router->go(QStringLiteral("/create?isTemplate=TRUE&email=a"));
+    auto *create = qobject_cast<BoardCreateScreen *>(router->currentPage());
+    ASSERT_TRUE(create);
+    EXPECT_EQ(create->arguments(), (BoardCreateScreenArguments{false, std::nullopt, QString("a")}));
 
     // The board routes build the board screen itself, from the same arguments.
     router->go(QStringLiteral("/inspect-board/b?uid=u"));
