@@ -17,6 +17,7 @@
 #include "presentation/widgets/toggle_switch.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -119,10 +120,29 @@ void ScratchCreateView::build()
     m_column->addSpacing(kScratchSectionGap);
 
     // Create.
-    m_create = namedButton(ButtonVariant::filled, QStringLiteral("createBoardButton"), texts.createBoardButton(), this);
-    m_create->setIcon(homeToolIcon(QStringLiteral("add"), toQColor(theme.filledButton.foreground), kScratchButtonIcon));
-    m_create->setIconSize(QSize(kScratchButtonIcon, kScratchButtonIcon));
+    // The icon and the label stand together in the middle of the wide button, in the reading
+    // direction (the style sheet would split them apart in a right-to-left layout).
+    m_create = namedButton(ButtonVariant::filled, QStringLiteral("createBoardButton"), QString(), this);
+    m_create->setAccessibleName(texts.createBoardButton());
     m_create->setMinimumHeight(kScratchCreateHeight);
+    {
+        const QColor ink = toQColor(theme.filledButton.foreground);
+        auto *inside = new QHBoxLayout(m_create);
+        inside->setContentsMargins(0, 0, 0, 0);
+        inside->setSpacing(8);
+        inside->addStretch(1);
+        auto *icon = new QLabel(m_create);
+        icon->setPixmap(homeToolIcon(QStringLiteral("add"), ink, kScratchButtonIcon).pixmap(kScratchButtonIcon));
+        auto *label = new QLabel(texts.createBoardButton(), m_create);
+        label->setObjectName(QStringLiteral("createBoardLabel"));
+        // The window's style sheet colours labels; this one takes the button's ink.
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ink.name(QColor::HexArgb)));
+        for (QLabel *part : {icon, label}) {
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+            inside->addWidget(part);
+        }
+        inside->addStretch(1);
+    }
     m_create->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_column->addWidget(m_create);
     connect(m_create, &QPushButton::clicked, this, &ScratchCreateView::createRequested);
