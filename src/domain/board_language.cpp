@@ -25,6 +25,15 @@ AppLanguage boardLanguageOf(const QStringList &words)
     return AppLanguage::he;
 }
 
+AppLanguage boardLanguageOr(const QStringList &words, AppLanguage fallback)
+{
+    for (const QString &word : words) {
+        if (!word.trimmed().isEmpty())
+            return boardLanguageOf(words);
+    }
+    return fallback;
+}
+
 Qt::LayoutDirection boardDirectionOf(const QStringList &words)
 {
     return boardLanguageOf(words) == AppLanguage::en ? Qt::LeftToRight : Qt::RightToLeft;

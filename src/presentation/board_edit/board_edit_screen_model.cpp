@@ -708,15 +708,12 @@ void BoardEditScreenModel::generateDynamicRow(QString prompt)
     request.boardName = record->name;
     request.wordCount = record->gridColumns;
     request.gridRows = record->gridRows;
-    bool anyText = false;
     for (const TileEntityPtr &tile : tiles()) {
-        if (tile->isDynamicRow)
-            continue;
-        request.existingWords.append(tile->wordHebrew);
-        anyText = anyText || !tile->wordHebrew.trimmed().isEmpty();
+        if (!tile->isDynamicRow)
+            request.existingWords.append(tile->wordHebrew);
     }
     request.languageCode =
-        appLanguageCode(anyText ? boardLanguageOf(request.existingWords) : m_container.read(appLanguageProvider));
+        appLanguageCode(boardLanguageOr(request.existingWords, m_container.read(appLanguageProvider)));
     if (const UserSettingsPtr profile = settings()) {
         request.userName = profile->userName;
         request.userGender = profile->userGender;

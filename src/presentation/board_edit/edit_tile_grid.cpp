@@ -7,7 +7,7 @@
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/theme/responsive_context.h"
-#include "presentation/tile_edit/interim_tile_edit_page.h"
+#include "presentation/tile_edit/tile_edit_screen.h"
 #include "presentation/tiles/scroll_indicator.h"
 #include "presentation/tiles/tile_grid_layout.h"
 #include "presentation/tiles/tile_picture_source.h"

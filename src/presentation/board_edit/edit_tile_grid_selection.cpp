@@ -8,7 +8,7 @@
 #include "presentation/board_edit/tile_selection_overlay.h"
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
-#include "presentation/tile_edit/interim_tile_edit_page.h"
+#include "presentation/tile_edit/tile_edit_screen.h"
 #include "presentation/widgets/app_toast.h"
 
 #include <algorithm>
@@ -47,7 +47,7 @@ void EditTileGrid::setServices(ProviderContainer *container)
 {
     m_selection->setContainer(container);
     m_roundTrip->setContainer(container);
-    m_roundTrip->setOpener(interimTileEditOpener(this, container));
+    m_roundTrip->setOpener(tileEditOpener(this, container));
 }
 
 const std::optional<QString> &EditTileGrid::selectedTileId() const

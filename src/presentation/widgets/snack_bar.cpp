@@ -22,12 +22,22 @@ constexpr int kMaxWidth = 600;
 
 SnackBar *SnackBar::show(QWidget *context, const QString &message, std::chrono::milliseconds duration)
 {
+    return showBar(context, message, duration, false);
+}
+
+SnackBar *SnackBar::showError(QWidget *context, const QString &message, std::chrono::milliseconds duration)
+{
+    return showBar(context, message, duration, true);
+}
+
+SnackBar *SnackBar::showBar(QWidget *context, const QString &message, std::chrono::milliseconds duration, bool error)
+{
     QWidget *window = context->window();
     if (SnackBar *old = current(window)) {
         old->hide();
         old->deleteLater();
     }
-    auto *bar = new SnackBar(window, message);
+    auto *bar = new SnackBar(window, message, error);
     bar->place();
     bar->QFrame::show();
     bar->raise();
@@ -50,19 +60,23 @@ SnackBar *SnackBar::current(const QWidget *context)
     return nullptr;
 }
 
-SnackBar::SnackBar(QWidget *window, const QString &message) : QFrame(window), m_label(new QLabel(message, this))
+SnackBar::SnackBar(QWidget *window, const QString &message, bool error)
+    : QFrame(window), m_label(new QLabel(message, this)), m_error(error)
 {
     setObjectName(QLatin1String(kObjectName));
     const AppTheme theme = themeOf(window);
     const SnackBarSpec &spec = theme.snackBar;
+    const AppPalette &palette = colors(window);
+    const Argb background = error ? palette.error : spec.background;
+    const Argb ink = !error ? spec.content : palette.isHighContrast ? Argb{0xFF000000} : Argb{0xFFFFFFFF};
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border-radius: %3px; }")
-                      .arg(QLatin1String(kObjectName), toQColor(spec.background).name(QColor::HexArgb))
+                      .arg(QLatin1String(kObjectName), toQColor(background).name(QColor::HexArgb))
                       .arg(spec.cornerRadius));
     m_label->setWordWrap(true);
     m_label->setFont(appFont(spec.text));
     m_label->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(toQColor(spec.content).name(QColor::HexArgb)));
+        QStringLiteral("color: %1; background: transparent;").arg(toQColor(ink).name(QColor::HexArgb)));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->addWidget(m_label);
