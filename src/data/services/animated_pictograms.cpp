@@ -33,18 +33,6 @@ std::optional<Argb> opaqueColour(const std::optional<QString> &text)
     return Argb(0xFF000000u | text->mid(1).toUInt(nullptr, 16));
 }
 
-// The own pictogram asset "assets/images/kivoru/<id>.png" at the end of a path.
-std::optional<int> ownAssetId(const QString &path)
-{
-    static const QRegularExpression ownAsset(QStringLiteral("(?:^|/)images/kivoru/([0-9]+)\\.png\\z"));
-    const QRegularExpressionMatch match = ownAsset.match(path);
-    if (!match.hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const int id = match.captured(1).toInt(&ok);
-    return ok ? std::optional<int>(id) : std::nullopt;
-}
-
 // The clips, or the failure of reading them (kept on the pool thread's side as a value).
 struct ClipRead {
     std::optional<std::vector<AnimatedPictogram>> clips;
@@ -143,7 +131,7 @@ std::optional<AnimatedPictogram> AnimatedTileMatcher::clipFor(const QString &ima
     if (!id) {
         // The catalogue's own pictogram paths stand for their id as much as legacy paths do;
         // the canonical rule still decides whether the map knows it.
-        if (const std::optional<int> own = ownAssetId(imagePath))
+        if (const std::optional<int> own = kivoruIdFromOwnAssetPath(imagePath))
             id = canonicalKivoruId(m_idMap, std::nullopt, own, imagePath);
     }
     if (id) {

@@ -133,6 +133,19 @@ std::optional<int> arasaacIdFromLegacyPath(const std::optional<QString> &path)
     return ok ? std::optional<int>(id) : std::nullopt;
 }
 
+std::optional<int> kivoruIdFromOwnAssetPath(const std::optional<QString> &path)
+{
+    static const QRegularExpression ownAsset(QStringLiteral("(?:^|/)images/kivoru/([0-9]+)\\.png\\z"));
+    if (!path)
+        return std::nullopt;
+    const QRegularExpressionMatch match = ownAsset.match(*path);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int id = match.captured(1).toInt(&ok, 10);
+    return ok ? std::optional<int>(id) : std::nullopt;
+}
+
 std::optional<int> canonicalKivoruId(const KivoruIdMap &map, std::optional<int> arasaacId, std::optional<int> kivoruId,
                                      const std::optional<QString> &imagePath)
 {

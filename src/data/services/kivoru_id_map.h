@@ -64,6 +64,9 @@ private:
 // ignored. An absent path counts as empty.
 std::optional<int> arasaacIdFromLegacyPath(const std::optional<QString> &path);
 
+// The own pictogram's identifier of an asset path ending in "images/kivoru/<id>.png".
+std::optional<int> kivoruIdFromOwnAssetPath(const std::optional<QString> &path);
+
 // The own identifier a catalogue tile shows, from the map's current state (never loads it):
 // the map's identifier of the ARASAAC identifier, else of the one in a legacy path; else the
 // given own identifier when the map is not loaded or knows it as a value; else none.

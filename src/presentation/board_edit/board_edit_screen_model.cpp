@@ -148,6 +148,8 @@ TileEntity editorRowTile(const QString &boardId, const GeneratedWord &word, int 
         .wordCategory = word.category,
         .imageSource = imagePath.isEmpty() ? ImageSource::custom : ImageSource::arasaac,
         .imagePath = imagePath,
+        // Tiles draw catalogue pictures by id; the catalogue names its own by their path.
+        .kivoruId = kivoruIdFromOwnAssetPath(imagePath),
         .imagePinned = false,
         .source = QStringLiteral("ai"),
         .soundSource = SoundSource::tts,

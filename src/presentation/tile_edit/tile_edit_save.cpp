@@ -1,5 +1,7 @@
 #include "presentation/tile_edit/tile_edit_save.h"
 
+#include "data/services/kivoru_id_map.h"
+
 #include "core/l10n/app_localizations.h"
 #include "data/providers/catalog_providers.h"
 #include "data/providers/repository_providers.h"
@@ -175,6 +177,9 @@ QCoro::Task<TileEditSaveOutcome> saveTileEdit(TileEditState state, TileEditReque
             co_return tileEditFailedOrClosed(services);
         }
         state.imageSource = ImageSource::arasaac;
+        // The catalogue names its own pictogram by the asset's path; the tiles draw catalogue
+        // pictures by their id, so the id goes with the path.
+        state.kivoruId = kivoruIdFromOwnAssetPath(state.imagePath);
     }
     if (!tileEditStillOpen(services))
         co_return TileEditSaveOutcome{.status = TileEditSaveStatus::closed};

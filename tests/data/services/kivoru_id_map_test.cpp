@@ -122,6 +122,20 @@ protected:
     KivoruIdMap unloaded{std::make_shared<InMemoryAssetBundle>()};
 };
 
+TEST(KivoruIdFromOwnAssetPathTest, ReadsTheIdOfAnOwnPictogramPathOnly)
+{
+    const std::vector<std::pair<std::optional<QString>, std::optional<int>>> cases = {
+        {QStringLiteral("assets/images/kivoru/10.png"), 10},
+        {QStringLiteral("/opt/kivoru/assets/images/kivoru/7.png"), 7},
+        {QStringLiteral("images/kivoru/10.png.bak"), std::nullopt},
+        {QStringLiteral("assets/images/arasaac/3.png"), std::nullopt},
+        {QStringLiteral("assets/images/kivoru/x.png"), std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto &[path, expected] : cases)
+        EXPECT_EQ(kivoruIdFromOwnAssetPath(path), expected) << path.value_or(QStringLiteral("(none)")).toStdString();
+}
+
 TEST_F(CanonicalKivoruIdTest, FollowsTheRuleInOrder)
 {
     const QString pathOf3 = QStringLiteral("assets/images/arasaac/3.png");

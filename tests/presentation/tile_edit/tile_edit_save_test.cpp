@@ -351,6 +351,19 @@ TEST_F(TileEditSaveTest, ExistingTileIsNeverLookedUp)
     EXPECT_TRUE(tile.imagePath.isEmpty());
 }
 
+// The catalogue names its own pictograms by their asset path; the tile gets the pictogram's id
+// with it, since tiles draw catalogue pictures by id. Another path brings no id.
+TEST_F(TileEditSaveTest, AnOwnPictogramFoundComesWithItsId)
+{
+    reads.picture = QStringLiteral("assets/images/kivoru/100231.png");
+    const TileEntity own = savedTile(saveTestNewState(), saveTestRequest());
+    EXPECT_EQ(own.imagePath, QString("assets/images/kivoru/100231.png"));
+    EXPECT_EQ(own.kivoruId, 100231);
+    reads.picture = QStringLiteral("assets/images/arasaac/11.png");
+    const TileEntity legacy = savedTile(saveTestNewState(), saveTestRequest());
+    EXPECT_EQ(legacy.kivoruId, std::nullopt);
+}
+
 TEST_F(TileEditSaveTest, PictureNotFoundLeavesAnEmptyCatalogueSource)
 {
     reads.picture.clear();
