@@ -31,6 +31,8 @@ struct AppearancePanelInputs {
     std::optional<double> imageScale;
     double defaultTextScale = 1.0;
     double defaultImageScale = 1.0;
+
+    friend bool operator==(const AppearancePanelInputs &, const AppearancePanelInputs &) = default;
 };
 
 namespace appearance {

@@ -151,10 +151,18 @@ void TileEditScreen::resolveNavigationBoard()
 void TileEditScreen::setState(TileEditState state)
 {
     m_state = std::move(state);
-    if (m_appearance)
-        m_appearance->setInputs(m_state.appearanceInputs(m_request.defaultTextScale, m_request.defaultImageScale));
-    if (m_action)
-        m_action->setText(tileActionLabel(l10nOr(this, AppLanguage::he), m_state.effectiveTileAction()));
+    // A keystroke changes the word alone: the panels are told only what changed for them.
+    if (m_appearance) {
+        const AppearancePanelInputs inputs =
+            m_state.appearanceInputs(m_request.defaultTextScale, m_request.defaultImageScale);
+        if (!(inputs == m_appearance->inputs()))
+            m_appearance->setInputs(inputs);
+    }
+    if (m_action) {
+        const QString label = tileActionLabel(l10nOr(this, AppLanguage::he), m_state.effectiveTileAction());
+        if (label != m_action->text())
+            m_action->setText(label);
+    }
     refreshPreview();
 }
 
