@@ -37,7 +37,8 @@ struct KeystrokeBenchPage {
 
     KeystrokeBenchPage()
     {
-        auto db = std::make_shared<AppDatabase>(DatabaseConnection::atPath(dir.filePath(QStringLiteral("kivoru.sqlite"))));
+        auto db =
+            std::make_shared<AppDatabase>(DatabaseConnection::atPath(dir.filePath(QStringLiteral("kivoru.sqlite"))));
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             databaseProvider.overrideWith([db](Ref &) { return db; }),
             activeAccountIdProvider.overrideWithValue(std::optional<QString>()),
@@ -144,7 +145,8 @@ int main(int argc, char **argv)
     registerMillisecondBenchmark("paint_tile_alone", paintTileAlone);
     MedianReporter reporter;
     runInterleavedBenchmarks(argc, argv, reporter);
-    printMedianRatio(reporter, "tile_edit_keystroke_to_preview", "paint_tile_alone", "keystroke to preview / paintTile");
+    printMedianRatio(reporter, "tile_edit_keystroke_to_preview", "paint_tile_alone",
+                     "keystroke to preview / paintTile");
     keystrokePageHolder().reset();
     return 0;
 }

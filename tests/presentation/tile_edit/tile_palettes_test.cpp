@@ -84,6 +84,7 @@ TEST(TilePalettes, NamesFollowTheKeyExactly)
     QWidget hebrew;
     setLocalizationScope(&hebrew, QLocale(QStringLiteral("he")));
     const AppLocalizations &he = l10nFor(AppLanguage::he);
+    const AppLocalizations &englishTexts = l10nFor(AppLanguage::en);
     struct Case {
         const QWidget *context;
         QString key;
@@ -99,6 +100,15 @@ TEST(TilePalettes, NamesFollowTheKeyExactly)
         {&english, QStringLiteral("Rainbow"), QStringLiteral("Rainbow")},
         {&english, QStringLiteral("GOLD"), QStringLiteral("GOLD")},
         {&english, QStringLiteral("teal"), QStringLiteral("teal")},
+        // "gray" names a colour of the background and the border palettes alike; a key is
+        // matched exactly, so "Gray" is not a key.
+        {&english, QStringLiteral("gray"), QStringLiteral("Gray")},
+        {&hebrew, QStringLiteral("Gray"), QStringLiteral("Gray")},
+        {&english, QStringLiteral("candy"), QStringLiteral("Candy")},
+        {&english, QStringLiteral("cream"), englishTexts.bgColorCream()},
+        {&english, QStringLiteral("darkBlueGray"), englishTexts.bgColorDarkBlueGray()},
+        {&english, QStringLiteral("almostBlack"), englishTexts.bgColorAlmostBlack()},
+        {&hebrew, QStringLiteral("gray"), he.tileColorGray()},
     };
     for (const Case &c : cases)
         EXPECT_EQ(colorDisplayName(c.context, c.key), c.expected) << c.key.toStdString();
