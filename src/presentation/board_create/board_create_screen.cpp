@@ -21,6 +21,7 @@
 #include "presentation/theme/responsive_context.h"
 #include "presentation/widgets/app_toast.h"
 #include "presentation/widgets/back_guard.h"
+#include "presentation/widgets/page_app_bar.h"
 #include "presentation/widgets/section_fades.h"
 
 #include <QEvent>
@@ -50,31 +51,6 @@ constexpr int kCardCircle = 72;
 constexpr int kCardIcon = 36;
 constexpr int kDetailMaxWidth = 700;
 constexpr int kColumnCardMaxWidth = 520;
-
-// The app bar: back arrow and title on the surface, a one-pixel divider along its bottom.
-class CreateAppBar : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), toQColor(colors(this).surface));
-        painter.fillRect(QRect(0, height() - 1, width(), 1), toQColor(colors(this).divider));
-    }
-};
-
-QIcon createBackArrow(const QColor &color, bool rightToLeft)
-{
-    const QIcon icon = homeToolIcon(QStringLiteral("arrow_back"), color, 24);
-    if (!rightToLeft)
-        return icon;
-    QIcon mirrored;
-    for (const QSize size : {QSize(24, 24), QSize(48, 48)})
-        mirrored.addPixmap(QPixmap::fromImage(icon.pixmap(size).toImage().mirrored(true, false)));
-    return mirrored;
-}
 
 struct CardLook {
     QString icon;
@@ -433,17 +409,12 @@ BoardCreateScreen::BoardCreateScreen(ProviderContainer &container, BoardCreateSc
     auto *column = new QVBoxLayout(m_page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new CreateAppBar;
+    auto *bar = new PageAppBar;
     bar->setFixedHeight(kCreateAppBarHeight);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 0, 16, 1);
     barLayout->setSpacing(8);
-    m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("create-back"));
-    m_back->setAutoRaise(true);
-    m_back->setIconSize(QSize(24, 24));
-    m_back->setFixedSize(48, 48);
-    m_back->setCursor(Qt::PointingHandCursor);
+    m_back = pageBackButton(QStringLiteral("create-back"), bar);
     m_title = new QLabel(bar);
     m_title->setObjectName(QStringLiteral("create-title"));
     barLayout->addWidget(m_back);
@@ -786,7 +757,7 @@ void BoardCreateScreen::restyle()
     const AppTheme theme = themeOf(this);
     m_title->setText(m_arguments.isTemplate ? texts.createTemplateTitle() : texts.homeCreateNewBoard());
     AppStyle::setTextStyle(m_title, theme.text.titleLarge);
-    m_back->setIcon(createBackArrow(toQColor(theme.colorScheme.onSurface), layoutDirection() == Qt::RightToLeft));
+    m_back->setIcon(pageBackArrowIcon(toQColor(theme.colorScheme.onSurface), layoutDirection() == Qt::RightToLeft));
     m_back->setToolTip(texts.commonBack());
     m_back->setAccessibleName(texts.commonBack());
     m_heading->setText(m_arguments.isTemplate ? texts.createPickerTemplateHeading() : texts.createPickerHeading());

@@ -10,6 +10,7 @@
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/widgets/back_guard.h"
+#include "presentation/widgets/page_app_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -24,32 +25,6 @@ namespace kivoru {
 namespace {
 
 constexpr int kSettingsAppBarHeight = 56;
-
-// The app bar: back arrow and title on the surface, a one-pixel divider along its bottom.
-class SettingsAppBar : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), toQColor(kLightPalette.surface));
-        painter.fillRect(QRect(0, height() - 1, width(), 1), toQColor(kLightPalette.divider));
-    }
-};
-
-// The back arrow points to the start of the line: to the right in a right-to-left layout.
-QIcon backArrowIcon(const QColor &color, bool rightToLeft)
-{
-    const QIcon icon = homeToolIcon(QStringLiteral("arrow_back"), color, 24);
-    if (!rightToLeft)
-        return icon;
-    QIcon mirrored;
-    for (const QSize size : {QSize(24, 24), QSize(48, 48)})
-        mirrored.addPixmap(QPixmap::fromImage(icon.pixmap(size).toImage().mirrored(true, false)));
-    return mirrored;
-}
 
 } // namespace
 
@@ -71,17 +46,12 @@ BoardSettingsScreen::BoardSettingsScreen(ProviderContainer &container, BoardSett
     m_guard->setScreenHandlesBack(true);
     stage->addWidget(m_guard);
 
-    auto *bar = new SettingsAppBar;
+    auto *bar = new PageAppBar(&kLightPalette);
     bar->setFixedHeight(kSettingsAppBarHeight);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 0, 16, 1);
     barLayout->setSpacing(8);
-    m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("boardSettingsBack"));
-    m_back->setAutoRaise(true);
-    m_back->setIconSize(QSize(24, 24));
-    m_back->setFixedSize(48, 48);
-    m_back->setCursor(Qt::PointingHandCursor);
+    m_back = pageBackButton(QStringLiteral("boardSettingsBack"), bar);
     m_title = new QLabel(bar);
     barLayout->addWidget(m_back);
     barLayout->addWidget(m_title, 1);
@@ -111,7 +81,7 @@ void BoardSettingsScreen::restyle()
     const AppTheme theme = themeOf(this);
     m_title->setText(texts.homeMenuBoardSettings());
     AppStyle::setTextStyle(m_title, theme.text.titleLarge);
-    m_back->setIcon(backArrowIcon(toQColor(theme.colorScheme.onSurface), layoutDirection() == Qt::RightToLeft));
+    m_back->setIcon(pageBackArrowIcon(toQColor(theme.colorScheme.onSurface), layoutDirection() == Qt::RightToLeft));
     m_back->setToolTip(texts.commonBack());
     m_back->setAccessibleName(texts.commonBack());
     QPalette page = palette();

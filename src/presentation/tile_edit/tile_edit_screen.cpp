@@ -18,6 +18,7 @@
 #include "presentation/tile_edit/tile_edit_section.h"
 #include "presentation/tiles/word_tile.h"
 #include "presentation/widgets/dialog_controls.h"
+#include "presentation/widgets/page_app_bar.h"
 #include "presentation/widgets/snack_bar.h"
 
 #include <QEvent>
@@ -57,20 +58,6 @@ QString tileSpanText(int colSpan, int rowSpan)
 namespace {
 
 constexpr int kTileAppBarHeight = 64;
-
-// The app bar: the surface with a one-pixel divider along its bottom.
-class TileEditAppBar : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), toQColor(colors(this).surface));
-        painter.fillRect(QRect(0, height() - 1, width(), 1), toQColor(colors(this).divider));
-    }
-};
 
 // A box with rounded corners in the tile editor's box fill.
 class ActionBox : public QWidget {
@@ -205,7 +192,7 @@ QWidget *TileEditScreen::buildAppBar()
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new TileEditAppBar(holder);
+    auto *bar = new PageAppBar(nullptr, holder);
     bar->setFixedHeight(kTileAppBarHeight);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 4, 12, 5);
