@@ -9,6 +9,8 @@
 #include "platform/asset_bundle.h"
 #include "platform/preferences.h"
 
+#include "catalogue_options.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -34,17 +36,6 @@ public:
             throw AssetNotFoundError(key);
         return *it;
     }
-};
-
-class NoPreferences : public Preferences {
-public:
-    std::optional<QString> getString(const QString &) const override { return std::nullopt; }
-    std::optional<bool> getBool(const QString &) const override { return std::nullopt; }
-    bool containsKey(const QString &) const override { return false; }
-    QStringList keys() const override { return {}; }
-    void setString(const QString &, const QString &) override {}
-    void setBool(const QString &, bool) override {}
-    void remove(const QString &) override {}
 };
 
 // 5,000 entries of random words of 3 to 9 letters of the alphabet, each with two tags.
@@ -96,17 +87,7 @@ std::shared_ptr<const AssetBundle> shippedBundle()
 void typeWord(benchmark::State &state, std::shared_ptr<const AssetBundle> bundle, const QString &interfaceLanguage,
               const QString &word)
 {
-    static std::map<const AssetBundle *, std::unique_ptr<KivoruIdMap>> idMaps;
-    auto &idMap = idMaps[bundle.get()];
-    if (!idMap)
-        idMap = std::make_unique<KivoruIdMap>(bundle);
-    auto preferences = std::make_shared<NoPreferences>();
-    BundledCatalogImageProvider::Options options;
-    options.bundle = bundle;
-    options.overrides = std::make_shared<WordOverrides>(preferences, bundle, idMap.get());
-    options.replacements = std::make_shared<WordReplacements>(preferences, bundle, idMap.get());
-    options.languageCode = [interfaceLanguage] { return interfaceLanguage; };
-    BundledCatalogImageProvider catalogue(std::move(options));
+    BundledCatalogImageProvider catalogue(catalogueOptions(bundle, interfaceLanguage));
 
     const auto search = [&catalogue](const QString &query) {
         QCoro::Task<std::vector<ImageSuggestion>> task = catalogue.searchImages(query);

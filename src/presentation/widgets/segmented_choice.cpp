@@ -36,6 +36,9 @@ public:
         return fontMetrics().horizontalAdvance(text()) + 2 + 2 * kSegmentPadding + kSegmentCheckSize + kSegmentCheckGap;
     }
 
+    // Shown in the check's place while the segment is not selected.
+    QIcon mark;
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -45,16 +48,19 @@ protected:
         const QColor ink = toQColor(theme.colorScheme.onSurface);
         const QFontMetrics metrics = painter.fontMetrics();
         const int textWidth = metrics.horizontalAdvance(text()) + 2;
-        const int markWidth = isChecked() ? kSegmentCheckSize + kSegmentCheckGap : 0;
+        const bool marked = isChecked() || !mark.isNull();
+        const int markWidth = marked ? kSegmentCheckSize + kSegmentCheckGap : 0;
         const int contentWidth = std::min(width() - 2 * kSegmentPadding, textWidth + markWidth);
         const int start = (width() - contentWidth) / 2;
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const QRect textBox(start + (rtl ? 0 : markWidth), 0, std::max(0, contentWidth - markWidth), height());
-        if (isChecked()) {
+        if (marked) {
             const int markX = rtl ? start + contentWidth - kSegmentCheckSize : start;
-            paintAppIcon(painter, AppIcon::check,
-                         QRectF(markX, (height() - kSegmentCheckSize) / 2.0, kSegmentCheckSize, kSegmentCheckSize),
-                         ink);
+            const QRectF markBox(markX, (height() - kSegmentCheckSize) / 2.0, kSegmentCheckSize, kSegmentCheckSize);
+            if (isChecked())
+                paintAppIcon(painter, AppIcon::check, markBox, ink);
+            else
+                mark.paint(&painter, markBox.toRect());
         }
         painter.setPen(ink);
         painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine,
@@ -92,6 +98,12 @@ void SegmentedChoice::setSelected(int index)
     for (int i = 0; i < count(); ++i)
         m_segments[std::size_t(i)]->setChecked(i == index);
     update();
+}
+
+void SegmentedChoice::setSegmentIcon(int index, const QIcon &icon)
+{
+    static_cast<SegmentButton *>(m_segments.at(std::size_t(index)))->mark = icon;
+    m_segments.at(std::size_t(index))->update();
 }
 
 QSize SegmentedChoice::sizeHint() const

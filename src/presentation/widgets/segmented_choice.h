@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QIcon>
 #include <QStringList>
 #include <QWidget>
 
@@ -20,6 +21,8 @@ public:
     explicit SegmentedChoice(const QStringList &labels, int selected, QWidget *parent = nullptr);
 
     void setSelected(int index);
+    // An icon drawn in the check's place while the segment is not selected.
+    void setSegmentIcon(int index, const QIcon &icon);
     int selected() const { return m_selected; }
     int count() const { return int(m_segments.size()); }
     QAbstractButton *segment(int index) const { return m_segments.at(std::size_t(index)); }

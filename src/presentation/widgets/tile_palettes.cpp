@@ -136,4 +136,25 @@ QString colorDisplayName(const QWidget *context, const QString &key)
     return bgColorName(context, key);
 }
 
+QString categoryDisplayName(const QWidget *context, WordCategory category)
+{
+    const AppLocalizations &texts = l10nOr(context, AppLanguage::he);
+    switch (category) {
+    case WordCategory::noun:
+        return texts.categoryNoun();
+    case WordCategory::verb:
+        return texts.categoryVerb();
+    case WordCategory::adjective:
+        return texts.categoryAdjective();
+    case WordCategory::person:
+        return texts.categoryPerson();
+    case WordCategory::emotion:
+        return texts.categoryEmotion();
+    case WordCategory::functionWord:
+        return texts.categoryCore();
+    default:
+        return enumName(category);
+    }
+}
+
 } // namespace kivoru

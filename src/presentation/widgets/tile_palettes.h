@@ -48,4 +48,8 @@ bool isGradientCategory(WordCategory category);
 // without a name comes back as it was given.
 QString colorDisplayName(const QWidget *context, const QString &key);
 
+// The name of a word category in the context's language; any other category (a gradient or a
+// folder colour) comes back as its stored name, such as "rainbow", in every language.
+QString categoryDisplayName(const QWidget *context, WordCategory category);
+
 } // namespace kivoru
