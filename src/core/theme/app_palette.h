@@ -80,6 +80,8 @@ inline const AppPalette AppPalette::highContrast = kHighContrastPalette;
 struct AppFixedColors {
     // Destructive actions and what they show: resetting the data, a failure in the log.
     static constexpr Argb destructive = 0xFFE53935;
+    // A running recording: the stop button's icon, text and outline.
+    static constexpr Argb recordingStop = 0xFFEF5350;
 };
 
 // The shared corner radii, in logical pixels, the same on all four corners.

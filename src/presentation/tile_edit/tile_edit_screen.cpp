@@ -13,6 +13,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/theme/responsive_context.h"
 #include "presentation/tile_edit/appearance_panel.h"
+#include "presentation/tile_edit/content_panel.h"
 #include "presentation/tile_edit/tile_action_labels.h"
 #include "presentation/tile_edit/tile_edit_save.h"
 #include "presentation/tile_edit/tile_edit_section.h"
@@ -112,6 +113,16 @@ TileEditScreen::TileEditScreen(ProviderContainer &container, TileEditRequest req
 
 TileEditScreen::~TileEditScreen() = default;
 
+ContentPanel *TileEditScreen::contentPanel() const
+{
+    return m_content;
+}
+
+QLineEdit *TileEditScreen::wordField() const
+{
+    return m_content ? m_content->wordEdit() : nullptr;
+}
+
 void TileEditScreen::resolveNavigationBoard()
 {
     if (!m_state.navigationBoardId)
@@ -139,6 +150,8 @@ void TileEditScreen::setState(TileEditState state)
 {
     m_state = std::move(state);
     // A keystroke changes the word alone: the panels are told only what changed for them.
+    if (m_content)
+        m_content->setInputs(ContentPanelInputs::of(m_state, bool(m_request.tile)));
     if (m_appearance) {
         const AppearancePanelInputs inputs =
             m_state.appearanceInputs(m_request.defaultTextScale, m_request.defaultImageScale);
@@ -243,30 +256,16 @@ QWidget *TileEditScreen::buildAppBar()
 
 QWidget *TileEditScreen::buildContentPanel()
 {
-    const AppLocalizations &texts = l10nOr(this, AppLanguage::he);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("tile-edit-content"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *inner = new QWidget;
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(16, 16, 16, 16);
-    auto *section = new TileEditSection(0, texts.tileEditWordLabel(), inner);
-    m_word = new QLineEdit(section);
-    m_word->setObjectName(QStringLiteral("tile-edit-word"));
-    m_word->setText(m_state.word);
-    m_word->setFont(appFont(18, 400));
-    m_word->setMinimumHeight(48);
-    connect(m_word, &QLineEdit::textChanged, this, [this](const QString &text) {
+    m_content = new ContentPanel(m_container, m_state.word, ContentPanelInputs::of(m_state, bool(m_request.tile)));
+    ContentPanel *panel = m_content;
+    connect(panel, &ContentPanel::wordChanged, this, [this](const QString &text) {
         TileEditState next = m_state;
         next.word = text;
         setState(std::move(next));
     });
-    section->addChild(m_word);
-    column->addWidget(section);
-    column->addStretch(1);
-    scroll->setWidget(inner);
-    return scroll;
+    connect(panel, &ContentPanel::changed, this,
+            [this](const TileContentChange &change) { setState(m_state.handleContentChanged(change)); });
+    return panel;
 }
 
 QWidget *TileEditScreen::buildAppearancePanel()

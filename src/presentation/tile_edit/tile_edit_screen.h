@@ -34,6 +34,8 @@ QSizeF tilePreviewSize(int colSpan, int rowSpan, double maxWidth, double maxHeig
 // "2×3" under the preview; empty for a tile of one cell.
 QString tileSpanText(int colSpan, int rowSpan);
 
+class ContentPanel;
+
 class TileEditScreen : public QWidget {
     Q_OBJECT
 public:
@@ -60,7 +62,8 @@ public:
     // The parts, for tests and the walkthrough.
     QPushButton *saveButton() const { return m_save; }
     QLabel *titleLabel() const { return m_title; }
-    QLineEdit *wordField() const { return m_word; }
+    QLineEdit *wordField() const;
+    ContentPanel *contentPanel() const;
     WordTile *preview() const { return m_preview; }
     QLabel *spanLabel() const { return m_span; }
     AppearancePanel *appearancePanel() const { return m_appearance; }
@@ -106,7 +109,7 @@ private:
     QPointer<QWidget> m_body;
     QPointer<QPushButton> m_save;
     QPointer<QLabel> m_title;
-    QPointer<QLineEdit> m_word;
+    QPointer<ContentPanel> m_content;
     QPointer<WordTile> m_preview;
     QPointer<QLabel> m_span;
     QPointer<AppearancePanel> m_appearance;

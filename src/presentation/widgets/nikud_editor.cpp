@@ -363,7 +363,7 @@ void NikudEditor::retranslate()
     m_clear->setAccessibleName(texts.devClearLog());
     m_clearAll->setText(texts.nikudEditorClearAll());
     if (m_play)
-        m_play->setText(texts.nikudEditorPlay());
+        m_play->setText(texts.tileEditPlay());
 }
 
 void NikudEditor::restyle()
