@@ -34,7 +34,9 @@ void paintChip(QPainter &painter, const QRectF &box, WordCategory category, cons
     painter.setPen(toQColor(set.text));
     painter.setFont(appFont(16, 700));
     const QRectF text = box.adjusted(kChipPadding, 0, -kChipPadding, 0);
-    painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
+    // Absolute: the painter would mirror a plain alignment again in a right-to-left application.
+    painter.drawText(text,
+                     Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
                      painter.fontMetrics().elidedText(name, Qt::ElideRight, int(text.width())));
     painter.restore();
 }

@@ -129,7 +129,7 @@ void ContentPanel::build(const QString &word)
     m_voice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // In a narrow column the segments share what there is and cut their words short.
     m_voice->setMinimumWidth(kContentVoiceMinWidth);
-    m_voice->setFont(appFont(13, 500));
+    m_voice->setFont(appFont(12, 500));
     voice->addChild(m_voice);
     connect(m_voice, &SegmentedChoice::chosen, this, [this](int index) { chooseVoiceMode(kContentVoiceOrder[index]); });
     const QString custom =

@@ -4,10 +4,15 @@
 // Arabic and English. The checks are those the pictures show at a glance: the scroll bar on
 // the end side and the level strip drawn while recording.
 
+#include "domain/colors/category_colors.h"
 #include "presentation/theme/app_style.h"
+#include "presentation/tile_edit/category_choice.h"
 #include "presentation/tile_edit/content_panel.h"
 #include "presentation/tile_edit/voice_recording_section.h"
+#include "support/application_state_guard.h"
 #include "voice_recording_fixture.h"
+
+#include <QGuiApplication>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,6 +70,9 @@ protected:
 TEST_P(ContentPanelRender, EachVoiceMode)
 {
     const bool rightToLeft = QString::fromLatin1(GetParam()) != QStringLiteral("en");
+    // As in the running program, whose whole application turns right to left with its language.
+    test::ApplicationStateGuard restore;
+    QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     TileEditState tile;
     tile.tileId = QStringLiteral("tile-7");
     tile.word = QString::fromUtf8("שלום");
@@ -73,6 +81,23 @@ TEST_P(ContentPanelRender, EachVoiceMode)
     // The scroll bar stands on the end side of the panel.
     const QRect bar(panel->verticalScrollBar()->mapTo(&window, QPoint(0, 0)), panel->verticalScrollBar()->size());
     EXPECT_EQ(bar.center().x() < window.width() / 2, rightToLeft);
+    // The category's name stands at the start of its chip, the drop arrow at the end.
+    {
+        const QImage image = window.grab().toImage();
+        CategoryChoice *choice = panel->categoryChoice();
+        const QRect chip(choice->mapTo(&window, QPoint(0, 0)), choice->size());
+        const QColor ink = toQColor(CategoryColors::forCategory(WordCategory::noun).text);
+        double sum = 0;
+        int count = 0;
+        for (int y = chip.top() + 4; y < chip.bottom() - 4; ++y)
+            for (int x = chip.left() + 40; x < chip.right() - 40; ++x)
+                if (QColor(image.pixel(x, y)) == ink) {
+                    sum += x;
+                    ++count;
+                }
+        ASSERT_GT(count, 0);
+        EXPECT_EQ(sum / count > chip.center().x(), rightToLeft);
+    }
 
     tile.soundSource = SoundSource::custom;
     tile.soundPath = QString::fromUtf8("בוקר טוב");
