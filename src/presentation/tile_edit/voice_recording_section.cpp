@@ -268,6 +268,9 @@ void VoiceRecordingSection::build()
 
 void VoiceRecordingSection::setTileSound(std::optional<QString> soundPath, SoundSource soundSource)
 {
+    // The owner hands the sound over on every change of the tile; most leave it as it was.
+    if (soundPath == m_soundPath && soundSource == m_soundSource)
+        return;
     m_soundPath = std::move(soundPath);
     m_soundSource = soundSource;
     refresh();

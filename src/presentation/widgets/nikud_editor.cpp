@@ -286,8 +286,15 @@ void NikudEditor::setInputs(const QString &word, const std::optional<QString> &n
     if (word == m_word)
         return;
     m_word = word;
-    m_state = {initLetters(word, nikud).letters, std::nullopt};
-    rebuildLines();
+    NikudLetters letters = initLetters(word, nikud).letters;
+    // A new word with the same letters (another Latin word, a changed punctuation mark) keeps
+    // the cells: only the report is due.
+    if (letters == m_state.letters) {
+        m_state.selected.reset();
+    } else {
+        m_state = {std::move(letters), std::nullopt};
+        rebuildLines();
+    }
     showState();
     reportAfterFrame();
 }
