@@ -33,7 +33,7 @@ constexpr int kRoomForList = 140;
 constexpr int kRowSide = 12;
 constexpr int kRowVertical = 8;
 constexpr int kDot = 10;
-constexpr int kDotGap = 8;
+constexpr int kSuggestionDotGap = 8;
 constexpr int kSpinner = 20;
 constexpr int kWordPixelSize = 16;
 
@@ -91,9 +91,9 @@ public:
             painter->setBrush(toQColor(CategoryColors::forCategory(*category).background));
             painter->drawEllipse(dot);
             if (rtl)
-                content.setRight(content.right() - kDot - kDotGap);
+                content.setRight(content.right() - kDot - kSuggestionDotGap);
             else
-                content.setLeft(content.left() + kDot + kDotGap);
+                content.setLeft(content.left() + kDot + kSuggestionDotGap);
         }
         const QFont font = suggestionFont();
         painter->setFont(font);
