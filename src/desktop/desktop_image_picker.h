@@ -43,6 +43,8 @@ public:
 
     QCoro::Task<std::optional<QString>> pickImage(PickSource source, ImagePickOptions options) override;
     QCoro::Task<std::vector<QString>> pickMultiImage(ImagePickOptions options, int limit) override;
+    // A desktop has no camera to take a picture with.
+    bool hasCamera() const override { return false; }
 
     // Scales and re-encodes one picture file; throws ImagePickerError.
     QString prepare(const QString &path, const ImagePickOptions &options);

@@ -39,6 +39,8 @@ public:
     // The files of several gallery pictures, at most `limit`, in the order picked; empty when
     // the user cancelled. A limit below 2 fails with ImagePickerError.
     virtual QCoro::Task<std::vector<QString>> pickMultiImage(ImagePickOptions options, int limit) = 0;
+    // Whether a camera can be offered at all.
+    virtual bool hasCamera() const { return true; }
 };
 
 extern template class RegisteredService<ImagePicker>;

@@ -20,6 +20,8 @@ public:
     std::vector<QString> failing;
     bool holding = false;
     std::vector<QString> queries;
+    // The own pictogram numbers each picture choice search was limited to, in order.
+    std::vector<std::optional<QSet<int>>> choiceLimits;
 
     // Searches still held end here, so no waiting work outlives the test.
     ~ScriptedCatalogue() override { releaseAll(); }
@@ -61,8 +63,10 @@ public:
         std::vector<ImageSuggestion> result = found == answers.end() ? std::vector<ImageSuggestion>{} : found->second;
         co_return result;
     }
-    QCoro::Task<std::vector<ImageSuggestion>> searchImageChoices(QString query, std::optional<QSet<int>>, int) override
+    QCoro::Task<std::vector<ImageSuggestion>> searchImageChoices(QString query, std::optional<QSet<int>> onlyKivoruIds,
+                                                                 int) override
     {
+        choiceLimits.push_back(std::move(onlyKivoruIds));
         QCoro::Task<std::vector<ImageSuggestion>> search = searchImages(std::move(query));
         std::vector<ImageSuggestion> result = co_await search;
         co_return result;

@@ -149,6 +149,8 @@ public:
 
     QCoro::Task<std::optional<QString>> takePhoto();
     QCoro::Task<std::optional<QString>> pickImageFromGallery();
+    // Whether the picker can take a photo with a camera here.
+    bool canTakePhotos() const { return m_picker && m_picker->hasCamera(); }
     QCoro::Task<std::optional<PickedImage>> takePhotoForAi();
     QCoro::Task<std::optional<PickedImage>> pickImageForAiFromGallery();
     QCoro::Task<std::optional<QString>> takeLocalOnlyPhoto(QString tileId);

@@ -16,9 +16,9 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/tile_edit/category_choice.h"
 #include "presentation/tile_edit/custom_speech_field.h"
+#include "presentation/tile_edit/picture_choice_section.h"
 #include "presentation/tile_edit/tile_edit_section.h"
 #include "presentation/tile_edit/voice_recording_section.h"
-#include "presentation/tiles/tile_image.h"
 #include "presentation/widgets/nikud_editor.h"
 #include "presentation/widgets/segmented_choice.h"
 #include "presentation/widgets/word_autocomplete_field.h"
@@ -37,7 +37,6 @@ namespace kivoru {
 namespace {
 
 constexpr int kContentSectionGap = 12;
-constexpr int kContentPictureSize = 96;
 constexpr int kContentScrollBarWidth = 12;
 constexpr int kContentVoiceMinWidth = 160;
 
@@ -107,6 +106,7 @@ void ContentPanel::build(const QString &word)
     text->addChild(m_word);
     connect(m_word->lineEdit(), &QLineEdit::textChanged, this, [this](const QString &typed) {
         emit wordChanged(typed);
+        m_picture->setWord(typed);
         refresh();
     });
     connect(m_word, &WordAutocompleteField::committed, this, [this] { startOwned(commitText(), this); });
@@ -115,12 +115,11 @@ void ContentPanel::build(const QString &word)
                 startOwned(applySuggestion(suggestion, category), this);
             });
 
-    // Image: the tile's current picture.
+    // Image: where the picture comes from.
     TileEditSection *image = addSection(1);
-    m_picture = new TileImage(m_container, TileEntity{}, TileAnimationContext::boardCell, nullptr, image);
-    m_picture->setObjectName(QStringLiteral("tile-edit-picture"));
-    m_picture->setFixedSize(kContentPictureSize, kContentPictureSize);
+    m_picture = new PictureChoiceSection(m_container, m_inputs, word, m_initialWord, image);
     image->addChild(m_picture);
+    connect(m_picture, &PictureChoiceSection::changed, this, &ContentPanel::changed);
 
     // Voice.
     TileEditSection *voice = addSection(2);
@@ -198,7 +197,7 @@ VoiceMode ContentPanel::effectiveVoiceMode() const
 
 ImageMode ContentPanel::effectiveImageMode() const
 {
-    return initialImageMode(m_inputs);
+    return m_picture->effectiveMode();
 }
 
 QLineEdit *ContentPanel::wordEdit() const
@@ -241,8 +240,8 @@ void ContentPanel::refresh()
     m_recording->setTileId(m_inputs.tileId);
     m_recording->setTileSound(m_inputs.soundPath, m_inputs.soundSource);
     m_category->setCategory(m_inputs.category);
+    m_picture->setInputs(m_inputs);
     refreshNikud();
-    refreshPicture();
 }
 
 void ContentPanel::refreshNikud()
@@ -275,22 +274,6 @@ void ContentPanel::refreshNikud()
     connect(m_nikud, &NikudEditor::playRequested, this, &ContentPanel::playNikud);
 }
 
-void ContentPanel::refreshPicture()
-{
-    TileEntity tile;
-    tile.id = m_inputs.tileId;
-    tile.wordHebrew = trimmedWord();
-    tile.wordCategory = m_inputs.category;
-    tile.imagePath = m_inputs.imagePath;
-    tile.imageSource = m_inputs.imageSource;
-    tile.kivoruId = m_inputs.kivoruId;
-    tile.arasaacId = m_inputs.arasaacId;
-    tile.animationPlayMode = m_inputs.animationPlayMode;
-    tile.animationLineMode = m_inputs.animationLineMode;
-    if (!(tile == m_picture->tile()))
-        m_picture->setTile(std::move(tile));
-}
-
 void ContentPanel::playNikud()
 {
     const QString source = nikudSourceText(effectiveVoiceMode(), trimmedWord(), m_custom->text());
@@ -302,7 +285,13 @@ void ContentPanel::playNikud()
 
 QCoro::Task<> ContentPanel::commitText()
 {
-    // The picture matched from the word is the picture choice's; it joins here.
+    if (effectiveImageMode() == ImageMode::fromText) {
+        QPointer<ContentPanel> self(this);
+        QCoro::Task<> matching = m_picture->autoMatchImageFromText();
+        co_await matching;
+        if (!self)
+            co_return;
+    }
     co_await applyNikudOverride();
 }
 

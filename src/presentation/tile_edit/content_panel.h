@@ -17,10 +17,10 @@ class AacImageProvider;
 class CategoryChoice;
 class CustomSpeechField;
 class NikudEditor;
+class PictureChoiceSection;
 class ProviderContainer;
 class SegmentedChoice;
 class TileEditSection;
-class TileImage;
 class VoiceRecordingSection;
 class WordAutocompleteField;
 
@@ -48,7 +48,7 @@ public:
     VoiceMode effectiveVoiceMode() const;
     // A tap on a voice segment.
     void chooseVoiceMode(VoiceMode mode);
-    // The picture mode the tile's values give.
+    // The picture mode chosen in the picture section, else the one the tile's values give.
     ImageMode effectiveImageMode() const;
 
     // Typing of the word is finished: the picture match from the word, then the word's own
@@ -68,7 +68,7 @@ public:
     // Null while the section is hidden.
     NikudEditor *nikudEditor() const { return m_nikud; }
     CategoryChoice *categoryChoice() const { return m_category; }
-    TileImage *picture() const { return m_picture; }
+    PictureChoiceSection *pictureChoice() const { return m_picture; }
 
 signals:
     void changed(const kivoru::TileContentChange &change);
@@ -85,7 +85,6 @@ private:
     // Shows the inputs, the word and the panel's own state in every section.
     void refresh();
     void refreshNikud();
-    void refreshPicture();
     void playNikud();
     QCoro::Task<> applyNikudOverride();
 
@@ -100,7 +99,7 @@ private:
     QString m_nikudKey;
 
     WordAutocompleteField *m_word = nullptr;
-    TileImage *m_picture = nullptr;
+    PictureChoiceSection *m_picture = nullptr;
     SegmentedChoice *m_voice = nullptr;
     CustomSpeechField *m_custom = nullptr;
     VoiceRecordingSection *m_recording = nullptr;

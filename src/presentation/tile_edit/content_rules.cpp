@@ -54,6 +54,79 @@ ImageMode initialImageMode(const ContentPanelInputs &inputs)
     return ImageMode::fromText;
 }
 
+ImageChip chipOfImageMode(ImageMode mode)
+{
+    switch (mode) {
+    case ImageMode::fromText:
+    case ImageMode::search:
+        return ImageChip::search;
+    case ImageMode::webSearch:
+        return ImageChip::web;
+    case ImageMode::external:
+        return ImageChip::external;
+    case ImageMode::animation:
+        return ImageChip::video;
+    case ImageMode::none:
+        break;
+    }
+    return ImageChip::none;
+}
+
+ImageMode imageModeOfChip(ImageChip chip)
+{
+    switch (chip) {
+    case ImageChip::search:
+        return ImageMode::fromText;
+    case ImageChip::web:
+        return ImageMode::webSearch;
+    case ImageChip::external:
+        return ImageMode::external;
+    case ImageChip::video:
+        return ImageMode::animation;
+    case ImageChip::none:
+        break;
+    }
+    return ImageMode::none;
+}
+
+TileContentChange cataloguePictureChange(const QString &path, std::optional<int> kivoruId, std::optional<int> arasaacId,
+                                         bool pinned)
+{
+    TileContentChange change;
+    change.imageSource = ImageSource::arasaac;
+    change.imagePath = path;
+    change.kivoruId = kivoruId;
+    change.arasaacId = arasaacId;
+    change.imagePinned = pinned;
+    return change;
+}
+
+TileContentChange noPictureChange(bool pinned)
+{
+    return cataloguePictureChange(QString(), std::nullopt, std::nullopt, pinned);
+}
+
+TileContentChange uploadedPictureChange(const QString &path)
+{
+    TileContentChange change;
+    change.imageSource = ImageSource::custom;
+    change.imagePath = path;
+    change.imagePinned = false;
+    return change;
+}
+
+TextPictureStep textPictureStep(ImageMode mode, bool force, bool isEditing, const QString &trimmedWord,
+                                const QString &initialWord)
+{
+    if (mode == ImageMode::none)
+        return TextPictureStep::keep;
+    if (!force && isEditing && trimmedWord == initialWord)
+        return TextPictureStep::keep;
+    if (trimmedWord.size() < 2)
+        return TextPictureStep::noPicture;
+    return TextPictureStep::lookUp;
+}
+
 std::optional<TileContentChange> voiceModeChange(VoiceMode mode, const QString &word, const QString &customText,
                                                  const std::optional<QString> &nikudText)
 {

@@ -19,6 +19,9 @@ enum class VoiceMode { tts, recording, customTts };
 // Where the tile's picture comes from.
 enum class ImageMode { fromText, search, webSearch, external, animation, none };
 
+// The chips of the picture choice, in their order on screen.
+enum class ImageChip { search, web, external, video, none };
+
 // What the content panel shows, handed over by the tile editor on every change.
 struct ContentPanelInputs {
     WordCategory category = WordCategory::noun;
@@ -48,6 +51,28 @@ VoiceMode initialVoiceMode(SoundSource source);
 bool hasUploadedTileImage(ImageSource source, const QString &path);
 // The picture mode a tile opens in; a new tile opens matched from its word.
 ImageMode initialImageMode(const ContentPanelInputs &inputs);
+
+// The chip that marks a picture mode: matched from the word and picked by a search both mark
+// "Symbols".
+ImageChip chipOfImageMode(ImageMode mode);
+// The picture mode a tapped chip chooses.
+ImageMode imageModeOfChip(ImageChip chip);
+
+// A catalogue picture with its identifiers (absent ones clear the tile's); pinned only when it
+// was picked by hand.
+TileContentChange cataloguePictureChange(const QString &path, std::optional<int> kivoruId, std::optional<int> arasaacId,
+                                         bool pinned);
+// No picture: pinned when it is the person's choice, unpinned when the word matched nothing.
+TileContentChange noPictureChange(bool pinned);
+// An uploaded picture file (or an earlier upload picked again), never pinned.
+TileContentChange uploadedPictureChange(const QString &path);
+
+// What the picture match from the word does: nothing (no picture wanted, or an existing tile
+// whose word did not change keeps its picture unless forced), take no picture (a word under two
+// characters), or look the word up.
+enum class TextPictureStep { keep, noPicture, lookUp };
+TextPictureStep textPictureStep(ImageMode mode, bool force, bool isEditing, const QString &trimmedWord,
+                                const QString &initialWord);
 
 // The change of a switch to `mode`: speech clears the sound path, the custom text becomes the
 // sound path, each keeping the tile's vowel marks only when they fit the text now spoken (and

@@ -5,11 +5,13 @@
 // player that plays nothing, analytics that record, and a list of previous recordings. An
 // owner stands in for the tile editor: it merges every reported sound as the editor does and
 // hands it back to the section. The container also holds what the content panel around the
-// section reads: a scripted catalogue, speech that writes down what it says, and word overrides
-// over preferences the test fills.
+// section reads: a scripted catalogue, speech that writes down what it says, word overrides
+// over preferences the test fills, a picture picker that hands over the files the test names,
+// the earlier uploads and the picture pack with its own pictogram numbers.
 
 #include "data/providers/audio_providers.h"
 #include "data/providers/catalog_providers.h"
+#include "data/providers/picture_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/speech_providers.h"
@@ -36,6 +38,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -121,6 +124,40 @@ inline QCoro::Task<std::vector<RecordedSound>> previousRecordingsRead(std::optio
     co_return *sounds;
 }
 
+// The store's answer to the question for earlier uploads: the list, or a failure for none.
+inline QCoro::Task<std::vector<QString>> previousImagesRead(std::optional<std::vector<QString>> paths)
+{
+    if (!paths)
+        throw std::runtime_error("the store cannot be read");
+    co_return *paths;
+}
+
+// A picture picker that hands over the files queued in `picks`, one per pick (none: the person
+// cancelled; nothing queued: cancelled too), or fails when `fails` is set.
+class ScriptedPicturePicker : public ImagePicker {
+public:
+    std::deque<std::optional<QString>> picks;
+    bool fails = false;
+    std::vector<PickSource> sources;
+
+    QCoro::Task<std::optional<QString>> pickImage(PickSource source, ImagePickOptions) override
+    {
+        sources.push_back(source);
+        if (fails)
+            throw ImagePickerError("the picker broke");
+        std::optional<QString> next;
+        if (!picks.empty()) {
+            next = picks.front();
+            picks.pop_front();
+        }
+        co_return next;
+    }
+    QCoro::Task<std::vector<QString>> pickMultiImage(ImagePickOptions, int) override
+    {
+        co_return std::vector<QString>{};
+    }
+};
+
 // Speech that writes down every text it is asked to say.
 class SpokenTexts : public TtsService {
 public:
@@ -194,12 +231,18 @@ protected:
 
     std::shared_ptr<ScriptedRecording> recording = std::make_shared<ScriptedRecording>();
     std::shared_ptr<RecorderScript> &script = recording->script;
-    std::shared_ptr<MediaStorageService> media = std::make_shared<MediaStorageService>(nullptr, recording);
+    std::shared_ptr<ScriptedPicturePicker> picker = std::make_shared<ScriptedPicturePicker>();
+    std::shared_ptr<MediaStorageService> media = std::make_shared<MediaStorageService>(picker, recording);
     std::shared_ptr<FakeAudioPlayer> audioPlayer = std::make_shared<FakeAudioPlayer>();
     ScopedAnalyticsReady ready{true};
     std::shared_ptr<FakeAnalyticsClient> analytics = std::make_shared<FakeAnalyticsClient>();
     // The previous recordings the store gives; none: their read fails.
     std::optional<std::vector<RecordedSound>> bank = std::vector<RecordedSound>{};
+    // The earlier uploads the store gives; none: their read fails.
+    std::optional<std::vector<QString>> imageBank = std::vector<QString>{};
+    // The picture pack in use and the numbers of the own pictograms.
+    QString imagePack = QStringLiteral("kivoru");
+    QSet<int> ownPictograms{101, 102};
     std::shared_ptr<ScriptedCatalogue> catalogue = std::make_shared<ScriptedCatalogue>();
     std::shared_ptr<SpokenTexts> speech = std::make_shared<SpokenTexts>();
     std::shared_ptr<InMemoryPreferences> preferences = std::make_shared<InMemoryPreferences>();
@@ -214,6 +257,9 @@ protected:
         ttsProvider.overrideWith([this](Ref &) -> std::shared_ptr<TtsService> { return speech; }),
         wordOverridesProvider.overrideWith(
             [this](Ref &) { return std::make_shared<WordOverrides>(preferences, assetBundle); }),
+        customImageBankProvider.overrideWith([this](Ref &) { return previousImagesRead(imageBank); }),
+        effectiveImagePackIdProvider.overrideWith([this](Ref &) { return imagePack; }),
+        kivoruPictogramIdsProvider.overrideWith([this](Ref &) { return detail::readyTask<QSet<int>>(ownPictograms); }),
     }};
 
     QWidget window;
