@@ -9,6 +9,7 @@
 #include "data/providers/vocabulary_providers.h"
 #include "data/services/analytics_service.h"
 #include "data/services/debug_log_service.h"
+#include "data/services/kivoru_id_map.h"
 #include "data/services/media_storage_service.h"
 #include "data/services/word_overrides.h"
 #include "domain/script_detector.h"
@@ -18,6 +19,8 @@
 #include "presentation/theme/app_style.h"
 #include "presentation/theme/localization_scope.h"
 #include "presentation/theme/responsive_context.h"
+#include "presentation/tile_edit/animation_panel.h"
+#include "presentation/tile_edit/clip_rules.h"
 #include "presentation/tile_edit/previous_images_sheet.h"
 #include "presentation/tiles/tile_image.h"
 #include "presentation/widgets/dialog_barrier.h"
@@ -553,6 +556,7 @@ void PictureChoiceSection::refresh()
     m_symbols->setVisible(symbols);
     m_upload->setVisible(mode == ImageMode::external);
     m_video->setVisible(mode == ImageMode::animation);
+    refreshClips(mode == ImageMode::animation);
 
     m_strip->setVisible(!m_results.empty());
     // Only the row on screen loads the picture.
@@ -617,13 +621,69 @@ void PictureChoiceSection::selectChip(ImageChip chip)
         refresh();
         emit changed(noPictureChange(true));
         return;
+    case ImageChip::video:
+        refresh();
+        startOwned(preselectMatchingClip(), this);
+        return;
     case ImageChip::web:
     case ImageChip::external:
-    case ImageChip::video:
         // Only the view changes until something is picked there.
         break;
     }
     refresh();
+}
+
+void PictureChoiceSection::refreshClips(bool shown)
+{
+    // The clip panel (and its filter text) lives while the clip mode is on screen.
+    if (!shown) {
+        delete m_clips;
+        return;
+    }
+    const std::optional<int> selected = selectedClipId(m_inputs, KivoruIdMap::instance());
+    if (m_clips) {
+        m_clips->setInputs(selected, m_inputs.animationPlayMode, m_inputs.animationLineMode);
+        return;
+    }
+    m_clips =
+        new AnimationPanel(m_container, selected, m_inputs.animationPlayMode, m_inputs.animationLineMode, m_video);
+    m_video->layout()->addWidget(m_clips);
+    m_clips->show();
+    connect(m_clips, &AnimationPanel::clipPicked, this,
+            [this](const AnimatedPictogram &clip) { emit changed(clipChange(clip)); });
+    connect(m_clips, &AnimationPanel::playModeChanged, this, [this](const QString &mode) {
+        TileContentChange change;
+        change.animationPlayMode = mode;
+        emit changed(change);
+    });
+    connect(m_clips, &AnimationPanel::lineModeChanged, this, [this](const QString &mode) {
+        TileContentChange change;
+        change.animationLineMode = mode;
+        emit changed(change);
+    });
+}
+
+QCoro::Task<> PictureChoiceSection::preselectMatchingClip()
+{
+    // A tile that already shows a clip keeps it.
+    if (m_inputs.imageSource == ImageSource::animation)
+        co_return;
+    const QString word = m_word.trimmed();
+    const std::optional<int> ownId =
+        effectiveKivoruId(KivoruIdMap::instance(), {.arasaacId = m_inputs.arasaacId, .kivoruId = m_inputs.kivoruId});
+    QPointer<PictureChoiceSection> self(this);
+    std::vector<AnimatedPictogram> clips;
+    try {
+        QCoro::Task<std::vector<AnimatedPictogram>> loading = m_container.read(animatedPictogramsProvider.future());
+        clips = co_await loading;
+    } catch (const std::exception &) {
+        // Without the clip list the tile keeps its picture; the panel shows nothing either.
+        co_return;
+    }
+    if (!self || effectiveMode() != ImageMode::animation)
+        co_return;
+    if (const std::optional<AnimatedPictogram> clip = kivoru::preselectMatchingClip(clips, ownId, word))
+        emit changed(clipChange(*clip));
 }
 
 QCoro::Task<> PictureChoiceSection::autoMatchImageFromText(bool force)

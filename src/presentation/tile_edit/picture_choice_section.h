@@ -9,6 +9,7 @@
 #include "domain/repositories/aac_image_provider.h"
 #include "platform/image_picker.h"
 #include "platform/provider_container.h"
+#include "presentation/tile_edit/animation_panel.h"
 #include "presentation/tile_edit/content_rules.h"
 
 #include <QAbstractButton>
@@ -165,6 +166,8 @@ public:
     DialogBarrier *previousImagesDialog() const { return m_sheet; }
     // The place of the clip choice; its owner fills it.
     QWidget *videoSlot() const { return m_video; }
+    // The clip panel while the clip mode is shown, else null.
+    AnimationPanel *clipPanel() const { return m_clips; }
 
 signals:
     void changed(const kivoru::TileContentChange &change);
@@ -178,6 +181,10 @@ private:
     void retranslate();
     void restyle();
     void refresh();
+    void refreshClips(bool shown);
+    // Tapping "Video" on a tile without a clip gives it the clip of its own pictogram or of
+    // its word, when there is one.
+    QCoro::Task<> preselectMatchingClip();
     void refreshUploadLayout();
     void onSearchChanged(const QString &text);
     void startSymbolSearch(const QString &query);
@@ -211,6 +218,7 @@ private:
     CurrentPictureRow *m_uploadRow = nullptr;
     QPushButton *m_previous = nullptr;
     QWidget *m_video = nullptr;
+    QPointer<AnimationPanel> m_clips;
     QPointer<DialogBarrier> m_sheet;
 };
 

@@ -293,16 +293,15 @@ TEST_F(BoardSearchTest, ResultsAreKeptUntilABoardOrATileWordChanges)
     runWithin(container.read(tileRepositoryProvider)
                   ->updateTile(TileEntity{
                       .id = QStringLiteral("worded-t0"), .boardId = QStringLiteral("worded"), .wordHebrew = "lion"}));
-    ASSERT_TRUE(waitUntil([&] { return !container.read(boardSearchResultsByQueryProvider(text)).hasValue(); }))
+    // A kept result would be served again as it was; the new one shows it was dropped. (The
+    // moment without a value is too short to be seen reliably on a loaded machine.)
+    EXPECT_TRUE(waitUntil([&] { return found(text) == std::vector<QString>{"named"}; }))
         << "a changed tile word drops the kept result";
-    EXPECT_EQ(found(text), (std::vector<QString>{"named"}));
 
     BoardEntity renamed = orderedBoard(QStringLiteral("named"), 0, 10);
     renamed.name = QStringLiteral("Crossing");
     runWithin(container.read(boardRepositoryProvider)->updateBoard(renamed));
-    ASSERT_TRUE(waitUntil([&] { return !container.read(boardSearchResultsByQueryProvider(text)).hasValue(); }))
-        << "a changed board drops the kept result";
-    EXPECT_EQ(found(text), std::vector<QString>{});
+    EXPECT_TRUE(waitUntil([&] { return found(text).empty(); })) << "a changed board drops the kept result";
 }
 
 // The current search follows the search text; going back to an earlier text shows its result

@@ -272,6 +272,64 @@ TEST_F(PictureChoiceSectionTest, AHitPickedFromTheStripIsPinnedUntilTheReset)
     EXPECT_FALSE(choice->symbolsPictureRow()->resetButton()->isEnabled());
 }
 
+TEST_F(PictureChoiceSectionTest, TheVideoChipGivesTheTileTheClipOfItsPictogramOrWord)
+{
+    const auto clipOf = [](int id, const QString &word) {
+        AnimatedPictogram clip;
+        clip.id = id;
+        clip.word = word;
+        return clip;
+    };
+    // The own pictogram's clip before the word's is a rule of clip_rules_test: here the tile's
+    // own identifier goes through the process-wide identifier map.
+    clips = {clipOf(10, QStringLiteral("dog")), clipOf(11, QStringLiteral("cat")), clipOf(12, QStringLiteral("dogs"))};
+    struct Case {
+        const char *name;
+        TilePictureValues start;
+        QString word;
+        std::optional<int> clip;
+    };
+    const Case cases[] = {
+        {"else the exact word", {ImageSource::arasaac, kBallPath, 101}, QStringLiteral(" dog "), 10},
+        {"never a part of a word", {ImageSource::arasaac, kBallPath, 101}, QStringLiteral("do"), std::nullopt},
+        {"a tile with a clip keeps it",
+         {ImageSource::animation, QStringLiteral("assets/animations/12.webp"), 12},
+         QStringLiteral("dog"),
+         12},
+    };
+    for (const Case &c : cases) {
+        openSection(c.start, c.word);
+        choice->selectChip(ImageChip::video);
+        processPendingEvents();
+        ASSERT_NE(choice->clipPanel(), nullptr) << c.name;
+        if (c.clip) {
+            EXPECT_EQ(tile.imageSource, ImageSource::animation) << c.name;
+            EXPECT_EQ(tile.kivoruId, c.clip) << c.name;
+            EXPECT_EQ(tile.imagePath, QStringLiteral("assets/animations/%1.webp").arg(*c.clip)) << c.name;
+            EXPECT_FALSE(tile.imagePinned) << c.name;
+        } else {
+            EXPECT_EQ(picture(), c.start) << c.name;
+        }
+        const bool preselects = c.start.source != ImageSource::animation && c.clip;
+        EXPECT_EQ(changes.size(), preselects ? 1u : 0u) << c.name;
+    }
+
+    // Another clip keeps the playback options; a picture of another kind clears them.
+    openSection({ImageSource::animation, QStringLiteral("assets/animations/10.webp"), 10}, QStringLiteral("dog"));
+    tile.animationPlayMode = QStringLiteral("loop");
+    tile.animationLineMode = QStringLiteral("static");
+    choice->setInputs(ContentPanelInputs::of(tile, true));
+    emit choice->clipPanel()->clipPicked(clips[1]);
+    EXPECT_EQ(tile.kivoruId, 11);
+    EXPECT_EQ(tile.animationPlayMode, QStringLiteral("loop"));
+    emit choice->clipPanel()->lineModeChanged(QStringLiteral("onActivate"));
+    EXPECT_EQ(tile.animationLineMode, QStringLiteral("onActivate"));
+    choice->selectChip(ImageChip::none);
+    EXPECT_EQ(tile.animationPlayMode, std::nullopt);
+    EXPECT_EQ(tile.animationLineMode, std::nullopt);
+    EXPECT_EQ(choice->clipPanel(), nullptr);
+}
+
 TEST_F(PictureChoiceSectionTest, NoneReportsAnEmptyPinnedPictureThatReopensAsNone)
 {
     const TilePictureValues matched{ImageSource::arasaac, kBallPath, 101, 11, false};

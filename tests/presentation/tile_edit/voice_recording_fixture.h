@@ -243,6 +243,8 @@ protected:
     // The picture pack in use and the numbers of the own pictograms.
     QString imagePack = QStringLiteral("kivoru");
     QSet<int> ownPictograms{101, 102};
+    // The built-in clips.
+    std::vector<AnimatedPictogram> clips;
     std::shared_ptr<ScriptedCatalogue> catalogue = std::make_shared<ScriptedCatalogue>();
     std::shared_ptr<SpokenTexts> speech = std::make_shared<SpokenTexts>();
     std::shared_ptr<InMemoryPreferences> preferences = std::make_shared<InMemoryPreferences>();
@@ -260,6 +262,8 @@ protected:
         customImageBankProvider.overrideWith([this](Ref &) { return previousImagesRead(imageBank); }),
         effectiveImagePackIdProvider.overrideWith([this](Ref &) { return imagePack; }),
         kivoruPictogramIdsProvider.overrideWith([this](Ref &) { return detail::readyTask<QSet<int>>(ownPictograms); }),
+        animatedPictogramsProvider.overrideWith(
+            [this](Ref &) { return detail::readyTask<std::vector<AnimatedPictogram>>(clips); }),
     }};
 
     QWidget window;
