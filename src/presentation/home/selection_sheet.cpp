@@ -386,12 +386,7 @@ QCoro::Task<bool> openSelectionSheet(QWidget *context, SelectionSheet *sheet)
         delete sheet;
         co_return false;
     }
-    DialogBarrier::Options options;
-    options.atBottom = true;
-    options.maxWidth = 640;
-    // The sheet with its panel takes at most 0.8 of the window's height; its rows scroll inside.
-    sheet->setMaximumHeight(std::max(0, int(context->window()->height() * 0.8) - 2 * options.inset));
-    QPointer<DialogBarrier> barrier = DialogBarrier::open(context, sheet, options);
+    QPointer<DialogBarrier> barrier = DialogBarrier::openSheet(context, sheet);
     QObject::connect(sheet, &SelectionSheet::confirmed, barrier, [barrier] {
         if (barrier)
             barrier->finish(true);

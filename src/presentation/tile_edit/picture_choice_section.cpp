@@ -755,11 +755,7 @@ void PictureChoiceSection::openPreviousImages()
         return;
     auto *sheet = new PreviousImagesSheet(*paths, m_inputs.imagePath);
     connect(sheet, &PreviousImagesSheet::picked, this, &PictureChoiceSection::pickPreviousImage);
-    DialogBarrier::Options options;
-    options.atBottom = true;
-    options.maxWidth = 640;
-    sheet->setMaximumHeight(std::max(0, int(window()->height() * 0.8) - 2 * options.inset));
-    m_sheet = DialogBarrier::open(this, sheet, options);
+    m_sheet = DialogBarrier::openSheet(this, sheet);
 }
 
 void PictureChoiceSection::pickPreviousImage(const QString &path)

@@ -426,12 +426,7 @@ void VoiceRecordingSection::openPreviousRecordings()
     auto *sheet = new PreviousRecordingsSheet(*sounds, current);
     connect(sheet, &PreviousRecordingsSheet::picked, this, &VoiceRecordingSection::pick);
     connect(sheet, &PreviousRecordingsSheet::playRequested, this, &VoiceRecordingSection::play);
-    DialogBarrier::Options options;
-    options.atBottom = true;
-    options.maxWidth = 640;
-    // The sheet with its panel takes at most 0.8 of the window's height; its rows scroll inside.
-    sheet->setMaximumHeight(std::max(0, int(window()->height() * 0.8) - 2 * options.inset));
-    m_sheet = DialogBarrier::open(this, sheet, options);
+    m_sheet = DialogBarrier::openSheet(this, sheet);
 }
 
 void VoiceRecordingSection::pick(const QString &path)

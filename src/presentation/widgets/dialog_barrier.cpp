@@ -92,6 +92,15 @@ struct DialogBarrier::Outcome {
     };
 };
 
+DialogBarrier *DialogBarrier::openSheet(QWidget *context, QWidget *content)
+{
+    Options options;
+    options.atBottom = true;
+    options.maxWidth = 640;
+    content->setMaximumHeight(std::max(0, int(context->window()->height() * 0.8) - 2 * options.inset));
+    return open(context, content, options);
+}
+
 DialogBarrier *DialogBarrier::open(QWidget *context, QWidget *content, Options options)
 {
     auto *barrier = new DialogBarrier(context->window(), content, options);

@@ -31,6 +31,9 @@ public:
     // Opens `content` in a panel over the window of `context`; the barrier owns the content.
     static DialogBarrier *open(QWidget *context, QWidget *content, Options options);
     static DialogBarrier *open(QWidget *context, QWidget *content) { return open(context, content, Options()); }
+    // Opens `content` as a bottom sheet: at most 640 wide, and with its panel at most 0.8 of
+    // the window's height (its rows scroll inside).
+    static DialogBarrier *openSheet(QWidget *context, QWidget *content);
     ~DialogBarrier() override;
 
     // The dimming over everything under a modal surface (dialogs, side panels).
