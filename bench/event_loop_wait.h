@@ -7,7 +7,10 @@
 #include <QFutureWatcher>
 #include <QObject>
 
+#include <QCoroTask>
+
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 // Sleeps in the event loop until `done` holds.
@@ -30,4 +33,16 @@ template <typename T> T awaitFuture(QFuture<T> future)
         future.waitForFinished();
     else
         return future.result();
+}
+
+// Waits for a coroutine's result in the event loop, as the interface thread would.
+template <typename T> T awaitTask(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    auto collect = [](QCoro::Task<T> running, std::optional<T> *into) -> QCoro::Task<> {
+        into->emplace(co_await running);
+    };
+    QCoro::Task<> collecting = collect(std::move(task), &result);
+    waitFor([&result] { return result.has_value(); });
+    return std::move(*result);
 }

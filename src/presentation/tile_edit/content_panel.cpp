@@ -352,4 +352,9 @@ void ContentPanel::changeEvent(QEvent *event)
         retranslate();
 }
 
+NikudEditor *ContentPanel::nikudEditor() const
+{
+    return m_nikud;
+}
+
 } // namespace kivoru

@@ -66,7 +66,7 @@ public:
     VoiceRecordingSection *recordingSection() const { return m_recording; }
     TileEditSection *nikudSection() const { return m_nikudSection; }
     // Null while the section is hidden.
-    NikudEditor *nikudEditor() const { return m_nikud; }
+    NikudEditor *nikudEditor() const;
     CategoryChoice *categoryChoice() const { return m_category; }
     PictureChoiceSection *pictureChoice() const { return m_picture; }
 

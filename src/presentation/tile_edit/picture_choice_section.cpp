@@ -858,4 +858,9 @@ void PictureChoiceSection::resizeEvent(QResizeEvent *event)
     refreshUploadLayout();
 }
 
+DialogBarrier *PictureChoiceSection::previousImagesDialog() const
+{
+    return m_sheet;
+}
+
 } // namespace kivoru

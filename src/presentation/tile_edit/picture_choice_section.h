@@ -163,7 +163,7 @@ public:
     QPushButton *galleryButton() const { return m_gallery; }
     QPushButton *cameraButton() const { return m_camera; }
     QPushButton *previousImagesButton() const { return m_previous; }
-    DialogBarrier *previousImagesDialog() const { return m_sheet; }
+    DialogBarrier *previousImagesDialog() const;
     // The place of the clip choice; its owner fills it.
     QWidget *videoSlot() const { return m_video; }
     // The clip panel while the clip mode is shown, else null.
