@@ -10,6 +10,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/tile_edit/clip_rules.h"
 #include "presentation/tiles/tile_image.h"
+#include "presentation/widgets/line_edit_direction.h"
 #include "presentation/widgets/progress_ring.h"
 #include "presentation/widgets/segmented_choice.h"
 
@@ -317,10 +318,7 @@ void AnimationPanel::build()
     m_filter->setClearButtonEnabled(true);
     m_filterIcon = m_filter->addAction(QIcon(), QLineEdit::LeadingPosition);
     connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (const std::optional<Qt::LayoutDirection> direction = inputDirectionOf(text))
-            m_filter->setLayoutDirection(*direction);
-        else
-            m_filter->unsetLayoutDirection();
+        alignTextToItsDirection(m_filter, text);
         _buildContent();
     });
     column->addWidget(m_filter);
@@ -492,6 +490,9 @@ void AnimationPanel::changeEvent(QEvent *event)
         // A new place may bring another language and look.
         retranslate();
         restyle();
+        break;
+    case QEvent::LayoutDirectionChange:
+        alignTextToItsDirection(m_filter, m_filter->text());
         break;
     case QEvent::StyleChange:
         restyle();

@@ -1,0 +1,93 @@
+// A search field keeps its icon where the interface puts it while the typed words start at
+// their own reading side.
+
+#include "presentation/widgets/line_edit_direction.h"
+#include "support/application_state_guard.h"
+#include "support/event_loop.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace kivoru {
+namespace {
+
+enum class Side { left, right };
+
+struct DirectionCase {
+    const char *name;
+    Qt::LayoutDirection interface;
+    const char *text;
+    Side textSide;
+};
+
+class LineEditDirection : public testing::TestWithParam<DirectionCase> {};
+
+// Where the text sits: the side of the field its span is nearer to.
+Side textSideOf(QLineEdit &field)
+{
+    field.setCursorPosition(0);
+    const int start = field.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    field.setCursorPosition(int(field.text().size()));
+    const int end = field.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    const int middle = (std::min(start, end) + std::max(start, end)) / 2;
+    return middle < field.width() / 2 ? Side::left : Side::right;
+}
+
+TEST_P(LineEditDirection, WordsStartAtTheirSideAndTheIconStays)
+{
+    const DirectionCase &given = GetParam();
+    test::ApplicationStateGuard restore;
+    QGuiApplication::setLayoutDirection(given.interface);
+    QLineEdit field;
+    QAction *icon = field.addAction(QIcon(), QLineEdit::LeadingPosition);
+    field.resize(400, 48);
+    field.show();
+    const QString text = QString::fromUtf8(given.text);
+    field.setText(text);
+    alignTextToItsDirection(&field, text);
+    test::processPendingEvents();
+
+    EXPECT_EQ(textSideOf(field), given.textSide);
+    EXPECT_EQ(field.layoutDirection(), given.interface);
+    QToolButton *iconButton = nullptr;
+    for (QToolButton *button : field.findChildren<QToolButton *>())
+        if (button->defaultAction() == icon)
+            iconButton = button;
+    ASSERT_NE(iconButton, nullptr);
+    const bool iconAtRight = iconButton->geometry().center().x() > field.width() / 2;
+    EXPECT_EQ(iconAtRight, given.interface == Qt::RightToLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineEditDirection,
+                         testing::Values(DirectionCase{"LatinInHebrewInterface", Qt::RightToLeft, "cat", Side::left},
+                                         DirectionCase{"HebrewInHebrewInterface", Qt::RightToLeft, "כלב", Side::right},
+                                         DirectionCase{"HebrewInEnglishInterface", Qt::LeftToRight, "כלב", Side::right},
+                                         DirectionCase{"DigitsFollowTheInterface", Qt::RightToLeft, "123", Side::right},
+                                         DirectionCase{"LatinInEnglishInterface", Qt::LeftToRight, "cat", Side::left}),
+                         [](const testing::TestParamInfo<DirectionCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(LineEditDirectionChange, EmptyingTheFieldGivesTheInterfaceSideBack)
+{
+    test::ApplicationStateGuard restore;
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    QLineEdit field;
+    field.resize(400, 48);
+    field.show();
+    alignTextToItsDirection(&field, u"cat");
+    alignTextToItsDirection(&field, u"");
+    field.setText(QStringLiteral("12"));
+    test::processPendingEvents();
+    EXPECT_EQ(textSideOf(field), Side::right);
+}
+
+} // namespace
+} // namespace kivoru
