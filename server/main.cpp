@@ -32,6 +32,13 @@ Options:
   --admin-email <address>       this account gets the role ADMIN (repeatable)
   --public-url <url>            where the links in the log point (default
                                 http://<host>:<port>)
+  --picture-service-url <url>   a web picture search service of the common
+                                search-API form (https://host/api/), asked first
+                                by the picture search; the picture library of
+                                the data folder answers when it fails
+  --picture-service-key-file <file>
+                                the file that holds that service's key (read
+                                at start; never logged)
   --help                        show this text
 
 settings.json (optional, read for every request) may hold:
@@ -39,6 +46,18 @@ settings.json (optional, read for every request) may hold:
   "packs": [{"id", "enabled"}]  answered by GET /api/packs
   "broadcast": {"enabled", "text"}
   "version": {"min_supported", "latest", "update_url"}
+  "image_search_per_minute": <n>
+                                picture searches per account and minute
+                                (default 30)
+  "image_search_blocked_terms": ["..."]
+                                searches holding one of these are refused
+
+The picture library: <data folder>/pictures/index.json lists the pictures of
+that folder, read at start:
+  {"attribution": "...", "pictures": [{"id", "file", "thumbnail" (optional),
+   "type": "photo" | "illustration", "words": {"he": [...], "ar": [...],
+   "en": [...]}, "attribution", "author", "width", "height"}]}
+Saved pictures are kept in <data folder>/saved-pictures.
 )";
 
 std::string defaultDataDirectory()
@@ -98,6 +117,10 @@ int main(int argc, char **argv)
             options.adminEmails.push_back(value());
         } else if (argument == "--public-url") {
             options.publicBaseUrl = value();
+        } else if (argument == "--picture-service-url") {
+            options.pictureServiceUrl = value();
+        } else if (argument == "--picture-service-key-file") {
+            options.pictureServiceKeyFile = value();
         } else {
             refuseArguments("unknown option " + argument);
         }

@@ -1,6 +1,7 @@
 #include "api.h"
 
 #include "jwt.h"
+#include "picture_words.h"
 #include "version.h"
 
 #include <algorithm>
@@ -79,6 +80,16 @@ void refuse(httplib::Response &res, int status, const char *detail)
     }
 }
 
+// The last segment of the request's path, percent-decoded.
+std::string lastPathSegment(const httplib::Request &req)
+{
+    std::string path = rawPath(req);
+    if (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return formDecode(std::string_view(path).substr(path.rfind('/') + 1));
+}
+
 void noStore(httplib::Response &res)
 {
     res.set_header("Cache-Control", "no-store");
@@ -90,7 +101,8 @@ void noStore(httplib::Response &res)
 Api::Api(const ServerOptions &options, Store &store, const SigningKey &key, ServerLog &log, StopSignal &stopSignal,
          std::string linkBase)
     : m_options(options), m_store(store), m_key(key), m_log(log), m_stopSignal(stopSignal),
-      m_linkBase(std::move(linkBase)), m_hashing(options.passwordHashingSlots)
+      m_linkBase(std::move(linkBase)), m_hashing(options.passwordHashingSlots),
+      m_pictures(std::make_unique<PictureSearch>(options, log))
 {
     for (const auto &email : options.adminEmails) {
         m_adminEmails.push_back(normaliseEmail(email));
@@ -112,6 +124,10 @@ Api::Api(const ServerOptions &options, Store &store, const SigningKey &key, Serv
     route("GET", "/packs", &Api::packs);
     route("GET", "/broadcast/current", &Api::broadcast);
     route("GET", "/version/check", &Api::versionCheck);
+    route("POST", "/images/search", &Api::searchImages);
+    route("POST", "/images/save", &Api::saveImage);
+    route("GET", "/images/thumb/*", &Api::imageThumbnail);
+    route("GET", "/images/*", &Api::image);
 
     // Endpoints of the client that this server does not serve yet.
     const std::pair<const char *, const char *> unserved[] = {
@@ -136,8 +152,6 @@ Api::Api(const ServerOptions &options, Store &store, const SigningKey &key, Serv
         {"GET", "/admin/users/*/collection/full"},
         {"POST", "/admin/boards/copy-to-self"},
         {"PUT", "/admin/word-overrides/nikud"},
-        {"POST", "/images/search"},
-        {"POST", "/images/save"},
         {"POST", "/translate"},
         {"POST", "/ai/boards/import"},
         {"POST", "/ai/boards/generate-set"},
@@ -261,6 +275,19 @@ std::string Api::startSession(const UserRecord &user)
 bool Api::mayNotSignIn(const UserRecord &user) const
 {
     return m_options.requireEmailVerification && !user.verified;
+}
+
+std::optional<std::pair<UserRecord, Json>> Api::authenticatedBody(const httplib::Request &req, httplib::Response &res)
+{
+    auto user = authenticate(req, res);
+    if (!user) {
+        return std::nullopt;
+    }
+    auto body = jsonObjectBody(req, res);
+    if (!body) {
+        return std::nullopt;
+    }
+    return std::pair{std::move(*user), std::move(*body)};
 }
 
 std::optional<UserRecord> Api::authenticate(const httplib::Request &req, httplib::Response &res)
@@ -695,34 +722,31 @@ void Api::me(const httplib::Request &req, httplib::Response &res)
 
 void Api::deleteMe(const httplib::Request &req, httplib::Response &res)
 {
-    const auto user = authenticate(req, res);
-    if (!user) {
+    const auto request = authenticatedBody(req, res);
+    if (!request) {
         return;
     }
-    const auto body = jsonObjectBody(req, res);
-    if (!body) {
-        return;
-    }
+    const auto &[user, body] = *request;
     ValidationErrors errors;
-    const auto email = textField(*body, "email", errors);
-    const auto password = textField(*body, "password", errors);
+    const auto email = textField(body, "email", errors);
+    const auto password = textField(body, "password", errors);
     if (!errors.empty()) {
         errors.answer(res);
         return;
     }
-    if (normaliseEmail(*email) != user->email) {
+    if (normaliseEmail(*email) != user.email) {
         answerDetail(res, 400, Json{{"code", "email_mismatch"}});
         return;
     }
-    if (mustWait(res, *user)) {
+    if (mustWait(res, user)) {
         return;
     }
-    if (!passwordMatches(*user, *password)) {
+    if (!passwordMatches(user, *password)) {
         refuse(res, 401, incorrectCredentials);
         return;
     }
-    m_store.deleteUser(user->id);
-    m_log.note("Account deleted: " + logSafe(user->email));
+    m_store.deleteUser(user.id);
+    m_log.note("Account deleted: " + logSafe(user.email));
     res.status = 204;
 }
 
@@ -772,6 +796,70 @@ void Api::versionCheck(const httplib::Request &req, httplib::Response &res)
                         {"min_supported", limits.minSupported},
                         {"latest", limits.latest}});
     });
+}
+
+void Api::searchImages(const httplib::Request &req, httplib::Response &res)
+{
+    const auto request = authenticatedBody(req, res);
+    if (!request) {
+        return;
+    }
+    const auto &[user, body] = *request;
+    ValidationErrors errors;
+    const auto query = PictureSearch::readQuery(body, errors);
+    if (!query) {
+        errors.answer(res);
+        return;
+    }
+    withSettings(res, [&](const Settings &settings) {
+        const int perMinute = settings.imageSearchPerMinute();
+        const auto blockedTerms = settings.imageSearchBlockedTerms();
+        const RateLimit limit{perMinute, std::chrono::milliseconds(60'000 / perMinute)};
+        if (const auto wait = m_limiter.take("image-search|" + user.id, limit, now())) {
+            const auto seconds = std::max<std::int64_t>(1, (wait->count() + 999) / 1000);
+            res.set_header("Retry-After", std::to_string(seconds));
+            answerDetail(res, 429, Json{{"code", "image_search_rate_limited"}, {"retry_after", seconds}});
+            return;
+        }
+        for (const auto &term : blockedTerms) {
+            if (containsPhrase(query->words, searchWords(term))) {
+                answerDetail(res, 400, Json{{"code", "image_search_blocked_term"}});
+                return;
+            }
+        }
+        m_pictures->search(*query, res);
+    });
+}
+
+void Api::saveImage(const httplib::Request &req, httplib::Response &res)
+{
+    const auto request = authenticatedBody(req, res);
+    if (!request) {
+        return;
+    }
+    const Json &body = request->second;
+    ValidationErrors errors;
+    const auto id = textField(body, "id", errors);
+    if (id && !isPlainPictureId(*id)) {
+        errors.add({"body", "id"}, "A picture id is 1 to 64 letters, digits, \"-\" or \"_\"", "value_error");
+    }
+    if (!errors.empty()) {
+        errors.answer(res);
+        return;
+    }
+    m_pictures->save(*id, res);
+}
+
+// The pictures need no token: the client's picture views load them by address, and a "token"
+// query item they may carry is ignored.
+void Api::image(const httplib::Request &req, httplib::Response &res)
+{
+    m_pictures->picture(lastPathSegment(req), res);
+}
+
+void Api::imageThumbnail(const httplib::Request &req, httplib::Response &res)
+{
+    m_pictures->thumbnail(lastPathSegment(req), res);
 }
 
 void Api::notServedYet(const httplib::Request &req, httplib::Response &res)

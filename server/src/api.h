@@ -5,6 +5,7 @@
 #include "guessing.h"
 #include "http_util.h"
 #include "kivoru_server/server.h"
+#include "picture_search.h"
 #include "server_log.h"
 #include "settings.h"
 #include "stop_signal.h"
@@ -14,8 +15,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kivoru::server {
@@ -51,6 +54,9 @@ private:
     std::string startSession(const UserRecord &user);
     // The account of the request's bearer token; answers 401 (or 403) and gives nothing else.
     std::optional<UserRecord> authenticate(const httplib::Request &req, httplib::Response &res);
+    // The account and the request's JSON object body; answers 401, 400 or 422 and gives nothing
+    // else.
+    std::optional<std::pair<UserRecord, Json>> authenticatedBody(const httplib::Request &req, httplib::Response &res);
     // Takes one attempt from the bucket of `what` for `who`; when it is empty, answers 429 with
     // Retry-After and gives true.
     bool tooMany(httplib::Response &res, const char *what, const std::string &who, const RateLimit &limit);
@@ -81,6 +87,10 @@ private:
     void packs(const httplib::Request &req, httplib::Response &res);
     void broadcast(const httplib::Request &req, httplib::Response &res);
     void versionCheck(const httplib::Request &req, httplib::Response &res);
+    void searchImages(const httplib::Request &req, httplib::Response &res);
+    void saveImage(const httplib::Request &req, httplib::Response &res);
+    void image(const httplib::Request &req, httplib::Response &res);
+    void imageThumbnail(const httplib::Request &req, httplib::Response &res);
     void notServedYet(const httplib::Request &req, httplib::Response &res);
 
     void testRespond(const httplib::Request &req, httplib::Response &res);
@@ -98,6 +108,7 @@ private:
     std::vector<Route> m_routes;
     RateLimiter m_limiter;
     HashingQueue m_hashing;
+    std::unique_ptr<PictureSearch> m_pictures;
 };
 
 } // namespace kivoru::server

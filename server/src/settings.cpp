@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -100,6 +102,35 @@ VersionSettings Settings::version() const
     settings.latest = text("latest");
     settings.updateUrl = text("update_url");
     return settings;
+}
+
+int Settings::imageSearchPerMinute() const
+{
+    const Json *value = member("image_search_per_minute");
+    if (!value) {
+        return 30;
+    }
+    if (!value->is_number_integer() || value->get<std::int64_t>() < 1 || value->get<std::int64_t>() > 100000) {
+        throw SettingsError(m_name + ": \"image_search_per_minute\" must be a whole number from 1 to 100000");
+    }
+    return static_cast<int>(value->get<std::int64_t>());
+}
+
+std::vector<std::string> Settings::imageSearchBlockedTerms() const
+{
+    std::vector<std::string> terms;
+    const Json *value = member("image_search_blocked_terms");
+    if (!value) {
+        return terms;
+    }
+    if (!value->is_array() ||
+        !std::all_of(value->begin(), value->end(), [](const Json &term) { return term.is_string(); })) {
+        throw SettingsError(m_name + ": \"image_search_blocked_terms\" must be a list of texts");
+    }
+    for (const auto &term : *value) {
+        terms.push_back(term.get<std::string>());
+    }
+    return terms;
 }
 
 } // namespace kivoru::server

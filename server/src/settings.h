@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kivoru::server {
 
@@ -14,6 +15,8 @@ namespace kivoru::server {
 //   "packs": list          (GET /api/packs answers {"packs": <list>}; default one pack "kivoru")
 //   "broadcast": object    (GET /api/broadcast/current; default {"enabled": false, "text": ""})
 //   "version": {"min_supported", "latest", "update_url"} texts (GET /api/version/check)
+//   "image_search_per_minute": whole number (POST /api/images/search per account; default 30)
+//   "image_search_blocked_terms": list of texts (searches holding one answer 400; default none)
 struct VersionSettings {
     std::string minSupported;
     std::string latest;
@@ -37,6 +40,8 @@ public:
     nlohmann::ordered_json packs() const;
     nlohmann::ordered_json broadcast() const;
     VersionSettings version() const;
+    int imageSearchPerMinute() const;
+    std::vector<std::string> imageSearchBlockedTerms() const;
 
 private:
     Settings(nlohmann::ordered_json root, std::string name) : m_root(std::move(root)), m_name(std::move(name)) {}

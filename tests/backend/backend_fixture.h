@@ -17,6 +17,8 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,8 +38,12 @@ inline BackendTimeouts roomyLimits()
 
 class TestBackend {
 public:
-    explicit TestBackend(bool requireEmailVerification = false)
+    // `prepare` fills the data folder before the server starts.
+    explicit TestBackend(bool requireEmailVerification = false,
+                         const std::function<void(const std::filesystem::path &)> &prepare = {})
     {
+        if (prepare)
+            prepare(m_folder.path().toStdString());
         server::ServerOptions options;
         options.dataDirectory = m_folder.path().toStdString();
         options.port = 0;

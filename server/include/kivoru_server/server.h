@@ -50,7 +50,8 @@ struct GuessingLimits {
 
 // What a Server is started with. The defaults suit a backend on this machine.
 struct ServerOptions {
-    std::filesystem::path dataDirectory; // holds kivoru-server.sqlite, signing.key, server.log, settings.json
+    // holds kivoru-server.sqlite, signing.key, server.log, settings.json, pictures/, saved-pictures/
+    std::filesystem::path dataDirectory;
     std::string host = "127.0.0.1";
     int port = 8765;                        // 0: any free port
     bool requireEmailVerification = false;  // default: a new account is verified at once
@@ -75,6 +76,12 @@ struct ServerOptions {
     std::vector<std::string> adminEmails;                       // these accounts get the role "ADMIN"
     std::function<std::chrono::system_clock::time_point()> now; // empty: the system clock
     std::string publicBaseUrl;                                  // where links in the log point; empty: http://host:port
+    // A web picture search service of the common search-API form ("https://host/api/"), which
+    // POST /api/images/search asks first; empty: none, only the picture library of the data
+    // folder answers. Its key is read from pictureServiceKeyFile when the server starts.
+    std::string pictureServiceUrl;
+    std::filesystem::path pictureServiceKeyFile;
+    std::chrono::milliseconds pictureServiceTimeout{10'000}; // per request to the service
 };
 
 // The Kivoru backend: serves the API under "/api" on its own threads.
