@@ -206,6 +206,10 @@ WordAutocompleteField::WordAutocompleteField(std::shared_ptr<AacImageProvider> c
 
     connect(m_edit, &QLineEdit::textChanged, this, [this] {
         followDirection();
+        // Typing into the field: a press elsewhere ends the edit, also in a window the system
+        // never activated (no focus event then reaches the field).
+        if (m_edit == m_edit->window()->focusWidget())
+            setPressWatch(true);
         if (m_listening)
             onWordChanged();
     });
@@ -458,18 +462,26 @@ bool WordAutocompleteField::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::TouchBegin:
-        // Installed on the application only while the field has the focus.
-        if (m_pressWatch && watched->isWidgetType()) {
-            // A press the first widget leaves unhandled goes on to its parents as a copy:
-            // count it once.
+        // Installed on the application only while the field has the focus. The press is seen
+        // first by the window, before a widget that takes the focus on a click has taken it
+        // from the field (which ends the watch), then by the widget and its parents.
+        if (m_pressWatch && (watched->isWidgetType() || watched->isWindowType())) {
+            // One press reaches the window and then the widgets: count it once.
             auto *press = static_cast<QPointerEvent *>(event);
             const QPointF where = press->pointCount() > 0 ? press->point(0).globalPosition() : QPointF();
             const PressIdentity identity{press->timestamp(), where};
             if (identity == m_lastPress)
                 break;
             m_lastPress = identity;
-            if (!belongsToTapGroup(watched))
+            QObject *target = watched;
+            if (watched->isWindowType())
+                target = QApplication::widgetAt(where.toPoint());
+            if (!target || !belongsToTapGroup(target)) {
                 commit();
+                // Without the focus (see above) no focus loss would end the watch.
+                if (!m_edit->hasFocus())
+                    setPressWatch(false);
+            }
         }
         break;
     case QEvent::FocusIn:

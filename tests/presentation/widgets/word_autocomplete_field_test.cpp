@@ -269,6 +269,57 @@ TEST_F(WordAutocompleteFieldTest, EnterAndPressesOutsideCommit)
     EXPECT_EQ(commits, 2) << "without finishing the typing";
 }
 
+// A press reaches the window first, and a widget that takes the focus on a click takes it from
+// the field before the press reaches the widget: the press still ends the edit, and a press on
+// the list still picks.
+TEST_F(WordAutocompleteFieldTest, APressOnAWidgetThatTakesTheFocusCommits)
+{
+    auto *other = new QLineEdit(&window);
+    other->setGeometry(20, 400, 200, 40);
+    makeField();
+    type(QStringLiteral("ca"));
+    ASSERT_TRUE(listShown());
+
+    QWidget *row = field->suggestionList();
+    const QPoint onList = row->mapTo(&window, QPoint(row->width() / 2, 12));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onList);
+    processPendingEvents();
+    EXPECT_EQ(commits, 0) << "a press on the list is not a press outside";
+
+    field->lineEdit()->setFocus();
+    type(QStringLiteral("t"));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, other->geometry().center());
+    processPendingEvents();
+    EXPECT_EQ(commits, 1);
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_FALSE(listShown());
+}
+
+// A window the system never activated (a bare X display) gives the field no focus events, yet
+// the typed word must still end with a press elsewhere.
+TEST_F(WordAutocompleteFieldTest, APressOutsideCommitsAlsoInAnInactiveWindow)
+{
+    auto *outside = new QWidget(&window);
+    outside->setGeometry(20, 400, 100, 40);
+    makeField();
+    // Another window takes the activation: the field keeps its place as its window's focus.
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    processPendingEvents();
+    ASSERT_FALSE(window.isActiveWindow());
+    ASSERT_EQ(window.focusWidget(), field->lineEdit());
+
+    type(QStringLiteral("ca"));
+    ASSERT_TRUE(listShown());
+    QTest::mouseClick(outside, Qt::LeftButton);
+    EXPECT_EQ(commits, 1);
+    EXPECT_FALSE(listShown());
+    QTest::mouseClick(outside, Qt::LeftButton);
+    EXPECT_EQ(commits, 1) << "one press ends one edit";
+}
+
 TEST_F(WordAutocompleteFieldTest, TheListClosesWhenTheScrollViewAroundScrolls)
 {
     auto *scroll = new QScrollArea(&window);
