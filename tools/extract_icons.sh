@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 version=0.14.15
-outlined=(add arrow_back auto_awesome dashboard_customize expand_less grid_view image_search tune backspace border_outer campaign check check_circle chevron_left clear_all
+outlined=(add arrow_back auto_awesome dashboard_customize expand_less grid_view image_search tune travel_explore public broken_image backspace border_outer campaign check check_circle chevron_left clear_all
   bug_report chevron_right close content_copy create_new_folder dashboard delete delete_forever
   deselect description download drive_file_move
   edit error folder graphic_eq help movie unfold_less home image info keyboard library_music lock lock_open mic person photo_camera

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -147,8 +148,12 @@ ImageSearchException ImageSearchService::_mapApiException(const ApiException &er
     if (detail.is_object()) {
         if (detail.contains("code") && detail.at("code").is_string())
             code = QString::fromStdString(detail.at("code").get<std::string>());
-        if (detail.contains("retry_after") && detail.at("retry_after").is_number())
-            retryAfter = wholeNumberOf(detail.at("retry_after"), "retry_after");
+        // A wait that is not a number, or is negative, counts as none given.
+        if (detail.contains("retry_after") && detail.at("retry_after").is_number()) {
+            const double seconds = detail.at("retry_after").get<double>();
+            if (seconds >= 0 && seconds <= double(std::numeric_limits<int>::max()))
+                retryAfter = int(seconds);
+        }
     }
     if (error.statusCode() == 429 || code == QLatin1String("image_search_rate_limited"))
         return ImageSearchException(ImageSearchFailure::rateLimited, retryAfter);

@@ -766,6 +766,12 @@ void MediaStorageService::setAuthTokenProvider(std::function<QString()> provider
     pixabayCache().authTokenProvider = std::move(provider);
 }
 
+QString MediaStorageService::authToken()
+{
+    const std::function<QString()> provider = pixabayCache().authTokenProvider;
+    return provider ? provider() : QString();
+}
+
 void MediaStorageService::setPixabayDownloadTimeout(std::chrono::milliseconds timeout)
 {
     pixabayCache().timeout = timeout;

@@ -180,6 +180,8 @@ public:
 
     // The bearer token of the signed-in user for picture downloads ("" when signed out).
     static void setAuthTokenProvider(std::function<QString()> provider);
+    // The token the provider gives now; "" without a provider.
+    static QString authToken();
     // True when the cached file of the web picture exists afterwards, false when it cannot be
     // fetched (or the id is not plain). One download per id at a time: callers that come
     // while one runs share its result. Never throws.

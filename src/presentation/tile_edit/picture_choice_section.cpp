@@ -3,6 +3,7 @@
 #include "core/date_time.h"
 #include "core/l10n/app_localizations.h"
 #include "data/providers/catalog_providers.h"
+#include "data/providers/media_providers.h"
 #include "data/providers/picture_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"
@@ -22,6 +23,7 @@
 #include "presentation/tile_edit/animation_panel.h"
 #include "presentation/tile_edit/clip_rules.h"
 #include "presentation/tile_edit/previous_images_sheet.h"
+#include "presentation/tile_edit/web_picture_search.h"
 #include "presentation/tiles/tile_image.h"
 #include "presentation/widgets/dialog_barrier.h"
 #include "presentation/widgets/horizontal_overflow_scroller.h"
@@ -465,8 +467,8 @@ void PictureChoiceSection::build()
         chipLine->addWidget(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, kind] { selectChip(kind); });
     }
-    // The web picture search has no mode of its own here yet.
-    m_chips[std::size_t(ImageChip::web)]->hide();
+    // "Web" only where a web picture search is provided.
+    m_chips[std::size_t(ImageChip::web)]->setVisible(m_container.read(imageSearchServiceProvider) != nullptr);
     chipLine->addStretch(1);
     m_chipRow->setContent(chips);
     column->addWidget(m_chipRow);
@@ -530,6 +532,12 @@ void PictureChoiceSection::build()
     connect(m_previous, &QPushButton::clicked, this, &PictureChoiceSection::openPreviousImages);
     upload->addWidget(m_previous, 0, Qt::AlignLeading);
     column->addWidget(m_upload);
+
+    // Web: its search keeps its state while the editor is open.
+    m_web = new WebPictureSearch(m_container, this);
+    connect(m_web, &WebPictureSearch::changed, this, &PictureChoiceSection::changed);
+    connect(m_web->pictureRow(), &CurrentPictureRow::resetRequested, this, &PictureChoiceSection::resetToTextMatch);
+    column->addWidget(m_web);
 
     // The clip choice's place, filled by its owner.
     m_video = new QWidget(this);
@@ -598,6 +606,8 @@ void PictureChoiceSection::refresh()
     const bool symbols = mode == ImageMode::fromText || mode == ImageMode::search;
     m_symbols->setVisible(symbols);
     m_upload->setVisible(mode == ImageMode::external);
+    m_web->setVisible(mode == ImageMode::webSearch);
+    m_web->setInputs(m_inputs, currentPictureTile());
     m_video->setVisible(mode == ImageMode::animation);
     refreshClips(mode == ImageMode::animation);
 
@@ -669,6 +679,9 @@ void PictureChoiceSection::selectChip(ImageChip chip)
         startOwned(preselectMatchingClip(), this);
         return;
     case ImageChip::web:
+        refresh();
+        m_web->searchWordOnce(m_word);
+        return;
     case ImageChip::external:
         // Only the view changes until something is picked there.
         break;
@@ -904,6 +917,11 @@ void PictureChoiceSection::resizeEvent(QResizeEvent *event)
 DialogBarrier *PictureChoiceSection::previousImagesDialog() const
 {
     return m_sheet;
+}
+
+QCoro::Task<bool> PictureChoiceSection::settleWebSave()
+{
+    return m_web->settleSave();
 }
 
 } // namespace kivoru

@@ -34,6 +34,7 @@ class CatalogTileImage;
 class DialogBarrier;
 class HorizontalOverflowScroller;
 class TileImage;
+class WebPictureSearch;
 
 // One chip of the mode row: its icon above a one-line label; the chip of the current mode is
 // marked with the primary colour, a tinted fill and a thicker outline.
@@ -166,6 +167,11 @@ public:
     DialogBarrier *previousImagesDialog() const;
     // The place of the clip choice; its owner fills it.
     QWidget *videoSlot() const { return m_video; }
+    // The web picture search ("Web").
+    WebPictureSearch *webSearch() const { return m_web; }
+    // Before the tile is saved: waits while the web picture the tile shows is still being kept
+    // on the backend; false when that failed for good and the old picture is back.
+    QCoro::Task<bool> settleWebSave();
     // The clip panel while the clip mode is shown, else null.
     AnimationPanel *clipPanel() const { return m_clips; }
 
@@ -217,6 +223,7 @@ private:
     QPushButton *m_camera = nullptr;
     CurrentPictureRow *m_uploadRow = nullptr;
     QPushButton *m_previous = nullptr;
+    WebPictureSearch *m_web = nullptr;
     QWidget *m_video = nullptr;
     QPointer<AnimationPanel> m_clips;
     QPointer<DialogBarrier> m_sheet;

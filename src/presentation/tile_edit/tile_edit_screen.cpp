@@ -14,6 +14,7 @@
 #include "presentation/theme/responsive_context.h"
 #include "presentation/tile_edit/appearance_panel.h"
 #include "presentation/tile_edit/content_panel.h"
+#include "presentation/tile_edit/picture_choice_section.h"
 #include "presentation/tile_edit/tile_action_labels.h"
 #include "presentation/tile_edit/tile_edit_save.h"
 #include "presentation/tile_edit/tile_edit_section.h"
@@ -471,6 +472,22 @@ QCoro::Task<> TileEditScreen::save()
         co_return;
     m_saving = true;
     QPointer<TileEditScreen> self(this);
+    // A web picture is saved only once the backend has kept it: until then Save waits, busy;
+    // when keeping it failed for good, the old picture is back and the editor stays open.
+    if (ContentPanel *panel = contentPanel(); panel && panel->pictureChoice()) {
+        if (m_save)
+            m_save->setEnabled(false);
+        QCoro::Task<bool> settling = panel->pictureChoice()->settleWebSave();
+        const bool kept = co_await settling;
+        if (!self || self->m_closed)
+            co_return;
+        if (self->m_save)
+            self->m_save->setEnabled(true);
+        if (!kept) {
+            self->m_saving = false;
+            co_return;
+        }
+    }
     TileEditSaveServices services =
         tileEditSaveServices(m_container, m_request.boardId, [self] { return self && !self->m_closed; });
     QCoro::Task<TileEditSaveOutcome> saving = saveTileEdit(m_state, m_request, std::move(services));
