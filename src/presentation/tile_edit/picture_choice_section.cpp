@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -562,6 +563,11 @@ void PictureChoiceSection::retranslate()
     m_gallery->setText(texts.tileEditGallery() + mark);
     m_camera->setText(texts.tileActionLabelOpenCamera() + mark);
     m_previous->setText(texts.tileEditPreviousImages() + mark);
+    // The web search made before the section had its place learns its language now.
+    if (m_web) {
+        QEvent language(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(m_web, &language);
+    }
     restyle();
 }
 

@@ -114,8 +114,8 @@ void WebResultCell::paintEvent(QPaintEvent *)
         const QSizeF source = picture.image.size();
         const double scale = std::max(box.width() / source.width(), box.height() / source.height());
         const QSizeF drawn = source * scale;
-        const QRectF target(box.center().x() - drawn.width() / 2, box.center().y() - drawn.height() / 2,
-                            drawn.width(), drawn.height());
+        const QRectF target(box.center().x() - drawn.width() / 2, box.center().y() - drawn.height() / 2, drawn.width(),
+                            drawn.height());
         painter.save();
         painter.setClipPath(clip);
         painter.drawImage(target, picture.image);

@@ -4,6 +4,7 @@
 // a real store in a temporary data folder, analytics that record, a sync service that counts
 // pushes, settings in memory, a patient list and a window to open dialogs over.
 
+#include "data/providers/media_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"
@@ -23,6 +24,7 @@
 #include "support/fake_user_settings_repository.h"
 #include "support/run_task.h"
 #include "support/scoped_data_directory.h"
+#include "support/scripted_picture_backend.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -130,6 +132,10 @@ protected:
     // The board translation; the interim one (always offline) unless a test sets one before
     // the first translation.
     std::shared_ptr<BoardTranslationService> translation;
+    // The web picture search's backend.
+    std::shared_ptr<ScriptedPictureBackend> pictureBackend = std::make_shared<ScriptedPictureBackend>();
+    std::shared_ptr<ImageSearchService> imageSearch =
+        std::make_shared<ImageSearchService>(pictureBackend, [] { return QStringLiteral("en"); });
     ProviderContainer container{{
         analyticsServiceProvider.overrideWith(
             [client = analytics](Ref &) { return std::make_shared<AnalyticsService>(client); }),
@@ -142,6 +148,7 @@ protected:
                 return translation;
             return std::make_shared<InterimBoardTranslationService>();
         }),
+        imageSearchServiceProvider.overrideWith([this](Ref &) { return imageSearch; }),
     }};
     ProviderSubscription settingsWatch = container.listen(userSettingsProvider, [](const auto &, const auto &) {});
     QWidget window;

@@ -11,6 +11,7 @@
 
 #include "data/providers/audio_providers.h"
 #include "data/providers/catalog_providers.h"
+#include "data/providers/media_providers.h"
 #include "data/providers/picture_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"
@@ -31,6 +32,7 @@
 #include "support/in_memory_asset_bundle.h"
 #include "support/in_memory_preferences.h"
 #include "support/scripted_catalogue.h"
+#include "support/scripted_picture_backend.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -249,6 +251,10 @@ protected:
     std::shared_ptr<SpokenTexts> speech = std::make_shared<SpokenTexts>();
     std::shared_ptr<InMemoryPreferences> preferences = std::make_shared<InMemoryPreferences>();
     std::shared_ptr<InMemoryAssetBundle> assetBundle = std::make_shared<InMemoryAssetBundle>();
+    // The web picture search's backend.
+    std::shared_ptr<ScriptedPictureBackend> pictureBackend = std::make_shared<ScriptedPictureBackend>();
+    std::shared_ptr<ImageSearchService> imageSearch =
+        std::make_shared<ImageSearchService>(pictureBackend, [] { return QStringLiteral("en"); });
     ProviderContainer container{{
         mediaStorageServiceProvider.overrideWith([this](Ref &) { return media; }),
         audioPlayerProvider.overrideWith([this](Ref &) -> std::shared_ptr<AudioPlayer> { return audioPlayer; }),
@@ -264,6 +270,7 @@ protected:
         kivoruPictogramIdsProvider.overrideWith([this](Ref &) { return detail::readyTask<QSet<int>>(ownPictograms); }),
         animatedPictogramsProvider.overrideWith(
             [this](Ref &) { return detail::readyTask<std::vector<AnimatedPictogram>>(clips); }),
+        imageSearchServiceProvider.overrideWith([this](Ref &) { return imageSearch; }),
     }};
 
     QWidget window;

@@ -122,13 +122,19 @@ TEST_F(ImageSearchServiceTest, BackendFailuresMapToTheirKinds)
          },
          ImageSearchFailure::rateLimited, 12},
         {"429 with a negative wait",
-         []() -> Json { throw ApiException(429, std::nullopt, Json{{"retry_after", -5}}); },
+         []() -> Json {
+             throw ApiException(429, std::nullopt, Json{{"retry_after", -5}});
+         },
          ImageSearchFailure::rateLimited, std::nullopt},
         {"429 with a wait that is text",
-         []() -> Json { throw ApiException(429, std::nullopt, Json{{"retry_after", "soon"}}); },
+         []() -> Json {
+             throw ApiException(429, std::nullopt, Json{{"retry_after", "soon"}});
+         },
          ImageSearchFailure::rateLimited, std::nullopt},
         {"429 with a wait beyond any clock",
-         []() -> Json { throw ApiException(429, std::nullopt, Json{{"retry_after", 1e300}}); },
+         []() -> Json {
+             throw ApiException(429, std::nullopt, Json{{"retry_after", 1e300}});
+         },
          ImageSearchFailure::rateLimited, std::nullopt},
         {"400 blocked term",
          []() -> Json {
