@@ -82,7 +82,7 @@ QString chipIconName(ImageChip chip)
     case ImageChip::search:
         return QStringLiteral("search");
     case ImageChip::web:
-        return QStringLiteral("image_search");
+        return QStringLiteral("travel_explore");
     case ImageChip::external:
         return QStringLiteral("photo_camera");
     case ImageChip::video:

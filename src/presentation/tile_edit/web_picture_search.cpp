@@ -169,7 +169,8 @@ void WebPictureSearch::build()
     m_type = new SegmentedChoice({QString(), QString()}, 0, this);
     m_type->setObjectName(QStringLiteral("web-type"));
     connect(m_type, &SegmentedChoice::chosen, this, [this](int index) { setPhotos(index == 1); });
-    typeRow->addWidget(m_type, 1);
+    typeRow->addWidget(m_type);
+    typeRow->addStretch(1);
     m_searchButton = new QToolButton(this);
     m_searchButton->setObjectName(QStringLiteral("web-search"));
     m_searchButton->setIconSize(QSize(kWebIconSize, kWebIconSize));
@@ -217,6 +218,9 @@ void WebPictureSearch::build()
     m_grid = new QWidget;
     m_grid->setObjectName(QStringLiteral("web-grid"));
     m_scroll->setWidget(m_grid);
+    // The page shows through between the hits.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_grid->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     column->addWidget(m_scroll);
 
