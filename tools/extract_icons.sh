@@ -11,8 +11,10 @@ outlined=(add arrow_back auto_awesome dashboard_customize expand_less grid_view 
   deselect description download drive_file_move
   edit error folder graphic_eq help movie unfold_less home image info keyboard library_music lock lock_open mic person photo_camera
   play_arrow push_pin redo refresh rocket_launch search select_all send settings share star stop
-  supervisor_account undo update visibility visibility_off volume_up warning)
-filled=(folder home lock play_arrow push_pin star)
+  supervisor_account undo update visibility visibility_off volume_up warning
+  add_circle open_in_new reply view_carousel celebration casino toll 360 bubble_chart grain gesture timer apps
+  language phone_android expand_more keyboard_return)
+filled=(backspace folder home lock play_arrow push_pin star)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,5 +1,7 @@
 #include "presentation/tile_edit/tile_edit_save.h"
 
+#include "presentation/tile_edit/app_picker_sheet.h"
+
 #include "data/services/kivoru_id_map.h"
 
 #include "core/l10n/app_localizations.h"
@@ -70,7 +72,9 @@ TileEditSaveServices tileEditSaveServices(ProviderContainer &container, const QS
 
 std::optional<TileEditRefusal> validateActionTarget(const TileEditState &state, TileAction action)
 {
-    if (action == TileAction::openApp && (!state.appTarget || state.appTarget->isEmpty()))
+    // A target received from another device is checked too: a tile never launches local files
+    // or script.
+    if (action == TileAction::openApp && (!state.appTarget || !isAcceptableAppTarget(*state.appTarget)))
         return TileEditRefusal::noApp;
     if (action == TileAction::openUrl && !normalizeWebUrl(state.websiteText))
         return TileEditRefusal::invalidWebsite;

@@ -30,7 +30,7 @@ enum class TileEditRefusal {
     noWord,
     // A navigation or dynamic-row action without a target board.
     noTargetBoard,
-    // openApp without an application.
+    // openApp without an application, or with a target a tile may not launch.
     noApp,
     // openUrl with text that is no http or https address.
     invalidWebsite,

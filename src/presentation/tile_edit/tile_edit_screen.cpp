@@ -15,7 +15,6 @@
 #include "presentation/tile_edit/appearance_panel.h"
 #include "presentation/tile_edit/content_panel.h"
 #include "presentation/tile_edit/picture_choice_section.h"
-#include "presentation/tile_edit/tile_action_labels.h"
 #include "presentation/tile_edit/tile_edit_save.h"
 #include "presentation/tile_edit/tile_edit_section.h"
 #include "presentation/tiles/word_tile.h"
@@ -80,9 +79,11 @@ protected:
 } // namespace
 
 TileEditScreen::TileEditScreen(ProviderContainer &container, TileEditRequest request, QWidget *parent,
-                               std::function<void(QWidget *, std::optional<TileEditResult>)> close)
+                               std::function<void(QWidget *, std::optional<TileEditResult>)> close,
+                               std::optional<TileActionDialogs> dialogs)
     : QWidget(parent), m_container(container), m_request(std::move(request)),
-      m_state(TileEditState::initial(m_request)), m_close(std::move(close))
+      m_state(TileEditState::initial(m_request)), m_close(std::move(close)),
+      m_dialogs(dialogs ? std::move(*dialogs) : programTileActionDialogs(container))
 {
     if (!m_close)
         m_close = [](QWidget *page, std::optional<TileEditResult> result) {
@@ -159,11 +160,11 @@ void TileEditScreen::setState(TileEditState state)
         if (!(inputs == m_appearance->inputs()))
             m_appearance->setInputs(inputs);
     }
-    if (m_action) {
-        const QString label = tileActionLabel(l10nOr(this, AppLanguage::he), m_state.effectiveTileAction());
-        if (label != m_action->text())
-            m_action->setText(label);
-    }
+    if (m_action)
+        m_action->showState(m_state);
+    // A picked app's label may have filled the word.
+    if (QLineEdit *word = wordField(); word && word->text() != m_state.word)
+        word->setText(m_state.word);
     refreshPreview();
 }
 
@@ -324,20 +325,25 @@ QWidget *TileEditScreen::buildPreview(double maxWidth, double maxHeight)
     return box;
 }
 
-QWidget *TileEditScreen::buildActionBox(bool fixedWidth)
+QWidget *TileEditScreen::_buildActionPicker(std::optional<double> width)
 {
     auto *box = new ActionBox;
     box->setObjectName(QStringLiteral("tile-edit-action"));
-    if (fixedWidth)
-        box->setFixedWidth(static_cast<int>(std::lround(kActionBoxWidth)));
+    if (width)
+        box->setFixedWidth(static_cast<int>(std::lround(*width)));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(16, 12, 16, 12);
-    // Until the action section is built the box shows the tile's action.
-    m_action = new QLabel(box);
-    m_action->setObjectName(QStringLiteral("tile-edit-action-label"));
-    m_action->setWordWrap(true);
-    m_action->setAlignment(Qt::AlignCenter);
-    m_action->setFont(appFont(16, 500));
+    QPointer<TileEditScreen> self(this);
+    TileActionHost host{
+        .state = [self] { return self ? self->m_state : TileEditState(); },
+        .setState =
+            [self](TileEditState next) {
+                if (self && !self->m_closed)
+                    self->setState(std::move(next));
+            },
+        .isOpen = [self] { return self && !self->m_closed; },
+    };
+    m_action = new TileActionSection(std::move(host), m_dialogs, m_request.boardId, m_request.workspace, box);
     column->addWidget(m_action);
     return box;
 }
@@ -391,7 +397,7 @@ QWidget *TileEditScreen::buildTablet()
     QWidget *preview = buildPreview(kTabletPreviewWidth, kTabletPreviewHeight);
     stageColumn->addWidget(preview, 0, Qt::AlignHCenter);
     stageColumn->addStretch(1);
-    stageColumn->addWidget(buildActionBox(true), 0, Qt::AlignHCenter);
+    stageColumn->addWidget(_buildActionPicker(kActionBoxWidth), 0, Qt::AlignHCenter);
     stageColumn->addStretch(1);
     stage->setMinimumHeight(
         static_cast<int>(
@@ -429,7 +435,7 @@ QWidget *TileEditScreen::buildPhone()
     auto *strip = new QHBoxLayout;
     strip->setContentsMargins(12, 8, 12, 8);
     strip->setSpacing(12);
-    strip->addWidget(buildActionBox(false), 1);
+    strip->addWidget(_buildActionPicker(std::nullopt), 1);
     strip->addWidget(buildPreview(kPhonePreviewWidth, kPhonePreviewHeight));
     column->addLayout(strip);
     // Both panels live on while the other shows.

@@ -10,6 +10,7 @@
 #include "presentation/tile_edit/tile_edit_state.h"
 
 #include "presentation/tile_edit/appearance_panel.h"
+#include "presentation/tile_edit/tile_action_section.h"
 #include "presentation/tiles/word_tile.h"
 
 #include <QAbstractButton>
@@ -46,8 +47,10 @@ public:
     static constexpr double kActionBoxWidth = 268.8;
 
     // `close` hands the page's result on (the router's pop by default).
+    // `dialogs` are the action section's dialogs (the program's when not given).
     TileEditScreen(ProviderContainer &container, TileEditRequest request, QWidget *parent = nullptr,
-                   std::function<void(QWidget *, std::optional<TileEditResult>)> close = {});
+                   std::function<void(QWidget *, std::optional<TileEditResult>)> close = {},
+                   std::optional<TileActionDialogs> dialogs = std::nullopt);
     ~TileEditScreen() override;
 
     const TileEditRequest &request() const { return m_request; }
@@ -73,7 +76,7 @@ public:
     QAbstractButton *reportButton() const { return m_report; }
     QTabBar *tabs() const { return m_tabs; }
     QStackedWidget *tabPages() const { return m_pages; }
-    QLabel *actionLabel() const { return m_action; }
+    TileActionSection *actionSection() const { return m_action; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -86,7 +89,8 @@ private:
     QWidget *buildContentPanel();
     QWidget *buildAppearancePanel();
     QWidget *buildPreview(double maxWidth, double maxHeight);
-    QWidget *buildActionBox(bool fixedWidth);
+    // The action section in its box, `width` wide (the free width when none).
+    QWidget *_buildActionPicker(std::optional<double> width);
     QWidget *buildTablet();
     QWidget *buildPhone();
     void setState(TileEditState state);
@@ -118,7 +122,8 @@ private:
     QPointer<QAbstractButton> m_report;
     QPointer<QTabBar> m_tabs;
     QPointer<QStackedWidget> m_pages;
-    QPointer<QLabel> m_action;
+    TileActionDialogs m_dialogs;
+    QPointer<TileActionSection> m_action;
 };
 
 // Pushes the tile editor for a request on the router that holds `context` and waits for its

@@ -232,4 +232,59 @@ TileEntity buildTile(const TileEditState &state, const TileEditRequest &request,
                       .updatedAt = now};
 }
 
+TileEditState TileEditState::withChosenAction(TileAction chosen) const
+{
+    TileEditState next = *this;
+    next.tileAction = chosen == TileAction::navigateAndReturn ? TileAction::navigate : chosen;
+    if (next.tileAction != tileAction) {
+        next.appTarget.reset();
+        next.appLabel.reset();
+        next.websiteText.clear();
+    }
+    return next;
+}
+
+TileEditState TileEditState::withoutBoardTarget() const
+{
+    TileEditState next = *this;
+    next.navigationBoardId.reset();
+    next.navigationBoardName.reset();
+    next.speakOnNavigate = false;
+    next.returnAfterTap = false;
+    return next;
+}
+
+TileEditState TileEditState::withBoardSelection(const std::optional<QString> &boardId,
+                                                const std::optional<QString> &boardName, bool returnAfterTapOption,
+                                                bool speakOnNavigateOption) const
+{
+    TileEditState next = *this;
+    if (boardId && boardName) {
+        next.navigationBoardId = boardId;
+        next.navigationBoardName = boardName;
+    }
+    next.returnAfterTap = returnAfterTapOption;
+    next.speakOnNavigate = speakOnNavigateOption;
+    return next;
+}
+
+TileEditState TileEditState::withBoardChoiceUndone(TileAction previous) const
+{
+    TileEditState next = *this;
+    next.tileAction = previous == TileAction::navigateAndReturn ? TileAction::navigate : previous;
+    next.speakOnNavigate = false;
+    next.returnAfterTap = false;
+    return next;
+}
+
+TileEditState TileEditState::withPickedApp(const QString &target, const QString &label) const
+{
+    TileEditState next = *this;
+    next.appTarget = target;
+    next.appLabel = label;
+    if (next.word.trimmed().isEmpty())
+        next.word = label;
+    return next;
+}
+
 } // namespace kivoru

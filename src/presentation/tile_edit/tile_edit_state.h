@@ -112,6 +112,20 @@ struct TileEditState {
     // its name, when it is still the held target.
     TileEditState resolveNavigationBoardName(const BoardEntityPtr &board) const;
 
+    // The action section's changes. The action picker's choice: a new held action (navigate for
+    // navigateAndReturn); another action than the held one drops the app and the website text.
+    TileEditState withChosenAction(TileAction chosen) const;
+    // No target board and both navigation options off.
+    TileEditState withoutBoardTarget() const;
+    // A selection record of the board picker: the board when both its id and name are given,
+    // the two options always.
+    TileEditState withBoardSelection(const std::optional<QString> &boardId, const std::optional<QString> &boardName,
+                                     bool returnAfterTapOption, bool speakOnNavigateOption) const;
+    // The board picker closed with no target board held: back to `previous`, options off.
+    TileEditState withBoardChoiceUndone(TileAction previous) const;
+    // A picked app; an empty word (after trimming) becomes its label.
+    TileEditState withPickedApp(const QString &target, const QString &label) const;
+
     // navigateAndReturn for navigate with returnAfterTap, else the held action.
     TileAction effectiveTileAction() const;
 

@@ -86,8 +86,8 @@ protected:
     std::size_t captures(const QString &name) const
     {
         std::size_t count = 0;
-        for (const FakeAnalyticsClient::Call &call : analytics->calls)
-            count += call.kind == FakeAnalyticsClient::Kind::capture && call.name == name;
+        for (const test::FakeAnalyticsClient::Call &call : analytics->calls)
+            count += call.kind == test::FakeAnalyticsClient::Kind::capture && call.name == name;
         return count;
     }
 
