@@ -91,6 +91,11 @@ bool WebResultCell::isBroken() const
     return TilePictureCache::shared().find(thumbnailKey(m_url), decodeBox()).status == PictureStatus::failed;
 }
 
+bool WebResultCell::isSettled() const
+{
+    return TilePictureCache::shared().find(thumbnailKey(m_url), decodeBox()).status != PictureStatus::loading;
+}
+
 void WebResultCell::resizeEvent(QResizeEvent *event)
 {
     QAbstractButton::resizeEvent(event);

@@ -42,6 +42,8 @@ public:
     bool isCurrent() const { return m_current; }
     // The thumbnail could not be loaded: the broken-picture icon shows.
     bool isBroken() const;
+    // The thumbnail has arrived (or failed): nothing more is coming.
+    bool isSettled() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
