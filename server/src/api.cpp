@@ -1,11 +1,13 @@
 #include "api.h"
 
 #include "jwt.h"
+#include "picture_library.h"
 #include "picture_words.h"
 #include "version.h"
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace kivoru::server {
 
@@ -90,6 +92,24 @@ std::string lastPathSegment(const httplib::Request &req)
     return formDecode(std::string_view(path).substr(path.rfind('/') + 1));
 }
 
+// The segment at `index` of the request's path after "/api", percent-decoded after the split,
+// so an encoded "/" stays inside its segment.
+std::string decodedSegment(const httplib::Request &req, std::size_t index)
+{
+    const std::string path = rawPath(req);
+    const auto segments = splitPath(std::string_view(path).substr(std::string_view("/api").size()));
+    return index < segments.size() ? pathDecode(segments[index]) : std::string();
+}
+
+// The content of a part of a multipart form, when the form has one of that name.
+std::optional<std::string> formPart(const httplib::Request &req, const char *name)
+{
+    if (!req.has_file(name)) {
+        return std::nullopt;
+    }
+    return req.get_file_value(name).content;
+}
+
 void noStore(httplib::Response &res)
 {
     res.set_header("Cache-Control", "no-store");
@@ -102,7 +122,7 @@ Api::Api(const ServerOptions &options, Store &store, const SigningKey &key, Serv
          std::string linkBase)
     : m_options(options), m_store(store), m_key(key), m_log(log), m_stopSignal(stopSignal),
       m_linkBase(std::move(linkBase)), m_hashing(options.passwordHashingSlots),
-      m_pictures(std::make_unique<PictureSearch>(options, log))
+      m_pictures(std::make_unique<PictureSearch>(options, log)), m_media(options.dataDirectory / "sync-media")
 {
     for (const auto &email : options.adminEmails) {
         m_adminEmails.push_back(normaliseEmail(email));
@@ -128,16 +148,16 @@ Api::Api(const ServerOptions &options, Store &store, const SigningKey &key, Serv
     route("POST", "/images/save", &Api::saveImage);
     route("GET", "/images/thumb/*", &Api::imageThumbnail);
     route("GET", "/images/*", &Api::image);
+    route("GET", "/sync/boards", &Api::syncManifest);
+    route("POST", "/sync/boards", &Api::pushBoards);
+    route("GET", "/sync/boards/*", &Api::syncBoard);
+    route("POST", "/sync/media", &Api::uploadMedia);
+    route("GET", "/sync/media/*", &Api::downloadMedia);
 
     // Endpoints of the client that this server does not serve yet.
     const std::pair<const char *, const char *> unserved[] = {
-        {"GET", "/sync/boards"},
-        {"POST", "/sync/boards"},
-        {"GET", "/sync/boards/*"},
         {"GET", "/sync/builtin-boards"},
         {"GET", "/sync/builtin-boards/*"},
-        {"POST", "/sync/media"},
-        {"GET", "/sync/media/*"},
         {"GET", "/remote-control/controllers"},
         {"POST", "/remote-control/controllers"},
         {"DELETE", "/remote-control/controllers/*"},
@@ -745,7 +765,11 @@ void Api::deleteMe(const httplib::Request &req, httplib::Response &res)
         refuse(res, 401, incorrectCredentials);
         return;
     }
+    const auto mediaIds = m_store.mediaIdsOf(user.id);
     m_store.deleteUser(user.id);
+    for (const auto &id : mediaIds) {
+        m_media.remove(id);
+    }
     m_log.note("Account deleted: " + logSafe(user.email));
     res.status = 204;
 }
@@ -860,6 +884,163 @@ void Api::image(const httplib::Request &req, httplib::Response &res)
 void Api::imageThumbnail(const httplib::Request &req, httplib::Response &res)
 {
     m_pictures->thumbnail(lastPathSegment(req), res);
+}
+
+void Api::syncManifest(const httplib::Request &req, httplib::Response &res)
+{
+    const auto user = authenticate(req, res);
+    if (!user) {
+        return;
+    }
+    Json entries = Json::array();
+    for (const auto &board : m_store.boardsOf(user->id)) {
+        entries.push_back(manifestEntry(board));
+    }
+    answerJson(res, 200, entries);
+}
+
+void Api::syncBoard(const httplib::Request &req, httplib::Response &res)
+{
+    const auto user = authenticate(req, res);
+    if (!user) {
+        return;
+    }
+    // Another account's board answers as an unknown one.
+    const auto board = m_store.board(decodedSegment(req, 2));
+    if (!board || board->ownerId != user->id) {
+        answerDetail(res, 404, "Board not found");
+        return;
+    }
+    answerJson(res, 200, boardAnswer(*board));
+}
+
+void Api::pushBoards(const httplib::Request &req, httplib::Response &res)
+{
+    const auto user = authenticate(req, res);
+    if (!user) {
+        return;
+    }
+    const auto items = jsonListBody(req, res);
+    if (!items) {
+        return;
+    }
+    if (items->size() > mostBoardsPerPush) {
+        ValidationErrors errors;
+        errors.add({"body"}, "At most " + std::to_string(mostBoardsPerPush) + " boards a request", "too_long");
+        errors.answer(res);
+        return;
+    }
+    withSettings(res, [&](const Settings &settings) {
+        const std::size_t largest = settings.syncBoardMaxBytes();
+        // One result per item, in order; the items that pass go to the store together.
+        Json results = Json::array();
+        std::vector<BoardRecord> boards;
+        std::vector<std::size_t> positions;
+        for (std::size_t i = 0; i < items->size(); ++i) {
+            const Json &item = (*items)[i];
+            const bool textId = item.is_object() && item.contains("id") && item["id"].is_string();
+            results.push_back(Json{{"id", textId ? item["id"] : Json(nullptr)}, {"status", "invalid"}});
+            auto board = readPushItem(item, user->id);
+            if (!board) {
+                continue;
+            }
+            if (board->payload.size() > largest) {
+                results.back()["status"] = "too_large";
+                continue;
+            }
+            boards.push_back(std::move(*board));
+            positions.push_back(i);
+        }
+        const auto outcomes = m_store.pushBoards(boards, nowMs());
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            results[positions[i]]["status"] = pushStatusName(outcomes[i]);
+        }
+        answerJson(res, 200, results);
+    });
+}
+
+void Api::uploadMedia(const httplib::Request &req, httplib::Response &res)
+{
+    const auto user = authenticate(req, res);
+    if (!user) {
+        return;
+    }
+    // Uploading for another account (a patient's workspace) is not served yet.
+    if (const auto owner = formPart(req, "owner_user_id"); owner && *owner != user->id) {
+        answerDetail(res, 403, "Media can be uploaded for your own account only");
+        return;
+    }
+    ValidationErrors errors;
+    const auto mediaId = formPart(req, "media_id");
+    const auto contentType = formPart(req, "content_type");
+    const auto file = formPart(req, "file");
+    std::optional<std::string> mediaType;
+    if (!mediaId) {
+        errors.add({"body", "media_id"}, "Field required", "missing");
+    } else if (!isPlainPictureId(*mediaId)) {
+        errors.add({"body", "media_id"}, "A media id is 1 to 64 letters, digits, \"-\" or \"_\"", "value_error");
+    }
+    if (!contentType) {
+        errors.add({"body", "content_type"}, "Field required", "missing");
+    } else if (!(mediaType = acceptedMediaType(*contentType))) {
+        errors.add({"body", "content_type"},
+                   "Input should be a picture (PNG, JPEG, WebP, GIF) or sound (M4A, AAC, MP3, WAV, Ogg) type",
+                   "value_error");
+    }
+    if (!file) {
+        errors.add({"body", "file"}, "Field required", "missing");
+    } else if (file->empty()) {
+        errors.add({"body", "file"}, "The file is empty", "value_error");
+    }
+    if (!errors.empty()) {
+        errors.answer(res);
+        return;
+    }
+    withSettings(res, [&](const Settings &settings) {
+        const std::size_t largest = settings.syncMediaMaxBytes();
+        if (file->size() > largest) {
+            answerDetail(res, 413, "The file is larger than " + std::to_string(largest) + " bytes");
+            return;
+        }
+        // An id another account holds is not replaced: the upload gets a new one.
+        MediaRecord media{*mediaId, user->id, *mediaType, static_cast<std::int64_t>(file->size())};
+        bool existed = m_store.media(media.id).has_value();
+        if (!m_store.claimMedia(media, nowMs())) {
+            media.id = newUuid();
+            existed = false;
+            if (!m_store.claimMedia(media, nowMs())) {
+                throw std::runtime_error("a new media id is taken already");
+            }
+        }
+        if (!m_media.write(media.id, *file)) {
+            if (!existed) {
+                m_store.forgetMedia(media.id);
+            }
+            m_log.note("An uploaded media file could not be written to the folder sync-media");
+            answerDetail(res, 500, "The media could not be stored");
+            return;
+        }
+        answerJson(res, existed ? 200 : 201,
+                   Json{{"id", media.id}, {"content_type", media.contentType}, {"size", media.size}});
+    });
+}
+
+void Api::downloadMedia(const httplib::Request &req, httplib::Response &res)
+{
+    const auto user = authenticate(req, res);
+    if (!user) {
+        return;
+    }
+    const std::string id = decodedSegment(req, 2);
+    const auto media = isPlainPictureId(id) ? m_store.media(id) : std::nullopt;
+    const auto bytes = media && media->ownerId == user->id ? m_media.read(id) : std::nullopt;
+    if (!bytes) {
+        answerDetail(res, 404, "Media not found");
+        return;
+    }
+    res.status = 200;
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_content(*bytes, media->contentType);
 }
 
 void Api::notServedYet(const httplib::Request &req, httplib::Response &res)

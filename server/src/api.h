@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board_sync.h"
 #include "crypto.h"
 #include "email_address.h"
 #include "guessing.h"
@@ -91,6 +92,11 @@ private:
     void saveImage(const httplib::Request &req, httplib::Response &res);
     void image(const httplib::Request &req, httplib::Response &res);
     void imageThumbnail(const httplib::Request &req, httplib::Response &res);
+    void syncManifest(const httplib::Request &req, httplib::Response &res);
+    void syncBoard(const httplib::Request &req, httplib::Response &res);
+    void pushBoards(const httplib::Request &req, httplib::Response &res);
+    void uploadMedia(const httplib::Request &req, httplib::Response &res);
+    void downloadMedia(const httplib::Request &req, httplib::Response &res);
     void notServedYet(const httplib::Request &req, httplib::Response &res);
 
     void testRespond(const httplib::Request &req, httplib::Response &res);
@@ -109,6 +115,7 @@ private:
     RateLimiter m_limiter;
     HashingQueue m_hashing;
     std::unique_ptr<PictureSearch> m_pictures;
+    MediaFolder m_media;
 };
 
 } // namespace kivoru::server

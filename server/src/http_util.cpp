@@ -71,7 +71,9 @@ std::string rawPath(const httplib::Request &req)
     return req.target.substr(0, req.target.find('?'));
 }
 
-std::string formDecode(std::string_view text)
+namespace {
+
+std::string percentDecode(std::string_view text, bool plusIsBlank)
 {
     const auto hex = [](char c) -> int {
         if (c >= '0' && c <= '9')
@@ -85,7 +87,7 @@ std::string formDecode(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
+        if (plusIsBlank && text[i] == '+') {
             out += ' ';
         } else if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
             out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
@@ -95,6 +97,18 @@ std::string formDecode(std::string_view text)
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string formDecode(std::string_view text)
+{
+    return percentDecode(text, true);
+}
+
+std::string pathDecode(std::string_view text)
+{
+    return percentDecode(text, false);
 }
 
 std::map<std::string, std::string> parseForm(std::string_view body)
@@ -160,7 +174,9 @@ void ValidationErrors::answer(httplib::Response &res) const
     answerDetail(res, 422, m_errors);
 }
 
-std::optional<Json> jsonObjectBody(const httplib::Request &req, httplib::Response &res)
+namespace {
+
+std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res, bool list)
 {
     if (req.body.empty()) {
         ValidationErrors errors;
@@ -173,11 +189,24 @@ std::optional<Json> jsonObjectBody(const httplib::Request &req, httplib::Respons
         answerDetail(res, 400, "The request body is not valid JSON");
         return std::nullopt;
     }
-    if (!body.is_object()) {
-        answerDetail(res, 400, "The request body must be a JSON object");
+    if (list ? !body.is_array() : !body.is_object()) {
+        answerDetail(res, 400,
+                     list ? "The request body must be a JSON list" : "The request body must be a JSON object");
         return std::nullopt;
     }
     return body;
+}
+
+} // namespace
+
+std::optional<Json> jsonObjectBody(const httplib::Request &req, httplib::Response &res)
+{
+    return jsonBody(req, res, false);
+}
+
+std::optional<Json> jsonListBody(const httplib::Request &req, httplib::Response &res)
+{
+    return jsonBody(req, res, true);
 }
 
 std::optional<std::string> textField(const Json &body, const char *name, ValidationErrors &errors)

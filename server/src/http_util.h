@@ -30,6 +30,8 @@ std::string rawPath(const httplib::Request &req);
 // Percent-decoding of a form or query component ("+" is a blank). Malformed escapes stay as
 // they are.
 std::string formDecode(std::string_view text);
+// Percent-decoding of one path segment: "+" stays "+". Malformed escapes stay as they are.
+std::string pathDecode(std::string_view text);
 // The fields of an application/x-www-form-urlencoded body; the first of repeated names wins.
 std::map<std::string, std::string> parseForm(std::string_view body);
 bool isFormBody(const httplib::Request &req);
@@ -50,6 +52,9 @@ private:
 
 // A request's JSON object body. Answers 400 (not JSON, or not an object) and gives nothing.
 std::optional<Json> jsonObjectBody(const httplib::Request &req, httplib::Response &res);
+
+// A request's JSON list body. Answers 400 (not JSON, or not a list) and gives nothing.
+std::optional<Json> jsonListBody(const httplib::Request &req, httplib::Response &res);
 
 // Reads a required text member of a body object; records a field error when it is missing or
 // not a text.

@@ -133,4 +133,28 @@ std::vector<std::string> Settings::imageSearchBlockedTerms() const
     return terms;
 }
 
+std::size_t Settings::byteCount(const char *key, std::size_t fallback) const
+{
+    constexpr std::int64_t largest = 1LL << 30;
+    const Json *value = member(key);
+    if (!value) {
+        return fallback;
+    }
+    if (!value->is_number_integer() || value->get<std::int64_t>() < 1 || value->get<std::int64_t>() > largest) {
+        throw SettingsError(m_name + ": \"" + key + "\" must be a whole number of bytes from 1 to " +
+                            std::to_string(largest));
+    }
+    return static_cast<std::size_t>(value->get<std::int64_t>());
+}
+
+std::size_t Settings::syncBoardMaxBytes() const
+{
+    return byteCount("sync_board_max_bytes", 512 * 1024);
+}
+
+std::size_t Settings::syncMediaMaxBytes() const
+{
+    return byteCount("sync_media_max_bytes", 1024 * 1024);
+}
+
 } // namespace kivoru::server

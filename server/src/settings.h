@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,10 @@ namespace kivoru::server {
 //   "version": {"min_supported", "latest", "update_url"} texts (GET /api/version/check)
 //   "image_search_per_minute": whole number (POST /api/images/search per account; default 30)
 //   "image_search_blocked_terms": list of texts (searches holding one answer 400; default none)
+//   "sync_board_max_bytes": whole number (a pushed board's payload as JSON text, larger ones are
+//                           answered "too_large"; default 524288)
+//   "sync_media_max_bytes": whole number (an uploaded media file, larger ones answer 413;
+//                           default 1048576). Both apply within the server's request body limit.
 struct VersionSettings {
     std::string minSupported;
     std::string latest;
@@ -42,10 +47,13 @@ public:
     VersionSettings version() const;
     int imageSearchPerMinute() const;
     std::vector<std::string> imageSearchBlockedTerms() const;
+    std::size_t syncBoardMaxBytes() const;
+    std::size_t syncMediaMaxBytes() const;
 
 private:
     Settings(nlohmann::ordered_json root, std::string name) : m_root(std::move(root)), m_name(std::move(name)) {}
     const nlohmann::ordered_json *member(const char *key) const;
+    std::size_t byteCount(const char *key, std::size_t fallback) const;
 
     nlohmann::ordered_json m_root;
     std::string m_name;

@@ -12,7 +12,7 @@ namespace kivoru::server {
 
 namespace {
 
-constexpr int schemaVersion = 2;
+constexpr int schemaVersion = 3;
 
 // Spent or expired tokens stay this long (for diagnosis), then go.
 constexpr std::int64_t staleTokenKeepMs = 24LL * 3600 * 1000;
@@ -61,6 +61,29 @@ UserRecord readUser(const SqliteStatement &row, int first = 0)
     user.failedSignIns = static_cast<int>(row.integer(first + 7));
     user.lastFailedSignInMs = row.integer(first + 8);
     return user;
+}
+
+constexpr const char *boardColumns = "id, owner_id, author_id, name, sort_order, client_updated_at_us, deleted_at_us";
+
+// The columns of boardColumns, then the payload when it was selected.
+BoardRecord readBoard(const SqliteStatement &row, bool withPayload)
+{
+    BoardRecord board;
+    board.id = row.text(0);
+    board.ownerId = row.text(1);
+    if (!row.isNull(2)) {
+        board.authorId = row.text(2);
+    }
+    board.name = row.text(3);
+    board.sortOrder = row.integer(4);
+    board.clientUpdatedAtUs = row.integer(5);
+    if (!row.isNull(6)) {
+        board.deletedAtUs = row.integer(6);
+    }
+    if (withPayload) {
+        board.payload = row.text(7);
+    }
+    return board;
 }
 
 SessionRecord readSession(const SqliteStatement &row)
@@ -165,6 +188,31 @@ CREATE INDEX sessions_user ON sessions(user_id);
             SqliteStatement update(m_db, "UPDATE OR IGNORE users SET email = ? WHERE id = ?");
             update.bind(1, email).bind(2, id).run();
         }
+    }
+    if (fromVersion < 3) {
+        // An id belongs to one account: the first to push it.
+        m_db.execute(R"sql(
+CREATE TABLE boards (
+    id TEXT PRIMARY KEY NOT NULL,
+    owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    author_id TEXT,
+    name TEXT NOT NULL,
+    sort_order INTEGER NOT NULL,
+    payload TEXT NOT NULL,
+    client_updated_at_us INTEGER NOT NULL,
+    deleted_at_us INTEGER,
+    stored_at_ms INTEGER NOT NULL
+);
+CREATE INDEX boards_owner ON boards(owner_id);
+CREATE TABLE media (
+    id TEXT PRIMARY KEY NOT NULL,
+    owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    content_type TEXT NOT NULL,
+    size INTEGER NOT NULL,
+    stored_at_ms INTEGER NOT NULL
+);
+CREATE INDEX media_owner ON media(owner_id);
+)sql");
     }
     m_db.execute("PRAGMA user_version = " + std::to_string(schemaVersion));
     transaction.commit();
@@ -486,6 +534,121 @@ std::optional<UserRecord> Store::resetPassword(const std::vector<unsigned char> 
     user->tokenVersion += 1;
     user->failedSignIns = 0;
     return user;
+}
+
+std::vector<BoardPush> Store::pushBoards(const std::vector<BoardRecord> &boards, std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteTransaction transaction(m_db);
+    std::vector<BoardPush> outcomes;
+    outcomes.reserve(boards.size());
+    for (const auto &board : boards) {
+        std::optional<std::pair<std::string, std::int64_t>> stored;
+        {
+            SqliteStatement query(m_db, "SELECT owner_id, client_updated_at_us FROM boards WHERE id = ?");
+            query.bind(1, board.id);
+            if (query.step()) {
+                stored.emplace(query.text(0), query.integer(1));
+            }
+        }
+        if (stored && stored->first != board.ownerId) {
+            outcomes.push_back(BoardPush::conflict);
+            continue;
+        }
+        if (stored && stored->second > board.clientUpdatedAtUs) {
+            outcomes.push_back(BoardPush::serverNewer);
+            continue;
+        }
+        SqliteStatement write(m_db, "INSERT INTO boards (id, owner_id, author_id, name, sort_order, payload, "
+                                    "client_updated_at_us, deleted_at_us, stored_at_ms) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
+                                    "author_id = excluded.author_id, name = excluded.name, "
+                                    "sort_order = excluded.sort_order, payload = excluded.payload, "
+                                    "client_updated_at_us = excluded.client_updated_at_us, "
+                                    "deleted_at_us = excluded.deleted_at_us, stored_at_ms = excluded.stored_at_ms");
+        write.bind(1, board.id).bind(2, board.ownerId);
+        if (board.authorId) {
+            write.bind(3, *board.authorId);
+        } else {
+            write.bindNull(3);
+        }
+        write.bind(4, board.name).bind(5, board.sortOrder).bind(6, board.payload).bind(7, board.clientUpdatedAtUs);
+        if (board.deletedAtUs) {
+            write.bind(8, *board.deletedAtUs);
+        } else {
+            write.bindNull(8);
+        }
+        write.bind(9, nowMs).run();
+        outcomes.push_back(board.deletedAtUs ? BoardPush::deleted : stored ? BoardPush::updated : BoardPush::created);
+    }
+    transaction.commit();
+    return outcomes;
+}
+
+std::vector<BoardRecord> Store::boardsOf(const std::string &ownerId)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, std::string("SELECT ") + boardColumns +
+                                    " FROM boards WHERE owner_id = ? ORDER BY sort_order, id");
+    query.bind(1, ownerId);
+    std::vector<BoardRecord> boards;
+    while (query.step()) {
+        boards.push_back(readBoard(query, false));
+    }
+    return boards;
+}
+
+std::optional<BoardRecord> Store::board(const std::string &id)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, std::string("SELECT ") + boardColumns + ", payload FROM boards WHERE id = ?");
+    query.bind(1, id);
+    if (!query.step()) {
+        return std::nullopt;
+    }
+    return readBoard(query, true);
+}
+
+bool Store::claimMedia(const MediaRecord &media, std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement claim(m_db, "INSERT INTO media (id, owner_id, content_type, size, stored_at_ms) "
+                                "VALUES (?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
+                                "content_type = excluded.content_type, size = excluded.size, "
+                                "stored_at_ms = excluded.stored_at_ms WHERE owner_id = excluded.owner_id");
+    claim.bind(1, media.id).bind(2, media.ownerId).bind(3, media.contentType).bind(4, media.size).bind(5, nowMs);
+    claim.run();
+    return m_db.changes() > 0;
+}
+
+std::optional<MediaRecord> Store::media(const std::string &id)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, "SELECT id, owner_id, content_type, size FROM media WHERE id = ?");
+    query.bind(1, id);
+    if (!query.step()) {
+        return std::nullopt;
+    }
+    return MediaRecord{query.text(0), query.text(1), query.text(2), query.integer(3)};
+}
+
+void Store::forgetMedia(const std::string &id)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement remove(m_db, "DELETE FROM media WHERE id = ?");
+    remove.bind(1, id).run();
+}
+
+std::vector<std::string> Store::mediaIdsOf(const std::string &ownerId)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, "SELECT id FROM media WHERE owner_id = ?");
+    query.bind(1, ownerId);
+    std::vector<std::string> ids;
+    while (query.step()) {
+        ids.push_back(query.text(0));
+    }
+    return ids;
 }
 
 } // namespace kivoru::server

@@ -43,9 +43,39 @@ enum class Renewal {
 
 enum class OneTimePurpose { verifyEmail, resetPassword };
 
-// The server's SQLite store: accounts, sessions, exchange tokens and one-time (link) tokens. Tokens are
-// kept only as digests. One connection, guarded by a mutex: every method may be called from any
-// thread. Store failures throw std::runtime_error.
+// One synchronised board of an account. Times are microseconds since the epoch, as the client
+// pushed them.
+struct BoardRecord {
+    std::string id;
+    std::string ownerId;
+    std::optional<std::string> authorId; // the account that sent it, when not the owner
+    std::string name;
+    std::int64_t sortOrder = 0;
+    std::string payload; // JSON text
+    std::int64_t clientUpdatedAtUs = 0;
+    std::optional<std::int64_t> deletedAtUs;
+};
+
+enum class BoardPush {
+    created,
+    updated,
+    deleted,
+    conflict,    // another account holds the id
+    serverNewer, // the stored version is later; nothing changed
+};
+
+// One uploaded media file; its bytes lie in the data folder under its id.
+struct MediaRecord {
+    std::string id;
+    std::string ownerId;
+    std::string contentType;
+    std::int64_t size = 0;
+};
+
+// The server's SQLite store: accounts, sessions, exchange tokens, one-time (link) tokens,
+// synchronised boards and the records of uploaded media. Tokens are kept only as digests. One
+// connection, guarded by a mutex: every method may be called from any thread. Store failures
+// throw std::runtime_error.
 class Store {
 public:
     explicit Store(const std::filesystem::path &file);
@@ -97,6 +127,20 @@ public:
     // open reset token of the account, in one transaction.
     std::optional<UserRecord> resetPassword(const std::vector<unsigned char> &digest, const std::string &passwordHash,
                                             std::int64_t nowMs);
+
+    // Stores each board unless another account holds its id or the stored one is later, in one
+    // transaction; gives the outcome of each, in order.
+    std::vector<BoardPush> pushBoards(const std::vector<BoardRecord> &boards, std::int64_t nowMs);
+    // The account's boards, tombstones included, without their payloads.
+    std::vector<BoardRecord> boardsOf(const std::string &ownerId);
+    std::optional<BoardRecord> board(const std::string &id);
+
+    // Records the media under its id for the owner: true when the id was free or the owner's
+    // already (then its type and size are replaced), false when another account holds it.
+    bool claimMedia(const MediaRecord &media, std::int64_t nowMs);
+    std::optional<MediaRecord> media(const std::string &id);
+    void forgetMedia(const std::string &id);
+    std::vector<std::string> mediaIdsOf(const std::string &ownerId);
 
 private:
     void migrate(int fromVersion);

@@ -28,7 +28,8 @@ template <typename T> std::string targetOf(QCoro::Task<T> task)
 TEST_F(BackendTest, IdsTravelAsOnePercentEncodedPathSegment)
 {
     const QString tricky = QStringLiteral("../x?y#z");
-    EXPECT_EQ(targetOf(client->fetchSyncBoard(tricky)), "Not served yet: GET /api/sync/boards/..%2Fx%3Fy%23z");
+    EXPECT_EQ(targetOf(client->fetchBuiltinBoard(tricky)),
+              "Not served yet: GET /api/sync/builtin-boards/..%2Fx%3Fy%23z");
     EXPECT_EQ(targetOf(client->fetchBuiltinBoard(QStringLiteral("a b"))),
               "Not served yet: GET /api/sync/builtin-boards/a%20b");
     EXPECT_EQ(targetOf(client->fetchPatientBoard(QStringLiteral("r/1"), QStringLiteral("b%1"))),

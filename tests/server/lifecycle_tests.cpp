@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -53,18 +52,14 @@ TEST(ServerLifecycle, StoreOfTheFirstSchemaIsUpgradedWithItsAddressesNormalised)
     }
     // Back to the first schema, holding an address as that schema stored it (lower case in
     // ASCII only).
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open((data / "kivoru-server.sqlite").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "DROP TABLE sessions;"
-                           "ALTER TABLE users DROP COLUMN failed_sign_ins;"
-                           "ALTER TABLE users DROP COLUMN last_failed_sign_in_ms;"
-                           "UPDATE users SET email = '\u00C4rger@example.com';"
-                           "PRAGMA user_version = 1;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    ASSERT_EQ(runOnStore(data, "DROP TABLE boards;"
+                               "DROP TABLE media;"
+                               "DROP TABLE sessions;"
+                               "ALTER TABLE users DROP COLUMN failed_sign_ins;"
+                               "ALTER TABLE users DROP COLUMN last_failed_sign_in_ms;"
+                               "UPDATE users SET email = '\u00C4rger@example.com';"
+                               "PRAGMA user_version = 1;"),
+              "");
 
     ServerHarness second({}, data);
     const std::string token = second.login("a\u0308rger@example.com", "secret1");

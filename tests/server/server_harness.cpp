@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -134,6 +135,12 @@ Answer ServerHarness::post(const std::string &path, const std::string &body, con
 Answer ServerHarness::postForm(const std::string &path, const httplib::Params &fields)
 {
     return answerOf(m_client->Post("/api" + path, fields));
+}
+
+Answer ServerHarness::postMultipart(const std::string &path, const httplib::MultipartFormDataItems &parts,
+                                    const std::string &token)
+{
+    return answerOf(m_client->Post("/api" + path, headersFor(token), parts));
 }
 
 Answer ServerHarness::put(const std::string &path, const Json &body, const std::string &token)
@@ -336,6 +343,35 @@ std::string apiPathOf(const std::string &link)
 {
     const auto at = link.find("/api/");
     return at == std::string::npos ? std::string() : link.substr(at + 4);
+}
+
+std::string runOnStore(const std::filesystem::path &dataFolder, const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    std::string problem;
+    if (sqlite3_open((dataFolder / "kivoru-server.sqlite").c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        problem = db ? sqlite3_errmsg(db) : "cannot open the store";
+    }
+    sqlite3_close(db);
+    return problem;
+}
+
+std::string percentEncoded(std::string_view text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        }
+    }
+    return out;
 }
 
 } // namespace kivoru::server::testing

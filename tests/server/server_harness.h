@@ -74,6 +74,8 @@ public:
     Answer post(const std::string &path, const std::string &body, const std::string &contentType,
                 const std::string &token = {});
     Answer postForm(const std::string &path, const httplib::Params &fields);
+    Answer postMultipart(const std::string &path, const httplib::MultipartFormDataItems &parts,
+                         const std::string &token = {});
     Answer put(const std::string &path, const Json &body, const std::string &token = {});
     Answer deleteJson(const std::string &path, const Json &body, const std::string &token = {});
 
@@ -134,6 +136,13 @@ public:
 private:
     std::int64_t m_startKiB = 0;
 };
+
+// Runs SQL on the store file of a data folder whose server is stopped (to make it look like one
+// of an earlier schema); gives SQLite's error message, empty on success.
+std::string runOnStore(const std::filesystem::path &dataFolder, const std::string &sql);
+
+// Every byte but A-Z, a-z, 0-9, "-", ".", "_" and "~" as %XX, as the client sends an id in a path.
+std::string percentEncoded(std::string_view text);
 
 // The path and query of a link written to the log, after "/api".
 std::string apiPathOf(const std::string &link);

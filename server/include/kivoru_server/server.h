@@ -50,7 +50,8 @@ struct GuessingLimits {
 
 // What a Server is started with. The defaults suit a backend on this machine.
 struct ServerOptions {
-    // holds kivoru-server.sqlite, signing.key, server.log, settings.json, pictures/, saved-pictures/
+    // holds kivoru-server.sqlite, signing.key, server.log, settings.json, pictures/, saved-pictures/,
+    // sync-media/ (the uploaded media of synchronised boards)
     std::filesystem::path dataDirectory;
     std::string host = "127.0.0.1";
     int port = 8765;                        // 0: any free port
