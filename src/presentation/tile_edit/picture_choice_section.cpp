@@ -25,6 +25,7 @@
 #include "presentation/tile_edit/previous_images_sheet.h"
 #include "presentation/tile_edit/web_picture_search.h"
 #include "presentation/tiles/tile_image.h"
+#include "presentation/widgets/centred_icon_button.h"
 #include "presentation/widgets/dialog_barrier.h"
 #include "presentation/widgets/horizontal_overflow_scroller.h"
 #include "presentation/widgets/line_edit_direction.h"
@@ -41,8 +42,6 @@
 #include <QToolButton>
 
 #include <QSignalBlocker>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QTextOption>
 
 #include <algorithm>
@@ -153,45 +152,6 @@ QString chipLabel(const AppLocalizations &texts, ImageChip chip)
     }
     return texts.tileEditImageNone();
 }
-
-// A wide outlined button whose icon and words stay together in its middle, in either reading
-// direction (the style draws the words of a wide right-to-left button at the far end).
-class CentredIconButton : public QPushButton {
-public:
-    explicit CentredIconButton(QWidget *parent) : QPushButton(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionButton frame;
-        initStyleOption(&frame);
-        frame.text.clear();
-        frame.icon = QIcon();
-        painter.drawControl(QStyle::CE_PushButton, frame);
-
-        constexpr int spacing = 8;
-        const QSize icon = iconSize();
-        const QFontMetrics metrics(font());
-        const QRect inner = rect().adjusted(12, 0, -12, 0);
-        const int textRoom = std::max(0, inner.width() - icon.width() - spacing);
-        const QString shown = metrics.elidedText(text(), Qt::ElideRight, textRoom);
-        const int textWidth = metrics.horizontalAdvance(shown);
-        const int start = inner.left() + (inner.width() - icon.width() - spacing - textWidth) / 2;
-        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-        // The icon leads: at the right of the words when they read right to left.
-        const int iconLeft = rightToLeft ? start + textWidth + spacing : start;
-        const int textLeft = rightToLeft ? start : start + icon.width() + spacing;
-        const QRect iconBox(iconLeft, (height() - icon.height()) / 2, icon.width(), icon.height());
-        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
-        this->icon().paint(&painter, iconBox, Qt::AlignCenter, mode);
-        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-        QTextOption option(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-        option.setWrapMode(QTextOption::NoWrap);
-        option.setTextDirection(layoutDirection());
-        painter.drawText(QRectF(textLeft, 0, textWidth + 1, height()), shown, option);
-    }
-};
 
 // The catalogue hits of a search, limited to the own pictograms when the built-in pack is in
 // use; none when the search failed.

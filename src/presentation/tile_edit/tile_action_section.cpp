@@ -7,6 +7,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/tile_edit/action_picker_dialog.h"
 #include "presentation/tile_edit/tile_action_labels.h"
+#include "presentation/widgets/centred_icon_button.h"
 #include "presentation/widgets/dialog_controls.h"
 #include "presentation/widgets/language_rebuild.h"
 
@@ -231,7 +232,10 @@ void TileActionSection::build()
     m_note->setObjectName(QStringLiteral("tile-action-note"));
     column->addWidget(m_note);
 
-    m_app = namedButton(ButtonVariant::outlined, QStringLiteral("tile-action-app"), QString(), this);
+    m_app = new CentredIconButton(this);
+    m_app->setObjectName(QStringLiteral("tile-action-app"));
+    AppStyle::setButtonVariant(m_app, ButtonVariant::outlined);
+    m_app->setIconSize(QSize(20, 20));
     m_app->setIcon(homeToolIcon(QStringLiteral("apps"), toQColor(palette.primary), 20));
     connect(m_app, &QPushButton::clicked, this, [this] { startOwned(_pickApp(), this); });
     column->addWidget(m_app);
