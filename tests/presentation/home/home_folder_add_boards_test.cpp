@@ -1,6 +1,8 @@
 #include "home_screen_fixture.h"
 #include "presentation/home/board_folder_card.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -45,12 +47,28 @@ TEST_F(HomeFolderAddBoardsTest, TheOpenFolderCardsAddButtonFillsTheFolder)
     BoardFolderCard *card = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (card = home()->sections()->folderCardFor(QStringLiteral("f"))); }));
     QTest::mouseClick(card, Qt::LeftButton);
+    // The open card settles first: the sections may lay out (or make the card anew) a few
+    // times after the folder opens, and a press at a place computed for a card that is still
+    // changing lands elsewhere.
+    QPointer<BoardFolderCard> settled;
+    QSize settledSize;
+    QElapsedTimer quiet;
     ASSERT_TRUE(test::waitUntil([&] {
-        card = home()->sections()->folderCardFor(QStringLiteral("f"));
-        return card && card->isExpanded() && card->isVisible();
+        BoardFolderCard *now = home()->sections()->folderCardFor(QStringLiteral("f"));
+        if (!now || !now->isExpanded() || !now->isVisible()) {
+            settled = nullptr;
+            return false;
+        }
+        if (now != settled || now->size() != settledSize) {
+            settled = now;
+            settledSize = now->size();
+            quiet.start();
+            return false;
+        }
+        return quiet.elapsed() >= 200;
     }));
 
-    pressAddButton(card);
+    pressAddButton(settled);
     QWidget *row = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         DialogBarrier *dialog = openDialog();
