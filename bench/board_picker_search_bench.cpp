@@ -14,6 +14,7 @@
 #include "presentation/theme/localization_scope.h"
 #include "presentation/tile_edit/board_picker_dialog.h"
 
+#include "bench_page.h"
 #include "event_loop_wait.h"
 #include "median_reporter.h"
 
@@ -108,23 +109,9 @@ struct PickerBenchPage {
     }
 };
 
-std::unique_ptr<PickerBenchPage> &pickerPageHolder()
-{
-    static std::unique_ptr<PickerBenchPage> page;
-    return page;
-}
-
-PickerBenchPage &pickerPage()
-{
-    std::unique_ptr<PickerBenchPage> &page = pickerPageHolder();
-    if (!page)
-        page = std::make_unique<PickerBenchPage>();
-    return *page;
-}
-
 void keystrokeToRepaintedList(benchmark::State &state)
 {
-    PickerBenchPage &page = pickerPage();
+    PickerBenchPage &page = BenchPage<PickerBenchPage>::get();
     QLineEdit *field = page.picker->searchField();
     int turn = 0;
     std::size_t listed = 0;
@@ -134,12 +121,9 @@ void keystrokeToRepaintedList(benchmark::State &state)
         // A text typed for the first time: its kept result, if any, is dropped.
         field->setText(text.left(1));
         page.container->invalidate(boardSearchResultsByQueryProvider(text));
-        waitFor([] { return true; });
+        QCoreApplication::processEvents();
         state.ResumeTiming();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.right(1));
-        QCoreApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text.right(1));
-        QCoreApplication::sendEvent(field, &release);
+        sendKeystroke(field, Qt::Key_unknown, text.right(1));
         waitFor([&page, &text] { return page.listShows(text); });
         page.picker->list()->repaint();
         listed += static_cast<std::size_t>(page.picker->list()->boardNames().size());
@@ -149,7 +133,7 @@ void keystrokeToRepaintedList(benchmark::State &state)
 
 void tileWordQuery(benchmark::State &state)
 {
-    PickerBenchPage &page = pickerPage();
+    PickerBenchPage &page = BenchPage<PickerBenchPage>::get();
     int turn = 0;
     std::size_t found = 0;
     for (auto _ : state) {
@@ -171,13 +155,13 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    pickerPage();
+    BenchPage<PickerBenchPage>::get();
     registerMillisecondBenchmark("keystroke_to_repainted_list", keystrokeToRepaintedList)->UseRealTime();
     registerMillisecondBenchmark("tile_word_query", tileWordQuery)->UseRealTime();
     MedianReporter reporter;
     runInterleavedBenchmarks(argc, argv, reporter);
     printMedianRatio(reporter, "keystroke_to_repainted_list", "tile_word_query",
                      "keystroke to repainted list / tile-word query (aim: within 2x)");
-    pickerPageHolder().reset();
+    BenchPage<PickerBenchPage>::release();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "presentation/tiles/tile_picture_cache.h"
 #include "presentation/widgets/horizontal_overflow_scroller.h"
 
+#include "bench_page.h"
 #include "event_loop_wait.h"
 #include "median_reporter.h"
 
@@ -113,32 +114,9 @@ struct SymbolSearchBenchPage {
     }
 };
 
-// Made on first use and let go of before the application ends.
-std::unique_ptr<SymbolSearchBenchPage> &symbolPageHolder()
-{
-    static std::unique_ptr<SymbolSearchBenchPage> page;
-    return page;
-}
-
-SymbolSearchBenchPage &symbolPage()
-{
-    std::unique_ptr<SymbolSearchBenchPage> &page = symbolPageHolder();
-    if (!page)
-        page = std::make_unique<SymbolSearchBenchPage>();
-    return *page;
-}
-
-void sendSymbolKey(QWidget *target, int key, const QString &text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &release);
-}
-
 void keystrokeToPaintedStrip(benchmark::State &state)
 {
-    SymbolSearchBenchPage &page = symbolPage();
+    SymbolSearchBenchPage &page = BenchPage<SymbolSearchBenchPage>::get();
     QLineEdit *field = page.section->searchField();
     std::size_t hits = 0;
     for (auto _ : state) {
@@ -149,9 +127,9 @@ void keystrokeToPaintedStrip(benchmark::State &state)
         const QString expected = typing ? kSymbolStem + kSymbolLetter : kSymbolStem;
         state.ResumeTiming();
         if (typing)
-            sendSymbolKey(field, Qt::Key_unknown, kSymbolLetter);
+            sendKeystroke(field, Qt::Key_unknown, kSymbolLetter);
         else
-            sendSymbolKey(field, Qt::Key_Backspace, QString());
+            sendKeystroke(field, Qt::Key_Backspace, QString());
         waitFor([&page, &expected] { return page.stripPaintedFor(expected); });
         page.paintStrip();
         hits += page.section->symbolResults().size();
@@ -195,7 +173,7 @@ QCoro::Task<std::size_t> searchAndDecode(std::shared_ptr<AacImageProvider> catal
 
 void rawSearchAndDecode(benchmark::State &state)
 {
-    SymbolSearchBenchPage &page = symbolPage();
+    SymbolSearchBenchPage &page = BenchPage<SymbolSearchBenchPage>::get();
     ProviderContainer &container = *page.container;
     const std::shared_ptr<AacImageProvider> catalogue = container.read(aacImageProvider);
     const std::shared_ptr<const CatalogImageResolver> resolver =
@@ -225,6 +203,6 @@ int main(int argc, char **argv)
     runInterleavedBenchmarks(argc, argv, reporter);
     printMedianRatio(reporter, "symbol_keystroke_to_painted_strip", "raw_search_and_decode",
                      "symbol keystroke to painted strip / search + decode");
-    symbolPageHolder().reset();
+    BenchPage<SymbolSearchBenchPage>::release();
     return 0;
 }

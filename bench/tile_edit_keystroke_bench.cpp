@@ -8,6 +8,7 @@
 #include "presentation/tiles/tile_painter.h"
 #include "presentation/tiles/word_tile.h"
 
+#include "bench_page.h"
 #include "event_loop_wait.h"
 #include "median_reporter.h"
 
@@ -77,32 +78,9 @@ struct KeystrokeBenchPage {
     }
 };
 
-// Made on first use and let go of before the application ends.
-std::unique_ptr<KeystrokeBenchPage> &keystrokePageHolder()
-{
-    static std::unique_ptr<KeystrokeBenchPage> page;
-    return page;
-}
-
-KeystrokeBenchPage &keystrokePage()
-{
-    std::unique_ptr<KeystrokeBenchPage> &page = keystrokePageHolder();
-    if (!page)
-        page = std::make_unique<KeystrokeBenchPage>();
-    return *page;
-}
-
-void sendKey(QWidget *target, int key, const QString &text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &release);
-}
-
 void keystrokeToPreview(benchmark::State &state)
 {
-    KeystrokeBenchPage &page = keystrokePage();
+    KeystrokeBenchPage &page = BenchPage<KeystrokeBenchPage>::get();
     QLineEdit *word = page.screen->wordField();
     word->setFocus();
     word->end(false);
@@ -110,9 +88,9 @@ void keystrokeToPreview(benchmark::State &state)
     for (auto _ : state) {
         // A letter, then its removal: the word stays short and changes every time.
         if (typed)
-            sendKey(word, Qt::Key_Backspace, QString());
+            sendKeystroke(word, Qt::Key_Backspace, QString());
         else
-            sendKey(word, Qt::Key_S, QStringLiteral("s"));
+            sendKeystroke(word, Qt::Key_S, QStringLiteral("s"));
         typed = !typed;
         page.paintPreview();
     }
@@ -122,7 +100,7 @@ void keystrokeToPreview(benchmark::State &state)
 
 void paintTileAlone(benchmark::State &state)
 {
-    KeystrokeBenchPage &page = keystrokePage();
+    KeystrokeBenchPage &page = BenchPage<KeystrokeBenchPage>::get();
     WordTile *preview = page.screen->preview();
     const TileEntity tile = preview->tile();
     const ResolvedTilePicture picture = preview->resolvedPicture();
@@ -147,6 +125,6 @@ int main(int argc, char **argv)
     runInterleavedBenchmarks(argc, argv, reporter);
     printMedianRatio(reporter, "tile_edit_keystroke_to_preview", "paint_tile_alone",
                      "keystroke to preview / paintTile");
-    keystrokePageHolder().reset();
+    BenchPage<KeystrokeBenchPage>::release();
     return 0;
 }

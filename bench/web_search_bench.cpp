@@ -10,6 +10,7 @@
 #include "support/fake_http_server.h"
 #include "support/scripted_picture_backend.h"
 
+#include "bench_page.h"
 #include "event_loop_wait.h"
 #include "median_reporter.h"
 
@@ -104,23 +105,9 @@ struct WebSearchBenchPage {
     }
 };
 
-std::unique_ptr<WebSearchBenchPage> &webPageHolder()
-{
-    static std::unique_ptr<WebSearchBenchPage> page;
-    return page;
-}
-
-WebSearchBenchPage &webPage()
-{
-    std::unique_ptr<WebSearchBenchPage> &page = webPageHolder();
-    if (!page)
-        page = std::make_unique<WebSearchBenchPage>();
-    return *page;
-}
-
 void answerToPaintedThumbnails(benchmark::State &state)
 {
-    WebSearchBenchPage &page = webPage();
+    WebSearchBenchPage &page = BenchPage<WebSearchBenchPage>::get();
     int broken = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -139,7 +126,7 @@ void answerToPaintedThumbnails(benchmark::State &state)
 
 void plainFetchAndDecode(benchmark::State &state)
 {
-    WebSearchBenchPage &page = webPage();
+    WebSearchBenchPage &page = BenchPage<WebSearchBenchPage>::get();
     QNetworkAccessManager network;
     const QString base = page.server.baseUrl().toString() + QStringLiteral("/api/images/thumb/p");
     // The size the grid decodes at: twice a cell.
@@ -178,6 +165,6 @@ int main(int argc, char **argv)
     runInterleavedBenchmarks(argc, argv, reporter);
     printMedianRatio(reporter, "search_answer_to_painted_thumbnails", "plain_fetch_and_decode",
                      "search answer to 20 painted thumbnails / plain fetch and decode");
-    webPageHolder().reset();
+    BenchPage<WebSearchBenchPage>::release();
     return 0;
 }

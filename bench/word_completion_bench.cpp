@@ -5,6 +5,7 @@
 #include "platform/app_directories.h"
 #include "presentation/widgets/word_autocomplete_field.h"
 
+#include "bench_page.h"
 #include "catalogue_options.h"
 #include "event_loop_wait.h"
 #include "median_reporter.h"
@@ -52,40 +53,18 @@ struct CompletionBenchPage {
     }
 };
 
-std::unique_ptr<CompletionBenchPage> &completionPageHolder()
-{
-    static std::unique_ptr<CompletionBenchPage> page;
-    return page;
-}
-
-CompletionBenchPage &completionPage()
-{
-    std::unique_ptr<CompletionBenchPage> &page = completionPageHolder();
-    if (!page)
-        page = std::make_unique<CompletionBenchPage>();
-    return *page;
-}
-
-void sendCompletionKey(QWidget *target, int key, const QString &text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &release);
-}
-
 void keystrokeToList(benchmark::State &state)
 {
-    CompletionBenchPage &page = completionPage();
+    CompletionBenchPage &page = BenchPage<CompletionBenchPage>::get();
     QLineEdit *edit = page.field->lineEdit();
     for (auto _ : state) {
         // Each run of the framework starts from whichever text the last one left.
         edit->end(false);
         const bool typing = page.field->text() == kStem;
         if (typing)
-            sendCompletionKey(edit, Qt::Key_unknown, kLetter);
+            sendKeystroke(edit, Qt::Key_unknown, kLetter);
         else
-            sendCompletionKey(edit, Qt::Key_Backspace, QString());
+            sendKeystroke(edit, Qt::Key_Backspace, QString());
         const QString expected = typing ? kStem + kLetter : kStem;
         waitFor([&page, &expected] { return page.listShownFor(expected); });
     }
@@ -93,7 +72,7 @@ void keystrokeToList(benchmark::State &state)
 
 void rawSearch(benchmark::State &state)
 {
-    CompletionBenchPage &page = completionPage();
+    CompletionBenchPage &page = BenchPage<CompletionBenchPage>::get();
     bool typed = false;
     for (auto _ : state) {
         typed = !typed;
@@ -124,6 +103,6 @@ int main(int argc, char **argv)
     MedianReporter reporter;
     runInterleavedBenchmarks(argc, argv, reporter);
     printMedianRatio(reporter, "keystroke_to_list_shown", "raw_search_images", "keystroke to list / searchImages");
-    completionPageHolder().reset();
+    BenchPage<CompletionBenchPage>::release();
     return 0;
 }

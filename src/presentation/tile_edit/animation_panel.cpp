@@ -317,10 +317,8 @@ void AnimationPanel::build()
     m_filter->setMinimumHeight(48);
     m_filter->setClearButtonEnabled(true);
     m_filterIcon = m_filter->addAction(QIcon(), QLineEdit::LeadingPosition);
-    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &text) {
-        alignTextToItsDirection(m_filter, text);
-        _buildContent();
-    });
+    keepTextAlignedToItsDirection(m_filter);
+    connect(m_filter, &QLineEdit::textChanged, this, [this] { _buildContent(); });
     column->addWidget(m_filter);
     column->addSpacing(kGridSpacing);
 
@@ -490,9 +488,6 @@ void AnimationPanel::changeEvent(QEvent *event)
         // A new place may bring another language and look.
         retranslate();
         restyle();
-        break;
-    case QEvent::LayoutDirectionChange:
-        alignTextToItsDirection(m_filter, m_filter->text());
         break;
     case QEvent::StyleChange:
         restyle();

@@ -400,8 +400,8 @@ BoardPickerDialog::BoardPickerDialog(ProviderContainer &container, BoardPickerIn
     m_search->addAction(homeToolIcon(QStringLiteral("search"), toQColor(palette.textSecondary), 20),
                         QLineEdit::LeadingPosition);
     m_search->setMinimumHeight(44);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        alignTextToItsDirection(m_search, text);
+    keepTextAlignedToItsDirection(m_search);
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
         listenToSearch();
         refreshList();
     });

@@ -448,6 +448,7 @@ void PictureChoiceSection::build()
     // button would leave dangling.
     m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     symbols->addWidget(m_search);
+    keepTextAlignedToItsDirection(m_search);
     connect(m_search, &QLineEdit::textChanged, this, &PictureChoiceSection::onSearchChanged);
     m_strip = new HorizontalOverflowScroller(HorizontalOverflowScroller::kDefaultFadeWidth, m_symbols);
     m_strip->setObjectName(QStringLiteral("tile-edit-symbol-results"));
@@ -801,7 +802,6 @@ std::vector<SymbolResultEntry *> PictureChoiceSection::resultEntries() const
 
 void PictureChoiceSection::onSearchChanged(const QString &text)
 {
-    alignTextToItsDirection(m_search, text);
     const QString query = text.trimmed();
     if (query.size() >= 2) {
         startSymbolSearch(query);
@@ -862,9 +862,6 @@ void PictureChoiceSection::changeEvent(QEvent *event)
     case QEvent::ParentChange:
         retranslate();
         refreshUploadLayout();
-        break;
-    case QEvent::LayoutDirectionChange:
-        alignTextToItsDirection(m_search, m_search->text());
         break;
     case QEvent::StyleChange:
         restyle();

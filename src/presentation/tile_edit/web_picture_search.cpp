@@ -160,11 +160,9 @@ void WebPictureSearch::build()
     m_query->setObjectName(QStringLiteral("web-query"));
     m_query->setFont(appFont(18, QFont::Normal));
     m_query->setClearButtonEnabled(true);
-    m_query->addAction(QIcon(), QLineEdit::LeadingPosition)->setObjectName(QStringLiteral("web-query-icon"));
-    connect(m_query, &QLineEdit::textChanged, this, [this](const QString &text) {
-        alignTextToItsDirection(m_query, text);
-        m_state.query = text;
-    });
+    m_queryIcon = m_query->addAction(QIcon(), QLineEdit::LeadingPosition);
+    keepTextAlignedToItsDirection(m_query);
+    connect(m_query, &QLineEdit::textChanged, this, [this](const QString &text) { m_state.query = text; });
     // The keyboard's search.
     connect(m_query, &QLineEdit::returnPressed, this, [this] { runSearch(true); });
     column->addWidget(m_query);
@@ -255,8 +253,7 @@ void WebPictureSearch::retranslate()
 void WebPictureSearch::restyle()
 {
     const AppPalette &palette = colors(this);
-    if (auto *icon = m_query->findChild<QAction *>(QStringLiteral("web-query-icon")))
-        icon->setIcon(homeToolIcon(QStringLiteral("public"), toQColor(palette.textSecondary), kWebIconSize));
+    m_queryIcon->setIcon(homeToolIcon(QStringLiteral("public"), toQColor(palette.textSecondary), kWebIconSize));
     m_searchButton->setIcon(homeToolIcon(QStringLiteral("search"), toQColor(palette.primary), kWebIconSize));
     m_failure->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(palette.error).name()));
     const QString secondary = QStringLiteral("color: %1;").arg(toQColor(palette.textSecondary).name());
@@ -269,6 +266,14 @@ void WebPictureSearch::setInputs(const ContentPanelInputs &inputs, const TileEnt
 {
     m_inputs = inputs;
     m_currentPicture = currentPicture;
+    // Hidden, the inputs only serve the keeping loops; the view catches up when shown.
+    if (isVisible())
+        refresh();
+}
+
+void WebPictureSearch::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
     refresh();
 }
 
@@ -395,10 +400,10 @@ QCoro::Task<> WebPictureSearch::search(bool reset)
     m_state.failure.reset();
     m_state.retryAfter.reset();
     m_state.searched = true;
-    if (reset)
+    if (reset) {
         m_state.results.clear();
-    if (reset)
         rebuildCells();
+    }
     refresh();
 
     QPointer<WebPictureSearch> self(this);
@@ -536,7 +541,6 @@ void WebPictureSearch::changeEvent(QEvent *event)
         restyle();
         break;
     case QEvent::LayoutDirectionChange:
-        alignTextToItsDirection(m_query, m_query->text());
         placeCells();
         break;
     default:

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -104,6 +105,7 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -131,6 +133,7 @@ private:
     std::vector<std::shared_ptr<SaveLoop>> m_loops;
 
     QLineEdit *m_query = nullptr;
+    QAction *m_queryIcon = nullptr;
     SegmentedChoice *m_type = nullptr;
     QToolButton *m_searchButton = nullptr;
     ProgressRing *m_spinner = nullptr;

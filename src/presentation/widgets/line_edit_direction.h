@@ -14,4 +14,8 @@ namespace kivoru {
 // of either direction (and an empty field) follows the field's own direction.
 void alignTextToItsDirection(QLineEdit *field, QStringView text);
 
+// Keeps the field aligned so from now on: after every change of its text and of its own
+// direction.
+void keepTextAlignedToItsDirection(QLineEdit *field);
+
 } // namespace kivoru

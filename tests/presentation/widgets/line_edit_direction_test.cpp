@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -38,6 +39,21 @@ Side textSideOf(QLineEdit &field)
     const int end = field.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
     const int middle = (std::min(start, end) + std::max(start, end)) / 2;
     return middle < field.width() / 2 ? Side::left : Side::right;
+}
+
+// Where the field's drawing (its hint, for an empty field) has its ink.
+Side inkSideOf(QLineEdit &field)
+{
+    const QImage shot = field.grab().toImage();
+    long sum = 0;
+    long count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 4; x < shot.width() - 4; ++x)
+            if (QColor(shot.pixel(x, y)).lightness() < 200) {
+                sum += x;
+                ++count;
+            }
+    return count > 0 && sum / count < shot.width() / 2 ? Side::left : Side::right;
 }
 
 TEST_P(LineEditDirection, WordsStartAtTheirSideAndTheIconStays)
@@ -75,18 +91,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineEditDirection,
                              return std::string(info.param.name);
                          });
 
-TEST(LineEditDirectionChange, EmptyingTheFieldGivesTheInterfaceSideBack)
+TEST(LineEditDirectionChange, AKeptFieldFollowsItsTextAndItsOwnDirection)
 {
     test::ApplicationStateGuard restore;
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     QLineEdit field;
     field.resize(400, 48);
     field.show();
-    alignTextToItsDirection(&field, u"cat");
-    alignTextToItsDirection(&field, u"");
-    field.setText(QStringLiteral("12"));
+    keepTextAlignedToItsDirection(&field);
+    field.setText(QStringLiteral("cat"));
     test::processPendingEvents();
-    EXPECT_EQ(textSideOf(field), Side::right);
+    EXPECT_EQ(textSideOf(field), Side::left);
+    // Emptied, the hint sits at the interface's side, and moves when the field's own
+    // direction changes (another interface language).
+    field.clear();
+    field.setPlaceholderText(QStringLiteral("abc"));
+    test::processPendingEvents();
+    EXPECT_EQ(inkSideOf(field), Side::right);
+    field.setLayoutDirection(Qt::LeftToRight);
+    test::processPendingEvents();
+    EXPECT_EQ(inkSideOf(field), Side::left);
 }
 
 } // namespace
