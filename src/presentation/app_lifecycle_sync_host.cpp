@@ -1,5 +1,6 @@
 #include "presentation/app_lifecycle_sync_host.h"
 
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"
 #include "data/services/debug_log_service.h"

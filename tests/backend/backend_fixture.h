@@ -59,6 +59,7 @@ public:
     }
 
     QString baseUrl() const { return QString::fromStdString(m_server->baseUrl()); }
+    std::filesystem::path dataFolder() const { return m_folder.path().toStdString(); }
     void stop() { m_server->stop(); }
     // Moves the server's clock on.
     void advanceClock(std::chrono::seconds by) { *m_clockOffset += by.count(); }

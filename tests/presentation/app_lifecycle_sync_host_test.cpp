@@ -1,3 +1,4 @@
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"
 #include "presentation/app_lifecycle_sync_host.h"

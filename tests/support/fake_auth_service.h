@@ -24,6 +24,8 @@ public:
     QList<std::pair<QString, QString>> logins;
 
     void signIn(const QString &email) { announce(AuthSession{.jwt = QStringLiteral("h.p.s"), .email = email}); }
+    // Any session value, as the real service announces it (none: signed out).
+    void setSession(std::optional<AuthSession> session) { announce(std::move(session)); }
 
     std::optional<AuthSession> session() const override { return m_session; }
     Stream<std::optional<AuthSession>> sessionStream() const override

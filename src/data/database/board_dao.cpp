@@ -342,6 +342,29 @@ QFuture<void> BoardDao::markBoardSynced(const QString &id, const DateTime &synce
     });
 }
 
+QFuture<bool> BoardDao::markBoardPushed(const QString &id, const DateTime &syncedAt, const OptionalText &accountId,
+                                        std::int64_t pushedRevisionUs, const DateTime &readUpdatedAt,
+                                        const std::optional<DateTime> &readDeletedAt) const
+{
+    using table_record::toSqlValue;
+    return m_database->transaction(
+        [id, synced = toSqlValue(syncedAt), accountId, pushedRevisionUs, updated = toSqlValue(readUpdatedAt),
+         deleted = readDeletedAt ? toSqlValue(*readDeletedAt) : sqlite::Value()](DatabaseSession &session) {
+            // The server holds this revision now, whatever happened to the row since.
+            session.execute(QStringLiteral("UPDATE boards SET server_revision_us = ? WHERE id = ?"),
+                            {sqlite::Value(pushedRevisionUs), id});
+            const int stamped =
+                session.execute(QStringLiteral("UPDATE boards SET last_synced_at = ? WHERE id = ? AND updated_at = ? "
+                                               "AND deleted_at IS ?"),
+                                {synced, id, updated, deleted});
+            if (stamped > 0 && accountId)
+                session.execute(QStringLiteral("UPDATE boards SET account_user_id = ? WHERE id = ? "
+                                               "AND account_user_id IS NULL AND is_template = 0"),
+                                {*accountId, id});
+            return stamped > 0;
+        });
+}
+
 QFuture<int> BoardDao::restampMirror(const QString &id, const OptionalText &accountId,
                                      const OptionalText &counterpartEmail, const OptionalText &counterpartUserId,
                                      const OptionalText &role) const

@@ -108,6 +108,13 @@ public:
     // stamp and is not a template. Two statements, not one transaction.
     QFuture<void> markBoardSynced(const QString &id, const DateTime &syncedAt,
                                   const OptionalText &accountId = std::nullopt) const;
+    // After the server accepted a push of the row as it was read (`readUpdatedAt`,
+    // `readDeletedAt`): records the pushed revision, and sets last_synced_at (then stamps the
+    // account as markBoardSynced does) only when the row is still unchanged, so an edit made
+    // while the push ran goes out with the next one. One transaction; true when stamped.
+    QFuture<bool> markBoardPushed(const QString &id, const DateTime &syncedAt, const OptionalText &accountId,
+                                  std::int64_t pushedRevisionUs, const DateTime &readUpdatedAt,
+                                  const std::optional<DateTime> &readDeletedAt) const;
     // On a mirror only: rewrites its role, counterpart and account stamp (none writes NULL);
     // nothing else changes, updated_at included.
     QFuture<int> restampMirror(const QString &id, const OptionalText &accountId, const OptionalText &counterpartEmail,

@@ -1,7 +1,10 @@
 #include "data/providers/provider_callbacks.h"
 
+#include "core/l10n/app_localizations.h"
 #include "data/providers/session_providers.h"
 #include "data/providers/settings_providers.h"
+#include "data/providers/sync_providers.h"
+#include "data/services/inspect_data_purge.h"
 
 #include <memory>
 #include <stdexcept>
@@ -107,6 +110,37 @@ std::function<bool()> sessionSettledCallback(ProviderContainer &container)
         const std::optional<AuthSession> &session = *value;
         return !session || session->role.has_value();
     };
+}
+
+std::function<void(SyncStatus)> syncStatusSinkCallback(ProviderContainer &container)
+{
+    return [handle = ContainerHandle(container)](SyncStatus status) {
+        if (ProviderContainer *container = handle.get())
+            container->read(syncStatusProvider.notifier())->setState(status);
+    };
+}
+
+std::function<QCoro::Task<>()> inspectPurgeCallback(ProviderContainer &container)
+{
+    return [handle = ContainerHandle(container)]() -> QCoro::Task<> {
+        ProviderContainer *container = handle.get();
+        if (!container)
+            co_return;
+        QCoro::Task<> purging = purgeInspectData(*container);
+        co_await purging;
+    };
+}
+
+std::function<QString(const QString &)> conflictCopyNameCallback(ProviderContainer &container)
+{
+    return [language = languageCodeCallback(container)](const QString &name) {
+        return lookupAppLocalizations(language())->boardConflictCopyName(name);
+    };
+}
+
+std::function<QCoro::Task<QString>()> awaitedLanguageCodeCallback(ProviderContainer &container)
+{
+    return [language = languageCodeCallback(container)]() -> QCoro::Task<QString> { co_return language(); };
 }
 
 TranslateFunction translateCallback(ProviderContainer &container)

@@ -6,6 +6,7 @@
 // the container was disposed): from the container's disposal on, each callback gives the
 // neutral answer stated below and no longer touches the container.
 
+#include "domain/services/sync_status.h"
 #include "platform/provider_container.h"
 
 #include <QCoro/QCoroTask>
@@ -34,6 +35,16 @@ std::function<bool()> isAdminCallback(ProviderContainer &container);
 // and once the container is gone, true when signed out, else true exactly when the session's
 // role is known.
 std::function<bool()> sessionSettledCallback(ProviderContainer &container);
+
+// The sync service's status sink: sets syncStatusProvider; nothing once the container is gone.
+std::function<void(SyncStatus)> syncStatusSinkCallback(ProviderContainer &container);
+// The sync service's session-change hook: purges the inspection data; nothing once the
+// container is gone.
+std::function<QCoro::Task<>()> inspectPurgeCallback(ProviderContainer &container);
+// The sync service's name of a conflict copy, in the interface language.
+std::function<QString(const QString &)> conflictCopyNameCallback(ProviderContainer &container);
+// "he", "ar" or "en", as languageCodeCallback, for an awaiting caller.
+std::function<QCoro::Task<QString>()> awaitedLanguageCodeCallback(ProviderContainer &container);
 
 // Texts, source language code, target language code -> one optional translation per text.
 using TranslateFunction =

@@ -4,7 +4,6 @@
 #include "data/services/app_config_service.h"
 #include "data/services/backend_auth_service.h"
 #include "data/services/http_kivoru_api_client.h"
-#include "data/services/interim/interim_board_sync_service.h"
 
 namespace kivoru {
 
@@ -40,16 +39,6 @@ const StreamProviderFamily<BoardRepository::Boards, QString>
         const std::optional<QString> accountId = session && *session ? (*session)->userId : std::nullopt;
         return repository->watchManagedBoardsForRecipient(recipientId, accountId);
     });
-
-const Provider<std::shared_ptr<BoardSyncService>>
-    boardSyncServiceProvider(QStringLiteral("boardSyncServiceProvider"),
-                             [](Ref &ref) -> std::shared_ptr<BoardSyncService> {
-                                 ref.watch(kivoruApiClientProvider);
-                                 ref.watch(authServiceProvider);
-                                 auto service = std::make_shared<InterimBoardSyncService>();
-                                 ref.onDispose([service] { service->dispose(); });
-                                 return service;
-                             });
 
 const Provider<std::shared_ptr<AppConfigService>>
     appConfigServiceProvider(QStringLiteral("appConfigServiceProvider"),

@@ -37,8 +37,6 @@ extern const FutureProvider<std::vector<Patient>> patientsProvider;
 // scope (every account while signed out or loading), in the repository's order. Follows the
 // repository and the session.
 extern const StreamProviderFamily<BoardRepository::Boards, QString> managedBoardsProvider;
-// The one sync service; disposed with its value.
-extern const Provider<std::shared_ptr<BoardSyncService>> boardSyncServiceProvider;
 extern const Provider<std::shared_ptr<AppConfigService>> appConfigServiceProvider;
 // The latest version check's answer; none until one succeeds.
 extern const StateProvider<std::optional<AppVersionStatus>> appVersionStatusProvider;

@@ -250,37 +250,42 @@ QCoro::Task<> BoardRepositoryImpl::deleteBoard(QString id)
     co_await dao->softDeleteBoard(id);
 }
 
-QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::duplicateBoard(QString sourceId, QString newName,
-                                                                std::optional<bool> isTemplate)
+namespace {
+
+// A new own board made from `source` with its live tiles, in the same account scope; its own
+// copies of the media files. `settleSource` also marks the source as synced in the same
+// transaction (the copy then carries the source's unpushed changes).
+QCoro::Task<BoardEntityPtr> insertBoardCopy(std::shared_ptr<BoardDao> dao, std::shared_ptr<TileDao> tileDao,
+                                            std::shared_ptr<const BoardRepositoryImpl::Options> options,
+                                            BoardEntity source, QString newName, bool asTemplate,
+                                            std::optional<QString> accountId, bool settleSource)
 {
-    auto dao = m_boards;
-    auto tileDao = m_tiles;
-    auto options = m_options;
     auto media = options->mediaStorage;
-    const std::optional<Board> sourceRow = co_await dao->getBoardById(sourceId);
-    if (!sourceRow)
-        throw std::runtime_error(("Board not found: " + sourceId).toStdString());
-    const BoardEntity source = BoardMapper::toEntity(*sourceRow);
     const DateTime now = DateTime::now();
-    const bool asTemplate = isTemplate.value_or(source.isTemplate);
-    const BoardDao::SortOrderScope scope{.accountId = activeAccount(*options), .isTemplate = asTemplate};
-    const std::vector<Tile> tileRows = co_await tileDao->getAllTilesForBoard(sourceId);
+    const BoardDao::SortOrderScope scope{.accountId = accountId, .isTemplate = asTemplate};
+    const std::vector<Tile> tileRows = co_await tileDao->getAllTilesForBoard(source.id);
 
     const BoardSyncMode mode = co_await syncModeOfCopy(source.syncMode, options);
 
     BoardEntity copy = source;
     copy.id = options->newId();
     copy.name = newName;
-    copy.description.reset();
-    copy.folderId.reset();
+    if (!settleSource) {
+        // A duplicate starts at the top level, without the source's description; a conflict
+        // copy stands beside its source as it was.
+        copy.description.reset();
+        copy.folderId.reset();
+    }
     copy.isTemplate = asTemplate;
     copy.isLocked = false;
     copy.createdAt = now;
     copy.updatedAt = now;
+    copy.deletedAt.reset();
     copy.remoteRole.reset();
     copy.remoteCounterpartUserId.reset();
     copy.remoteCounterpartEmail.reset();
     copy.lastSyncedAt.reset();
+    copy.serverRevisionUs.reset();
     copy.accountUserId = scope.accountId;
 
     std::vector<TileEntity> tiles = tileCopiesOf(tileRows, copy.id, now, options->newId);
@@ -294,18 +299,58 @@ QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::duplicateBoard(QString sourceId
     tileRecords.reserve(tiles.size());
     for (const TileEntity &tile : tiles)
         tileRecords.push_back(TileEntityMapper::toCompanion(tile));
+    const QString sourceId = source.id;
     // The order is taken inside the transaction that inserts the copy.
-    QFuture<int> inserted = unitOfWork(dao->database(), [copy, scope, tileRecords](UnitOfWork &work) mutable {
+    QFuture<int> inserted = unitOfWork(dao->database(), [copy, scope, tileRecords, sourceId,
+                                                         settleSource](UnitOfWork &work) mutable {
         copy.sortOrder = int(work.boards.maxSortOrder(scope) + 1);
         work.boards.insert(BoardEntityMapper::toCompanion(copy));
         const auto keyed = work.session.keyWrites(QStringLiteral("tiles"), {copy.id});
         for (const TilesCompanion &record : tileRecords)
             work.session.execute(insertCommand(work.tiles.table(), record));
+        if (settleSource) {
+            // Never earlier than the source's own times, so it no longer counts as changed.
+            work.session.execute(QStringLiteral("UPDATE boards SET last_synced_at = "
+                                                "MAX(?, updated_at, COALESCE(deleted_at, updated_at)) WHERE id = ?"),
+                                 {table_record::toSqlValue(DateTime::now()), sourceId});
+        }
         return copy.sortOrder;
     });
     copy.sortOrder = co_await inserted;
-    BoardEntityPtr result = std::make_shared<const BoardEntity>(std::move(copy));
-    co_return result;
+    co_return std::make_shared<const BoardEntity>(std::move(copy));
+}
+
+} // namespace
+
+QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::duplicateBoard(QString sourceId, QString newName,
+                                                                std::optional<bool> isTemplate)
+{
+    // Everything the work needs is held here: it may outlive the repository.
+    auto dao = m_boards;
+    auto tileDao = m_tiles;
+    auto options = m_options;
+    const std::optional<Board> sourceRow = co_await dao->getBoardById(sourceId);
+    if (!sourceRow)
+        throw std::runtime_error(("Board not found: " + sourceId).toStdString());
+    const BoardEntity source = BoardMapper::toEntity(*sourceRow);
+    const bool asTemplate = isTemplate.value_or(source.isTemplate);
+    BoardEntityPtr copy =
+        co_await insertBoardCopy(dao, tileDao, options, source, newName, asTemplate, activeAccount(*options), false);
+    co_return copy;
+}
+
+QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::keepConflictCopy(QString boardId, QString copyName)
+{
+    auto dao = m_boards;
+    auto tileDao = m_tiles;
+    auto options = m_options;
+    const std::optional<Board> sourceRow = co_await dao->getBoardById(boardId);
+    if (!sourceRow)
+        throw std::runtime_error(("Board not found: " + boardId).toStdString());
+    const BoardEntity source = BoardMapper::toEntity(*sourceRow);
+    BoardEntityPtr copy = co_await insertBoardCopy(dao, tileDao, options, source, copyName, source.isTemplate,
+                                                   source.accountUserId, true);
+    co_return copy;
 }
 
 QCoro::Task<> BoardRepositoryImpl::updateBoardOrders(std::vector<QString> ids, std::vector<std::int64_t> sortOrders)

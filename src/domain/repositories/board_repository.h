@@ -53,6 +53,10 @@ public:
     virtual QCoro::Task<> deleteBoard(QString id) = 0;
     virtual QCoro::Task<BoardEntityPtr> duplicateBoard(QString sourceId, QString newName,
                                                        std::optional<bool> isTemplate = std::nullopt) = 0;
+    // Keeps the live board's current content as a new own board named `copyName` in the same
+    // account scope and folder, and marks the board itself as synced, in one transaction: the
+    // copy then carries the unpushed changes while the board takes the server's version.
+    virtual QCoro::Task<BoardEntityPtr> keepConflictCopy(QString boardId, QString copyName) = 0;
     virtual QCoro::Task<> updateBoardOrders(std::vector<QString> ids, std::vector<std::int64_t> sortOrders) = 0;
     // Throws BoardStateError; a failure moves none of the boards.
     virtual QCoro::Task<> moveBoardsToFolder(std::vector<QString> ids, OptionalText folderId) = 0;

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/theme/app_palette.h"
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"
 #include "data/services/debug_log_service.h"

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_palette.h"
 #include "core/uuid.h"
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"

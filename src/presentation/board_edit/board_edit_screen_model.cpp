@@ -3,6 +3,7 @@
 #include "core/l10n/auth_messages.h"
 #include "core/unhandled_error.h"
 #include "core/uuid.h"
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/catalog_providers.h"
 #include "data/providers/magnifier_providers.h"
 #include "data/providers/picture_providers.h"

@@ -1,6 +1,7 @@
 #include "presentation/board_settings/board_settings_panel.h"
 
 #include "core/theme/app_palette.h"
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/session_providers.h"
 #include "domain/services/board_sync_service.h"
 #include "platform/owned_task.h"

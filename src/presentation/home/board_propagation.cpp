@@ -1,5 +1,6 @@
 #include "presentation/home/board_propagation.h"
 
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"

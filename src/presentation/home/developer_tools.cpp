@@ -1,6 +1,7 @@
 #include "presentation/home/developer_tools.h"
 
 #include "data/database/app_database.h"
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/database_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/session_providers.h"

@@ -3,6 +3,7 @@
 #include "presentation/home/home_dialogs.h"
 #include "presentation/widgets/section_fades.h"
 
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/session_providers.h"
 #include "domain/script_detector.h"
 #include "platform/owned_task.h"

@@ -1,6 +1,7 @@
 #include "presentation/home/home_selection.h"
 
 #include "core/l10n/app_localizations.h"
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"

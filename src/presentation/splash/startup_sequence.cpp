@@ -1,6 +1,7 @@
 #include "presentation/splash/startup_sequence.h"
 
 #include "core/json.h"
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/catalog_providers.h"
 #include "data/providers/database_providers.h"
 #include "data/providers/repository_providers.h"

@@ -1,3 +1,4 @@
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/session_providers.h"
 
 #include "data/providers/announcing_auth_service.h"

@@ -1,6 +1,7 @@
 #include "presentation/board/inspect_view_only_chip.h"
 
 #include "core/json.h"
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"
 #include "domain/services/api_exceptions.h"

@@ -1,5 +1,6 @@
 #include "presentation/board_edit/board_edit_screen.h"
 
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/magnifier_providers.h"
 #include "data/providers/session_providers.h"
 #include "data/providers/settings_providers.h"

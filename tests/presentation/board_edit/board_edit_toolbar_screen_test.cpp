@@ -3,6 +3,7 @@
 // come, the "unavailable" toast.
 #include "presentation/board_edit/board_edit_screen.h"
 
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/settings_providers.h"
 #include "data/services/analytics_service.h"

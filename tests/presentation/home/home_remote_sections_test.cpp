@@ -1,5 +1,6 @@
 #include "presentation/home/home_remote_sections.h"
 
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/session_providers.h"
 #include "data/providers/sync_providers.h"

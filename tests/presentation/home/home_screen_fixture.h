@@ -4,6 +4,7 @@
 // answers the broadcast as the test says, a sync service whose sending the test scripts, the
 // lock code in memory, and a router with placeholder pages for the routes the home opens.
 
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"
 #include "data/providers/session_providers.h"

@@ -4,6 +4,7 @@
 // a real store in a temporary data folder, analytics that record, a sync service that counts
 // pushes, settings in memory, a patient list and a window to open dialogs over.
 
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/media_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"

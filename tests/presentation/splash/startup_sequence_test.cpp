@@ -1,5 +1,6 @@
 #include "presentation/splash/startup_sequence.h"
 
+#include "data/providers/board_sync_providers.h"
 #include "data/providers/database_providers.h"
 #include "data/providers/repository_providers.h"
 #include "data/providers/service_providers.h"

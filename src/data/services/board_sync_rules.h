@@ -1,0 +1,44 @@
+#pragma once
+
+// The sync's decisions about one board, apart from the service so they can be read and tested
+// on their own.
+
+#include "core/date_time.h"
+#include "core/json.h"
+#include "domain/board_entity.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace kivoru {
+
+// What to do with the server's version of a board that the manifest lists.
+enum class ServerVersionStep {
+    keepLocal,            // the server holds nothing newer than what this device has or is about to push
+    pull,                 // take the server's version
+    pullKeepingLocalCopy, // both changed: keep the local content as a copy, then take the server's
+};
+
+// True for an own board that changed since its last accepted push or pull (never synced,
+// edited or deleted after it).
+bool hasUnpushedChanges(const BoardEntity &board);
+// True for an own board that may be pushed: no remote role, not locked, not a pack board.
+bool isOwnSyncableBoard(const BoardEntity &board);
+// The revision a push of the board sends: its update time, raised above the revision last
+// pulled, so an edit on a device whose clock runs behind still supersedes what it started from.
+std::int64_t pushRevisionUs(const BoardEntity &board);
+// The decision for a manifest entry whose "client_updated_at" reads as `stampUs` (none when it
+// is absent or unreadable). Revisions decide, never the device clocks: the server's version is
+// new to this device when its stamp differs from the revision this device last pulled or
+// pushed; the local board has changes of its own when hasUnpushedChanges.
+ServerVersionStep decideServerVersion(const BoardEntity *local, std::optional<std::int64_t> stampUs);
+// The deletion of a board on the server: the local board keeps a copy of its own unpushed,
+// live content first (true), or is simply deleted (false).
+bool keepsCopyBeforeServerDeletion(const BoardEntity &local, std::optional<std::int64_t> stampUs);
+
+// A manifest time: absent, null or unreadable gives none; a text without an offset is local time.
+std::optional<DateTime> parseSyncTime(const Json &value);
+// UTC ISO-8601 with "Z".
+QString utcText(const DateTime &time);
+
+} // namespace kivoru

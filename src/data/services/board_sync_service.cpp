@@ -1,0 +1,749 @@
+#include "data/services/board_sync_service.h"
+
+#include "core/unhandled_error.h"
+#include "core/uuid.h"
+#include "data/database/board_dao.h"
+#include "data/services/local_only_media.h"
+#include "data/services/media_storage_service.h"
+#include "data/services/sync_log.h"
+#include "domain/repositories/aac_image_provider.h"
+#include "domain/repositories/tile_repository.h"
+#include "domain/services/api_exceptions.h"
+#include "domain/services/auth_service.h"
+#include "domain/services/kivoru_api_client.h"
+#include "platform/preferences.h"
+
+#include <QCoro/QCoroFuture>
+#include <QSet>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace kivoru {
+
+namespace {
+
+constexpr auto mediaIdsKey = "sync_media_ids";
+constexpr auto remoteMediaPrefix = "remote-media://";
+
+QString currentErrorText()
+{
+    return errorText(std::current_exception());
+}
+
+std::optional<QString> optionalText(const Json &object, const char *key)
+{
+    const Json *value = json::member(object, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_string())
+        throw JsonTypeError(std::string("\"") + key + "\" is not a text");
+    return QString::fromStdString(value->get<std::string>());
+}
+
+// Any JSON value as text, for the console ("null" for none).
+QString shownValue(const Json *value)
+{
+    if (!value)
+        return QStringLiteral("null");
+    return value->is_string() ? QString::fromStdString(value->get<std::string>())
+                              : QString::fromStdString(value->dump());
+}
+
+QString imageContentType(const QString &path)
+{
+    const QString lower = path.toLower();
+    if (lower.endsWith(QLatin1String(".png")))
+        return QStringLiteral("image/png");
+    if (lower.endsWith(QLatin1String(".webp")))
+        return QStringLiteral("image/webp");
+    if (lower.endsWith(QLatin1String(".gif")))
+        return QStringLiteral("image/gif");
+    return QStringLiteral("image/jpeg");
+}
+
+QString audioContentType(const QString &path)
+{
+    const QString lower = path.toLower();
+    if (lower.endsWith(QLatin1String(".wav")))
+        return QStringLiteral("audio/wav");
+    if (lower.endsWith(QLatin1String(".m4a")) || lower.endsWith(QLatin1String(".mp4")))
+        return QStringLiteral("audio/mp4");
+    return QStringLiteral("application/octet-stream");
+}
+
+// The tile's JSON form with its dates in UTC, as every pushed date is.
+Json pushedTileJson(const TileEntity &tile)
+{
+    Json j = tile.toJson();
+    j["createdAt"] = utcText(tile.createdAt).toStdString();
+    j["updatedAt"] = utcText(tile.updatedAt).toStdString();
+    j["deletedAt"] = tile.deletedAt ? Json(utcText(*tile.deletedAt).toStdString()) : Json(nullptr);
+    return j;
+}
+
+// The push is for an identity that is no longer signed in.
+class PushCancelled : public std::runtime_error {
+public:
+    PushCancelled() : std::runtime_error("the signed-in account changed") {}
+};
+
+} // namespace
+
+// ---- Construction and session ------------------------------------------------------------
+
+std::shared_ptr<BackendBoardSyncService> BackendBoardSyncService::create(Inputs inputs)
+{
+    std::shared_ptr<BackendBoardSyncService> service(new BackendBoardSyncService(std::move(inputs)));
+    service->subscribe();
+    return service;
+}
+
+BackendBoardSyncService::BackendBoardSyncService(Inputs inputs) : m_inputs(std::move(inputs))
+{
+    if (m_inputs.auth) {
+        if (const std::optional<AuthSession> session = m_inputs.auth->session())
+            m_lastSessionEmail = session->email;
+    }
+}
+
+BackendBoardSyncService::~BackendBoardSyncService() = default;
+
+void BackendBoardSyncService::subscribe()
+{
+    if (!m_inputs.auth)
+        return;
+    std::weak_ptr<BackendBoardSyncService> weak = weak_from_this();
+    m_sessionSubscription = m_inputs.auth->sessionStream().listen([weak](const std::optional<AuthSession> &session) {
+        if (const std::shared_ptr<BackendBoardSyncService> self = weak.lock())
+            self->onSessionChanged(session ? std::optional<QString>(session->email) : std::nullopt);
+    });
+}
+
+void BackendBoardSyncService::onSessionChanged(const std::optional<QString> &email)
+{
+    if (m_disposed)
+        return;
+    if (email && email == m_lastSessionEmail) {
+        m_lastSessionEmail = email;
+        return;
+    }
+    m_lastSessionEmail = email;
+    ++m_sessionGeneration;
+    resetMediaIdMap();
+    if (m_inputs.sessionChangeHook) {
+        [](std::function<QCoro::Task<>()> hook) -> QCoro::Task<> {
+            try {
+                QCoro::Task<> running = hook();
+                co_await running;
+            } catch (...) {
+                syncLine(QStringLiteral("[Sync] session change cleanup failed: ") + currentErrorText());
+            }
+        }(m_inputs.sessionChangeHook);
+    }
+}
+
+void BackendBoardSyncService::dispose()
+{
+    m_disposed = true;
+    m_sessionSubscription = Subscription();
+    // Pushes of this service stop at their next step.
+    ++m_sessionGeneration;
+}
+
+void BackendBoardSyncService::setStatus(SyncStatus status) const
+{
+    if (m_inputs.statusSink)
+        m_inputs.statusSink(status);
+}
+
+// ---- Full sync ------------------------------------------------------------------------------
+
+QCoro::Task<SyncReport> BackendBoardSyncService::syncAll()
+{
+    const std::shared_ptr<BackendBoardSyncService> self = shared_from_this();
+    if (const std::shared_ptr<ReportFlight> running = m_syncAllFlight) {
+        Completion done = running->done;
+        co_await done;
+        co_return running->report;
+    }
+    const auto flight = std::make_shared<ReportFlight>();
+    m_syncAllFlight = flight;
+    QCoro::Task<SyncReport> running = runFullSync();
+    flight->report = co_await running;
+    if (m_syncAllFlight == flight)
+        m_syncAllFlight.reset();
+    flight->done.complete();
+    co_return flight->report;
+}
+
+QCoro::Task<SyncReport> BackendBoardSyncService::syncWorkspace(QString recipientId)
+{
+    Q_UNUSED(recipientId);
+    co_return SyncReport{};
+}
+
+QCoro::Task<SyncReport> BackendBoardSyncService::runFullSync()
+{
+    const std::optional<AuthSession> session = m_inputs.auth ? m_inputs.auth->session() : std::nullopt;
+    if (!session)
+        co_return SyncReport{};
+    if (!session->userId) {
+        syncLine(QStringLiteral("[Sync] skipped: session has no userId yet"));
+        co_return SyncReport{};
+    }
+    setStatus(SyncStatus::syncing);
+    try {
+        QCoro::Task<SyncReport> steps = fullSyncSteps(*session->userId);
+        const SyncReport report = co_await steps;
+        co_return report;
+    } catch (...) {
+        // Whatever failed outside the steps' own guards, the status never stays "syncing".
+        syncLine(QStringLiteral("[Sync] syncAll failed: ") + currentErrorText());
+    }
+    setStatus(SyncStatus::error);
+    co_return SyncReport{};
+}
+
+QCoro::Task<SyncReport> BackendBoardSyncService::fullSyncSteps(QString account)
+{
+    BoardRepository &boards = *m_inputs.boards;
+
+    try {
+        const int claimed = co_await boards.claimLooseBoards(account);
+        if (claimed > 0)
+            syncLine(QStringLiteral("[Sync] claimed %1 loose board(s) for this account").arg(claimed));
+        co_await boards.purgeUnstampedMirrors();
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] claimLooseBoards error: ") + currentErrorText());
+    }
+
+    bool localOnlyDevice = false;
+    try {
+        if (m_inputs.localOnlyDeviceSource) {
+            QCoro::Task<bool> reading = m_inputs.localOnlyDeviceSource();
+            localOnlyDevice = co_await reading;
+        }
+    } catch (...) {
+        localOnlyDevice = false;
+    }
+
+    // No answer from the server is never a success: the run ends as an error, marked offline.
+    const auto offlineEnd = [this](const char *step) {
+        syncLine(QStringLiteral("[Sync] no server answer (%1): nothing synced").arg(QLatin1String(step)));
+        setStatus(SyncStatus::error);
+        SyncReport report;
+        report.offline = true;
+        return report;
+    };
+
+    EmailMap emails;
+    try {
+        const std::vector<Json> rows = co_await m_inputs.api->listControllers();
+        for (const Json &row : rows) {
+            const Json *email = json::member(row, "controller_email");
+            const Json *user = json::member(row, "controller_user_id");
+            if (email && user)
+                emails[shownValue(user)] = shownValue(email);
+        }
+    } catch (const OfflineException &) {
+        co_return offlineEnd("listControllers");
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] listControllers failed (non-fatal): ") + currentErrorText());
+    }
+
+    const DateTime startTime = DateTime::now();
+
+    std::vector<Json> manifest;
+    try {
+        manifest = co_await m_inputs.api->fetchSyncManifest();
+    } catch (const OfflineException &) {
+        co_return offlineEnd("fetchSyncManifest");
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] fetchSyncManifest failed: ") + currentErrorText());
+        setStatus(SyncStatus::error);
+        co_return SyncReport{};
+    }
+
+    const auto report = std::make_shared<SyncReport>();
+    bool errorFlag = false;
+    QSet<QString> manifestIds;
+    for (const Json &entry : manifest) {
+        const Json *id = json::member(entry, "id");
+        if (id && id->is_string())
+            manifestIds.insert(QString::fromStdString(id->get<std::string>()));
+        try {
+            QCoro::Task<> reconciling = reconcileEntry(entry, account, localOnlyDevice, emails, report);
+            co_await reconciling;
+        } catch (const OfflineException &) {
+            // The connection went during the run: what is left waits for the next sync.
+            report->offline = true;
+            errorFlag = true;
+            syncLine(QStringLiteral("[Sync] reconcile entry %1 failed: no server answer").arg(shownValue(id)));
+            ++report->failed;
+        } catch (...) {
+            syncLine(QStringLiteral("[Sync] reconcile entry %1 failed: %2").arg(shownValue(id), currentErrorText()));
+            ++report->failed;
+            errorFlag = true;
+        }
+    }
+
+    QCoro::Task<> purging =
+        purgeMirrorsAbsentFromManifest(account, startTime, manifestIds, QStringLiteral("received"), std::nullopt);
+    co_await purging;
+
+    try {
+        const BoardRepository::Boards dirty = co_await boards.getDirtySyncableBoards(account);
+        QCoro::Task<PushOutcome> pushing = pushBoards(dirty);
+        const PushOutcome outcome = co_await pushing;
+        report->pushed += outcome.pushed;
+        report->failed += outcome.failed;
+        if (outcome.failed > 0)
+            errorFlag = true;
+        for (const QString &id : outcome.serverNewer) {
+            try {
+                const BoardEntityPtr local = co_await boards.getBoardByIdAnyState(id);
+                const Fetch fetch = [api = m_inputs.api, id] { return api->fetchSyncBoard(id); };
+                // The push was refused because the server moved on: the local changes it
+                // carried are kept as a copy before the server's version is taken.
+                const ServerVersionStep step = local && isOwnSyncableBoard(*local) && hasUnpushedChanges(*local)
+                                                   ? ServerVersionStep::pullKeepingLocalCopy
+                                                   : ServerVersionStep::pull;
+                QCoro::Task<bool> taking = takeServerVersion(id, step, fetch, std::nullopt, emails, std::nullopt);
+                if (co_await taking)
+                    ++report->pulled;
+            } catch (...) {
+                syncLine(QStringLiteral("[Sync] server_newer re-pull %1 failed: %2").arg(id, currentErrorText()));
+            }
+        }
+    } catch (const OfflineException &) {
+        report->offline = true;
+        errorFlag = true;
+        syncLine(QStringLiteral("[Sync] push phase failed: no server answer"));
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] push phase failed: ") + currentErrorText());
+        errorFlag = true;
+    }
+
+    QCoro::Task<SyncReport> builtin = syncBuiltinBoards();
+    const SyncReport builtinReport = co_await builtin;
+    report->pulled += builtinReport.pulled;
+    report->tombstoned += builtinReport.tombstoned;
+    report->failed += builtinReport.failed;
+    if (builtinReport.failed > 0)
+        errorFlag = true;
+
+    setStatus(errorFlag ? SyncStatus::error : SyncStatus::idle);
+    syncLine(QStringLiteral("[Sync] syncAll -> ") + report->toString());
+    co_return *report;
+}
+
+QCoro::Task<> BackendBoardSyncService::reconcileEntry(Json entry, QString account, bool localOnlyDevice,
+                                                      EmailMap emails, std::shared_ptr<SyncReport> report)
+{
+    BoardRepository &boards = *m_inputs.boards;
+    const std::optional<QString> id = optionalText(entry, "id");
+    if (!id)
+        co_return;
+    const std::optional<QString> author = optionalText(entry, "author_user_id");
+    const Json *stampValue = json::member(entry, "client_updated_at");
+    const std::optional<DateTime> stamp = stampValue ? parseSyncTime(*stampValue) : std::nullopt;
+    const std::optional<std::int64_t> stampUs =
+        stamp ? std::optional<std::int64_t>(stamp->microsecondsSinceEpoch()) : std::nullopt;
+    const bool deleted = json::member(entry, "deleted_at") != nullptr;
+
+    BoardEntityPtr local = co_await boards.getBoardByIdAnyState(*id);
+    if (local && local->syncMode == BoardSyncMode::localOnly)
+        co_return;
+    if (localOnlyDevice && (!local || local->remoteRole))
+        co_return;
+
+    const std::optional<QString> expectedRole =
+        author ? std::optional<QString>(QStringLiteral("received")) : std::nullopt;
+    if (local && local->remoteRole && (local->remoteRole != expectedRole || local->accountUserId != account)) {
+        std::optional<QString> email;
+        if (author) {
+            const auto known = emails.find(*author);
+            email = known != emails.end() ? std::optional<QString>(known->second) : local->remoteCounterpartEmail;
+        }
+        co_await m_inputs.boardDao->restampMirror(*id, account, email, author, expectedRole);
+        local = co_await boards.getBoardByIdAnyState(*id);
+    }
+
+    if (deleted) {
+        if (!local || local->deletedAt)
+            co_return;
+        if (keepsCopyBeforeServerDeletion(*local, stampUs)) {
+            QCoro::Task<> copying = keepConflictCopy(local);
+            co_await copying;
+        }
+        co_await boards.applyServerTombstone(*id, DateTime::now());
+        ++report->tombstoned;
+        co_return;
+    }
+
+    const ServerVersionStep step = decideServerVersion(local.get(), stampUs);
+    if (step == ServerVersionStep::keepLocal)
+        co_return;
+    const QString boardId = *id;
+    const Fetch fetch = [api = m_inputs.api, boardId] { return api->fetchSyncBoard(boardId); };
+    const std::optional<QString> existingEmail = local ? local->remoteCounterpartEmail : std::nullopt;
+    QCoro::Task<bool> taking = takeServerVersion(boardId, step, fetch, author, emails, existingEmail);
+    if (co_await taking)
+        ++report->pulled;
+}
+
+QCoro::Task<bool> BackendBoardSyncService::takeServerVersion(QString id, ServerVersionStep step, Fetch fetch,
+                                                             std::optional<QString> authorUserId, EmailMap emails,
+                                                             std::optional<QString> existingEmail)
+{
+    if (step == ServerVersionStep::pullKeepingLocalCopy) {
+        const BoardEntityPtr local = co_await m_inputs.boards->getBoardByIdAnyState(id);
+        if (local && !local->deletedAt) {
+            QCoro::Task<> copying = keepConflictCopy(local);
+            co_await copying;
+        }
+    }
+    QCoro::Task<bool> pulling =
+        pullBoard(id, std::move(fetch), std::move(authorUserId), std::move(emails), std::move(existingEmail));
+    const bool stored = co_await pulling;
+    co_return stored;
+}
+
+QCoro::Task<> BackendBoardSyncService::keepConflictCopy(BoardEntityPtr local)
+{
+    const QString name = m_inputs.conflictCopyName ? m_inputs.conflictCopyName(local->name)
+                                                   : local->name + QStringLiteral(" (conflict copy)");
+    const BoardEntityPtr copy = co_await m_inputs.boards->keepConflictCopy(local->id, name);
+    syncLine(QStringLiteral("[Sync] board %1 changed here and on the server: own changes kept as board %2")
+                 .arg(local->id, copy ? copy->id : QString()));
+}
+
+QCoro::Task<bool> BackendBoardSyncService::pullBoard(QString id, Fetch fetch, std::optional<QString> authorUserId,
+                                                     EmailMap emails, std::optional<QString> existingEmail)
+{
+    Q_UNUSED(authorUserId);
+    Q_UNUSED(emails);
+    Q_UNUSED(existingEmail);
+    // The server's answer is read, but storing pulled boards is not available yet: nothing is
+    // stored and the next sync asks again.
+    try {
+        QCoro::Task<Json> fetching = fetch();
+        co_await fetching;
+    } catch (const OfflineException &) {
+        // No answer is never taken for a board that is not there: the caller counts it.
+        throw;
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] pull %1 failed: %2").arg(id, currentErrorText()));
+        co_return false;
+    }
+    syncLine(QStringLiteral("[Sync] pull %1 not stored: pulling boards is not available").arg(id));
+    co_return false;
+}
+
+QCoro::Task<> BackendBoardSyncService::purgeMirrorsAbsentFromManifest(QString account, DateTime startTime,
+                                                                      QSet<QString> ids, QString role,
+                                                                      std::optional<QString> counterpartUserId)
+{
+    try {
+        const BoardRepository::Boards mirrors =
+            co_await m_inputs.boards->getMirrorsByRole(role, account, counterpartUserId);
+        for (const BoardEntityPtr &mirror : mirrors) {
+            if (!mirror || ids.contains(mirror->id) || !mirror->lastSyncedAt ||
+                mirror->lastSyncedAt->isAfter(startTime))
+                continue;
+            syncLine(QStringLiteral("[Sync] purging stale %1 mirror %2 (absent from server manifest)")
+                         .arg(role, mirror->id));
+            co_await m_inputs.boardDao->purgeBoardHard(mirror->id);
+        }
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] mirror absence purge (%1) failed: %2").arg(role, currentErrorText()));
+    }
+}
+
+// ---- Push -----------------------------------------------------------------------------------
+
+QCoro::Task<BackendBoardSyncService::PushOutcome>
+BackendBoardSyncService::pushBoards(std::vector<BoardEntityPtr> boards, std::optional<QString> recipientId,
+                                    std::optional<QString> builtinKeyboardId)
+{
+    const std::shared_ptr<BackendBoardSyncService> self = shared_from_this();
+    PushOutcome outcome;
+    std::erase_if(boards,
+                  [](const BoardEntityPtr &board) { return !board || board->syncMode == BoardSyncMode::localOnly; });
+    if (boards.empty())
+        co_return outcome;
+    loadMediaIdMap();
+    const quint64 generation = m_sessionGeneration;
+    // Path -> reference of the files this push sent already (empty: not there).
+    const auto uploaded = std::make_shared<std::map<QString, QString>>();
+
+    for (std::size_t start = 0; start < boards.size(); start += pushBatchSize) {
+        const std::size_t end = std::min(boards.size(), start + pushBatchSize);
+        if (generation != m_sessionGeneration) {
+            syncLine(QStringLiteral("[Sync] push stopped: the signed-in account changed"));
+            outcome.failed += int(boards.size() - start);
+            co_return outcome;
+        }
+        std::vector<Json> items;
+        std::map<QString, BoardEntityPtr> sent;
+        for (std::size_t i = start; i < end; ++i) {
+            const BoardEntityPtr &board = boards[i];
+            try {
+                QCoro::Task<std::optional<Json>> building =
+                    pushItemFor(board, recipientId, builtinKeyboardId, generation, uploaded);
+                std::optional<Json> item = co_await building;
+                if (!item) {
+                    syncLine(QStringLiteral("[Sync] skipping %1 (media upload failed)").arg(board->id));
+                    ++outcome.failed;
+                    continue;
+                }
+                items.push_back(std::move(*item));
+                sent[board->id] = board;
+            } catch (const PushCancelled &) {
+                ++outcome.failed;
+            } catch (...) {
+                syncLine(
+                    QStringLiteral("[Sync] building push item for %1 failed: %2").arg(board->id, currentErrorText()));
+                ++outcome.failed;
+            }
+        }
+        if (items.empty())
+            continue;
+        if (generation != m_sessionGeneration) {
+            syncLine(QStringLiteral("[Sync] push stopped: the signed-in account changed"));
+            outcome.failed += int(items.size() + (boards.size() - end));
+            co_return outcome;
+        }
+        std::vector<Json> results;
+        if (recipientId)
+            results = co_await m_inputs.api->pushPatientBoards(*recipientId, std::move(items));
+        else
+            results = co_await m_inputs.api->pushSyncBoards(std::move(items));
+        const DateTime answeredAt = DateTime::now();
+        const std::optional<AuthSession> session = m_inputs.auth ? m_inputs.auth->session() : std::nullopt;
+        const std::optional<QString> account = session ? session->userId : std::nullopt;
+        for (const Json &result : results) {
+            const Json *idValue = json::member(result, "id");
+            if (!idValue || !idValue->is_string())
+                continue;
+            const QString id = QString::fromStdString(idValue->get<std::string>());
+            const Json *statusValue = json::member(result, "status");
+            const QString status = statusValue && statusValue->is_string()
+                                       ? QString::fromStdString(statusValue->get<std::string>())
+                                       : QString();
+            if (status == u"created" || status == u"updated" || status == u"deleted") {
+                ++outcome.pushed;
+                const auto board = sent.find(id);
+                if (board != sent.end()) {
+                    const BoardEntity &pushed = *board->second;
+                    co_await m_inputs.boardDao->markBoardPushed(id, answeredAt, account, pushRevisionUs(pushed),
+                                                                pushed.updatedAt, pushed.deletedAt);
+                }
+            } else if (status == u"server_newer") {
+                outcome.serverNewer.push_back(id);
+            } else if (status == u"conflict" || status == u"invalid" || status == u"too_large") {
+                syncLine(QStringLiteral("[Sync] push %1 rejected: %2").arg(id, status));
+                ++outcome.failed;
+            } else {
+                syncLine(QStringLiteral("[Sync] push %1 unknown status: %2").arg(id, shownValue(statusValue)));
+                ++outcome.failed;
+            }
+        }
+    }
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<Json>>
+BackendBoardSyncService::pushItemFor(BoardEntityPtr board, std::optional<QString> owner,
+                                     std::optional<QString> builtinKeyboardId, quint64 generation,
+                                     std::shared_ptr<std::map<QString, QString>> uploaded)
+{
+    const std::vector<TileEntityPtr> tiles = co_await m_inputs.tiles->getTilesForBoard(board->id);
+    QCoro::Task<std::optional<std::vector<TileEntity>>> uploading =
+        pushMediaForTiles(tiles, owner, generation, uploaded);
+    std::optional<std::vector<TileEntity>> rewritten = co_await uploading;
+    if (!rewritten)
+        co_return std::nullopt;
+    Json tileArray = Json::array();
+    for (TileEntity &tile : *rewritten) {
+        if (builtinKeyboardId && tile.navigationBoardId == builtinKeyboardId)
+            tile.navigationBoardId = QStringLiteral("builtin:keyboard");
+        tileArray.push_back(pushedTileJson(tile));
+    }
+    Json item = Json::object();
+    item["id"] = board->id.toStdString();
+    item["name"] = board->name.toStdString();
+    item["payload"] = Json{{"board", board->toSyncJson()}, {"tiles", std::move(tileArray)}};
+    item["schema_version"] = 4;
+    const DateTime revision = DateTime::fromMicrosecondsSinceEpoch(pushRevisionUs(*board), DateTime::Kind::Utc);
+    item["client_updated_at"] = utcText(revision).toStdString();
+    item["deleted_at"] = board->deletedAt ? Json(utcText(*board->deletedAt).toStdString()) : Json(nullptr);
+    item["sort_order"] = board->sortOrder;
+    co_return item;
+}
+
+QCoro::Task<std::optional<std::vector<TileEntity>>>
+BackendBoardSyncService::pushMediaForTiles(std::vector<TileEntityPtr> tiles, std::optional<QString> owner,
+                                           quint64 generation, std::shared_ptr<std::map<QString, QString>> uploaded)
+{
+    std::vector<TileEntity> copies;
+    copies.reserve(tiles.size());
+    for (const TileEntityPtr &stored : tiles) {
+        if (!stored)
+            continue;
+        TileEntity tile = stripLocalOnlyMedia(*stored);
+        if ((tile.imageSource == ImageSource::custom || tile.imageSource == ImageSource::aiGenerated) &&
+            !tile.imagePath.isEmpty()) {
+            QCoro::Task<std::optional<QString>> uploading =
+                uploadRef(imageContentType(tile.imagePath), tile.imagePath, owner, generation, uploaded);
+            const std::optional<QString> ref = co_await uploading;
+            if (!ref)
+                co_return std::nullopt;
+            if (ref->isEmpty()) {
+                QCoro::Task<std::optional<QString>> lookingUp = defaultImageFor(tile);
+                const std::optional<QString> fallback = co_await lookingUp;
+                if (fallback) {
+                    tile.imagePath = *fallback;
+                    tile.imageSource = ImageSource::arasaac;
+                } else {
+                    tile.imagePath.clear();
+                }
+            } else {
+                tile.imagePath = *ref;
+            }
+        }
+        // A custom sound holds its words, not a file: it goes out as it is.
+        if (tile.soundSource == SoundSource::recorded && tile.soundPath && !tile.soundPath->isEmpty()) {
+            QCoro::Task<std::optional<QString>> uploading =
+                uploadRef(audioContentType(*tile.soundPath), *tile.soundPath, owner, generation, uploaded);
+            const std::optional<QString> ref = co_await uploading;
+            if (!ref)
+                co_return std::nullopt;
+            if (ref->isEmpty()) {
+                tile.soundSource = SoundSource::tts;
+                tile.soundPath.reset();
+            } else {
+                tile.soundPath = *ref;
+            }
+        }
+        copies.push_back(std::move(tile));
+    }
+    co_return copies;
+}
+
+QCoro::Task<std::optional<QString>>
+BackendBoardSyncService::uploadRef(QString contentType, QString path, std::optional<QString> owner, quint64 generation,
+                                   std::shared_ptr<std::map<QString, QString>> uploaded)
+{
+    if (path.startsWith(QLatin1String(remoteMediaPrefix)))
+        co_return path;
+    if (const auto done = uploaded->find(path); done != uploaded->end())
+        co_return done->second;
+    try {
+        // Only files inside the media folder are read; anything else goes out as missing.
+        std::optional<QByteArray> bytes;
+        if (m_inputs.media)
+            bytes = co_await m_inputs.media->readMediaBytes(path);
+        if (!bytes) {
+            syncLine(QStringLiteral("[Sync] media file missing: %1 — pushing without it").arg(path));
+            (*uploaded)[path] = QString();
+            co_return QString();
+        }
+        if (generation != m_sessionGeneration)
+            throw PushCancelled();
+        const auto known = m_mediaIds.find(path);
+        const QString mediaId = known != m_mediaIds.end() ? known->second : newUuidV4();
+        const Json answer = co_await m_inputs.api->uploadMedia(*bytes, contentType, mediaId, owner);
+        const Json *stored = json::member(answer, "id");
+        const QString storedId =
+            stored && stored->is_string() ? QString::fromStdString(stored->get<std::string>()) : mediaId;
+        if (generation != m_sessionGeneration)
+            throw PushCancelled();
+        if (known == m_mediaIds.end() || known->second != storedId) {
+            m_mediaIds[path] = storedId;
+            saveMediaIdMap();
+        }
+        const QString ref = QLatin1String(remoteMediaPrefix) + storedId;
+        (*uploaded)[path] = ref;
+        co_return ref;
+    } catch (const PushCancelled &) {
+        throw;
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] uploadMedia failed for %1: %2").arg(path, currentErrorText()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> BackendBoardSyncService::defaultImageFor(TileEntity tile)
+{
+    if (!m_inputs.catalogue)
+        co_return std::nullopt;
+    try {
+        const QString path = co_await m_inputs.catalogue->getImagePath(tile.wordHebrew, enumName(tile.wordCategory));
+        if (!path.isEmpty() && path.startsWith(QLatin1String("assets/")))
+            co_return path;
+    } catch (...) {
+        // The word is the person's own: it stays out of the console.
+        syncLine(QStringLiteral("[Sync] default-image lookup failed for tile %1: %2").arg(tile.id, currentErrorText()));
+    }
+    co_return std::nullopt;
+}
+
+// ---- Media id map ---------------------------------------------------------------------------
+
+std::shared_ptr<Preferences> BackendBoardSyncService::preferences() const
+{
+    return m_inputs.preferences ? m_inputs.preferences : Preferences::instance();
+}
+
+void BackendBoardSyncService::loadMediaIdMap()
+{
+    if (m_mediaIdsLoaded)
+        return;
+    m_mediaIdsLoaded = true;
+    m_mediaIds.clear();
+    try {
+        const std::shared_ptr<Preferences> store = preferences();
+        const std::optional<QString> text = store ? store->getString(QLatin1String(mediaIdsKey)) : std::nullopt;
+        if (!text || text->isEmpty())
+            return;
+        const Json object = Json::parse(text->toStdString(), nullptr, false);
+        if (!object.is_object())
+            return;
+        for (const auto &[path, id] : object.items()) {
+            if (id.is_string())
+                m_mediaIds[QString::fromStdString(path)] = QString::fromStdString(id.get<std::string>());
+        }
+    } catch (...) {
+        m_mediaIds.clear();
+    }
+}
+
+void BackendBoardSyncService::saveMediaIdMap()
+{
+    try {
+        Json object = Json::object();
+        for (const auto &[path, id] : m_mediaIds)
+            object[path.toStdString()] = id.toStdString();
+        if (const std::shared_ptr<Preferences> store = preferences())
+            store->setString(QLatin1String(mediaIdsKey), QString::fromStdString(object.dump()));
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] saveMediaIdMap error: ") + currentErrorText());
+    }
+}
+
+void BackendBoardSyncService::resetMediaIdMap()
+{
+    m_mediaIds.clear();
+    m_mediaIdsLoaded = true;
+    try {
+        if (const std::shared_ptr<Preferences> store = preferences())
+            store->remove(QLatin1String(mediaIdsKey));
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] resetMediaIdMap error: ") + currentErrorText());
+    }
+}
+
+} // namespace kivoru
