@@ -153,11 +153,11 @@ Api::Api(const ServerOptions &options, Store &store, const SigningKey &key, Serv
     route("GET", "/sync/boards/*", &Api::syncBoard);
     route("POST", "/sync/media", &Api::uploadMedia);
     route("GET", "/sync/media/*", &Api::downloadMedia);
+    route("GET", "/sync/builtin-boards", &Api::builtinManifest);
+    route("GET", "/sync/builtin-boards/*", &Api::builtinBoard);
 
     // Endpoints of the client that this server does not serve yet.
     const std::pair<const char *, const char *> unserved[] = {
-        {"GET", "/sync/builtin-boards"},
-        {"GET", "/sync/builtin-boards/*"},
         {"GET", "/remote-control/controllers"},
         {"POST", "/remote-control/controllers"},
         {"DELETE", "/remote-control/controllers/*"},
@@ -422,7 +422,7 @@ void Api::login(const httplib::Request &req, httplib::Response &res)
         return;
     }
     const auto user = m_store.userByEmail(email);
-    if (!user) {
+    if (!user || Store::isBuiltinPatient(user->id)) {
         refuse(res, 404, "No account found for this email");
         return;
     }
@@ -1025,15 +1025,52 @@ void Api::uploadMedia(const httplib::Request &req, httplib::Response &res)
     });
 }
 
-void Api::downloadMedia(const httplib::Request &req, httplib::Response &res)
+void Api::builtinManifest(const httplib::Request &req, httplib::Response &res)
 {
-    const auto user = authenticate(req, res);
-    if (!user) {
+    // Open to every device: the built-in boards need no account.
+    const auto owner = Store::builtinPatientId(req.get_param_value("language"));
+    if (!owner) {
+        ValidationErrors errors;
+        errors.add({"query", "language"}, "The language is one of he, ar, en", "value_error");
+        errors.answer(res);
         return;
     }
+    Json entries = Json::array();
+    for (const auto &board : m_store.boardsOf(*owner)) {
+        Json entry = manifestEntry(board);
+        entry["owner_user_id"] = board.ownerId;
+        entries.push_back(std::move(entry));
+    }
+    answerJson(res, 200, entries);
+}
+
+void Api::builtinBoard(const httplib::Request &req, httplib::Response &res)
+{
+    const auto board = m_store.board(decodedSegment(req, 2));
+    if (!board || !Store::isBuiltinPatient(board->ownerId)) {
+        answerDetail(res, 404, "Board not found");
+        return;
+    }
+    Json answer = boardAnswer(*board);
+    answer["owner_user_id"] = board->ownerId;
+    answer["author_user_id"] = board->authorId ? Json(*board->authorId) : Json(nullptr);
+    answerJson(res, 200, answer);
+}
+
+void Api::downloadMedia(const httplib::Request &req, httplib::Response &res)
+{
     const std::string id = decodedSegment(req, 2);
     const auto media = isPlainPictureId(id) ? m_store.media(id) : std::nullopt;
-    const auto bytes = media && media->ownerId == user->id ? m_media.read(id) : std::nullopt;
+    // The built-in boards' media are as open as the boards; any other file is its owner's.
+    const bool open = media && Store::isBuiltinPatient(media->ownerId);
+    std::optional<UserRecord> user;
+    if (!open) {
+        user = authenticate(req, res);
+        if (!user) {
+            return;
+        }
+    }
+    const auto bytes = media && (open || media->ownerId == user->id) ? m_media.read(id) : std::nullopt;
     if (!bytes) {
         answerDetail(res, 404, "Media not found");
         return;

@@ -97,6 +97,8 @@ private:
     void pushBoards(const httplib::Request &req, httplib::Response &res);
     void uploadMedia(const httplib::Request &req, httplib::Response &res);
     void downloadMedia(const httplib::Request &req, httplib::Response &res);
+    void builtinManifest(const httplib::Request &req, httplib::Response &res);
+    void builtinBoard(const httplib::Request &req, httplib::Response &res);
     void notServedYet(const httplib::Request &req, httplib::Response &res);
 
     void testRespond(const httplib::Request &req, httplib::Response &res);

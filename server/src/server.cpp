@@ -129,6 +129,10 @@ void Server::Impl::openDataFolder()
         admins.push_back(normaliseEmail(email));
     }
     m_store->promoteAdmins(admins);
+    m_store->ensureBuiltinPatients(
+        std::chrono::duration_cast<std::chrono::seconds>(
+            (m_options.now ? m_options.now() : std::chrono::system_clock::now()).time_since_epoch())
+            .count());
 }
 
 void Server::Impl::configure(httplib::Server &http)

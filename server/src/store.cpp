@@ -288,6 +288,46 @@ void Store::promoteAdmins(const std::vector<std::string> &emails)
     transaction.commit();
 }
 
+namespace {
+
+constexpr const char *builtinLanguages[] = {"he", "ar", "en"};
+
+} // namespace
+
+std::optional<std::string> Store::builtinPatientId(std::string_view language)
+{
+    for (const char *known : builtinLanguages) {
+        if (language == known) {
+            return std::string("builtin-") + known;
+        }
+    }
+    return std::nullopt;
+}
+
+bool Store::isBuiltinPatient(std::string_view userId)
+{
+    for (const char *known : builtinLanguages) {
+        if (userId == std::string("builtin-") + known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Store::ensureBuiltinPatients(std::int64_t now)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteTransaction transaction(m_db);
+    for (const char *language : builtinLanguages) {
+        const std::string id = std::string("builtin-") + language;
+        // An empty password hash matches no password.
+        SqliteStatement insert(m_db, "INSERT INTO users (id, email, password_hash, role, verified, created_at) "
+                                     "VALUES (?, ?, '', 'USER', 1, ?) ON CONFLICT DO NOTHING");
+        insert.bind(1, id).bind(2, id + "@builtin.invalid").bind(3, now).run();
+    }
+    transaction.commit();
+}
+
 bool Store::deleteUser(const std::string &userId)
 {
     std::lock_guard lock(m_mutex);

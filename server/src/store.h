@@ -89,6 +89,12 @@ public:
     void recordLogin(const std::string &userId, std::int64_t now);
     // Gives every listed account the role "ADMIN".
     void promoteAdmins(const std::vector<std::string> &emails);
+    // Makes the internal accounts that own the built-in boards, one per interface language,
+    // when they are missing. They have no password: nobody signs in as them.
+    void ensureBuiltinPatients(std::int64_t now);
+    // "builtin-he", "builtin-ar" or "builtin-en" for those languages; nothing for others.
+    static std::optional<std::string> builtinPatientId(std::string_view language);
+    static bool isBuiltinPatient(std::string_view userId);
     // Removes the account and, with it, its tokens.
     bool deleteUser(const std::string &userId);
 

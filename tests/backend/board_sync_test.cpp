@@ -46,6 +46,8 @@ public:
     std::set<std::string> offline;
     HeldCalls heldPushes;
     std::vector<std::vector<Json>> pushed;
+    // Changes the server's answer for one board before the service reads it.
+    std::function<Json(Json)> rewriteBoard;
 
     QCoro::Task<std::vector<Json>> listControllers() override
     {
@@ -57,7 +59,23 @@ public:
     }
     QCoro::Task<Json> fetchSyncBoard(QString id) override
     {
-        return relay<Json>("fetchSyncBoard", [real = m_real, id] { return real->fetchSyncBoard(id); });
+        return relay<Json>("fetchSyncBoard", [real = m_real, id, rewrite = rewriteBoard]() -> QCoro::Task<Json> {
+            Json answer = co_await real->fetchSyncBoard(id);
+            co_return rewrite ? rewrite(std::move(answer)) : answer;
+        });
+    }
+    QCoro::Task<std::vector<Json>> fetchBuiltinManifest(QString language) override
+    {
+        return relay<std::vector<Json>>("fetchBuiltinManifest",
+                                        [real = m_real, language] { return real->fetchBuiltinManifest(language); });
+    }
+    QCoro::Task<Json> fetchBuiltinBoard(QString id) override
+    {
+        return relay<Json>("fetchBuiltinBoard", [real = m_real, id] { return real->fetchBuiltinBoard(id); });
+    }
+    QCoro::Task<DownloadedMedia> downloadMedia(QString id) override
+    {
+        return relay<DownloadedMedia>("downloadMedia", [real = m_real, id] { return real->downloadMedia(id); });
     }
     QCoro::Task<std::vector<Json>> pushSyncBoards(std::vector<Json> items) override
     {
@@ -130,6 +148,9 @@ protected:
     }
     void TearDown() override
     {
+        if (HasFailure())
+            for (const QString &line : lines)
+                std::cerr << line.toStdString() << "\n";
         if (service)
             service->dispose();
         service.reset();
@@ -152,7 +173,8 @@ protected:
         inputs.media = media;
         inputs.catalogue = catalogue;
         inputs.preferences = preferences;
-        inputs.builtinLanguageSource = []() -> QCoro::Task<QString> { co_return QStringLiteral("he"); };
+        // A copy: co_return of the member itself would move it away.
+        inputs.builtinLanguageSource = [this]() -> QCoro::Task<QString> { co_return QString(builtinLanguage); };
         inputs.statusSink = [this](SyncStatus status) { statuses.push_back(status); };
         inputs.localOnlyDeviceSource = [this]() -> QCoro::Task<bool> { co_return localOnlyDevice; };
         inputs.sessionChangeHook = [this]() -> QCoro::Task<> {
@@ -208,11 +230,11 @@ protected:
         return entries;
     }
     // What another device of the same account pushes.
-    void pushElsewhere(const BoardEntity &board, DateTime stamp, bool deleted = false)
+    void pushElsewhere(const BoardEntity &board, DateTime stamp, bool deleted = false, Json tiles = Json::array())
     {
         Json item{{"id", board.id.toStdString()},
                   {"name", board.name.toStdString()},
-                  {"payload", Json{{"board", board.toSyncJson()}, {"tiles", Json::array()}}},
+                  {"payload", Json{{"board", board.toSyncJson()}, {"tiles", std::move(tiles)}}},
                   {"schema_version", 4},
                   {"client_updated_at", stamp.toUtc().toIso8601().toStdString()},
                   {"deleted_at", deleted ? Json(stamp.toUtc().toIso8601().toStdString()) : Json(nullptr)},
@@ -221,17 +243,27 @@ protected:
         ASSERT_EQ(answer.size(), 1u);
         ASSERT_NE(answer[0].at("status"), "server_newer");
     }
-    // Writes the server's record of who sent the board.
-    void setServerAuthor(const QString &boardId, const QString &author)
+    // Runs one statement on the server's store, for what no endpoint writes yet.
+    void onServer(const std::string &sql)
     {
         sqlite3 *server = nullptr;
         const std::string path = (backend.dataFolder() / "kivoru-server.sqlite").string();
         ASSERT_EQ(sqlite3_open(path.c_str(), &server), SQLITE_OK);
         sqlite3_busy_timeout(server, 5000);
-        const std::string sql =
-            "UPDATE boards SET author_id = '" + author.toStdString() + "' WHERE id = '" + boardId.toStdString() + "'";
-        EXPECT_EQ(sqlite3_exec(server, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(server, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
         sqlite3_close(server);
+    }
+    // Writes the server's record of who sent the board.
+    void setServerAuthor(const QString &boardId, const QString &author)
+    {
+        onServer("UPDATE boards SET author_id = '" + author.toStdString() + "' WHERE id = '" + boardId.toStdString() +
+                 "'");
+    }
+    // Makes one of the account's boards a built-in board of that language.
+    void makeBuiltin(const QString &boardId, const char *language)
+    {
+        onServer("UPDATE boards SET owner_id = 'builtin-" + std::string(language) + "' WHERE id = '" +
+                 boardId.toStdString() + "'");
     }
     bool logged(const QString &part) const
     {
@@ -264,6 +296,7 @@ protected:
     std::vector<QString> lines;
     std::vector<SyncStatus> statuses;
     bool localOnlyDevice = false;
+    QString builtinLanguage = QStringLiteral("he");
     int sessionResets = 0;
     QString account;
 };
@@ -384,7 +417,8 @@ TEST_F(BoardSyncTest, ReconcileFollowsTheManifest)
               at(1'700'000'550).microsecondsSinceEpoch());
     // Only the board this device has never seen is fetched.
     EXPECT_EQ(relay->calls["fetchSyncBoard"], 1);
-    EXPECT_TRUE(logged(QStringLiteral("pull newOnServer")));
+    EXPECT_EQ(report.pulled, 1);
+    EXPECT_NE(stored(QStringLiteral("newOnServer")), nullptr);
 }
 
 TEST_F(BoardSyncTest, ALocalOnlyDeviceLeavesNewBoardsAndMirrorsAloneButFollowsOwnBoards)
@@ -475,7 +509,10 @@ TEST_F(BoardSyncTest, MediaGoUpOncePerFileAndMissingFilesFallBack)
     TileEntity localOnlyPhoto =
         custom(QStringLiteral("t9"), QStringLiteral("media/local_only/t9/p.jpg"), QStringLiteral("cat"));
     localOnlyPhoto.sortOrder = 9;
-    for (const TileEntity &tile : {first, second, lostDog, lostCat, outside, remote, recorded, spoken, localOnlyPhoto})
+    TileEntity third = custom(QStringLiteral("t10"), photo, QStringLiteral("cat"));
+    third.sortOrder = 10;
+    for (const TileEntity &tile :
+         {first, second, lostDog, lostCat, outside, remote, recorded, spoken, localOnlyPhoto, third})
         store(tile);
 
     const SyncReport report = sync();
@@ -483,10 +520,11 @@ TEST_F(BoardSyncTest, MediaGoUpOncePerFileAndMissingFilesFallBack)
     ASSERT_EQ(report.pushed, 1);
     EXPECT_EQ(relay->calls["uploadMedia"], 1);
     const Json &sentTiles = relay->pushed.at(0).at(0).at("payload").at("tiles");
-    ASSERT_EQ(sentTiles.size(), 9u);
+    ASSERT_EQ(sentTiles.size(), 10u);
     const std::string ref = sentTiles[0].at("imagePath").get<std::string>();
     EXPECT_TRUE(ref.starts_with("remote-media://")) << ref;
     EXPECT_EQ(sentTiles[1].at("imagePath"), ref);
+    EXPECT_EQ(sentTiles[9].at("imagePath"), ref);
     EXPECT_EQ(sentTiles[2].at("imagePath"), "assets/pictograms/dog.png");
     EXPECT_EQ(sentTiles[2].at("imageSource"), "arasaac");
     EXPECT_EQ(sentTiles[3].at("imagePath"), "");
@@ -541,7 +579,7 @@ struct ConflictCase {
     bool changedHere;
     bool changedOnServer;
     int pushed;
-    int fetched;
+    int pulled;
     bool copyKept;
 };
 
@@ -568,8 +606,12 @@ TEST_P(BoardSyncConflictTest, RevisionsDecideWhatIsKept)
     const SyncReport report = sync();
 
     EXPECT_EQ(report.pushed, c.pushed);
+    EXPECT_EQ(report.pulled, c.pulled);
     EXPECT_EQ(report.failed, 0);
-    EXPECT_EQ(relay->calls["fetchSyncBoard"], c.fetched);
+    EXPECT_EQ(relay->calls["fetchSyncBoard"], c.pulled);
+    if (c.changedOnServer) {
+        EXPECT_EQ(stored(id)->name, QStringLiteral("Board shared"));
+    }
     const std::vector<BoardEntityPtr> copies = boardsNamed(QStringLiteral("Board shared! (conflict copy)"));
     ASSERT_EQ(copies.size(), c.copyKept ? 1u : 0u);
     if (c.copyKept) {
@@ -577,9 +619,9 @@ TEST_P(BoardSyncConflictTest, RevisionsDecideWhatIsKept)
         ASSERT_EQ(copied.size(), 1u);
         EXPECT_EQ(copied[0]->wordHebrew, QStringLiteral("mine"));
         EXPECT_EQ(copies[0]->accountUserId, account);
-        // The original waits for the server's version; the copy reaches the server next time.
+        // The original took the server's version; the copy reached the server.
         EXPECT_FALSE(hasUnpushedChanges(*stored(id)));
-        sync();
+        EXPECT_EQ(resultOf(tiles->getTilesForBoard(id)).size(), 0u);
         EXPECT_TRUE(manifest().contains(copies[0]->id));
     }
     if (c.changedHere && !c.changedOnServer) {
@@ -611,8 +653,9 @@ TEST_F(BoardSyncTest, AServerNewerAnswerIsNeitherStampedNorCountedAndKeepsTheLoc
 
     EXPECT_EQ(report->pushed, 0);
     EXPECT_EQ(report->failed, 0);
+    EXPECT_EQ(report->pulled, 1);
     EXPECT_EQ(relay->calls["fetchSyncBoard"], 1);
-    EXPECT_EQ(stored(QStringLiteral("race"))->serverRevisionUs, std::nullopt);
+    EXPECT_EQ(stored(QStringLiteral("race"))->serverRevisionUs, at(1'700'000'900).microsecondsSinceEpoch());
     EXPECT_EQ(boardsNamed(QStringLiteral("Board race (conflict copy)")).size(), 1u);
 }
 
@@ -699,6 +742,207 @@ TEST_F(BoardSyncTest, WithoutAUserIdNothingRunsAndTheStatusStays)
     EXPECT_TRUE(statuses.empty());
     EXPECT_EQ(relay->calls["fetchSyncManifest"], 0);
     EXPECT_TRUE(logged(QStringLiteral("[Sync] skipped: session has no userId yet")));
+}
+
+// A tile of another device as its push carries it.
+Json sentTile(const char *id, const char *picture, std::optional<const char *> sound = std::nullopt)
+{
+    TileEntity tile{.id = QString::fromLatin1(id),
+                    .boardId = QStringLiteral("pulled"),
+                    .wordHebrew = QStringLiteral("w"),
+                    .wordCategory = WordCategory::noun,
+                    .imageSource = ImageSource::custom,
+                    .imagePath = QString::fromLatin1(picture),
+                    .createdAt = at(1'690'000'000),
+                    .updatedAt = at(1'690'000'000)};
+    if (sound) {
+        tile.soundSource = SoundSource::recorded;
+        tile.soundPath = QString::fromLatin1(*sound);
+    }
+    return tile.toJson();
+}
+
+TEST_F(BoardSyncTest, APulledBoardArrivesWithItsMediaAndOnlySafePaths)
+{
+    const auto upload = [&](const char *id, const char *type, const QByteArray &bytes) {
+        resultOf(client->uploadMedia(bytes, QString::fromLatin1(type), QString::fromLatin1(id), std::nullopt));
+    };
+    upload("pic1", "image/png", QByteArrayLiteral("png-bytes"));
+    upload("snd1", "audio/aac", QByteArrayLiteral("aac-bytes"));
+    // Downloaded by an earlier pull: used as it is.
+    const QString earlier = QDir(appDataDirectory()).filePath(QStringLiteral("media/images/remote-pre1.png"));
+    QDir().mkpath(QFileInfo(earlier).absolutePath());
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier");
+    }
+    BoardEntity sent = ownBoard(QStringLiteral("pulled"));
+    sent.isLocked = true;
+    const Json sentTiles = Json::array({
+        sentTile("t1", "remote-media://pic1"),
+        sentTile("t2", "remote-media://pic1", "remote-media://snd1"),
+        sentTile("t3", "/etc/passwd", "../x"),
+        sentTile("t4", "remote-media://pre1"),
+        sentTile("t5", "remote-media://gone"),
+        sentTile("t6", "media/local_only/t6/p.jpg"),
+        sentTile("t7", "remote-media://pic1"),
+    });
+    pushElsewhere(sent, at(1'700'000'500), false, sentTiles);
+
+    const SyncReport report = sync();
+
+    EXPECT_EQ(report.pulled, 1);
+    EXPECT_EQ(relay->calls["downloadMedia"], 3); // pic1 and snd1 once each, gone tried
+    const BoardEntityPtr board = stored(QStringLiteral("pulled"));
+    ASSERT_NE(board, nullptr);
+    EXPECT_FALSE(board->isLocked);
+    EXPECT_EQ(board->accountUserId, account);
+    EXPECT_EQ(board->serverRevisionUs, at(1'700'000'500).microsecondsSinceEpoch());
+    EXPECT_FALSE(hasUnpushedChanges(*board));
+    std::map<QString, TileEntityPtr> byId;
+    for (const TileEntityPtr &tile : resultOf(tiles->getTilesForBoard(QStringLiteral("pulled"))))
+        byId[tile->id] = tile;
+    ASSERT_EQ(byId.size(), 7u);
+    EXPECT_EQ(byId["t1"]->imagePath, QStringLiteral("media/images/remote-pic1.png"));
+    EXPECT_EQ(byId["t2"]->imagePath, QStringLiteral("media/images/remote-pic1.png"));
+    EXPECT_EQ(byId["t2"]->soundPath, QStringLiteral("media/audio/remote-snd1.m4a"));
+    EXPECT_EQ(byId["t3"]->imagePath, QString());
+    EXPECT_EQ(byId["t3"]->soundSource, SoundSource::tts);
+    EXPECT_EQ(byId["t3"]->soundPath, std::nullopt);
+    EXPECT_EQ(byId["t4"]->imagePath, QStringLiteral("media/images/remote-pre1.png"));
+    EXPECT_EQ(byId["t5"]->imagePath, QStringLiteral("remote-media://gone"));
+    EXPECT_EQ(byId["t6"]->imagePath, QString());
+    EXPECT_EQ(byId["t7"]->imagePath, QStringLiteral("media/images/remote-pic1.png"));
+    QFile downloaded(QDir(appDataDirectory()).filePath(QStringLiteral("media/audio/remote-snd1.m4a")));
+    ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(downloaded.readAll(), QByteArrayLiteral("aac-bytes"));
+
+    relay->pushed.clear();
+    EXPECT_EQ(sync().pushed, 0);
+    EXPECT_TRUE(relay->pushed.empty());
+}
+
+TEST_F(BoardSyncTest, AnAnswerWhoseTilesDoNotReadWholeStoresNothing)
+{
+    BoardEntity local = ownBoard(QStringLiteral("kept"));
+    local.lastSyncedAt = at(1'700'000'200);
+    local.serverRevisionUs = at(1'700'000'100).microsecondsSinceEpoch();
+    store(local);
+    store(tileOn(QStringLiteral("kept"), QStringLiteral("mine")));
+    pushElsewhere(ownBoard(QStringLiteral("kept")), at(1'700'000'500));
+    const std::pair<const char *, std::function<void(Json &)>> cases[] = {
+        {"absent", [](Json &tiles) { tiles = Json(); }},
+        {"an object", [](Json &tiles) { tiles = Json::object(); }},
+        {"a number element", [](Json &tiles) { tiles = Json::array({42}); }},
+    };
+    for (const auto &[name, spoil] : cases) {
+        relay->rewriteBoard = [spoil](Json answer) {
+            Json &tiles = answer["payload"]["tiles"];
+            spoil(tiles);
+            if (tiles.is_null())
+                answer["payload"].erase("tiles");
+            return answer;
+        };
+        lines.clear();
+        EXPECT_EQ(sync().pulled, 0) << name;
+        EXPECT_EQ(resultOf(tiles->getTilesForBoard(QStringLiteral("kept"))).size(), 1u) << name;
+        EXPECT_EQ(stored(QStringLiteral("kept"))->serverRevisionUs, local.serverRevisionUs) << name;
+        EXPECT_TRUE(logged(QStringLiteral("pull payload missing/invalid for kept"))) << name;
+    }
+
+    // Without a revision the board is stored, stamped now and with none.
+    relay->rewriteBoard = [](Json answer) {
+        answer.erase("client_updated_at");
+        return answer;
+    };
+    EXPECT_EQ(sync().pulled, 1);
+    const BoardEntityPtr board = stored(QStringLiteral("kept"));
+    EXPECT_EQ(board->serverRevisionUs, std::nullopt);
+    EXPECT_GT(board->lastSyncedAt->secondsSinceEpoch(), DateTime::now().secondsSinceEpoch() - 60);
+}
+
+TEST_F(BoardSyncTest, ABoardDeletedHereComesBackWhenTheServerChangedIt)
+{
+    BoardEntity local = ownBoard(QStringLiteral("back"));
+    local.deletedAt = at(1'700'000'150);
+    local.lastSyncedAt = at(1'700'000'200);
+    local.serverRevisionUs = at(1'700'000'100).microsecondsSinceEpoch();
+    store(local);
+    pushElsewhere(ownBoard(QStringLiteral("back")), at(1'700'000'500));
+
+    EXPECT_EQ(sync().pulled, 1);
+
+    EXPECT_EQ(stored(QStringLiteral("back"))->deletedAt, std::nullopt);
+}
+
+TEST_F(BoardSyncTest, BuiltInBoardsFollowTheInterfaceLanguage)
+{
+    for (const char *id : {"he-1", "en-1", "en-gone"})
+        pushElsewhere(ownBoard(QString::fromLatin1(id)), at(1'700'000'500), QByteArray(id).endsWith("gone"));
+    pushElsewhere(ownBoard(QStringLiteral("own-twin")), at(1'700'000'500), true);
+    makeBuiltin(QStringLiteral("he-1"), "he");
+    makeBuiltin(QStringLiteral("en-1"), "en");
+    makeBuiltin(QStringLiteral("en-gone"), "en");
+    makeBuiltin(QStringLiteral("own-twin"), "en");
+    // An older version's pack board, and an own board that shares an id with a deleted entry.
+    BoardEntity pack = ownBoard(QStringLiteral("legacy-pack"));
+    pack.description = QStringLiteral("kivoru_pack");
+    pack.accountUserId.reset();
+    store(pack);
+    store(ownBoard(QStringLiteral("own-twin")));
+
+    const SyncReport hebrew = valueWithin(service->syncBuiltinBoards());
+    EXPECT_EQ(hebrew.pulled, 1);
+    const BoardEntityPtr mirror = stored(QStringLiteral("he-1"));
+    ASSERT_NE(mirror, nullptr);
+    EXPECT_EQ(mirror->remoteRole, QStringLiteral("builtin"));
+    EXPECT_EQ(mirror->accountUserId, std::nullopt);
+    EXPECT_EQ(mirror->remoteCounterpartUserId, QStringLiteral("builtin-he"));
+    EXPECT_EQ(stored(QStringLiteral("legacy-pack")), nullptr);
+
+    // A mirror of a board the English set has since deleted.
+    BoardEntity gone = ownBoard(QStringLiteral("en-gone"));
+    gone.remoteRole = QStringLiteral("builtin");
+    gone.accountUserId.reset();
+    store(gone);
+    builtinLanguage = QStringLiteral("en");
+    const SyncReport english = valueWithin(service->onBuiltinLanguageChanged());
+    EXPECT_EQ(english.pulled, 1);
+    EXPECT_EQ(english.tombstoned, 1);
+    EXPECT_EQ(stored(QStringLiteral("en-gone")), nullptr);
+    EXPECT_EQ(stored(QStringLiteral("he-1")), nullptr);
+    EXPECT_NE(stored(QStringLiteral("en-1")), nullptr);
+    // The deleted entry that names an own board leaves it alone.
+    EXPECT_EQ(stored(QStringLiteral("own-twin"))->deletedAt, std::nullopt);
+    EXPECT_EQ(stored(QStringLiteral("own-twin"))->remoteRole, std::nullopt);
+
+    // A language without boards removes nothing; no answer changes nothing either.
+    builtinLanguage = QStringLiteral("ar");
+    EXPECT_EQ(valueWithin(service->syncBuiltinBoards()), SyncReport{});
+    EXPECT_NE(stored(QStringLiteral("en-1")), nullptr);
+    relay->offline = {"fetchBuiltinManifest"};
+    EXPECT_TRUE(valueWithin(service->syncBuiltinBoards()).offline);
+    EXPECT_NE(stored(QStringLiteral("en-1")), nullptr);
+}
+
+TEST_F(BoardSyncTest, ATherapistsManagedCopyOfABuiltInBoardIsLeftToThem)
+{
+    pushElsewhere(ownBoard(QStringLiteral("shared")), at(1'700'000'500));
+    makeBuiltin(QStringLiteral("shared"), "he");
+    BoardEntity copy = ownBoard(QStringLiteral("shared"));
+    copy.remoteRole = QStringLiteral("managed");
+    copy.remoteCounterpartUserId = QStringLiteral("builtin-he");
+    store(copy);
+
+    EXPECT_EQ(valueWithin(service->syncBuiltinBoards()).pulled, 0);
+    EXPECT_EQ(stored(QStringLiteral("shared"))->remoteRole, QStringLiteral("managed"));
+
+    signUp(QStringLiteral("other@example.org"));
+    EXPECT_EQ(valueWithin(service->syncBuiltinBoards()).pulled, 1);
+    const BoardEntityPtr mirror = stored(QStringLiteral("shared"));
+    EXPECT_EQ(mirror->remoteRole, QStringLiteral("builtin"));
+    EXPECT_EQ(mirror->accountUserId, std::nullopt);
 }
 
 } // namespace

@@ -28,10 +28,8 @@ template <typename T> std::string targetOf(QCoro::Task<T> task)
 TEST_F(BackendTest, IdsTravelAsOnePercentEncodedPathSegment)
 {
     const QString tricky = QStringLiteral("../x?y#z");
-    EXPECT_EQ(targetOf(client->fetchBuiltinBoard(tricky)),
-              "Not served yet: GET /api/sync/builtin-boards/..%2Fx%3Fy%23z");
-    EXPECT_EQ(targetOf(client->fetchBuiltinBoard(QStringLiteral("a b"))),
-              "Not served yet: GET /api/sync/builtin-boards/a%20b");
+    EXPECT_EQ(targetOf(client->adminFetchUserBoard(tricky, QStringLiteral("a b"))),
+              "Not served yet: GET /api/admin/users/..%2Fx%3Fy%23z/boards/a%20b");
     EXPECT_EQ(targetOf(client->fetchPatientBoard(QStringLiteral("r/1"), QStringLiteral("b%1"))),
               "Not served yet: GET /api/remote-control/patients/r%2F1/boards/b%251");
     EXPECT_EQ(targetOf(client->pushPatientBoards(QStringLiteral("r?1"), {})),

@@ -57,7 +57,7 @@ TEST(ServerLifecycle, StoreOfTheFirstSchemaIsUpgradedWithItsAddressesNormalised)
                                "DROP TABLE sessions;"
                                "ALTER TABLE users DROP COLUMN failed_sign_ins;"
                                "ALTER TABLE users DROP COLUMN last_failed_sign_in_ms;"
-                               "UPDATE users SET email = '\u00C4rger@example.com';"
+                               "UPDATE users SET email = '\u00C4rger@example.com' WHERE id NOT LIKE 'builtin-%';"
                                "PRAGMA user_version = 1;"),
               "");
 

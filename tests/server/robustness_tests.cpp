@@ -82,9 +82,8 @@ TEST(ServerRobustness, UnknownPathsMethodsAndUnservedEndpoints)
         Json detail;
     };
     const Case cases[] = {
-        {"GET", "/api/sync/builtin-boards", 501, "Not served yet: GET /api/sync/builtin-boards"},
-        {"GET", "/api/sync/builtin-boards/b%2F1?x=%2B", 501,
-         "Not served yet: GET /api/sync/builtin-boards/b%2F1?x=%2B"},
+        {"GET", "/api/remote-control/patients", 501, "Not served yet: GET /api/remote-control/patients"},
+        {"GET", "/api/admin/users/u%2F1/boards?x=%2B", 501, "Not served yet: GET /api/admin/users/u%2F1/boards?x=%2B"},
         {"GET", "/api/admin/users?q=a%26b&sort=last_login&page=1&page_size=20", 501,
          "Not served yet: GET /api/admin/users?q=a%26b&sort=last_login&page=1&page_size=20"},
         {"POST", "/api/remote-control/patients/p%201/boards/copy", 501,

@@ -167,6 +167,16 @@ std::string ServerHarness::login(const std::string &email, const std::string &pa
     return answer.json.is_object() ? answer.json.value("access_token", "") : "";
 }
 
+void ServerHarness::execute(const std::string &sql) const
+{
+    sqlite3 *db = nullptr;
+    const auto file = m_options.dataDirectory / "kivoru-server.sqlite";
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+}
+
 std::int64_t ServerHarness::userCount() const
 {
     sqlite3 *db = nullptr;
@@ -174,7 +184,9 @@ std::int64_t ServerHarness::userCount() const
     std::int64_t count = -1;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM users", -1, &statement, nullptr) == SQLITE_OK &&
+        // The people's accounts: the built-in boards' internal accounts are not counted.
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM users WHERE id NOT LIKE 'builtin-%'", -1, &statement,
+                               nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW) {
             count = sqlite3_column_int64(statement, 0);
         }

@@ -86,6 +86,8 @@ public:
 
     // Reads the store file directly.
     std::int64_t userCount() const;
+    // Runs one statement on the store, for what no endpoint writes yet.
+    void execute(const std::string &sql) const;
     std::string logText() const;
     // The links of the log whose path ends as given (for example "/auth/reset-password").
     std::vector<std::string> logLinks(const std::string &pathEnd) const;

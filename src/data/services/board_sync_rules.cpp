@@ -2,6 +2,9 @@
 
 #include "data/database/board_dao.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace kivoru {
 
 bool hasUnpushedChanges(const BoardEntity &board)
@@ -53,6 +56,82 @@ bool keepsCopyBeforeServerDeletion(const BoardEntity &local, std::optional<std::
     if (local.serverRevisionUs && local.serverRevisionUs == stampUs)
         return false;
     return holdsOwnChanges(local, stampUs.value_or(local.serverRevisionUs.value_or(0)));
+}
+
+bool isPlainMediaId(const QString &id)
+{
+    if (id.isEmpty())
+        return false;
+    return std::all_of(id.begin(), id.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'_';
+    });
+}
+
+bool isAcceptedPulledMediaPath(const QString &path)
+{
+    if (path.isEmpty())
+        return true;
+    for (const char *scheme : {"remote-media://", "pixabay://"}) {
+        if (path.startsWith(QLatin1String(scheme)))
+            return isPlainMediaId(path.mid(qsizetype(std::strlen(scheme))));
+    }
+    if (path.contains(QLatin1Char('\\')) || path.contains(QLatin1Char(':')) || path.startsWith(QLatin1Char('/')))
+        return false;
+    const QStringList segments = path.split(QLatin1Char('/'));
+    if (std::any_of(segments.begin(), segments.end(),
+                    [](const QString &segment) { return segment.isEmpty() || segment == u"." || segment == u".."; }))
+        return false;
+    if (segments.size() < 2)
+        return false;
+    if (segments.front() == u"assets")
+        return true;
+    return segments.front() == u"media" && !path.startsWith(QLatin1String("media/local_only/"));
+}
+
+QString extensionForContentType(const QString &contentType, bool isPicture)
+{
+    const QString type = contentType.toLower();
+    if (type.contains(QLatin1String("jpeg")) || type.contains(QLatin1String("jpg")))
+        return QStringLiteral(".jpg");
+    if (type.contains(QLatin1String("png")))
+        return QStringLiteral(".png");
+    if (type.contains(QLatin1String("wav")))
+        return QStringLiteral(".wav");
+    if (type.contains(QLatin1String("m4a")) || type.contains(QLatin1String("mp4")) ||
+        type.contains(QLatin1String("aac")))
+        return QStringLiteral(".m4a");
+    return isPicture ? QStringLiteral(".jpg") : QStringLiteral(".bin");
+}
+
+QStringList downloadedMediaCandidates(const QString &mediaId, bool isPicture)
+{
+    const QString stem =
+        (isPicture ? QStringLiteral("media/images/remote-") : QStringLiteral("media/audio/remote-")) + mediaId;
+    const QStringList endings =
+        isPicture ? QStringList{QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".bin")}
+                  : QStringList{QStringLiteral(".wav"), QStringLiteral(".m4a"), QStringLiteral(".bin")};
+    QStringList paths;
+    for (const QString &ending : endings)
+        paths.append(stem + ending);
+    return paths;
+}
+
+std::vector<TileEntity> remapKeyboardSentinel(std::vector<TileEntity> tiles, const std::optional<QString> &keyboardId)
+{
+    for (TileEntity &tile : tiles) {
+        if (tile.navigationBoardId != u"builtin:keyboard")
+            continue;
+        if (keyboardId) {
+            tile.navigationBoardId = keyboardId;
+            continue;
+        }
+        tile.navigationBoardId.reset();
+        if (tile.tileAction == TileAction::navigate || tile.tileAction == TileAction::navigateAndReturn ||
+            tile.tileAction == TileAction::loadDynamicRow)
+            tile.tileAction = TileAction::addWord;
+    }
+    return tiles;
 }
 
 std::optional<DateTime> parseSyncTime(const Json &value)

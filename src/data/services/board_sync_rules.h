@@ -6,9 +6,13 @@
 #include "core/date_time.h"
 #include "core/json.h"
 #include "domain/board_entity.h"
+#include "domain/tile_entity.h"
+
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kivoru {
 
@@ -35,6 +39,21 @@ ServerVersionStep decideServerVersion(const BoardEntity *local, std::optional<st
 // The deletion of a board on the server: the local board keeps a copy of its own unpushed,
 // live content first (true), or is simply deleted (false).
 bool keepsCopyBeforeServerDeletion(const BoardEntity &local, std::optional<std::int64_t> stampUs);
+
+// Where a pulled tile's picture or recording may point: nowhere (empty), "remote-media://" or
+// "pixabay://" with a plain id, a catalogue path under "assets/", or a relative path under
+// "media/" outside the local-only photos; never "..", a backslash, a drive or an absolute path.
+bool isAcceptedPulledMediaPath(const QString &path);
+// Letters, digits, "-" and "_" only, not empty.
+bool isPlainMediaId(const QString &id);
+// The extension of a downloaded file of that content type: ".jpg", ".png", ".wav" or ".m4a",
+// else ".jpg" for a picture and ".bin" for a recording.
+QString extensionForContentType(const QString &contentType, bool isPicture);
+// The local paths a downloaded media file of that id may have, in the order they are tried.
+QStringList downloadedMediaCandidates(const QString &mediaId, bool isPicture);
+// The pulled tiles with the navigation target "builtin:keyboard" pointing at the local keyboard
+// board; without one the target is cleared and a navigating action becomes addWord.
+std::vector<TileEntity> remapKeyboardSentinel(std::vector<TileEntity> tiles, const std::optional<QString> &keyboardId);
 
 // A manifest time: absent, null or unreadable gives none; a text without an offset is local time.
 std::optional<DateTime> parseSyncTime(const Json &value);

@@ -6,6 +6,7 @@
 #include "data/services/local_only_media.h"
 #include "data/services/media_storage_service.h"
 #include "data/services/sync_log.h"
+#include "data/services/template_board_seeder.h"
 #include "domain/repositories/aac_image_provider.h"
 #include "domain/repositories/tile_repository.h"
 #include "domain/services/api_exceptions.h"
@@ -15,6 +16,8 @@
 
 #include <QCoro/QCoroFuture>
 #include <QSet>
+
+#include <cstring>
 
 #include <exception>
 #include <stdexcept>
@@ -301,6 +304,16 @@ QCoro::Task<SyncReport> BackendBoardSyncService::fullSyncSteps(QString account)
         report->failed += outcome.failed;
         if (outcome.failed > 0)
             errorFlag = true;
+        if (outcome.requestFailure) {
+            try {
+                std::rethrow_exception(outcome.requestFailure);
+            } catch (const OfflineException &) {
+                report->offline = true;
+                syncLine(QStringLiteral("[Sync] push phase failed: no server answer"));
+            } catch (...) {
+                syncLine(QStringLiteral("[Sync] push phase failed: ") + currentErrorText());
+            }
+        }
         for (const QString &id : outcome.serverNewer) {
             try {
                 const BoardEntityPtr local = co_await boards.getBoardByIdAnyState(id);
@@ -333,6 +346,10 @@ QCoro::Task<SyncReport> BackendBoardSyncService::fullSyncSteps(QString account)
     report->failed += builtinReport.failed;
     if (builtinReport.failed > 0)
         errorFlag = true;
+    if (builtinReport.offline) {
+        report->offline = true;
+        errorFlag = true;
+    }
 
     setStatus(errorFlag ? SyncStatus::error : SyncStatus::idle);
     syncLine(QStringLiteral("[Sync] syncAll -> ") + report->toString());
@@ -405,8 +422,11 @@ QCoro::Task<bool> BackendBoardSyncService::takeServerVersion(QString id, ServerV
             co_await copying;
         }
     }
-    QCoro::Task<bool> pulling =
-        pullBoard(id, std::move(fetch), std::move(authorUserId), std::move(emails), std::move(existingEmail));
+    PullOptions options;
+    options.authorUserId = std::move(authorUserId);
+    options.controllerEmails = std::move(emails);
+    options.existingEmail = std::move(existingEmail);
+    QCoro::Task<bool> pulling = pullBoard(id, std::move(fetch), std::move(options));
     const bool stored = co_await pulling;
     co_return stored;
 }
@@ -420,26 +440,324 @@ QCoro::Task<> BackendBoardSyncService::keepConflictCopy(BoardEntityPtr local)
                  .arg(local->id, copy ? copy->id : QString()));
 }
 
-QCoro::Task<bool> BackendBoardSyncService::pullBoard(QString id, Fetch fetch, std::optional<QString> authorUserId,
-                                                     EmailMap emails, std::optional<QString> existingEmail)
+QCoro::Task<bool> BackendBoardSyncService::pullBoard(QString id, Fetch fetch, PullOptions options)
 {
-    Q_UNUSED(authorUserId);
-    Q_UNUSED(emails);
-    Q_UNUSED(existingEmail);
-    // The server's answer is read, but storing pulled boards is not available yet: nothing is
-    // stored and the next sync asks again.
+    Json answer;
     try {
         QCoro::Task<Json> fetching = fetch();
-        co_await fetching;
+        answer = co_await fetching;
     } catch (const OfflineException &) {
         // No answer is never taken for a board that is not there: the caller counts it.
         throw;
     } catch (...) {
-        syncLine(QStringLiteral("[Sync] pull %1 failed: %2").arg(id, currentErrorText()));
+        syncLine(QStringLiteral("[Sync] pull fetch failed: ") + currentErrorText());
         co_return false;
     }
-    syncLine(QStringLiteral("[Sync] pull %1 not stored: pulling boards is not available").arg(id));
+    try {
+        const Json *payload = json::member(answer, "payload");
+        if (!payload || !payload->is_object()) {
+            syncLine(QStringLiteral("[Sync] pull payload missing/invalid for %1").arg(id));
+            co_return false;
+        }
+        const Json *boardJson = json::member(*payload, "board");
+        if (!boardJson || !boardJson->is_object())
+            co_return false;
+        BoardEntity board = BoardEntity::fromJson(*boardJson);
+        // A list that does not read whole would delete the tiles it lost: nothing is stored.
+        const Json *tilesJson = json::member(*payload, "tiles");
+        std::vector<TileEntity> tiles;
+        bool tilesRead = tilesJson && tilesJson->is_array();
+        if (tilesRead) {
+            for (const Json &element : *tilesJson) {
+                try {
+                    tiles.push_back(TileEntity::fromJson(element));
+                } catch (const std::exception &) {
+                    tilesRead = false;
+                    break;
+                }
+            }
+        }
+        if (!tilesRead) {
+            syncLine(QStringLiteral("[Sync] pull payload missing/invalid for %1").arg(id));
+            co_return false;
+        }
+        for (TileEntity &tile : tiles) {
+            if (!isAcceptedPulledMediaPath(tile.imagePath)) {
+                syncLine(QStringLiteral("[Sync] pulled tile %1: picture path refused").arg(tile.id));
+                tile.imagePath.clear();
+            }
+            if (tile.soundSource == SoundSource::recorded && tile.soundPath &&
+                !isAcceptedPulledMediaPath(*tile.soundPath)) {
+                syncLine(QStringLiteral("[Sync] pulled tile %1: recording path refused").arg(tile.id));
+                tile.soundSource = SoundSource::tts;
+                tile.soundPath.reset();
+            }
+        }
+        QCoro::Task<std::vector<TileEntity>> fetchingMedia = pullMediaForTiles(std::move(tiles));
+        tiles = co_await fetchingMedia;
+        if (options.remapKeyboardSentinel)
+            tiles = remapKeyboardSentinel(std::move(tiles), options.localKeyboardId);
+
+        std::optional<QString> role;
+        std::optional<QString> counterpartUserId = options.counterpartUserId;
+        std::optional<QString> counterpartEmail = options.counterpartEmail;
+        if (options.role) {
+            role = options.role;
+            if (*role == u"builtin" && !counterpartUserId) {
+                const Json *owner = json::member(answer, "owner_user_id");
+                if (!owner)
+                    owner = json::member(answer, "author_user_id");
+                counterpartUserId = owner ? std::optional<QString>(shownValue(owner)) : std::nullopt;
+            }
+        } else if (options.authorUserId) {
+            role = QStringLiteral("received");
+            counterpartUserId = options.authorUserId;
+            const auto known = options.controllerEmails.find(*options.authorUserId);
+            counterpartEmail =
+                known != options.controllerEmails.end() ? std::optional<QString>(known->second) : options.existingEmail;
+        }
+
+        const Json *revisionValue = json::member(answer, "client_updated_at");
+        const std::optional<DateTime> revision = revisionValue ? parseSyncTime(*revisionValue) : std::nullopt;
+        // This device's clock stamps the pull, and the board's own update time is never later
+        // than it: a later local edit is then always a change, whatever the other clocks said.
+        const DateTime now = DateTime::now();
+        if (board.updatedAt.isAfter(now))
+            board.updatedAt = now;
+        co_await m_inputs.boards->materializeSyncedBoard(
+            board, tiles, options.deviceWide, counterpartEmail, counterpartUserId, role,
+            revision ? std::optional<std::int64_t>(revision->microsecondsSinceEpoch()) : std::nullopt, now);
+        co_return true;
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] materialize failed for %1: %2").arg(id, currentErrorText()));
+    }
     co_return false;
+}
+
+QCoro::Task<std::vector<TileEntity>> BackendBoardSyncService::pullMediaForTiles(std::vector<TileEntity> tiles)
+{
+    const auto cache = std::make_shared<std::map<QString, QString>>();
+    for (TileEntity &tile : tiles) {
+        if (tile.imagePath.startsWith(QLatin1String(remoteMediaPrefix))) {
+            QCoro::Task<std::optional<QString>> resolving = resolveRemoteRef(tile.imagePath, true, cache);
+            if (const std::optional<QString> local = co_await resolving)
+                tile.imagePath = *local;
+        }
+        if (tile.soundPath && tile.soundPath->startsWith(QLatin1String(remoteMediaPrefix))) {
+            QCoro::Task<std::optional<QString>> resolving = resolveRemoteRef(*tile.soundPath, false, cache);
+            if (const std::optional<QString> local = co_await resolving)
+                tile.soundPath = *local;
+        }
+    }
+    co_return tiles;
+}
+
+QCoro::Task<std::optional<QString>>
+BackendBoardSyncService::resolveRemoteRef(QString ref, bool isPicture,
+                                          std::shared_ptr<std::map<QString, QString>> cache)
+{
+    // A copy: co_return of an lvalue that outlives the coroutine moves it away.
+    if (const auto cached = cache->find(ref); cached != cache->end())
+        co_return QString(cached->second);
+    const QString mediaId = ref.mid(qsizetype(std::strlen(remoteMediaPrefix)));
+    if (!isPlainMediaId(mediaId) || !m_inputs.media)
+        co_return std::nullopt;
+    try {
+        for (const QString &candidate : downloadedMediaCandidates(mediaId, isPicture)) {
+            const bool exists = co_await m_inputs.media->remoteMediaFileExists(candidate);
+            if (exists) {
+                (*cache)[ref] = candidate;
+                co_return candidate;
+            }
+        }
+        const DownloadedMedia media = co_await m_inputs.api->downloadMedia(mediaId);
+        const QString path =
+            (isPicture ? QStringLiteral("media/images/remote-") : QStringLiteral("media/audio/remote-")) + mediaId +
+            extensionForContentType(media.contentType, isPicture);
+        const QString saved = co_await m_inputs.media->saveRemoteMediaBytes(path, media.bytes);
+        (*cache)[ref] = saved;
+        co_return saved;
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] downloadMedia failed for %1: %2").arg(mediaId, currentErrorText()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> BackendBoardSyncService::resolveLocalKeyboardId()
+{
+    try {
+        const BoardRepository::Boards boards = co_await m_inputs.boards->getAllBoards();
+        const QString keyboardName = KeyboardTemplateBoardSeeder::keyboardName();
+        for (const BoardEntityPtr &board : boards) {
+            if (board && board->isLocked && board->name == keyboardName)
+                co_return board->id;
+        }
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] keyboard lookup failed: ") + currentErrorText());
+    }
+    co_return std::nullopt;
+}
+
+// ---- Built-in boards -----------------------------------------------------------------------
+
+QCoro::Task<SyncReport> BackendBoardSyncService::syncBuiltinBoards()
+{
+    const std::shared_ptr<BackendBoardSyncService> self = shared_from_this();
+    if (const std::shared_ptr<ReportFlight> running = m_builtinFlight) {
+        Completion done = running->done;
+        co_await done;
+        co_return running->report;
+    }
+    const auto flight = std::make_shared<ReportFlight>();
+    m_builtinFlight = flight;
+    try {
+        QCoro::Task<SyncReport> running = runBuiltinSync();
+        flight->report = co_await running;
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] syncBuiltinBoards failed: ") + currentErrorText());
+        flight->report = SyncReport{.failed = 1};
+    }
+    if (m_builtinFlight == flight)
+        m_builtinFlight.reset();
+    flight->done.complete();
+    co_return flight->report;
+}
+
+QCoro::Task<SyncReport> BackendBoardSyncService::onBuiltinLanguageChanged()
+{
+    const std::shared_ptr<BackendBoardSyncService> self = shared_from_this();
+    if (const std::shared_ptr<ReportFlight> running = m_builtinFlight) {
+        Completion done = running->done;
+        co_await done;
+    }
+    QCoro::Task<SyncReport> syncing = syncBuiltinBoards();
+    const SyncReport report = co_await syncing;
+    co_return report;
+}
+
+QCoro::Task<SyncReport> BackendBoardSyncService::runBuiltinSync()
+{
+    const std::optional<AuthSession> session = m_inputs.auth ? m_inputs.auth->session() : std::nullopt;
+    const std::optional<QString> userId = session ? session->userId : std::nullopt;
+
+    std::vector<Json> manifest;
+    try {
+        QString language = QStringLiteral("he");
+        if (m_inputs.builtinLanguageSource) {
+            QCoro::Task<QString> reading = m_inputs.builtinLanguageSource();
+            language = co_await reading;
+        }
+        manifest = co_await m_inputs.api->fetchBuiltinManifest(language);
+    } catch (const OfflineException &) {
+        SyncReport offline;
+        offline.offline = true;
+        co_return offline;
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] fetchBuiltinManifest failed: ") + currentErrorText());
+        co_return SyncReport{.failed = 1};
+    }
+
+    QCoro::Task<std::optional<QString>> lookingUp = resolveLocalKeyboardId();
+    const std::optional<QString> keyboardId = co_await lookingUp;
+    const auto report = std::make_shared<SyncReport>();
+    const auto sawLiveEntry = std::make_shared<bool>(false);
+    bool hadError = false;
+    QSet<QString> ids;
+    for (const Json &entry : manifest) {
+        const Json *id = json::member(entry, "id");
+        if (id && id->is_string())
+            ids.insert(QString::fromStdString(id->get<std::string>()));
+        try {
+            QCoro::Task<> reconciling = reconcileBuiltinEntry(entry, userId, keyboardId, report, sawLiveEntry);
+            co_await reconciling;
+        } catch (const OfflineException &) {
+            report->offline = true;
+            ++report->failed;
+            hadError = true;
+            syncLine(QStringLiteral("[Sync] builtin reconcile %1 failed: no server answer").arg(shownValue(id)));
+        } catch (...) {
+            syncLine(QStringLiteral("[Sync] builtin reconcile %1 failed: %2").arg(shownValue(id), currentErrorText()));
+            ++report->failed;
+            hadError = true;
+        }
+    }
+
+    // An empty list says nothing about what the server holds: removals come as deleted entries,
+    // so no built-in board goes on an empty answer.
+    if (!manifest.empty()) {
+        try {
+            const BoardRepository::Boards mirrors = co_await m_inputs.boards->getBuiltinMirrors();
+            for (const BoardEntityPtr &mirror : mirrors) {
+                if (!mirror || ids.contains(mirror->id))
+                    continue;
+                syncLine(QStringLiteral("[Sync] purging built-in mirror %1 (absent from manifest)").arg(mirror->id));
+                co_await m_inputs.boardDao->purgeBoardHard(mirror->id);
+            }
+        } catch (...) {
+            syncLine(QStringLiteral("[Sync] built-in mirror absence purge failed: ") + currentErrorText());
+            hadError = true;
+        }
+    }
+
+    if (*sawLiveEntry && !hadError) {
+        try {
+            co_await m_inputs.boards->purgeLegacyPackBoards();
+        } catch (...) {
+            syncLine(QStringLiteral("[Sync] purgeLegacyPackBoards failed: ") + currentErrorText());
+        }
+    }
+    syncLine(QStringLiteral("[Sync] syncBuiltinBoards -> ") + report->toString());
+    co_return *report;
+}
+
+QCoro::Task<> BackendBoardSyncService::reconcileBuiltinEntry(Json entry, std::optional<QString> userId,
+                                                             std::optional<QString> keyboardId,
+                                                             std::shared_ptr<SyncReport> report,
+                                                             std::shared_ptr<bool> sawLiveEntry)
+{
+    const std::optional<QString> id = optionalText(entry, "id");
+    if (!id)
+        co_return;
+    const Json *stampValue = json::member(entry, "client_updated_at");
+    const std::optional<DateTime> stamp = stampValue ? parseSyncTime(*stampValue) : std::nullopt;
+    const std::optional<std::int64_t> stampUs =
+        stamp ? std::optional<std::int64_t>(stamp->microsecondsSinceEpoch()) : std::nullopt;
+    const bool deleted = json::member(entry, "deleted_at") != nullptr;
+    const Json *ownerValue = json::member(entry, "owner_user_id");
+    if (!ownerValue)
+        ownerValue = json::member(entry, "author_user_id");
+    const std::optional<QString> owner = ownerValue ? std::optional<QString>(shownValue(ownerValue)) : std::nullopt;
+
+    const BoardEntityPtr local = co_await m_inputs.boards->getBoardByIdAnyState(*id);
+    if (!deleted)
+        *sawLiveEntry = true;
+    const bool managed = local && local->remoteRole == u"managed";
+    // The signed-in therapist's own workspace copy of the board is theirs to keep.
+    if (managed && userId && local->accountUserId == userId)
+        co_return;
+
+    if (deleted) {
+        if (local && local->remoteRole == u"builtin") {
+            co_await m_inputs.boardDao->purgeBoardHard(*id);
+            ++report->tombstoned;
+        }
+        co_return;
+    }
+    if (managed)
+        co_await m_inputs.boardDao->restampMirror(*id, std::nullopt, std::nullopt, owner, QStringLiteral("builtin"));
+    if (decideServerVersion(local.get(), stampUs) == ServerVersionStep::keepLocal)
+        co_return;
+    PullOptions options;
+    options.role = QStringLiteral("builtin");
+    options.counterpartUserId = owner;
+    options.deviceWide = true;
+    options.remapKeyboardSentinel = true;
+    options.localKeyboardId = keyboardId;
+    const QString boardId = *id;
+    const Fetch fetch = [api = m_inputs.api, boardId] { return api->fetchBuiltinBoard(boardId); };
+    QCoro::Task<bool> pulling = pullBoard(boardId, fetch, std::move(options));
+    if (co_await pulling)
+        ++report->pulled;
 }
 
 QCoro::Task<> BackendBoardSyncService::purgeMirrorsAbsentFromManifest(QString account, DateTime startTime,
@@ -469,90 +787,120 @@ BackendBoardSyncService::pushBoards(std::vector<BoardEntityPtr> boards, std::opt
                                     std::optional<QString> builtinKeyboardId)
 {
     const std::shared_ptr<BackendBoardSyncService> self = shared_from_this();
-    PushOutcome outcome;
+    const auto outcome = std::make_shared<PushOutcome>();
     std::erase_if(boards,
                   [](const BoardEntityPtr &board) { return !board || board->syncMode == BoardSyncMode::localOnly; });
     if (boards.empty())
-        co_return outcome;
+        co_return *outcome;
     loadMediaIdMap();
     const quint64 generation = m_sessionGeneration;
     // Path -> reference of the files this push sent already (empty: not there).
     const auto uploaded = std::make_shared<std::map<QString, QString>>();
 
-    for (std::size_t start = 0; start < boards.size(); start += pushBatchSize) {
-        const std::size_t end = std::min(boards.size(), start + pushBatchSize);
-        if (generation != m_sessionGeneration) {
-            syncLine(QStringLiteral("[Sync] push stopped: the signed-in account changed"));
-            outcome.failed += int(boards.size() - start);
-            co_return outcome;
-        }
-        std::vector<Json> items;
-        std::map<QString, BoardEntityPtr> sent;
-        for (std::size_t i = start; i < end; ++i) {
-            const BoardEntityPtr &board = boards[i];
+    std::vector<Json> items;
+    std::map<QString, BoardEntityPtr> inRequest;
+    std::size_t requestBytes = 0;
+    std::size_t next = 0;
+    try {
+        for (; next < boards.size(); ++next) {
+            if (generation != m_sessionGeneration)
+                throw PushCancelled();
+            const BoardEntityPtr &board = boards[next];
+            std::optional<Json> item;
             try {
                 QCoro::Task<std::optional<Json>> building =
                     pushItemFor(board, recipientId, builtinKeyboardId, generation, uploaded);
-                std::optional<Json> item = co_await building;
-                if (!item) {
-                    syncLine(QStringLiteral("[Sync] skipping %1 (media upload failed)").arg(board->id));
-                    ++outcome.failed;
-                    continue;
-                }
-                items.push_back(std::move(*item));
-                sent[board->id] = board;
+                item = co_await building;
             } catch (const PushCancelled &) {
-                ++outcome.failed;
+                throw;
             } catch (...) {
                 syncLine(
                     QStringLiteral("[Sync] building push item for %1 failed: %2").arg(board->id, currentErrorText()));
-                ++outcome.failed;
+                ++outcome->failed;
+                continue;
             }
+            if (!item) {
+                syncLine(QStringLiteral("[Sync] skipping %1 (media upload failed)").arg(board->id));
+                ++outcome->failed;
+                continue;
+            }
+            // A request holds at most ten boards and stays under the server's body limit.
+            const std::size_t itemBytes = item->dump().size() + 1;
+            if (!items.empty() &&
+                (int(items.size()) == pushBatchSize || requestBytes + itemBytes > pushRequestMaxBytes)) {
+                QCoro::Task<> sending =
+                    sendPushRequest(std::exchange(items, {}), std::exchange(inRequest, {}), recipientId, outcome);
+                co_await sending;
+                requestBytes = 0;
+                if (generation != m_sessionGeneration)
+                    throw PushCancelled();
+            }
+            items.push_back(std::move(*item));
+            inRequest[board->id] = board;
+            requestBytes += itemBytes;
         }
-        if (items.empty())
-            continue;
-        if (generation != m_sessionGeneration) {
-            syncLine(QStringLiteral("[Sync] push stopped: the signed-in account changed"));
-            outcome.failed += int(items.size() + (boards.size() - end));
-            co_return outcome;
+        if (!items.empty()) {
+            QCoro::Task<> sending =
+                sendPushRequest(std::exchange(items, {}), std::exchange(inRequest, {}), recipientId, outcome);
+            co_await sending;
         }
-        std::vector<Json> results;
+    } catch (const PushCancelled &) {
+        syncLine(QStringLiteral("[Sync] push stopped: the signed-in account changed"));
+        outcome->failed += int(inRequest.size() + (boards.size() - std::min(next, boards.size())));
+    } catch (...) {
+        // The request failed: what was answered before stays counted; the rest is not pushed.
+        outcome->requestFailure = std::current_exception();
+        outcome->failed += int(inRequest.size() + (boards.size() - std::min(next, boards.size())));
+    }
+    co_return *outcome;
+}
+
+QCoro::Task<> BackendBoardSyncService::sendPushRequest(std::vector<Json> items,
+                                                       std::map<QString, BoardEntityPtr> inRequest,
+                                                       std::optional<QString> recipientId,
+                                                       std::shared_ptr<PushOutcome> outcome)
+{
+    std::vector<Json> results;
+    try {
         if (recipientId)
             results = co_await m_inputs.api->pushPatientBoards(*recipientId, std::move(items));
         else
             results = co_await m_inputs.api->pushSyncBoards(std::move(items));
-        const DateTime answeredAt = DateTime::now();
-        const std::optional<AuthSession> session = m_inputs.auth ? m_inputs.auth->session() : std::nullopt;
-        const std::optional<QString> account = session ? session->userId : std::nullopt;
-        for (const Json &result : results) {
-            const Json *idValue = json::member(result, "id");
-            if (!idValue || !idValue->is_string())
-                continue;
-            const QString id = QString::fromStdString(idValue->get<std::string>());
-            const Json *statusValue = json::member(result, "status");
-            const QString status = statusValue && statusValue->is_string()
-                                       ? QString::fromStdString(statusValue->get<std::string>())
-                                       : QString();
-            if (status == u"created" || status == u"updated" || status == u"deleted") {
-                ++outcome.pushed;
-                const auto board = sent.find(id);
-                if (board != sent.end()) {
-                    const BoardEntity &pushed = *board->second;
-                    co_await m_inputs.boardDao->markBoardPushed(id, answeredAt, account, pushRevisionUs(pushed),
-                                                                pushed.updatedAt, pushed.deletedAt);
-                }
-            } else if (status == u"server_newer") {
-                outcome.serverNewer.push_back(id);
-            } else if (status == u"conflict" || status == u"invalid" || status == u"too_large") {
-                syncLine(QStringLiteral("[Sync] push %1 rejected: %2").arg(id, status));
-                ++outcome.failed;
-            } else {
-                syncLine(QStringLiteral("[Sync] push %1 unknown status: %2").arg(id, shownValue(statusValue)));
-                ++outcome.failed;
+    } catch (...) {
+        // Every board of this request counts as not pushed.
+        outcome->failed += int(inRequest.size());
+        throw;
+    }
+    const DateTime answeredAt = DateTime::now();
+    const std::optional<AuthSession> session = m_inputs.auth ? m_inputs.auth->session() : std::nullopt;
+    const std::optional<QString> account = session ? session->userId : std::nullopt;
+    for (const Json &result : results) {
+        const Json *idValue = json::member(result, "id");
+        if (!idValue || !idValue->is_string())
+            continue;
+        const QString id = QString::fromStdString(idValue->get<std::string>());
+        const Json *statusValue = json::member(result, "status");
+        const QString status = statusValue && statusValue->is_string()
+                                   ? QString::fromStdString(statusValue->get<std::string>())
+                                   : QString();
+        if (status == u"created" || status == u"updated" || status == u"deleted") {
+            ++outcome->pushed;
+            const auto board = inRequest.find(id);
+            if (board != inRequest.end()) {
+                const BoardEntity &pushed = *board->second;
+                co_await m_inputs.boardDao->markBoardPushed(id, answeredAt, account, pushRevisionUs(pushed),
+                                                            pushed.updatedAt, pushed.deletedAt);
             }
+        } else if (status == u"server_newer") {
+            outcome->serverNewer.push_back(id);
+        } else if (status == u"conflict" || status == u"invalid" || status == u"too_large") {
+            syncLine(QStringLiteral("[Sync] push %1 rejected: %2").arg(id, status));
+            ++outcome->failed;
+        } else {
+            syncLine(QStringLiteral("[Sync] push %1 unknown status: %2").arg(id, shownValue(statusValue)));
+            ++outcome->failed;
         }
     }
-    co_return outcome;
 }
 
 QCoro::Task<std::optional<Json>>
@@ -639,8 +987,9 @@ BackendBoardSyncService::uploadRef(QString contentType, QString path, std::optio
 {
     if (path.startsWith(QLatin1String(remoteMediaPrefix)))
         co_return path;
+    // A copy: co_return of an lvalue that outlives the coroutine moves it away.
     if (const auto done = uploaded->find(path); done != uploaded->end())
-        co_return done->second;
+        co_return QString(done->second);
     try {
         // Only files inside the media folder are read; anything else goes out as missing.
         std::optional<QByteArray> bytes;

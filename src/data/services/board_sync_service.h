@@ -17,6 +17,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <cstddef>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +64,9 @@ public:
         int failed = 0;
         // Boards the server holds a newer version of, in answer order.
         std::vector<QString> serverNewer;
+        // Why a request failed (no answer, an error answer): the push stopped there, the boards
+        // not answered are counted in `failed`.
+        std::exception_ptr requestFailure;
     };
 
     // Subscribes to the session stream at once.
@@ -70,17 +75,26 @@ public:
 
     QCoro::Task<SyncReport> syncAll() override;
     QCoro::Task<SyncReport> syncWorkspace(QString recipientId) override;
+    // Mirrors the built-in boards of the interface language (no account needed; the status is
+    // left alone). Single flight.
+    QCoro::Task<SyncReport> syncBuiltinBoards() override;
+    // Waits for a running built-in sync (of the previous language), then runs one.
+    QCoro::Task<SyncReport> onBuiltinLanguageChanged();
     void dispose() override;
 
     // Pushes the boards (local-only ones are left out) to the own account, or to the patient's
-    // workspace when `recipientId` is given, in requests of 10. A failing request fails the
-    // whole push; boards of earlier requests stay stamped.
+    // workspace when `recipientId` is given, in requests of at most 10 boards and
+    // pushRequestMaxBytes. A failing request ends the push (see PushOutcome::requestFailure);
+    // boards of earlier requests stay stamped and counted.
     QCoro::Task<PushOutcome> pushBoards(std::vector<BoardEntityPtr> boards,
                                         std::optional<QString> recipientId = std::nullopt,
                                         std::optional<QString> builtinKeyboardId = std::nullopt);
 
-    // The number of requests of 10 that a push sends.
+    // Boards one push request holds at most.
     static constexpr int pushBatchSize = 10;
+    // The body size a push request stays under (the server takes bodies up to 1 MiB), unless
+    // it holds a single board.
+    static constexpr std::size_t pushRequestMaxBytes = 900 * 1024;
 
 private:
     using EmailMap = std::map<QString, QString>;
@@ -100,12 +114,37 @@ private:
     QCoro::Task<bool> takeServerVersion(QString id, ServerVersionStep step, Fetch fetch,
                                         std::optional<QString> authorUserId, EmailMap emails,
                                         std::optional<QString> existingEmail);
-    QCoro::Task<bool> pullBoard(QString id, Fetch fetch, std::optional<QString> authorUserId, EmailMap emails,
-                                std::optional<QString> existingEmail);
+    // How a pulled board is stored: as an own board, a received board (an author), or a mirror of
+    // the given role.
+    struct PullOptions {
+        std::optional<QString> role;
+        std::optional<QString> authorUserId;
+        EmailMap controllerEmails;
+        std::optional<QString> counterpartUserId;
+        std::optional<QString> counterpartEmail;
+        std::optional<QString> existingEmail;
+        bool deviceWide = false;
+        bool remapKeyboardSentinel = false;
+        std::optional<QString> localKeyboardId;
+    };
+    // Fetches one board and stores it with its tiles and media. False when nothing was stored
+    // (the next sync tries again); no server answer fails with OfflineException.
+    QCoro::Task<bool> pullBoard(QString id, Fetch fetch, PullOptions options);
+    QCoro::Task<std::vector<TileEntity>> pullMediaForTiles(std::vector<TileEntity> tiles);
+    // The local file of a "remote-media://" reference, downloaded when not there yet; none when
+    // it cannot be had (the tile keeps its reference).
+    QCoro::Task<std::optional<QString>> resolveRemoteRef(QString ref, bool isPicture,
+                                                         std::shared_ptr<std::map<QString, QString>> cache);
+    QCoro::Task<std::optional<QString>> resolveLocalKeyboardId();
     QCoro::Task<> keepConflictCopy(BoardEntityPtr local);
+    QCoro::Task<SyncReport> runBuiltinSync();
+    QCoro::Task<> reconcileBuiltinEntry(Json entry, std::optional<QString> userId, std::optional<QString> keyboardId,
+                                        std::shared_ptr<SyncReport> report, std::shared_ptr<bool> sawLiveEntry);
     QCoro::Task<> purgeMirrorsAbsentFromManifest(QString account, DateTime startTime, QSet<QString> ids, QString role,
                                                  std::optional<QString> counterpartUserId);
 
+    QCoro::Task<> sendPushRequest(std::vector<Json> items, std::map<QString, BoardEntityPtr> inRequest,
+                                  std::optional<QString> recipientId, std::shared_ptr<PushOutcome> outcome);
     QCoro::Task<std::optional<Json>> pushItemFor(BoardEntityPtr board, std::optional<QString> owner,
                                                  std::optional<QString> builtinKeyboardId, quint64 generation,
                                                  std::shared_ptr<std::map<QString, QString>> uploaded);
@@ -131,6 +170,7 @@ private:
 
     Inputs m_inputs;
     std::shared_ptr<ReportFlight> m_syncAllFlight;
+    std::shared_ptr<ReportFlight> m_builtinFlight;
     std::optional<QString> m_lastSessionEmail;
     bool m_sessionSeen = false;
     // Moves on whenever the signed-in identity changes: a push of the previous one stops.

@@ -31,8 +31,7 @@ public:
         Q_UNUSED(boardId);
         co_return;
     }
-    // Reconciles the built-in boards of the interface language with the backend. Until that is
-    // built: the zero report.
+    // Reconciles the built-in boards of the interface language with the backend.
     virtual QCoro::Task<SyncReport> syncBuiltinBoards() { co_return SyncReport{}; }
     // Copies the boards into each recipient's workspace on the backend, one recipient after
     // the other, calling `onProgress` after each. A recipient whose copy fails is counted as
