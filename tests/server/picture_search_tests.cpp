@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -392,7 +393,19 @@ TEST_F(PictureSearchTest, TheLogHoldsNoTokenOfAQueryNorTheWordsSearched)
     EXPECT_EQ(search(searchBody("Zanzibar cat")).status, 200);
     EXPECT_EQ(harness->postJson("/images/search?token=" + secret, searchBody("cat")).status, 401);
 
-    const std::string log = harness->logText();
+    // A request's line is written once its answer is out, so it may follow the answer a little.
+    std::string log = harness->logText();
+    const auto linesOf = [&log](const std::string &part) {
+        std::size_t count = 0;
+        for (std::size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
+            ++count;
+        return count;
+    };
+    for (int wait = 0; wait < 200 && (linesOf("GET /api/images/") < 4 || linesOf("POST /api/images/search") < 2);
+         ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        log = harness->logText();
+    }
     EXPECT_NE(log.find("/api/images/thumb/cat-01"), std::string::npos) << "the requests are logged";
     EXPECT_EQ(log.find(secret), std::string::npos) << log;
     EXPECT_EQ(log.find("token="), std::string::npos) << log;
