@@ -39,6 +39,10 @@ Options:
   --picture-service-key-file <file>
                                 the file that holds that service's key (read
                                 at start; never logged)
+  --starter-boards <folder>     the starter boards to install into the built-in
+                                accounts (set.json and he/, ar/, en/); default:
+                                the set of the source tree this server was built
+                                from; "" for none
   --help                        show this text
 
 settings.json (optional, read for every request) may hold:
@@ -83,6 +87,7 @@ int main(int argc, char **argv)
 {
     kivoru::server::ServerOptions options;
     options.dataDirectory = defaultDataDirectory();
+    bool starterBoardsGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const auto value = [&]() -> std::string {
@@ -121,9 +126,16 @@ int main(int argc, char **argv)
             options.pictureServiceUrl = value();
         } else if (argument == "--picture-service-key-file") {
             options.pictureServiceKeyFile = value();
+        } else if (argument == "--starter-boards") {
+            options.starterBoardsDirectory = value();
+            starterBoardsGiven = true;
         } else {
             refuseArguments("unknown option " + argument);
         }
+    }
+
+    if (!starterBoardsGiven) {
+        options.starterBoardsDirectory = KIVORU_STARTER_BOARDS_DIR;
     }
 
     // Block the stop signals before any thread starts, so that only sigwait below receives them.

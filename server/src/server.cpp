@@ -6,6 +6,7 @@
 #include "email_address.h"
 #include "http_util.h"
 #include "server_log.h"
+#include "starter_set.h"
 #include "stop_signal.h"
 #include "store.h"
 
@@ -129,10 +130,19 @@ void Server::Impl::openDataFolder()
         admins.push_back(normaliseEmail(email));
     }
     m_store->promoteAdmins(admins);
-    m_store->ensureBuiltinPatients(
-        std::chrono::duration_cast<std::chrono::seconds>(
-            (m_options.now ? m_options.now() : std::chrono::system_clock::now()).time_since_epoch())
-            .count());
+    const auto now = (m_options.now ? m_options.now() : std::chrono::system_clock::now()).time_since_epoch();
+    m_store->ensureBuiltinPatients(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+    const auto note = [this](const std::string &line) { m_log->note(line); };
+    if (const auto set = readStarterSet(m_options.starterBoardsDirectory, note)) {
+        const auto outcome = m_store->installStarterSet(
+            set->version, set->boards, std::chrono::duration_cast<std::chrono::microseconds>(now).count(),
+            std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+        if (outcome.installed) {
+            m_log->note("Starter boards version " + std::to_string(set->version) +
+                        " installed: " + std::to_string(outcome.written) + " written, " + std::to_string(outcome.kept) +
+                        " kept as changed, " + std::to_string(outcome.removed) + " removed");
+        }
+    }
 }
 
 void Server::Impl::configure(httplib::Server &http)

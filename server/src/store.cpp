@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include <algorithm>
+
 #include "crypto.h"
 #include "email_address.h"
 
@@ -12,7 +14,7 @@ namespace kivoru::server {
 
 namespace {
 
-constexpr int schemaVersion = 3;
+constexpr int schemaVersion = 4;
 
 // Spent or expired tokens stay this long (for diagnosis), then go.
 constexpr std::int64_t staleTokenKeepMs = 24LL * 3600 * 1000;
@@ -214,6 +216,20 @@ CREATE TABLE media (
 CREATE INDEX media_owner ON media(owner_id);
 )sql");
     }
+    if (fromVersion < 4) {
+        // The starter boards this server shipped: their revision as written, to tell them from
+        // an administrator's later change; and the version of the set.
+        m_db.execute(R"sql(
+CREATE TABLE shipped_boards (
+    id TEXT PRIMARY KEY NOT NULL,
+    client_updated_at_us INTEGER NOT NULL
+);
+CREATE TABLE starter_set (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    version INTEGER NOT NULL
+);
+)sql");
+    }
     m_db.execute("PRAGMA user_version = " + std::to_string(schemaVersion));
     transaction.commit();
 }
@@ -326,6 +342,89 @@ void Store::ensureBuiltinPatients(std::int64_t now)
         insert.bind(1, id).bind(2, id + "@builtin.invalid").bind(3, now).run();
     }
     transaction.commit();
+}
+
+Store::StarterInstall Store::installStarterSet(std::int64_t version, const std::vector<BoardRecord> &boards,
+                                               std::int64_t nowUs, std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteTransaction transaction(m_db);
+    StarterInstall outcome;
+    {
+        SqliteStatement query(m_db, "SELECT version FROM starter_set WHERE id = 1");
+        if (query.step() && query.integer(0) >= version) {
+            return outcome;
+        }
+    }
+    outcome.installed = true;
+    // The stored owner and revision of a board, and the revision it was shipped with.
+    const auto storedOf = [&](const std::string &id) -> std::optional<std::pair<std::string, std::int64_t>> {
+        SqliteStatement query(m_db, "SELECT owner_id, client_updated_at_us FROM boards WHERE id = ?");
+        query.bind(1, id);
+        if (!query.step()) {
+            return std::nullopt;
+        }
+        return std::make_pair(query.text(0), query.integer(1));
+    };
+    const auto shippedOf = [&](const std::string &id) -> std::optional<std::int64_t> {
+        SqliteStatement query(m_db, "SELECT client_updated_at_us FROM shipped_boards WHERE id = ?");
+        query.bind(1, id);
+        if (!query.step()) {
+            return std::nullopt;
+        }
+        return query.integer(0);
+    };
+    const auto recordShipped = [&](const std::string &id) {
+        SqliteStatement write(m_db,
+                              "INSERT INTO shipped_boards (id, client_updated_at_us) VALUES (?, ?) "
+                              "ON CONFLICT(id) DO UPDATE SET client_updated_at_us = excluded.client_updated_at_us");
+        write.bind(1, id).bind(2, nowUs).run();
+    };
+    std::vector<std::string> inThisSet;
+    for (const auto &board : boards) {
+        inThisSet.push_back(board.id);
+        const auto stored = storedOf(board.id);
+        if (stored && (stored->first != board.ownerId || shippedOf(board.id) != stored->second)) {
+            ++outcome.kept;
+            continue;
+        }
+        SqliteStatement write(m_db, "INSERT INTO boards (id, owner_id, author_id, name, sort_order, payload, "
+                                    "client_updated_at_us, deleted_at_us, stored_at_ms) "
+                                    "VALUES (?, ?, NULL, ?, ?, ?, ?, NULL, ?) ON CONFLICT(id) DO UPDATE SET "
+                                    "author_id = NULL, name = excluded.name, sort_order = excluded.sort_order, "
+                                    "payload = excluded.payload, client_updated_at_us = excluded.client_updated_at_us, "
+                                    "deleted_at_us = NULL, stored_at_ms = excluded.stored_at_ms");
+        write.bind(1, board.id).bind(2, board.ownerId).bind(3, board.name).bind(4, board.sortOrder);
+        write.bind(5, board.payload).bind(6, nowUs).bind(7, nowMs).run();
+        recordShipped(board.id);
+        ++outcome.written;
+    }
+    std::vector<std::pair<std::string, std::int64_t>> earlier;
+    {
+        SqliteStatement query(m_db, "SELECT id, client_updated_at_us FROM shipped_boards");
+        while (query.step()) {
+            earlier.emplace_back(query.text(0), query.integer(1));
+        }
+    }
+    for (const auto &[id, shippedAt] : earlier) {
+        if (std::find(inThisSet.begin(), inThisSet.end(), id) != inThisSet.end()) {
+            continue;
+        }
+        const auto stored = storedOf(id);
+        if (stored && stored->second == shippedAt) {
+            SqliteStatement remove(m_db, "UPDATE boards SET deleted_at_us = ?, client_updated_at_us = ?, "
+                                         "stored_at_ms = ? WHERE id = ?");
+            remove.bind(1, nowUs).bind(2, nowUs).bind(3, nowMs).bind(4, id).run();
+            ++outcome.removed;
+        }
+        SqliteStatement forget(m_db, "DELETE FROM shipped_boards WHERE id = ?");
+        forget.bind(1, id).run();
+    }
+    SqliteStatement setVersion(m_db, "INSERT INTO starter_set (id, version) VALUES (1, ?) "
+                                     "ON CONFLICT(id) DO UPDATE SET version = excluded.version");
+    setVersion.bind(1, version).run();
+    transaction.commit();
+    return outcome;
 }
 
 bool Store::deleteUser(const std::string &userId)

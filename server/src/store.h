@@ -95,6 +95,20 @@ public:
     // "builtin-he", "builtin-ar" or "builtin-en" for those languages; nothing for others.
     static std::optional<std::string> builtinPatientId(std::string_view language);
     static bool isBuiltinPatient(std::string_view userId);
+    // What an install of the starter boards did.
+    struct StarterInstall {
+        bool installed = false; // false: the store holds this version or a later one already
+        int written = 0;        // boards added or replaced
+        int kept = 0;           // shipped boards an administrator changed since, left as they are
+        int removed = 0;        // boards of the earlier set that this one no longer has
+    };
+    // Installs the starter boards of that version when the store holds an earlier one (or none):
+    // a board is written unless its id is another account's or an administrator changed it
+    // since it was shipped; boards the earlier set shipped and this one lacks are marked
+    // deleted unless changed since. Written boards take `nowUs` as their revision. One
+    // transaction.
+    StarterInstall installStarterSet(std::int64_t version, const std::vector<BoardRecord> &boards, std::int64_t nowUs,
+                                     std::int64_t nowMs);
     // Removes the account and, with it, its tokens.
     bool deleteUser(const std::string &userId);
 

@@ -83,6 +83,9 @@ struct ServerOptions {
     std::string pictureServiceUrl;
     std::filesystem::path pictureServiceKeyFile;
     std::chrono::milliseconds pictureServiceTimeout{10'000}; // per request to the service
+    // The starter boards installed into the built-in accounts at start when the store holds an
+    // earlier version of them (set.json and one folder per language); empty: none.
+    std::filesystem::path starterBoardsDirectory;
 };
 
 // The Kivoru backend: serves the API under "/api" on its own threads.
