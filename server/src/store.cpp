@@ -220,11 +220,11 @@ CREATE INDEX media_owner ON media(owner_id);
         // The starter boards this server shipped: their revision as written, to tell them from
         // an administrator's later change; and the version of the set.
         m_db.execute(R"sql(
-CREATE TABLE shipped_boards (
+CREATE TABLE IF NOT EXISTS shipped_boards (
     id TEXT PRIMARY KEY NOT NULL,
     client_updated_at_us INTEGER NOT NULL
 );
-CREATE TABLE starter_set (
+CREATE TABLE IF NOT EXISTS starter_set (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     version INTEGER NOT NULL
 );
