@@ -108,10 +108,15 @@ class ShippedSet(unittest.TestCase):
         for lang in LANGUAGES:
             # A word may sit twice on the core board when two English words share it ("no" and
             # "not" are both לא); then either cell will do.
+            # The planned cells of the core board, also those a language leaves empty because
+            # the word shows in another of its cells.
             core = {}
-            for t in self.items[lang]["core"]["payload"]["tiles"]:
-                if t["tileAction"] == "addWord":
-                    core.setdefault((t["wordHebrew"], t["kivoruId"]), set()).add((t["gridColumn"], t["gridRow"]))
+            for cell in next(b for b in self.plan["boards"] if b["stem"] == "core")["cells"]:
+                if "link" in cell:
+                    continue
+                entry = self.lists[lang][tool.find_entry(self.lists, cell["concept"], cell.get("key"),
+                                                         cell.get("category"), "core")]
+                core.setdefault((tool.word_of(entry, lang), entry["kivoru_id"]), set()).add((cell["col"], cell["row"]))
             repeated = 0
             for stem, item in self.items[lang].items():
                 for tile in item["payload"]["tiles"]:
@@ -148,9 +153,27 @@ class ShippedSet(unittest.TestCase):
             for lang in ("ar", "en"):
                 other = self.items[lang][stem]
                 with self.subTest(board=stem, lang=lang):
-                    self.assertEqual(cells_of(other), cells_of(he))
                     for key in ("gridColumns", "gridRows", "sortOrder"):
                         self.assertEqual(other["payload"]["board"][key], he["payload"]["board"][key])
+
+    def test_a_language_leaves_a_planned_cell_empty_only_for_a_word_it_shows_already(self):
+        for board in self.plan["boards"]:
+            for lang in LANGUAGES:
+                item = self.items[lang][board["stem"]]
+                shown = {t["wordHebrew"] for t in item["payload"]["tiles"]}
+                for cell in board["cells"]:
+                    if "link" in cell or (cell["col"], cell["row"]) in cells_of(item):
+                        continue
+                    with self.subTest(board=board["stem"], lang=lang, cell=(cell["col"], cell["row"])):
+                        entry = tool.find_entry(self.lists, cell["concept"], cell.get("key"), cell.get("category"),
+                                                board["stem"])
+                        self.assertIn(tool.word_of(self.lists[lang][entry], lang), shown)
+
+    def test_no_board_shows_a_word_twice(self):
+        for lang in LANGUAGES:
+            for item in self.items[lang].values():
+                words = [t["wordHebrew"] for t in item["payload"]["tiles"] if t["tileAction"] == "addWord"]
+                self.assertEqual(len(words), len(set(words)), item["id"])
 
     def test_ids_are_unique_across_the_set(self):
         seen = set()

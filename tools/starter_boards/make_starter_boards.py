@@ -245,9 +245,16 @@ def build(plan, lists, nikud, root=ROOT):
             sort_order = len(plan["boards"]) - 1 - index
             cells = sorted(board["cells"], key=lambda c: (c["row"], c["col"]))
             tiles = []
-            for n, cell in enumerate(cells):
+            shown = set()
+            for cell in cells:
                 content = cell_content(plan, boards_by_stem, lists, nikud, lang, board, cell, root)
-                tiles.append(tile_json(lang, board, cell, n, content))
+                # Forms that differ in one language can be one word in another (the feminine
+                # "you" of Hebrew is "you" in English): a word shows once on a board.
+                if "link" not in cell:
+                    if content["word"] in shown:
+                        continue
+                    shown.add(content["word"])
+                tiles.append(tile_json(lang, board, cell, len(tiles), content))
             files[f"{lang}/{board['stem']}.json"] = {
                 "id": board_id(lang, board["stem"]),
                 "name": board["name"][lang],
