@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -35,14 +36,22 @@ template <typename T> T awaitFuture(QFuture<T> future)
         return future.result();
 }
 
-// Waits for a coroutine's result in the event loop, as the interface thread would.
+// Waits for a coroutine's result in the event loop, as the interface thread would; its failure
+// is rethrown.
 template <typename T> T awaitTask(QCoro::Task<T> task)
 {
     std::optional<T> result;
-    auto collect = [](QCoro::Task<T> running, std::optional<T> *into) -> QCoro::Task<> {
-        into->emplace(co_await running);
+    std::exception_ptr failure;
+    auto collect = [](QCoro::Task<T> running, std::optional<T> *into, std::exception_ptr *failed) -> QCoro::Task<> {
+        try {
+            into->emplace(co_await running);
+        } catch (...) {
+            *failed = std::current_exception();
+        }
     };
-    QCoro::Task<> collecting = collect(std::move(task), &result);
-    waitFor([&result] { return result.has_value(); });
+    QCoro::Task<> collecting = collect(std::move(task), &result, &failure);
+    waitFor([&result, &failure] { return result.has_value() || failure; });
+    if (failure)
+        std::rethrow_exception(failure);
     return std::move(*result);
 }

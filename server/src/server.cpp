@@ -19,6 +19,7 @@
 #include <cctype>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -187,6 +188,31 @@ void Server::Impl::configure(httplib::Server &http)
     http.set_pre_routing_handler([serve, bodyRefusal](const httplib::Request &req, httplib::Response &res) {
         t_requestStart = std::chrono::steady_clock::now();
         t_answeredByApi = false;
+        // httplib compresses an answer with Brotli at its slowest setting when the client takes
+        // it (tens of milliseconds for a board), so answers are offered gzip or nothing. The
+        // request is httplib's own object, read again when the answer is encoded.
+        if (req.has_header("Accept-Encoding")) {
+            auto &headers = const_cast<httplib::Request &>(req).headers;
+            const auto [first, last] = headers.equal_range("Accept-Encoding");
+            std::string accepted;
+            for (auto at = first; at != last; ++at) {
+                accepted += (accepted.empty() ? "" : ",") + at->second;
+            }
+            headers.erase(first, last);
+            std::string offered;
+            std::stringstream items(accepted);
+            for (std::string item; std::getline(items, item, ',');) {
+                const auto start = item.find_first_not_of(' ');
+                const std::string name =
+                    start == std::string::npos ? "" : item.substr(start, item.find(';', start) - start);
+                if (name == "gzip" || name == "deflate") {
+                    offered += (offered.empty() ? "" : ", ") + name;
+                }
+            }
+            if (!offered.empty()) {
+                headers.emplace("Accept-Encoding", offered);
+            }
+        }
         // Bodies that httplib would read whole before any limit applies (chunked) or inflate
         // without one (gzip, deflate, br) are refused before a byte of them is read.
         if (const auto refusal = bodyRefusal(req)) {

@@ -177,6 +177,7 @@ protected:
         inputs.builtinLanguageSource = [this]() -> QCoro::Task<QString> { co_return QString(builtinLanguage); };
         inputs.statusSink = [this](SyncStatus status) { statuses.push_back(status); };
         inputs.localOnlyDeviceSource = [this]() -> QCoro::Task<bool> { co_return localOnlyDevice; };
+        inputs.clock = [this] { return clock ? *clock : DateTime::now(); };
         inputs.sessionChangeHook = [this]() -> QCoro::Task<> {
             ++sessionResets;
             co_return;
@@ -296,6 +297,8 @@ protected:
     std::vector<QString> lines;
     std::vector<SyncStatus> statuses;
     bool localOnlyDevice = false;
+    // This device's clock, when a test sets it.
+    std::optional<DateTime> clock;
     QString builtinLanguage = QStringLiteral("he");
     int sessionResets = 0;
     QString account;
@@ -571,6 +574,34 @@ TEST_F(BoardSyncTest, AnEditMadeWhileItsPushRunsGoesOutNextTime)
     EXPECT_EQ(relay->calls["fetchSyncBoard"], 0);
     EXPECT_TRUE(boardsNamed(QStringLiteral("Board busy (conflict copy)")).empty());
     EXPECT_TRUE(stored(QStringLiteral("busy"))->lastSyncedAt.has_value());
+}
+
+TEST_F(BoardSyncTest, AnEditInTheSameSecondAsThePushReadStillGoesOutNextTime)
+{
+    clock = at(1'800'000'000).addMicroseconds(100'000);
+    store(ownBoard(QStringLiteral("quick"), at(1'800'000'000)));
+    relay->heldPushes.holding = true;
+    std::optional<SyncReport> first;
+    QCoro::Task<> running = [](QCoro::Task<SyncReport> task, std::optional<SyncReport> &out) -> QCoro::Task<> {
+        out = co_await std::move(task);
+    }(service->syncAll(), first);
+    ASSERT_TRUE(waitUntil([&] { return relay->heldPushes.waiting() == 1; }));
+    // Stored times are whole seconds: this edit leaves updated_at as it was.
+    edit(QStringLiteral("quick"), at(1'800'000'000));
+    relay->heldPushes.release();
+    ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
+    EXPECT_EQ(first->pushed, 1);
+    EXPECT_EQ(stored(QStringLiteral("quick"))->lastSyncedAt, std::nullopt);
+
+    clock = at(1'800'000'010);
+    relay->pushed.clear();
+    EXPECT_EQ(sync().pushed, 1);
+    ASSERT_EQ(relay->pushed.size(), 1u);
+    EXPECT_EQ(relay->pushed[0][0].at("name"), "Board quick!");
+    // Stamped with the second before the read: an edit in the read's second is a change.
+    EXPECT_EQ(stored(QStringLiteral("quick"))->lastSyncedAt->secondsSinceEpoch(), 1'800'000'009);
+    relay->pushed.clear();
+    EXPECT_EQ(sync().pushed, 0);
 }
 
 // A board pulled at the server's revision, then changed here, on the server, or on both.

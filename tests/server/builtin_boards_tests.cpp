@@ -113,3 +113,29 @@ TEST_F(ServerBuiltinBoards, BuiltInMediaAreOpenAndOtherMediaStayClosed)
 
 } // namespace
 } // namespace kivoru::server::testing
+
+namespace kivoru::server::testing {
+namespace {
+
+// Answers are compressed with gzip when the client takes it, never with Brotli, whose default
+// setting costs tens of milliseconds an answer.
+TEST(ServerAnswerEncoding, AnswersComeGzippedOrPlainNeverBrotli)
+{
+    ServerHarness harness;
+    httplib::Client client("127.0.0.1", harness.server().port());
+    client.set_decompress(false);
+    const std::pair<const char *, const char *> cases[] = {
+        {"gzip, deflate, br", "gzip"},
+        {"br", ""},
+        {"br;q=1.0, gzip;q=0.5", "gzip"},
+    };
+    for (const auto &[accepted, expected] : cases) {
+        const auto answer = client.Get("/api/sync/builtin-boards?language=he", {{"Accept-Encoding", accepted}});
+        ASSERT_TRUE(answer) << accepted;
+        EXPECT_EQ(answer->status, 200) << accepted;
+        EXPECT_EQ(answer->get_header_value("Content-Encoding"), expected) << accepted;
+    }
+}
+
+} // namespace
+} // namespace kivoru::server::testing

@@ -146,6 +146,11 @@ QFuture<std::optional<Board>> BoardDao::getBoardByIdAnyState(const QString &id) 
     return selectBoard(*m_database, Conditions().add(QStringLiteral("id = ?"), {id}));
 }
 
+QFuture<BoardDao::Rows> BoardDao::getAllBoardsAnyState() const
+{
+    return selectBoards(*m_database, Conditions().add(QStringLiteral("1")));
+}
+
 QFuture<BoardDao::Rows> BoardDao::getBuiltinMirrors() const
 {
     return selectBoards(*m_database, Conditions().add(roleIs, {QStringLiteral("builtin")}));
@@ -342,21 +347,22 @@ QFuture<void> BoardDao::markBoardSynced(const QString &id, const DateTime &synce
     });
 }
 
-QFuture<bool> BoardDao::markBoardPushed(const QString &id, const DateTime &syncedAt, const OptionalText &accountId,
+QFuture<bool> BoardDao::markBoardPushed(const QString &id, const DateTime &readAt, const OptionalText &accountId,
                                         std::int64_t pushedRevisionUs, const DateTime &readUpdatedAt,
                                         const std::optional<DateTime> &readDeletedAt) const
 {
     using table_record::toSqlValue;
     return m_database->transaction(
-        [id, synced = toSqlValue(syncedAt), accountId, pushedRevisionUs, updated = toSqlValue(readUpdatedAt),
+        [id, readSecond = readAt.secondsSinceEpoch(), accountId, pushedRevisionUs, updated = toSqlValue(readUpdatedAt),
          deleted = readDeletedAt ? toSqlValue(*readDeletedAt) : sqlite::Value()](DatabaseSession &session) {
             // The server holds this revision now, whatever happened to the row since.
             session.execute(QStringLiteral("UPDATE boards SET server_revision_us = ? WHERE id = ?"),
                             {sqlite::Value(pushedRevisionUs), id});
-            const int stamped =
-                session.execute(QStringLiteral("UPDATE boards SET last_synced_at = ? WHERE id = ? AND updated_at = ? "
-                                               "AND deleted_at IS ?"),
-                                {synced, id, updated, deleted});
+            const int stamped = session.execute(
+                QStringLiteral("UPDATE boards SET last_synced_at = ? WHERE id = ? AND updated_at = ? "
+                               "AND deleted_at IS ? AND updated_at < ? AND COALESCE(deleted_at, 0) < ?"),
+                {sqlite::Value(readSecond - 1), id, updated, deleted, sqlite::Value(readSecond),
+                 sqlite::Value(readSecond)});
             if (stamped > 0 && accountId)
                 session.execute(QStringLiteral("UPDATE boards SET account_user_id = ? WHERE id = ? "
                                                "AND account_user_id IS NULL AND is_template = 0"),

@@ -59,6 +59,8 @@ public:
     QFuture<std::optional<Board>> getBoardById(const QString &id) const;
     // The row with that id, deleted or not.
     QFuture<std::optional<Board>> getBoardByIdAnyState(const QString &id) const;
+    // Every row, of every account and role, deleted or not.
+    QFuture<Rows> getAllBoardsAnyState() const;
     // "builtin" mirrors of every account, deleted or not.
     QFuture<Rows> getBuiltinMirrors() const;
     // Own, unlocked, non-pack, dirty rows in the account's scope; deleted rows and templates
@@ -108,11 +110,13 @@ public:
     // stamp and is not a template. Two statements, not one transaction.
     QFuture<void> markBoardSynced(const QString &id, const DateTime &syncedAt,
                                   const OptionalText &accountId = std::nullopt) const;
-    // After the server accepted a push of the row as it was read (`readUpdatedAt`,
-    // `readDeletedAt`): records the pushed revision, and sets last_synced_at (then stamps the
-    // account as markBoardSynced does) only when the row is still unchanged, so an edit made
-    // while the push ran goes out with the next one. One transaction; true when stamped.
-    QFuture<bool> markBoardPushed(const QString &id, const DateTime &syncedAt, const OptionalText &accountId,
+    // After the server accepted a push of the row as it was read at `readAt` or later
+    // (`readUpdatedAt`, `readDeletedAt`): records the pushed revision, and stamps the row synced
+    // (then stamps the account as markBoardSynced does) only when it is unchanged since and was
+    // last changed in a second before `readAt`; last_synced_at becomes the second before
+    // `readAt`. Stored times are whole seconds: so any edit made after the read, in whatever
+    // second, is a change the next push sends. One transaction; true when stamped.
+    QFuture<bool> markBoardPushed(const QString &id, const DateTime &readAt, const OptionalText &accountId,
                                   std::int64_t pushedRevisionUs, const DateTime &readUpdatedAt,
                                   const std::optional<DateTime> &readDeletedAt) const;
     // On a mirror only: rewrites its role, counterpart and account stamp (none writes NULL);

@@ -80,6 +80,19 @@ int DatabaseSession::execute(const sqlite::Command &command) const
     return m_connection->execute(command);
 }
 
+int RepeatedCommands::run(const sqlite::Command &command)
+{
+    if (!m_statement || command.sql != m_sql) {
+        m_statement.reset();
+        m_statement = m_session->connection().prepare(command.sql);
+        m_sql = command.sql;
+    }
+    m_statement->bindAll(command.arguments);
+    const int changed = m_statement->run();
+    m_statement->reset();
+    return changed;
+}
+
 DatabaseSession::KeyedWrites::KeyedWrites(const WriteKeys **slot, WriteKeys keys)
     : m_slot(slot), m_keys(std::move(keys))
 {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <type_traits>
@@ -95,6 +96,23 @@ public:
 private:
     const sqlite::Connection *m_connection;
     const WriteKeys **m_writeKeys;
+};
+
+// Runs many commands alike on one session, one after the other, preparing a statement again
+// only when the text changes: for many rows written inside one transaction. The writes must be
+// filed (keyWrites) before the first command runs, as they are noted when a statement is
+// prepared.
+class RepeatedCommands {
+public:
+    explicit RepeatedCommands(const DatabaseSession &session) : m_session(&session) {}
+
+    // Gives the number of rows changed.
+    int run(const sqlite::Command &command);
+
+private:
+    const DatabaseSession *m_session;
+    std::optional<sqlite::Statement> m_statement;
+    QString m_sql;
 };
 
 // BEGIN on construction; rolled back when destroyed before commit() (also when commit fails).

@@ -165,6 +165,17 @@ QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::getBoardByIdAnyState(QString id
     co_return board;
 }
 
+QCoro::Task<BoardRepository::Boards> BoardRepositoryImpl::getAllBoardsAnyState()
+{
+    auto dao = m_boards;
+    const BoardDao::Rows rows = co_await dao->getAllBoardsAnyState();
+    Boards boards;
+    boards.reserve(rows.size());
+    for (const Board &row : rows)
+        boards.push_back(boardEntityOf(row));
+    co_return boards;
+}
+
 Stream<BoardEntityPtr> BoardRepositoryImpl::watchBoardById(const QString &id)
 {
     return m_boards->watchBoardById(id).distinct().map(
@@ -306,8 +317,9 @@ QCoro::Task<BoardEntityPtr> insertBoardCopy(std::shared_ptr<BoardDao> dao, std::
         copy.sortOrder = int(work.boards.maxSortOrder(scope) + 1);
         work.boards.insert(BoardEntityMapper::toCompanion(copy));
         const auto keyed = work.session.keyWrites(QStringLiteral("tiles"), {copy.id});
+        RepeatedCommands inserts(work.session);
         for (const TilesCompanion &record : tileRecords)
-            work.session.execute(insertCommand(work.tiles.table(), record));
+            inserts.run(insertCommand(work.tiles.table(), record));
         if (settleSource) {
             // Never earlier than the source's own times, so it no longer counts as changed.
             work.session.execute(QStringLiteral("UPDATE boards SET last_synced_at = "
@@ -494,8 +506,9 @@ QCoro::Task<> BoardRepositoryImpl::materializeSyncedBoard(BoardEntity board, std
             QSet<QString> boards = TileStatements(session, *tilesTable).boardsHolding(receivedIds);
             boards.insert(boardId);
             const auto keyed = session.keyWrites(QStringLiteral("tiles"), boards);
+            RepeatedCommands upserts(session);
             for (const TilesCompanion &record : tileRecords)
-                session.execute(upsertCommand(*tilesTable, record));
+                upserts.run(upsertCommand(*tilesTable, record));
             const QSet<QString> received(receivedIds.begin(), receivedIds.end());
             const std::vector<sqlite::Value> arguments{boardId};
             const std::vector<Tile> stored =

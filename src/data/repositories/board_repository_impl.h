@@ -37,6 +37,7 @@ public:
     QCoro::Task<Boards> getAllBoards() override;
     QCoro::Task<BoardEntityPtr> getBoardById(QString id) override;
     QCoro::Task<BoardEntityPtr> getBoardByIdAnyState(QString id) override;
+    QCoro::Task<Boards> getAllBoardsAnyState() override;
     Stream<BoardEntityPtr> watchBoardById(const QString &id) override;
     Stream<Boards> watchUserBoards(const OptionalText &accountId = std::nullopt) override;
     Stream<Boards> watchTemplateBoards(const OptionalText &accountUserId = std::nullopt) override;

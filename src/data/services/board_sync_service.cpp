@@ -155,6 +155,11 @@ void BackendBoardSyncService::dispose()
     ++m_sessionGeneration;
 }
 
+DateTime BackendBoardSyncService::now() const
+{
+    return m_inputs.clock ? m_inputs.clock() : DateTime::now();
+}
+
 void BackendBoardSyncService::setStatus(SyncStatus status) const
 {
     if (m_inputs.statusSink)
@@ -271,13 +276,30 @@ QCoro::Task<SyncReport> BackendBoardSyncService::fullSyncSteps(QString account)
 
     const auto report = std::make_shared<SyncReport>();
     bool errorFlag = false;
+    // One read of the store answers the entries that ask nothing of it.
+    std::optional<std::map<QString, BoardEntityPtr>> stored;
+    try {
+        const BoardRepository::Boards all = co_await boards.getAllBoardsAnyState();
+        stored.emplace();
+        for (const BoardEntityPtr &board : all)
+            (*stored)[board->id] = board;
+    } catch (...) {
+        syncLine(QStringLiteral("[Sync] reading the boards failed, each entry reads its own: ") + currentErrorText());
+    }
     QSet<QString> manifestIds;
     for (const Json &entry : manifest) {
         const Json *id = json::member(entry, "id");
-        if (id && id->is_string())
-            manifestIds.insert(QString::fromStdString(id->get<std::string>()));
+        std::optional<BoardEntityPtr> readBefore;
+        if (id && id->is_string()) {
+            const QString text = QString::fromStdString(id->get<std::string>());
+            manifestIds.insert(text);
+            if (stored) {
+                const auto known = stored->find(text);
+                readBefore = known != stored->end() ? known->second : BoardEntityPtr();
+            }
+        }
         try {
-            QCoro::Task<> reconciling = reconcileEntry(entry, account, localOnlyDevice, emails, report);
+            QCoro::Task<> reconciling = reconcileEntry(entry, account, localOnlyDevice, emails, report, readBefore);
             co_await reconciling;
         } catch (const OfflineException &) {
             // The connection went during the run: what is left waits for the next sync.
@@ -297,8 +319,9 @@ QCoro::Task<SyncReport> BackendBoardSyncService::fullSyncSteps(QString account)
     co_await purging;
 
     try {
+        const DateTime readAt = now();
         const BoardRepository::Boards dirty = co_await boards.getDirtySyncableBoards(account);
-        QCoro::Task<PushOutcome> pushing = pushBoards(dirty);
+        QCoro::Task<PushOutcome> pushing = pushBoards(dirty, std::nullopt, std::nullopt, readAt);
         const PushOutcome outcome = co_await pushing;
         report->pushed += outcome.pushed;
         report->failed += outcome.failed;
@@ -357,7 +380,8 @@ QCoro::Task<SyncReport> BackendBoardSyncService::fullSyncSteps(QString account)
 }
 
 QCoro::Task<> BackendBoardSyncService::reconcileEntry(Json entry, QString account, bool localOnlyDevice,
-                                                      EmailMap emails, std::shared_ptr<SyncReport> report)
+                                                      EmailMap emails, std::shared_ptr<SyncReport> report,
+                                                      std::optional<BoardEntityPtr> readBefore)
 {
     BoardRepository &boards = *m_inputs.boards;
     const std::optional<QString> id = optionalText(entry, "id");
@@ -369,6 +393,22 @@ QCoro::Task<> BackendBoardSyncService::reconcileEntry(Json entry, QString accoun
     const std::optional<std::int64_t> stampUs =
         stamp ? std::optional<std::int64_t>(stamp->microsecondsSinceEpoch()) : std::nullopt;
     const bool deleted = json::member(entry, "deleted_at") != nullptr;
+    const std::optional<QString> expectedRole =
+        author ? std::optional<QString>(QStringLiteral("received")) : std::nullopt;
+
+    // Most entries ask nothing of an unchanged store; the board is read again before any work,
+    // so a change made since the store was read is not overwritten.
+    if (readBefore) {
+        const BoardEntity *known = readBefore->get();
+        const bool skipped = (known && known->syncMode == BoardSyncMode::localOnly) ||
+                             (localOnlyDevice && (!known || known->remoteRole));
+        const bool restamp =
+            known && known->remoteRole && (known->remoteRole != expectedRole || known->accountUserId != account);
+        const bool work =
+            deleted ? known && !known->deletedAt : decideServerVersion(known, stampUs) != ServerVersionStep::keepLocal;
+        if (skipped || (!restamp && !work))
+            co_return;
+    }
 
     BoardEntityPtr local = co_await boards.getBoardByIdAnyState(*id);
     if (local && local->syncMode == BoardSyncMode::localOnly)
@@ -376,8 +416,6 @@ QCoro::Task<> BackendBoardSyncService::reconcileEntry(Json entry, QString accoun
     if (localOnlyDevice && (!local || local->remoteRole))
         co_return;
 
-    const std::optional<QString> expectedRole =
-        author ? std::optional<QString>(QStringLiteral("received")) : std::nullopt;
     if (local && local->remoteRole && (local->remoteRole != expectedRole || local->accountUserId != account)) {
         std::optional<QString> email;
         if (author) {
@@ -519,14 +557,17 @@ QCoro::Task<bool> BackendBoardSyncService::pullBoard(QString id, Fetch fetch, Pu
 
         const Json *revisionValue = json::member(answer, "client_updated_at");
         const std::optional<DateTime> revision = revisionValue ? parseSyncTime(*revisionValue) : std::nullopt;
-        // This device's clock stamps the pull, and the board's own update time is never later
-        // than it: a later local edit is then always a change, whatever the other clocks said.
-        const DateTime now = DateTime::now();
-        if (board.updatedAt.isAfter(now))
-            board.updatedAt = now;
+        // This device's clock stamps the pull, and an own board's update time is never later
+        // than that stamp: a later local edit is then always a change, whatever the other
+        // clocks said. Stored times are whole seconds, so an own board is stamped with the
+        // second before: an edit in this very second still counts.
+        const DateTime pulledAt = now();
+        const DateTime syncedAt = role ? pulledAt : pulledAt.addSeconds(-1);
+        if (board.updatedAt.isAfter(syncedAt))
+            board.updatedAt = syncedAt;
         co_await m_inputs.boards->materializeSyncedBoard(
             board, tiles, options.deviceWide, counterpartEmail, counterpartUserId, role,
-            revision ? std::optional<std::int64_t>(revision->microsecondsSinceEpoch()) : std::nullopt, now);
+            revision ? std::optional<std::int64_t>(revision->microsecondsSinceEpoch()) : std::nullopt, syncedAt);
         co_return true;
     } catch (...) {
         syncLine(QStringLiteral("[Sync] materialize failed for %1: %2").arg(id, currentErrorText()));
@@ -784,8 +825,9 @@ QCoro::Task<> BackendBoardSyncService::purgeMirrorsAbsentFromManifest(QString ac
 
 QCoro::Task<BackendBoardSyncService::PushOutcome>
 BackendBoardSyncService::pushBoards(std::vector<BoardEntityPtr> boards, std::optional<QString> recipientId,
-                                    std::optional<QString> builtinKeyboardId)
+                                    std::optional<QString> builtinKeyboardId, std::optional<DateTime> readAt)
 {
+    const DateTime boardsReadAt = readAt.value_or(now());
     const std::shared_ptr<BackendBoardSyncService> self = shared_from_this();
     const auto outcome = std::make_shared<PushOutcome>();
     std::erase_if(boards,
@@ -828,8 +870,8 @@ BackendBoardSyncService::pushBoards(std::vector<BoardEntityPtr> boards, std::opt
             const std::size_t itemBytes = item->dump().size() + 1;
             if (!items.empty() &&
                 (int(items.size()) == pushBatchSize || requestBytes + itemBytes > pushRequestMaxBytes)) {
-                QCoro::Task<> sending =
-                    sendPushRequest(std::exchange(items, {}), std::exchange(inRequest, {}), recipientId, outcome);
+                QCoro::Task<> sending = sendPushRequest(std::exchange(items, {}), std::exchange(inRequest, {}),
+                                                        recipientId, boardsReadAt, outcome);
                 co_await sending;
                 requestBytes = 0;
                 if (generation != m_sessionGeneration)
@@ -840,8 +882,8 @@ BackendBoardSyncService::pushBoards(std::vector<BoardEntityPtr> boards, std::opt
             requestBytes += itemBytes;
         }
         if (!items.empty()) {
-            QCoro::Task<> sending =
-                sendPushRequest(std::exchange(items, {}), std::exchange(inRequest, {}), recipientId, outcome);
+            QCoro::Task<> sending = sendPushRequest(std::exchange(items, {}), std::exchange(inRequest, {}), recipientId,
+                                                    boardsReadAt, outcome);
             co_await sending;
         }
     } catch (const PushCancelled &) {
@@ -857,7 +899,7 @@ BackendBoardSyncService::pushBoards(std::vector<BoardEntityPtr> boards, std::opt
 
 QCoro::Task<> BackendBoardSyncService::sendPushRequest(std::vector<Json> items,
                                                        std::map<QString, BoardEntityPtr> inRequest,
-                                                       std::optional<QString> recipientId,
+                                                       std::optional<QString> recipientId, DateTime readAt,
                                                        std::shared_ptr<PushOutcome> outcome)
 {
     std::vector<Json> results;
@@ -871,7 +913,6 @@ QCoro::Task<> BackendBoardSyncService::sendPushRequest(std::vector<Json> items,
         outcome->failed += int(inRequest.size());
         throw;
     }
-    const DateTime answeredAt = DateTime::now();
     const std::optional<AuthSession> session = m_inputs.auth ? m_inputs.auth->session() : std::nullopt;
     const std::optional<QString> account = session ? session->userId : std::nullopt;
     for (const Json &result : results) {
@@ -888,7 +929,7 @@ QCoro::Task<> BackendBoardSyncService::sendPushRequest(std::vector<Json> items,
             const auto board = inRequest.find(id);
             if (board != inRequest.end()) {
                 const BoardEntity &pushed = *board->second;
-                co_await m_inputs.boardDao->markBoardPushed(id, answeredAt, account, pushRevisionUs(pushed),
+                co_await m_inputs.boardDao->markBoardPushed(id, readAt, account, pushRevisionUs(pushed),
                                                             pushed.updatedAt, pushed.deletedAt);
             }
         } else if (status == u"server_newer") {

@@ -56,6 +56,8 @@ public:
         std::function<QCoro::Task<>()> sessionChangeHook;
         // The name of the copy that keeps a board's own changes when the server changed it too.
         std::function<QString(const QString &)> conflictCopyName;
+        // This device's clock; DateTime::now when empty.
+        std::function<DateTime()> clock;
     };
 
     // The result of one push.
@@ -86,9 +88,13 @@ public:
     // workspace when `recipientId` is given, in requests of at most 10 boards and
     // pushRequestMaxBytes. A failing request ends the push (see PushOutcome::requestFailure);
     // boards of earlier requests stay stamped and counted.
+    // `readAt` is a time no later than the moment the boards were read from the store (now when
+    // absent): a board is stamped synced only when it was last changed in an earlier second, so
+    // an edit made after the read is always seen as a change (stored times are whole seconds).
     QCoro::Task<PushOutcome> pushBoards(std::vector<BoardEntityPtr> boards,
                                         std::optional<QString> recipientId = std::nullopt,
-                                        std::optional<QString> builtinKeyboardId = std::nullopt);
+                                        std::optional<QString> builtinKeyboardId = std::nullopt,
+                                        std::optional<DateTime> readAt = std::nullopt);
 
     // Boards one push request holds at most.
     static constexpr int pushBatchSize = 10;
@@ -107,8 +113,10 @@ private:
 
     QCoro::Task<SyncReport> runFullSync();
     QCoro::Task<SyncReport> fullSyncSteps(QString account);
+    // `readBefore`: the board as an earlier read of the store found it (null: absent), for
+    // skipping entries that ask nothing; none: the entry reads the board itself.
     QCoro::Task<> reconcileEntry(Json entry, QString account, bool localOnlyDevice, EmailMap emails,
-                                 std::shared_ptr<SyncReport> report);
+                                 std::shared_ptr<SyncReport> report, std::optional<BoardEntityPtr> readBefore);
     // The server's version of a board that the manifest or a push found new, with a copy of
     // the local board's own changes kept first when both changed. True when a board was stored.
     QCoro::Task<bool> takeServerVersion(QString id, ServerVersionStep step, Fetch fetch,
@@ -144,7 +152,9 @@ private:
                                                  std::optional<QString> counterpartUserId);
 
     QCoro::Task<> sendPushRequest(std::vector<Json> items, std::map<QString, BoardEntityPtr> inRequest,
-                                  std::optional<QString> recipientId, std::shared_ptr<PushOutcome> outcome);
+                                  std::optional<QString> recipientId, DateTime readAt,
+                                  std::shared_ptr<PushOutcome> outcome);
+    DateTime now() const;
     QCoro::Task<std::optional<Json>> pushItemFor(BoardEntityPtr board, std::optional<QString> owner,
                                                  std::optional<QString> builtinKeyboardId, quint64 generation,
                                                  std::shared_ptr<std::map<QString, QString>> uploaded);

@@ -37,6 +37,8 @@ public:
     virtual QCoro::Task<Boards> getAllBoards() = 0;
     virtual QCoro::Task<BoardEntityPtr> getBoardById(QString id) = 0;
     virtual QCoro::Task<BoardEntityPtr> getBoardByIdAnyState(QString id) = 0;
+    // Every board of the store, of every account and role, deleted or not.
+    virtual QCoro::Task<Boards> getAllBoardsAnyState() = 0;
     // The live board, or null; a repeat of an unchanged row is not delivered.
     virtual Stream<BoardEntityPtr> watchBoardById(const QString &id) = 0;
     virtual Stream<Boards> watchUserBoards(const OptionalText &accountId = std::nullopt) = 0;
