@@ -266,6 +266,20 @@ protected:
         onServer("UPDATE boards SET owner_id = 'builtin-" + std::string(language) + "' WHERE id = '" +
                  boardId.toStdString() + "'");
     }
+    // A full sync whose push requests wait until `whileHeld` has run; its report.
+    SyncReport syncWithPushHeld(const std::function<void()> &whileHeld)
+    {
+        relay->heldPushes.holding = true;
+        std::optional<SyncReport> report;
+        QCoro::Task<> running = [](QCoro::Task<SyncReport> task, std::optional<SyncReport> &out) -> QCoro::Task<> {
+            out = co_await std::move(task);
+        }(service->syncAll(), report);
+        EXPECT_TRUE(waitUntil([&] { return relay->heldPushes.waiting() == 1; }));
+        whileHeld();
+        relay->heldPushes.release();
+        EXPECT_TRUE(waitUntil([&] { return report.has_value(); }));
+        return report.value_or(SyncReport{});
+    }
     bool logged(const QString &part) const
     {
         return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(part); });
@@ -553,15 +567,7 @@ TEST_F(BoardSyncTest, MediaGoUpOncePerFileAndMissingFilesFallBack)
 TEST_F(BoardSyncTest, AnEditMadeWhileItsPushRunsGoesOutNextTime)
 {
     store(ownBoard(QStringLiteral("busy")));
-    relay->heldPushes.holding = true;
-    std::optional<SyncReport> first;
-    QCoro::Task<> running = [](QCoro::Task<SyncReport> task, std::optional<SyncReport> &out) -> QCoro::Task<> {
-        out = co_await std::move(task);
-    }(service->syncAll(), first);
-    ASSERT_TRUE(waitUntil([&] { return relay->heldPushes.waiting() == 1; }));
-    edit(QStringLiteral("busy"), at(1'700'000'900));
-    relay->heldPushes.release();
-    ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
+    const std::optional<SyncReport> first = syncWithPushHeld([&] { edit(QStringLiteral("busy"), at(1'700'000'900)); });
     EXPECT_EQ(first->pushed, 1);
     EXPECT_EQ(stored(QStringLiteral("busy"))->lastSyncedAt, std::nullopt);
 
@@ -580,16 +586,10 @@ TEST_F(BoardSyncTest, AnEditInTheSameSecondAsThePushReadStillGoesOutNextTime)
 {
     clock = at(1'800'000'000).addMicroseconds(100'000);
     store(ownBoard(QStringLiteral("quick"), at(1'800'000'000)));
-    relay->heldPushes.holding = true;
-    std::optional<SyncReport> first;
-    QCoro::Task<> running = [](QCoro::Task<SyncReport> task, std::optional<SyncReport> &out) -> QCoro::Task<> {
-        out = co_await std::move(task);
-    }(service->syncAll(), first);
-    ASSERT_TRUE(waitUntil([&] { return relay->heldPushes.waiting() == 1; }));
-    // Stored times are whole seconds: this edit leaves updated_at as it was.
-    edit(QStringLiteral("quick"), at(1'800'000'000));
-    relay->heldPushes.release();
-    ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
+    const std::optional<SyncReport> first = syncWithPushHeld([&] {
+        // Stored times are whole seconds: this edit leaves updated_at as it was.
+        edit(QStringLiteral("quick"), at(1'800'000'000));
+    });
     EXPECT_EQ(first->pushed, 1);
     EXPECT_EQ(stored(QStringLiteral("quick"))->lastSyncedAt, std::nullopt);
 
@@ -671,16 +671,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoardSyncConflictTest,
 TEST_F(BoardSyncTest, AServerNewerAnswerIsNeitherStampedNorCountedAndKeepsTheLocalChanges)
 {
     store(ownBoard(QStringLiteral("race"), at(1'700'000'500)));
-    relay->heldPushes.holding = true;
-    std::optional<SyncReport> report;
-    QCoro::Task<> running = [](QCoro::Task<SyncReport> task, std::optional<SyncReport> &out) -> QCoro::Task<> {
-        out = co_await std::move(task);
-    }(service->syncAll(), report);
-    ASSERT_TRUE(waitUntil([&] { return relay->heldPushes.waiting() == 1; }));
-    // Another device gets there first with a later time.
-    pushElsewhere(ownBoard(QStringLiteral("race")), at(1'700'000'900));
-    relay->heldPushes.release();
-    ASSERT_TRUE(waitUntil([&] { return report.has_value(); }));
+    const std::optional<SyncReport> report = syncWithPushHeld([&] {
+        // Another device gets there first with a later time.
+        pushElsewhere(ownBoard(QStringLiteral("race")), at(1'700'000'900));
+    });
 
     EXPECT_EQ(report->pushed, 0);
     EXPECT_EQ(report->failed, 0);
@@ -730,21 +724,9 @@ TEST_F(BoardSyncTest, ASignOutStopsARunningPushAndANewTokenDoesNot)
         store(ownBoard(QStringLiteral("p%1").arg(i)));
     preferences->setString(QStringLiteral("sync_media_ids"), QStringLiteral(R"({"media/x.png":"m1"})"));
     const int resetsBefore = sessionResets;
-    const auto runHeld = [&](const std::function<void()> &whileHeld) {
-        relay->heldPushes.holding = true;
-        std::optional<SyncReport> report;
-        QCoro::Task<> running = [](QCoro::Task<SyncReport> task, std::optional<SyncReport> &out) -> QCoro::Task<> {
-            out = co_await std::move(task);
-        }(service->syncAll(), report);
-        EXPECT_TRUE(waitUntil([&] { return relay->heldPushes.waiting() == 1; }));
-        whileHeld();
-        relay->heldPushes.release();
-        EXPECT_TRUE(waitUntil([&] { return report.has_value(); }));
-        return report.value_or(SyncReport{});
-    };
 
     // The same account with a renewed token: the push goes on.
-    const SyncReport renewed = runHeld([&] {
+    const SyncReport renewed = syncWithPushHeld([&] {
         auth->setSession(AuthSession{
             .jwt = QStringLiteral("token-2"), .email = QStringLiteral("dana@example.org"), .userId = account});
     });
@@ -756,7 +738,7 @@ TEST_F(BoardSyncTest, ASignOutStopsARunningPushAndANewTokenDoesNot)
     for (int i = 0; i < 12; ++i)
         edit(QStringLiteral("p%1").arg(i), DateTime::now().addSeconds(5));
     relay->pushed.clear();
-    const SyncReport signedOut = runHeld([&] { auth->setSession(std::nullopt); });
+    const SyncReport signedOut = syncWithPushHeld([&] { auth->setSession(std::nullopt); });
     EXPECT_EQ(relay->pushed.size(), 1u);
     EXPECT_EQ(signedOut.pushed, 10);
     EXPECT_EQ(signedOut.failed, 2);
@@ -955,6 +937,27 @@ TEST_F(BoardSyncTest, BuiltInBoardsFollowTheInterfaceLanguage)
     relay->offline = {"fetchBuiltinManifest"};
     EXPECT_TRUE(valueWithin(service->syncBuiltinBoards()).offline);
     EXPECT_NE(stored(QStringLiteral("en-1")), nullptr);
+}
+
+TEST_F(BoardSyncTest, AManifestOfOnlyDeletedBoardsRemovesTheirMirrorsAndKeepsTheOlderPackBoards)
+{
+    builtinLanguage = QStringLiteral("ar");
+    pushElsewhere(ownBoard(QStringLiteral("ar-gone")), at(1'700'000'500), true);
+    makeBuiltin(QStringLiteral("ar-gone"), "ar");
+    BoardEntity mirror = ownBoard(QStringLiteral("ar-gone"));
+    mirror.remoteRole = QStringLiteral("builtin");
+    mirror.accountUserId.reset();
+    store(mirror);
+    BoardEntity pack = ownBoard(QStringLiteral("legacy-pack"));
+    pack.description = QStringLiteral("kivoru_pack");
+    pack.accountUserId.reset();
+    store(pack);
+
+    const SyncReport report = valueWithin(service->syncBuiltinBoards());
+
+    EXPECT_EQ(report.tombstoned, 1);
+    EXPECT_EQ(stored(QStringLiteral("ar-gone")), nullptr);
+    EXPECT_NE(stored(QStringLiteral("legacy-pack")), nullptr);
 }
 
 TEST_F(BoardSyncTest, ATherapistsManagedCopyOfABuiltInBoardIsLeftToThem)
