@@ -335,7 +335,8 @@ QCoro::Task<BoardEntityPtr> insertBoardCopy(std::shared_ptr<BoardDao> dao, std::
 } // namespace
 
 QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::duplicateBoard(QString sourceId, QString newName,
-                                                                std::optional<bool> isTemplate)
+                                                                std::optional<bool> isTemplate,
+                                                                std::optional<QString> creationMethod)
 {
     // Everything the work needs is held here: it may outlive the repository.
     auto dao = m_boards;
@@ -344,7 +345,9 @@ QCoro::Task<BoardEntityPtr> BoardRepositoryImpl::duplicateBoard(QString sourceId
     const std::optional<Board> sourceRow = co_await dao->getBoardById(sourceId);
     if (!sourceRow)
         throw std::runtime_error(("Board not found: " + sourceId).toStdString());
-    const BoardEntity source = BoardMapper::toEntity(*sourceRow);
+    BoardEntity source = BoardMapper::toEntity(*sourceRow);
+    if (creationMethod)
+        source.creationMethod = *creationMethod;
     const bool asTemplate = isTemplate.value_or(source.isTemplate);
     BoardEntityPtr copy =
         co_await insertBoardCopy(dao, tileDao, options, source, newName, asTemplate, activeAccount(*options), false);

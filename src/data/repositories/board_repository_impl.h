@@ -51,7 +51,8 @@ public:
     QCoro::Task<> updateBoard(BoardEntity board) override;
     QCoro::Task<> deleteBoard(QString id) override;
     QCoro::Task<BoardEntityPtr> duplicateBoard(QString sourceId, QString newName,
-                                               std::optional<bool> isTemplate = std::nullopt) override;
+                                               std::optional<bool> isTemplate = std::nullopt,
+                                               std::optional<QString> creationMethod = std::nullopt) override;
     QCoro::Task<BoardEntityPtr> keepConflictCopy(QString boardId, QString copyName) override;
     QCoro::Task<> updateBoardOrders(std::vector<QString> ids, std::vector<std::int64_t> sortOrders) override;
     QCoro::Task<> moveBoardsToFolder(std::vector<QString> ids, OptionalText folderId) override;

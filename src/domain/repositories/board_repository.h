@@ -53,8 +53,11 @@ public:
     // Writes every field but the sync mode, stamping updatedAt with now.
     virtual QCoro::Task<> updateBoard(BoardEntity board) = 0;
     virtual QCoro::Task<> deleteBoard(QString id) = 0;
+    // A copy with new ids and its own media files; `creationMethod`, when given, is stored with
+    // the copy in the same transaction (else the source's is kept).
     virtual QCoro::Task<BoardEntityPtr> duplicateBoard(QString sourceId, QString newName,
-                                                       std::optional<bool> isTemplate = std::nullopt) = 0;
+                                                       std::optional<bool> isTemplate = std::nullopt,
+                                                       std::optional<QString> creationMethod = std::nullopt) = 0;
     // Keeps the live board's current content as a new own board named `copyName` in the same
     // account scope and folder, and marks the board itself as synced, in one transaction: the
     // copy then carries the unpushed changes while the board takes the server's version.

@@ -267,6 +267,16 @@ TEST_F(BoardRepositoryTest, DuplicateOfALocalOnlyTemplateStaysALocalOnlyTemplate
     EXPECT_EQ(plain->sortOrder, 21);
 }
 
+TEST_F(BoardRepositoryTest, ABoardMadeFromATemplateIsStoredWithItsCreationMethodAtOnce)
+{
+    addBoard({.id = QStringLiteral("t1"), .isTemplate = true});
+    const BoardEntityPtr copy = resultOf(
+        repository->duplicateBoard(QStringLiteral("t1"), QStringLiteral("c"), false, QStringLiteral("template")));
+    EXPECT_EQ(copy->creationMethod, QStringLiteral("template"));
+    EXPECT_EQ(stored(copy->id)->creationMethod, QStringLiteral("template"));
+    EXPECT_NE(stored(QStringLiteral("t1"))->creationMethod, QStringLiteral("template"));
+}
+
 TEST_F(BoardRepositoryTest, FolderMovesCheckEveryBoardAndMoveAllOrNone)
 {
     addBoards({
