@@ -777,6 +777,12 @@ Json sentTile(const char *id, const char *picture, std::optional<const char *> s
 
 TEST_F(BoardSyncTest, APulledBoardArrivesWithItsMediaAndOnlySafePaths)
 {
+    // The data folder is the whole test run's: files an earlier run downloaded are gone first.
+    for (const char *folder : {"media/images", "media/audio"}) {
+        QDir downloaded(QDir(appDataDirectory()).filePath(QString::fromLatin1(folder)));
+        for (const QString &name : downloaded.entryList({QStringLiteral("remote-*")}, QDir::Files))
+            downloaded.remove(name);
+    }
     const auto upload = [&](const char *id, const char *type, const QByteArray &bytes) {
         resultOf(client->uploadMedia(bytes, QString::fromLatin1(type), QString::fromLatin1(id), std::nullopt));
     };

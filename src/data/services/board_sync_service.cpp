@@ -168,22 +168,35 @@ void BackendBoardSyncService::setStatus(SyncStatus status) const
 
 // ---- Full sync ------------------------------------------------------------------------------
 
-QCoro::Task<SyncReport> BackendBoardSyncService::syncAll()
+QCoro::Task<SyncReport> BackendBoardSyncService::sharedRun(std::shared_ptr<ReportFlight> BackendBoardSyncService::*slot,
+                                                           std::function<QCoro::Task<SyncReport>()> start, QString name)
 {
     const std::shared_ptr<BackendBoardSyncService> self = shared_from_this();
-    if (const std::shared_ptr<ReportFlight> running = m_syncAllFlight) {
+    if (const std::shared_ptr<ReportFlight> running = this->*slot) {
         Completion done = running->done;
         co_await done;
         co_return running->report;
     }
     const auto flight = std::make_shared<ReportFlight>();
-    m_syncAllFlight = flight;
-    QCoro::Task<SyncReport> running = runFullSync();
-    flight->report = co_await running;
-    if (m_syncAllFlight == flight)
-        m_syncAllFlight.reset();
+    this->*slot = flight;
+    try {
+        QCoro::Task<SyncReport> running = start();
+        flight->report = co_await running;
+    } catch (...) {
+        // The slot must be freed whatever happened, or every later call would wait for ever.
+        syncLine(QStringLiteral("[Sync] %1 failed: %2").arg(name, currentErrorText()));
+        flight->report = SyncReport{.failed = 1};
+    }
+    if (this->*slot == flight)
+        (this->*slot).reset();
     flight->done.complete();
     co_return flight->report;
+}
+
+QCoro::Task<SyncReport> BackendBoardSyncService::syncAll()
+{
+    return sharedRun(
+        &BackendBoardSyncService::m_syncAllFlight, [this] { return runFullSync(); }, QStringLiteral("syncAll"));
 }
 
 QCoro::Task<SyncReport> BackendBoardSyncService::syncWorkspace(QString recipientId)
@@ -261,7 +274,7 @@ QCoro::Task<SyncReport> BackendBoardSyncService::fullSyncSteps(QString account)
         syncLine(QStringLiteral("[Sync] listControllers failed (non-fatal): ") + currentErrorText());
     }
 
-    const DateTime startTime = DateTime::now();
+    const DateTime startTime = now();
 
     std::vector<Json> manifest;
     try {
@@ -433,7 +446,7 @@ QCoro::Task<> BackendBoardSyncService::reconcileEntry(Json entry, QString accoun
             QCoro::Task<> copying = keepConflictCopy(local);
             co_await copying;
         }
-        co_await boards.applyServerTombstone(*id, DateTime::now());
+        co_await boards.applyServerTombstone(*id, now());
         ++report->tombstoned;
         co_return;
     }
@@ -643,25 +656,9 @@ QCoro::Task<std::optional<QString>> BackendBoardSyncService::resolveLocalKeyboar
 
 QCoro::Task<SyncReport> BackendBoardSyncService::syncBuiltinBoards()
 {
-    const std::shared_ptr<BackendBoardSyncService> self = shared_from_this();
-    if (const std::shared_ptr<ReportFlight> running = m_builtinFlight) {
-        Completion done = running->done;
-        co_await done;
-        co_return running->report;
-    }
-    const auto flight = std::make_shared<ReportFlight>();
-    m_builtinFlight = flight;
-    try {
-        QCoro::Task<SyncReport> running = runBuiltinSync();
-        flight->report = co_await running;
-    } catch (...) {
-        syncLine(QStringLiteral("[Sync] syncBuiltinBoards failed: ") + currentErrorText());
-        flight->report = SyncReport{.failed = 1};
-    }
-    if (m_builtinFlight == flight)
-        m_builtinFlight.reset();
-    flight->done.complete();
-    co_return flight->report;
+    return sharedRun(
+        &BackendBoardSyncService::m_builtinFlight, [this] { return runBuiltinSync(); },
+        QStringLiteral("syncBuiltinBoards"));
 }
 
 QCoro::Task<SyncReport> BackendBoardSyncService::onBuiltinLanguageChanged()

@@ -111,6 +111,10 @@ private:
     void onSessionChanged(const std::optional<QString> &email);
     void setStatus(SyncStatus status) const;
 
+    struct ReportFlight;
+    // Runs `start` unless a run of the slot is under way, whose report is then shared.
+    QCoro::Task<SyncReport> sharedRun(std::shared_ptr<ReportFlight> BackendBoardSyncService::*slot,
+                                      std::function<QCoro::Task<SyncReport>()> start, QString name);
     QCoro::Task<SyncReport> runFullSync();
     QCoro::Task<SyncReport> fullSyncSteps(QString account);
     // `readBefore`: the board as an earlier read of the store found it (null: absent), for
